@@ -1,0 +1,136 @@
+#include "Platform/GL/GLContext.h"
+
+#include "Platform/GL/GLDisplay.h"
+#include "Platform/GL/GLLayer.h"
+#include "Platform/GL/GLSharegroup.h"
+
+#include <EGL/egl.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+thread_local std::shared_ptr<GLContext> currentOnThisThread;
+
+GLint integer(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+GLint renderbufferParameter(GLenum target, GLenum name)
+{
+    GLint value = 0;
+    glGetRenderbufferParameterivOES(target, name, &value);
+    return value;
+}
+
+void flipRowsInto(const std::vector<std::uint8_t>& bottomUp, int width, int height, std::uint8_t* topDown)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int row = 0; row < height; ++row)
+        std::memcpy(topDown + row * rowBytes, bottomUp.data() + (height - 1 - row) * rowBytes, rowBytes);
+}
+
+}
+
+std::shared_ptr<GLContext> GLContext::create(std::shared_ptr<GLSharegroup> sharegroup)
+{
+    if (!sharegroup)
+        sharegroup = GLSharegroup::create();
+    if (!sharegroup)
+        return nullptr;
+    void* context = GLDisplay::shared()->createContext(sharegroup->root_);
+    if (!context)
+        return nullptr;
+    return std::shared_ptr<GLContext>(new GLContext(context, std::move(sharegroup)));
+}
+
+GLContext::GLContext(void* context, std::shared_ptr<GLSharegroup> sharegroup)
+    : context_(context)
+    , sharegroup_(std::move(sharegroup))
+{
+}
+
+// The read-back framebuffer belongs to this context alone and goes with it.
+GLContext::~GLContext()
+{
+    GLDisplay::shared()->destroyContext(context_);
+}
+
+bool GLContext::setCurrentContext(std::shared_ptr<GLContext> context)
+{
+    GLDisplay* display = GLDisplay::shared();
+    if (!display)
+        return !context;
+    EGLContext egl = context ? context->context_ : EGL_NO_CONTEXT;
+    if (!eglMakeCurrent(display->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, egl))
+        return false;
+    currentOnThisThread = std::move(context);
+    return true;
+}
+
+std::shared_ptr<GLContext> GLContext::currentContext()
+{
+    return currentOnThisThread;
+}
+
+bool GLContext::renderbufferStorageFromLayer(GLenum target, const std::shared_ptr<GLLayer>& layer)
+{
+    if (target != GL_RENDERBUFFER_OES || !layer || currentOnThisThread.get() != this)
+        return false;
+    const GLint renderbuffer = integer(GL_RENDERBUFFER_BINDING_OES);
+    const int width = layer->drawableWidth();
+    const int height = layer->drawableHeight();
+    if (renderbuffer == 0 || width <= 0 || height <= 0)
+        return false;
+    while (glGetError() != GL_NO_ERROR) { }
+    glRenderbufferStorageOES(target, GL_RGBA8_OES, width, height);
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    sharegroup_->bindRenderbufferToLayer(renderbuffer, layer);
+    return true;
+}
+
+bool GLContext::presentRenderbuffer(GLenum target)
+{
+    if (target != GL_RENDERBUFFER_OES || currentOnThisThread.get() != this)
+        return false;
+    const GLint renderbuffer = integer(GL_RENDERBUFFER_BINDING_OES);
+    auto layer = sharegroup_->layerForRenderbuffer(renderbuffer);
+    if (!layer)
+        return false;
+    const int width = renderbufferParameter(target, GL_RENDERBUFFER_WIDTH_OES);
+    const int height = renderbufferParameter(target, GL_RENDERBUFFER_HEIGHT_OES);
+
+    // Read through a framebuffer of our own so the caller's bindings and attachments stay untouched.
+    const GLint previousFramebuffer = integer(GL_FRAMEBUFFER_BINDING_OES);
+    if (readFramebuffer_ == 0)
+        glGenFramebuffersOES(1, &readFramebuffer_);
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+    const bool complete = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+    std::vector<std::uint8_t> bottomUp;
+    if (complete) {
+        bottomUp.resize(static_cast<std::size_t>(width) * height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    }
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, previousFramebuffer);
+    if (!complete)
+        return false;
+
+    auto frame = std::make_shared<GLLayer::Frame>();
+    frame->width = width;
+    frame->height = height;
+    frame->rgba.resize(bottomUp.size());
+    flipRowsInto(bottomUp, width, height, frame->rgba.data());
+    layer->setPresentedFrame(std::move(frame));
+    return true;
+}
+
+}
