@@ -1,0 +1,210 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t privateFileMode = 0600;
+
+Dictionary readDictionary(const std::filesystem::path& path)
+{
+    auto value = PropertyList::readFile(path);
+    if (value && value->dictionary())
+        return std::move(*value->dictionary());
+    return {};
+}
+
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    // Never destroyed: other threads may still read settings while the process exits.
+    static UserDefaults* instance = [] {
+        auto* created = new UserDefaults();
+        std::atexit([] { (void)standard().synchronize(); });
+        return created;
+    }();
+    return *instance;
+}
+
+void UserDefaults::resetStandard()
+{
+    standard().resetToFiles(std::nullopt);
+}
+
+bool UserDefaults::isCredentialKey(std::string_view key)
+{
+    static constexpr std::array<std::string_view, 4> secrets = {"FlickrAuthToken", "PicasaPassword", "YTUserPassword", "TAT"};
+    for (auto secret : secrets) {
+        if (key == secret)
+            return true;
+    }
+    return key.starts_with("FBSession");
+}
+
+UserDefaults::UserDefaults() = default;
+
+UserDefaults::UserDefaults(Path settingsFile, Path credentialsFile)
+    : files_(Files {std::move(settingsFile), std::move(credentialsFile)})
+{
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults::Files UserDefaults::standardFiles()
+{
+    std::string identifier = Bundle::main().bundleIdentifier();
+    if (identifier.empty())
+        identifier = "pelmo";
+    Path folder = Paths::preferencesDirectory();
+    return {folder / (identifier + ".plist"), folder / (identifier + ".credentials.plist")};
+}
+
+void UserDefaults::resetToFiles(std::optional<Files> files)
+{
+    std::lock_guard lock(mutex_);
+    files_ = std::move(files);
+    loaded_ = false;
+    dirty_ = false;
+    registered_ = {};
+    settings_ = {};
+    credentials_ = {};
+}
+
+void UserDefaults::loadIfNeeded() const
+{
+    if (loaded_)
+        return;
+    if (!files_)
+        files_ = standardFiles();
+    settings_ = readDictionary(files_->settings);
+    credentials_ = readDictionary(files_->credentials);
+    loaded_ = true;
+}
+
+Dictionary& UserDefaults::storeFor(std::string_view key) const
+{
+    loadIfNeeded();
+    return isCredentialKey(key) ? credentials_ : settings_;
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults)
+{
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        registered_.set(defaults.keyAt(i), defaults.valueAt(i));
+}
+
+Value UserDefaults::objectForKey(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    if (const Value* written = storeFor(key).find(key))
+        return *written;
+    return registered_.get(key);
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const
+{
+    return objectForKey(key).boolValue();
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const
+{
+    return objectForKey(key).longValue();
+}
+
+float UserDefaults::floatForKey(std::string_view key) const
+{
+    return objectForKey(key).floatValue();
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const
+{
+    return objectForKey(key).doubleValue();
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const
+{
+    Value value = objectForKey(key);
+    if (value.string() || value.isNumber())
+        return value.stringValue();
+    return std::nullopt;
+}
+
+std::optional<Array> UserDefaults::arrayForKey(std::string_view key) const
+{
+    Value value = objectForKey(key);
+    return value.array() ? std::optional<Array>(std::move(*value.array())) : std::nullopt;
+}
+
+std::optional<Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const
+{
+    Value value = objectForKey(key);
+    return value.dictionary() ? std::optional<Dictionary>(std::move(*value.dictionary())) : std::nullopt;
+}
+
+std::optional<Data> UserDefaults::dataForKey(std::string_view key) const
+{
+    Value value = objectForKey(key);
+    return value.data() ? std::optional<Data>(*value.data()) : std::nullopt;
+}
+
+void UserDefaults::setObjectForKey(Value value, std::string_view key)
+{
+    std::lock_guard lock(mutex_);
+    Dictionary& store = storeFor(key);
+    if (value.isNull())
+        dirty_ = store.remove(key) || dirty_;
+    else {
+        store.set(key, std::move(value));
+        dirty_ = true;
+    }
+}
+
+void UserDefaults::setBoolForKey(bool value, std::string_view key)
+{
+    setObjectForKey(Value(value), key);
+}
+
+void UserDefaults::setIntegerForKey(std::int64_t value, std::string_view key)
+{
+    setObjectForKey(Value(value), key);
+}
+
+void UserDefaults::setFloatForKey(float value, std::string_view key)
+{
+    setObjectForKey(Value(value), key);
+}
+
+void UserDefaults::setDoubleForKey(double value, std::string_view key)
+{
+    setObjectForKey(Value(value), key);
+}
+
+void UserDefaults::removeObjectForKey(std::string_view key)
+{
+    setObjectForKey(Value(), key);
+}
+
+bool UserDefaults::synchronize()
+{
+    std::lock_guard lock(mutex_);
+    if (!dirty_ || !files_)
+        return true;
+    if (!FileManager::createDirectory(files_->settings.parent_path()))
+        return false;
+    bool written = PropertyList::writeFile(files_->settings, Value(settings_), privateFileMode)
+        && PropertyList::writeFile(files_->credentials, Value(credentials_), privateFileMode);
+    dirty_ = !written;
+    return written;
+}
+
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/Foundation/Value.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The per-application settings store. Registered defaults answer keys that were never
+// written and are never saved. Written values live in memory and reach the disk at
+// synchronize() (and when the process exits normally): an XML property list
+// Library/Preferences/<bundle id>.plist written atomically with mode 0600.
+//
+// Account secrets (see isCredentialKey) are kept apart, in Library/Preferences/<bundle id>
+// .credentials.plist (mode 0600), behind the same key names, so the settings file can be read
+// or copied without exposing them. Values are never logged.
+//
+// Every member is safe to call from any thread.
+class UserDefaults {
+public:
+    using Path = std::filesystem::path;
+
+    static UserDefaults& standard();
+    // Forgets everything in memory, registrations included; the next use reads the files of
+    // the current home. For test fixtures and simulated restarts.
+    static void resetStandard();
+
+    // FlickrAuthToken, PicasaPassword, YTUserPassword, TAT, and every key that begins with
+    // "FBSession" (the Facebook client's session).
+    static bool isCredentialKey(std::string_view key);
+
+    UserDefaults(Path settingsFile, Path credentialsFile);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    void registerDefaults(const Dictionary& defaults);
+
+    // Null when neither written nor registered.
+    Value objectForKey(std::string_view key) const;
+    bool boolForKey(std::string_view key) const;
+    std::int64_t integerForKey(std::string_view key) const;
+    float floatForKey(std::string_view key) const;
+    double doubleForKey(std::string_view key) const;
+    // Strings as they are, numbers in decimal; null for anything else.
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    std::optional<Array> arrayForKey(std::string_view key) const;
+    std::optional<Dictionary> dictionaryForKey(std::string_view key) const;
+    std::optional<Data> dataForKey(std::string_view key) const;
+
+    // A null value removes the key.
+    void setObjectForKey(Value value, std::string_view key);
+    void setBoolForKey(bool value, std::string_view key);
+    void setIntegerForKey(std::int64_t value, std::string_view key);
+    void setFloatForKey(float value, std::string_view key);
+    void setDoubleForKey(double value, std::string_view key);
+    void removeObjectForKey(std::string_view key);
+
+    // Writes what changed since the last call; false when a file could not be written (the
+    // previous file is then left as it was).
+    [[nodiscard]] bool synchronize();
+
+private:
+    struct Files {
+        Path settings;
+        Path credentials;
+    };
+    UserDefaults();
+    static Files standardFiles();
+    void loadIfNeeded() const;
+    void resetToFiles(std::optional<Files> files);
+    Dictionary& storeFor(std::string_view key) const;
+
+    mutable std::mutex mutex_;
+    // Null for the standard store until first use: its files depend on the home at that time.
+    mutable std::optional<Files> files_;
+    mutable bool loaded_ = false;
+    bool dirty_ = false;
+    Dictionary registered_;
+    mutable Dictionary settings_;
+    mutable Dictionary credentials_;
+};
+
+}

@@ -1,0 +1,151 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::UserDefaults;
+using platform::Value;
+
+namespace {
+
+std::filesystem::path settingsFile()
+{
+    return platform::Paths::preferencesDirectory() / (platform::Bundle::main().bundleIdentifier() + ".plist");
+}
+
+std::filesystem::path credentialsFile()
+{
+    return platform::Paths::preferencesDirectory() / (platform::Bundle::main().bundleIdentifier() + ".credentials.plist");
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+platform::Dictionary fileContents(const std::filesystem::path& path)
+{
+    auto value = platform::PropertyList::readFile(path);
+    return value && value->dictionary() ? *value->dictionary() : platform::Dictionary();
+}
+
+}
+
+using UserDefaultsTest = HomeTest;
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUnwrittenKeysAndAreNeverSaved)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.registerDefaults({{"Limit", Value::fromShort(3)}, {"Name", Value("x")}});
+    EXPECT_EQ(defaults.objectForKey("Limit"), Value::fromShort(3));
+    EXPECT_TRUE(defaults.objectForKey("Unknown").isNull());
+    EXPECT_FALSE(defaults.stringForKey("Unknown"));
+
+    defaults.setObjectForKey(Value::fromShort(7), "Limit");
+    EXPECT_EQ(defaults.integerForKey("Limit"), 7);
+    ASSERT_TRUE(defaults.synchronize());
+    auto saved = fileContents(settingsFile());
+    EXPECT_EQ(saved.keys(), std::vector<std::string> {"Limit"});
+
+    defaults.removeObjectForKey("Limit");
+    EXPECT_EQ(defaults.integerForKey("Limit"), 3);
+}
+
+TEST_F(UserDefaultsTest, ValuesSurviveARestart)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.setBoolForKey(true, "ShouldFollow");
+    defaults.setIntegerForKey(42, "LaunchCount");
+    defaults.setFloatForKey(1.5f, "CurrentApplicationVersionNumber");
+    defaults.setObjectForKey(Value(platform::Array {Value("Family"), Value("Work")}), "SelectedTags");
+    defaults.setObjectForKey(Value(platform::Dictionary {{"DateRed", Value(1.0f)}}), "DateColor");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(modeOf(settingsFile()), 0600u);
+
+    TestHome::simulateRestart();
+    EXPECT_TRUE(defaults.boolForKey("ShouldFollow"));
+    EXPECT_EQ(defaults.integerForKey("LaunchCount"), 42);
+    EXPECT_FLOAT_EQ(defaults.floatForKey("CurrentApplicationVersionNumber"), 1.5f);
+    EXPECT_EQ(defaults.arrayForKey("SelectedTags")->size(), 2u);
+    EXPECT_FLOAT_EQ(defaults.dictionaryForKey("DateColor")->get("DateRed").floatValue(), 1.0f);
+}
+
+TEST_F(UserDefaultsTest, ValuesSurviveAKillRightAfterSynchronize)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto& defaults = UserDefaults::standard();
+        defaults.setObjectForKey(Value::fromLong(1234), "DocumentKey");
+        defaults.setObjectForKey(Value("token"), "TAT");
+        if (!defaults.synchronize())
+            _exit(3);
+        ::kill(::getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    TestHome::simulateRestart();
+    EXPECT_EQ(UserDefaults::standard().integerForKey("DocumentKey"), 1234);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("TAT"), "token");
+}
+
+TEST_F(UserDefaultsTest, SecretsLiveOnlyInThePrivateCredentialsFile)
+{
+    auto& defaults = UserDefaults::standard();
+    const char* secrets[] = {"FlickrAuthToken", "PicasaPassword", "YTUserPassword", "TAT", "FBSessionSecret"};
+    for (const char* key : secrets)
+        defaults.setObjectForKey(Value(std::string("secret-") + key), key);
+    defaults.setObjectForKey(Value("someone"), "PicasaUsername");
+    ASSERT_TRUE(defaults.synchronize());
+
+    auto settings = platform::FileManager::readFile(settingsFile());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(platform::stringView(*settings).find("secret-"), std::string_view::npos);
+    EXPECT_TRUE(fileContents(settingsFile()).contains("PicasaUsername"));
+    auto credentials = fileContents(credentialsFile());
+    EXPECT_EQ(credentials.size(), std::size(secrets));
+    EXPECT_EQ(modeOf(credentialsFile()), 0600u);
+
+    TestHome::simulateRestart();
+    EXPECT_EQ(defaults.stringForKey("TAT"), "secret-TAT");
+    defaults.removeObjectForKey("TAT");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_FALSE(fileContents(credentialsFile()).contains("TAT"));
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersAndReadersKeepEveryValue)
+{
+    auto& defaults = UserDefaults::standard();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&defaults, t] {
+            std::string key = "Counter" + std::to_string(t);
+            for (int i = 1; i <= 500; ++i) {
+                defaults.setIntegerForKey(i, key);
+                EXPECT_EQ(defaults.integerForKey(key), i);
+                if (i % 100 == 0)
+                    EXPECT_TRUE(defaults.synchronize());
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    TestHome::simulateRestart();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(defaults.integerForKey("Counter" + std::to_string(t)), 500);
+}
