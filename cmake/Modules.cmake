@@ -11,7 +11,7 @@ add_library(Platform INTERFACE)
 target_link_libraries(Platform INTERFACE
   Platform_Foundation Platform_Graphics Platform_GL Platform_UI Platform_Media Platform_Services)
 
-pelmo_module(Clients DEPS Platform)
+pelmo_module(Clients DEPS Platform PkgConfig::AVAHI)
 
 # The application's own code. Folders of one subsystem call each other freely; CMake repeats
 # static libraries on the link line where their dependencies go round in a circle.

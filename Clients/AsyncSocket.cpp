@@ -1,0 +1,488 @@
+#include "Clients/AsyncSocket.h"
+
+#include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <sys/sendfile.h>
+
+namespace clients {
+
+namespace {
+
+    // A peer that vanishes mid-reply must cost us an error code, not the process; sendfile has
+    // no flag to say so per call.
+    void ignoreBrokenPipes()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+    }
+
+    // One delivery pass takes at most this many reads, so that a fast peer cannot starve the
+    // other sockets of the run loop.
+    constexpr int readsPerPass = 8;
+    constexpr std::size_t sendFilePieceLimit = 4 * 1024 * 1024;
+
+    std::chrono::steady_clock::duration toDuration(double seconds)
+    {
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds));
+    }
+
+}
+
+std::shared_ptr<AsyncSocket> AsyncSocket::create(asio::io_context& context, Delegate* delegate)
+{
+    ignoreBrokenPipes();
+    return std::make_shared<AsyncSocket>(context, delegate);
+}
+
+AsyncSocket::AsyncSocket(asio::io_context& context, Delegate* delegate)
+    : context_(context)
+    , delegate_(delegate)
+    , socket_(context)
+    , acceptor4_(context)
+    , acceptor6_(context)
+    , readTimer_(context)
+    , writeTimer_(context)
+{
+}
+
+AsyncSocket::~AsyncSocket()
+{
+    delegate_ = nullptr;
+    close();
+}
+
+bool AsyncSocket::acceptOn(const std::string& address, std::uint16_t port, std::error_code& error)
+{
+    if (socket_.is_open() || isListening()) {
+        error = asio::error::already_open;
+        return false;
+    }
+    asio::ip::address v4 = asio::ip::address_v4::any();
+    asio::ip::address v6 = asio::ip::address_v6::any();
+    bool wantV4 = true;
+    bool wantV6 = true;
+    if (address == "localhost" || address == "loopback") {
+        v4 = asio::ip::address_v4::loopback();
+        v6 = asio::ip::address_v6::loopback();
+    } else if (!address.empty()) {
+        auto parsed = asio::ip::make_address(address, error);
+        if (error)
+            return false;
+        wantV4 = parsed.is_v4();
+        wantV6 = parsed.is_v6();
+        (wantV4 ? v4 : v6) = parsed;
+    }
+
+    if (wantV4) {
+        if (!openAcceptor(acceptor4_, { v4, port }, error))
+            return false;
+        port = acceptor4_.local_endpoint().port();
+    }
+    if (wantV6) {
+        std::error_code v6Error;
+        if (!openAcceptor(acceptor6_, { v6, port }, v6Error) && !wantV4) {
+            error = v6Error;
+            return false;
+        }
+    }
+    reportsClosing_ = true;
+    if (acceptor4_.is_open())
+        acceptNext(acceptor4_);
+    if (acceptor6_.is_open())
+        acceptNext(acceptor6_);
+    return true;
+}
+
+bool AsyncSocket::openAcceptor(asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint,
+    std::error_code& error)
+{
+    acceptor.open(endpoint.protocol(), error);
+    if (!error)
+        acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+    if (!error && endpoint.protocol() == asio::ip::tcp::v6())
+        acceptor.set_option(asio::ip::v6_only(true), error);
+    if (!error)
+        acceptor.bind(endpoint, error);
+    if (!error)
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        std::error_code ignored;
+        acceptor.close(ignored);
+        return false;
+    }
+    return true;
+}
+
+void AsyncSocket::acceptNext(asio::ip::tcp::acceptor& acceptor)
+{
+    acceptor.async_accept([self = shared_from_this(), &acceptor](std::error_code error, asio::ip::tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (!error) {
+            self->adoptAccepted(std::move(socket));
+            self->acceptNext(acceptor);
+            return;
+        }
+        // Out of descriptors or a connection reset before we took it: try again shortly rather
+        // than spin on an error that will repeat at once.
+        auto retry = std::make_shared<asio::steady_timer>(self->context_, std::chrono::milliseconds(50));
+        retry->async_wait([self, retry, &acceptor](std::error_code waitError) {
+            if (!waitError && acceptor.is_open())
+                self->acceptNext(acceptor);
+        });
+    });
+}
+
+void AsyncSocket::adoptAccepted(asio::ip::tcp::socket socket)
+{
+    auto accepted = std::make_shared<AsyncSocket>(context_, delegate_);
+    std::error_code error;
+    socket.non_blocking(true, error);
+    if (error)
+        return;
+    accepted->socket_ = std::move(socket);
+    accepted->reportsClosing_ = true;
+    if (delegate_)
+        delegate_->socketDidAcceptNewSocket(*this, accepted);
+    asio::post(context_, [accepted] {
+        if (accepted->socket_.is_open())
+            accepted->didConnect();
+    });
+}
+
+bool AsyncSocket::connectTo(const asio::ip::address& address, std::uint16_t port, double timeoutSeconds,
+    std::error_code& error)
+{
+    if (socket_.is_open() || isListening()) {
+        error = asio::error::already_open;
+        return false;
+    }
+    asio::ip::tcp::endpoint endpoint(address, port);
+    socket_.open(endpoint.protocol(), error);
+    if (error)
+        return false;
+    reportsClosing_ = true;
+    if (timeoutSeconds >= 0) {
+        readTimer_.expires_after(toDuration(timeoutSeconds));
+        readTimer_.async_wait([self = shared_from_this()](std::error_code waitError) {
+            if (!waitError && !self->connected_)
+                self->closeWithError(asio::error::timed_out);
+        });
+    }
+    socket_.async_connect(endpoint, [self = shared_from_this()](std::error_code connectError) {
+        if (connectError == asio::error::operation_aborted || !self->socket_.is_open())
+            return;
+        self->readTimer_.cancel();
+        if (!connectError)
+            self->socket_.non_blocking(true, connectError);
+        if (connectError) {
+            self->closeWithError(connectError);
+            return;
+        }
+        self->didConnect();
+    });
+    return true;
+}
+
+void AsyncSocket::didConnect()
+{
+    connected_ = true;
+    if (delegate_)
+        delegate_->socketDidConnect(*this);
+    restartReadTimer();
+    armRead();
+    writeNext();
+}
+
+void AsyncSocket::startReading(double idleTimeoutSeconds)
+{
+    if (refusesNewRequests_)
+        return;
+    reading_ = true;
+    readTimeout_ = idleTimeoutSeconds;
+    restartReadTimer();
+    armRead();
+}
+
+void AsyncSocket::stopReading()
+{
+    reading_ = false;
+    if (connected_)
+        readTimer_.cancel();
+}
+
+void AsyncSocket::armRead()
+{
+    if (!reading_ || readArmed_ || !connected_ || readEnded_ || !socket_.is_open())
+        return;
+    readArmed_ = true;
+    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](std::error_code error) {
+        self->readArmed_ = false;
+        if (error == asio::error::operation_aborted || !self->socket_.is_open())
+            return;
+        if (error) {
+            self->closeWithError(error);
+            return;
+        }
+        self->readPass();
+    });
+}
+
+void AsyncSocket::readPass()
+{
+    auto self = shared_from_this();
+    std::unique_ptr<char[]> buffer(new char[readPassSize_]);
+    for (int i = 0; i < readsPerPass && reading_ && socket_.is_open(); ++i) {
+        std::error_code error;
+        std::size_t count = socket_.read_some(asio::buffer(buffer.get(), readPassSize_), error);
+        if (error == asio::error::would_block || error == asio::error::try_again)
+            break;
+        if (error == asio::error::eof) {
+            readEnded_ = true;
+            if (!delegate_ || delegate_->socketReadDidEnd(*this))
+                closeWithError({});
+            return;
+        }
+        if (error) {
+            closeWithError(error);
+            return;
+        }
+        restartReadTimer();
+        if (delegate_)
+            delegate_->socketDidRead(*this, std::string_view(buffer.get(), count));
+    }
+    armRead();
+}
+
+void AsyncSocket::restartReadTimer()
+{
+    if (!reading_ || readTimeout_ < 0 || !connected_)
+        return;
+    readTimer_.expires_after(toDuration(readTimeout_));
+    readTimer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error && self->reading_)
+            self->closeWithError(asio::error::timed_out);
+    });
+}
+
+void AsyncSocket::write(Bytes bytes, double timeoutSeconds, long tag)
+{
+    WritePacket packet;
+    packet.bytes = std::move(bytes);
+    packet.timeout = timeoutSeconds;
+    packet.tag = tag;
+    queueWrite(std::move(packet));
+}
+
+void AsyncSocket::writeFile(FileRegion region, double timeoutSeconds, long tag)
+{
+    WritePacket packet;
+    packet.file = std::move(region);
+    packet.isFile = true;
+    packet.timeout = timeoutSeconds;
+    packet.tag = tag;
+    queueWrite(std::move(packet));
+}
+
+void AsyncSocket::queueWrite(WritePacket packet)
+{
+    if (refusesNewRequests_ || packet.total() == 0 || (packet.isFile && !packet.file.file))
+        return;
+    writes_.push_back(std::move(packet));
+    writeNext();
+}
+
+void AsyncSocket::writeNext()
+{
+    if (writeInFlight_ || writes_.empty() || !connected_ || !socket_.is_open())
+        return;
+    writeInFlight_ = true;
+    if (writes_.front().timeout >= 0) {
+        writeTimer_.expires_after(toDuration(writes_.front().timeout));
+        writeTimer_.async_wait([self = shared_from_this()](std::error_code error) {
+            if (!error && self->writeInFlight_)
+                self->closeWithError(asio::error::timed_out);
+        });
+    }
+    continueWrite();
+}
+
+void AsyncSocket::continueWrite()
+{
+    WritePacket& packet = writes_.front();
+    if (packet.isFile) {
+        sendFilePiece();
+        return;
+    }
+    auto rest = asio::buffer(packet.bytes.data() + packet.done, packet.bytes.size() - packet.done);
+    socket_.async_write_some(rest, [self = shared_from_this()](std::error_code error, std::size_t count) {
+        if (error == asio::error::operation_aborted || !self->writeInFlight_ || !self->socket_.is_open())
+            return;
+        if (error) {
+            self->closeWithError(error);
+            return;
+        }
+        WritePacket& current = self->writes_.front();
+        current.done += count;
+        if (current.done == current.total())
+            self->finishCurrentWrite();
+        else
+            self->continueWrite();
+    });
+}
+
+void AsyncSocket::sendFilePiece()
+{
+    WritePacket& packet = writes_.front();
+    off_t offset = static_cast<off_t>(packet.file.offset + packet.done);
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(packet.total() - packet.done, sendFilePieceLimit));
+    ssize_t sent = ::sendfile(socket_.native_handle(), packet.file.file->fd(), &offset, piece);
+    if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+        closeWithError(std::error_code(errno, std::generic_category()));
+        return;
+    }
+    if (sent == 0) {
+        // The file shrank under us: the promised length can no longer be sent.
+        closeWithError(asio::error::eof);
+        return;
+    }
+    if (sent > 0) {
+        packet.done += static_cast<std::uint64_t>(sent);
+        if (packet.done == packet.total()) {
+            finishCurrentWrite();
+            return;
+        }
+    }
+    socket_.async_wait(asio::ip::tcp::socket::wait_write, [self = shared_from_this()](std::error_code error) {
+        if (error == asio::error::operation_aborted || !self->writeInFlight_ || !self->socket_.is_open())
+            return;
+        if (error) {
+            self->closeWithError(error);
+            return;
+        }
+        self->sendFilePiece();
+    });
+}
+
+void AsyncSocket::finishCurrentWrite()
+{
+    writeTimer_.cancel();
+    long tag = writes_.front().tag;
+    writes_.pop_front();
+    writeInFlight_ = false;
+    if (delegate_)
+        delegate_->socketDidWrite(*this, tag);
+    if (closingAfterWrites_ && writes_.empty() && !writeInFlight_) {
+        disconnect();
+        return;
+    }
+    writeNext();
+}
+
+void AsyncSocket::disconnect()
+{
+    close();
+}
+
+void AsyncSocket::disconnectAfterWriting()
+{
+    refusesNewRequests_ = true;
+    closingAfterWrites_ = true;
+    stopReading();
+    if (writes_.empty() && !writeInFlight_)
+        disconnect();
+}
+
+void AsyncSocket::closeWithError(std::error_code error)
+{
+    if (!socket_.is_open() && !isListening())
+        return;
+    if (reportsClosing_ && delegate_)
+        delegate_->socketWillDisconnect(*this, error);
+    close();
+}
+
+void AsyncSocket::close()
+{
+    bool report = reportsClosing_;
+    reportsClosing_ = false;
+    connected_ = false;
+    reading_ = false;
+    readEnded_ = false;
+    writeInFlight_ = false;
+    closingAfterWrites_ = false;
+    refusesNewRequests_ = false;
+    writes_.clear();
+    readTimer_.cancel();
+    writeTimer_.cancel();
+    std::error_code ignored;
+    socket_.close(ignored);
+    acceptor4_.close(ignored);
+    acceptor6_.close(ignored);
+    if (report && delegate_) {
+        asio::post(context_, [self = shared_from_this()] {
+            if (self->delegate_)
+                self->delegate_->socketDidDisconnect(*self);
+        });
+    }
+}
+
+bool AsyncSocket::isIPv6() const
+{
+    std::error_code error;
+    if (socket_.is_open())
+        return socket_.local_endpoint(error).address().is_v6();
+    return !acceptor4_.is_open() && acceptor6_.is_open();
+}
+
+std::string AsyncSocket::localHost() const
+{
+    std::error_code error;
+    if (acceptor4_.is_open())
+        return acceptor4_.local_endpoint(error).address().to_string();
+    if (acceptor6_.is_open())
+        return acceptor6_.local_endpoint(error).address().to_string();
+    auto endpoint = socket_.local_endpoint(error);
+    return error ? std::string() : endpoint.address().to_string();
+}
+
+std::uint16_t AsyncSocket::localPort() const
+{
+    std::error_code error;
+    if (acceptor4_.is_open())
+        return acceptor4_.local_endpoint(error).port();
+    if (acceptor6_.is_open())
+        return acceptor6_.local_endpoint(error).port();
+    auto endpoint = socket_.local_endpoint(error);
+    return error ? 0 : endpoint.port();
+}
+
+std::optional<asio::ip::address> AsyncSocket::connectedAddress() const
+{
+    std::error_code error;
+    auto endpoint = socket_.remote_endpoint(error);
+    if (error)
+        return std::nullopt;
+    return endpoint.address();
+}
+
+std::string AsyncSocket::connectedHost() const
+{
+    auto address = connectedAddress();
+    return address ? address->to_string() : std::string();
+}
+
+std::uint16_t AsyncSocket::connectedPort() const
+{
+    std::error_code error;
+    auto endpoint = socket_.remote_endpoint(error);
+    return error ? 0 : endpoint.port();
+}
+
+}

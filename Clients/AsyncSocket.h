@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Clients/Bytes.h"
+#include "Clients/FileDescriptor.h"
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace clients {
+
+// The socket core of both WiFi servers: a TCP socket on one run loop's io_context that listens,
+// accepts, connects, hands every chunk it reads to its delegate as it arrives, and writes from a
+// queue (bytes in memory or stretches of open files) as the peer drains it. Nothing blocks, and
+// a write to a vanished peer never raises SIGPIPE.
+//
+// The delegate is not owned: its owner clears it (setDelegate(nullptr)) and disconnects before it
+// goes away, so a late event finds no delegate and is dropped.
+class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
+public:
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        // A listening socket accepted `socket`; the delegate sets its delegate and keeps it.
+        virtual void socketDidAcceptNewSocket(AsyncSocket& listener, std::shared_ptr<AsyncSocket> socket)
+        {
+            (void)listener;
+            (void)socket;
+        }
+        virtual void socketDidConnect(AsyncSocket&) { }
+        // The chunk is valid only during the call.
+        virtual void socketDidRead(AsyncSocket&, std::string_view chunk) { (void)chunk; }
+        virtual void socketDidWrite(AsyncSocket&, long tag) { (void)tag; }
+        // The peer closed its side; answering false keeps the socket open for writing.
+        virtual bool socketReadDidEnd(AsyncSocket&) { return true; }
+        // Closing after an error, a time-out or the end of input (no error then).
+        virtual void socketWillDisconnect(AsyncSocket&, std::error_code error) { (void)error; }
+        // Sent on the next turn of the run loop after the socket closed.
+        virtual void socketDidDisconnect(AsyncSocket&) { }
+    };
+
+    static std::shared_ptr<AsyncSocket> create(asio::io_context& context, Delegate* delegate);
+    ~AsyncSocket();
+    AsyncSocket(const AsyncSocket&) = delete;
+    AsyncSocket& operator=(const AsyncSocket&) = delete;
+
+    void setDelegate(Delegate* delegate) { delegate_ = delegate; }
+    Delegate* delegate() const { return delegate_; }
+    asio::io_context& context() const { return context_; }
+
+    // Listens on `address` ("" for every interface, "localhost" or "loopback" for the loopback
+    // addresses, else a numeric address) and `port` (0: one the system chooses; the IPv6 socket,
+    // when there is one, takes the IPv4 socket's port).
+    [[nodiscard]] bool acceptOn(const std::string& address, std::uint16_t port, std::error_code& error);
+    [[nodiscard]] bool connectTo(const asio::ip::address& address, std::uint16_t port, double timeoutSeconds,
+        std::error_code& error);
+
+    // Reads are delivered while reading is on; a negative time-out waits for ever.
+    void startReading(double idleTimeoutSeconds = -1);
+    void stopReading();
+    bool isReading() const { return reading_; }
+    // How much one delivery pass may read at a time.
+    void setReadPassSize(std::size_t bytes) { readPassSize_ = bytes; }
+
+    void write(Bytes bytes, double timeoutSeconds, long tag);
+    void writeFile(FileRegion region, double timeoutSeconds, long tag);
+    std::size_t pendingWriteCount() const { return writes_.size(); }
+
+    void disconnect();
+    // Takes no further reads or writes and closes once every queued write has gone out.
+    void disconnectAfterWriting();
+
+    bool isConnected() const { return connected_ && socket_.is_open(); }
+    bool isListening() const { return acceptor4_.is_open() || acceptor6_.is_open(); }
+    bool isIPv6() const;
+    std::string localHost() const;
+    std::uint16_t localPort() const;
+    std::string connectedHost() const;
+    std::uint16_t connectedPort() const;
+    std::optional<asio::ip::address> connectedAddress() const;
+
+    // Used by `create` and by accepting; make sockets through `create`.
+    explicit AsyncSocket(asio::io_context& context, Delegate* delegate);
+
+private:
+    struct WritePacket {
+        Bytes bytes;
+        FileRegion file;
+        bool isFile = false;
+        std::uint64_t done = 0;
+        double timeout = -1;
+        long tag = 0;
+        std::uint64_t total() const { return isFile ? file.length : bytes.size(); }
+    };
+
+    bool openAcceptor(asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint,
+        std::error_code& error);
+    void acceptNext(asio::ip::tcp::acceptor& acceptor);
+    void adoptAccepted(asio::ip::tcp::socket socket);
+    void didConnect();
+    void armRead();
+    void readPass();
+    void restartReadTimer();
+    void queueWrite(WritePacket packet);
+    void writeNext();
+    void continueWrite();
+    void sendFilePiece();
+    void finishCurrentWrite();
+    void startTimer(asio::steady_timer& timer, double seconds);
+    void closeWithError(std::error_code error);
+    void close();
+
+    asio::io_context& context_;
+    Delegate* delegate_ = nullptr;
+    asio::ip::tcp::socket socket_;
+    asio::ip::tcp::acceptor acceptor4_;
+    asio::ip::tcp::acceptor acceptor6_;
+    asio::steady_timer readTimer_;
+    asio::steady_timer writeTimer_;
+    std::deque<WritePacket> writes_;
+    std::size_t readPassSize_ = 64 * 1024;
+    double readTimeout_ = -1;
+    bool reading_ = false;
+    bool readArmed_ = false;
+    bool readEnded_ = false;
+    bool writeInFlight_ = false;
+    bool connected_ = false;
+    // Only a socket that connected or accepted reports its closing.
+    bool reportsClosing_ = false;
+    bool closingAfterWrites_ = false;
+    bool refusesNewRequests_ = false;
+};
+
+}

@@ -1,0 +1,50 @@
+#include "Clients/FileDescriptor.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace clients {
+
+std::shared_ptr<FileDescriptor> FileDescriptor::openForReading(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_shared<FileDescriptor>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    return file;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::uint64_t FileDescriptor::size() const
+{
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t FileDescriptor::readAt(std::uint64_t offset, char* into, std::size_t length) const
+{
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}

@@ -1,0 +1,188 @@
+#include "Clients/HTTPMessage.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace clients {
+
+namespace {
+
+    bool isTokenChar(unsigned char c)
+    {
+        if (std::isalnum(c))
+            return true;
+        return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    }
+
+    bool isToken(std::string_view text)
+    {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isTokenChar(c); });
+    }
+
+    bool isFieldValueChar(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
+
+    bool equalsIgnoringCase(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        });
+    }
+
+    std::string_view trimmed(std::string_view text)
+    {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.remove_suffix(1);
+        return text;
+    }
+
+    // "HTTP/" digit "." digit: anything else is not a version at all. Which versions are
+    // served is the connection's decision, made once the head is complete.
+    bool isVersion(std::string_view text)
+    {
+        return text.size() == 8 && text.substr(0, 5) == "HTTP/" && std::isdigit(static_cast<unsigned char>(text[5]))
+            && text[6] == '.' && std::isdigit(static_cast<unsigned char>(text[7]));
+    }
+
+}
+
+HTTPMessage HTTPMessage::response(int status)
+{
+    HTTPMessage message;
+    message.status_ = status;
+    message.version_ = "HTTP/1.1";
+    message.complete_ = true;
+    return message;
+}
+
+std::string_view HTTPMessage::reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 417: return "Expectation Failed";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Unknown";
+    }
+}
+
+HTTPMessage::Result HTTPMessage::appendBytes(std::string_view bytes, std::size_t& consumed)
+{
+    consumed = 0;
+    if (complete_)
+        return Result::Complete;
+    while (consumed < bytes.size()) {
+        char c = bytes[consumed++];
+        line_.push_back(c);
+        if (c != '\n') {
+            if (line_.size() >= maxLineLength)
+                return Result::TooLarge;
+            continue;
+        }
+        if (line_.size() < 2 || line_[line_.size() - 2] != '\r')
+            return Result::Bad;
+        std::string line = std::move(line_);
+        line_.clear();
+        line.resize(line.size() - 2);
+        if (++lines_ > maxLines)
+            return Result::TooLarge;
+        Result result = takeLine(line);
+        if (result != Result::NeedMore)
+            return result;
+    }
+    return Result::NeedMore;
+}
+
+HTTPMessage::Result HTTPMessage::takeLine(std::string_view line)
+{
+    if (method_.empty()) {
+        // Empty lines before a request are tolerated: clients send a stray CR LF after a body.
+        if (line.empty())
+            return Result::NeedMore;
+        return takeRequestLine(line) ? Result::NeedMore : Result::Bad;
+    }
+    if (line.empty()) {
+        complete_ = true;
+        return Result::Complete;
+    }
+    return takeHeaderLine(line) ? Result::NeedMore : Result::Bad;
+}
+
+bool HTTPMessage::takeRequestLine(std::string_view line)
+{
+    std::size_t firstSpace = line.find(' ');
+    if (firstSpace == std::string_view::npos)
+        return false;
+    std::size_t secondSpace = line.find(' ', firstSpace + 1);
+    if (secondSpace == std::string_view::npos || line.find(' ', secondSpace + 1) != std::string_view::npos)
+        return false;
+    std::string_view method = line.substr(0, firstSpace);
+    std::string_view target = line.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    std::string_view version = line.substr(secondSpace + 1);
+    bool targetVisible = !target.empty() && std::all_of(target.begin(), target.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (!isToken(method) || !targetVisible || !isVersion(version))
+        return false;
+    method_ = method;
+    target_ = target;
+    version_ = version;
+    return true;
+}
+
+bool HTTPMessage::takeHeaderLine(std::string_view line)
+{
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string_view name = line.substr(0, colon);
+    std::string_view value = trimmed(line.substr(colon + 1));
+    if (!isToken(name))
+        return false;
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return isFieldValueChar(static_cast<unsigned char>(c)); }))
+        return false;
+    headers_.emplace_back(std::string(name), std::string(value));
+    return true;
+}
+
+std::optional<std::string> HTTPMessage::headerField(std::string_view name) const
+{
+    for (const auto& [key, value] : headers_) {
+        if (equalsIgnoringCase(key, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::size_t HTTPMessage::headerFieldCount(std::string_view name) const
+{
+    return static_cast<std::size_t>(std::count_if(headers_.begin(), headers_.end(),
+        [&](const auto& field) { return equalsIgnoringCase(field.first, name); }));
+}
+
+void HTTPMessage::setHeaderField(std::string name, std::string value)
+{
+    std::erase_if(headers_, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
+    headers_.emplace_back(std::move(name), std::move(value));
+}
+
+std::string HTTPMessage::serializedResponse() const
+{
+    std::string head = version_ + " " + std::to_string(status_) + " " + std::string(reasonPhrase(status_)) + "\r\n";
+    for (const auto& [name, value] : headers_)
+        head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    return head;
+}
+
+}

@@ -1,0 +1,73 @@
+#include "Clients/HTTPServer.h"
+
+#include <asio/post.hpp>
+
+namespace clients {
+
+HTTPServer::HTTPServer(asio::io_context& context)
+    : context_(context)
+{
+}
+
+HTTPServer::~HTTPServer()
+{
+    stop();
+}
+
+bool HTTPServer::start(std::error_code& error)
+{
+    stop();
+    listener_ = AsyncSocket::create(context_, this);
+    if (!listener_->acceptOn(interface_, port_, error)) {
+        listener_.reset();
+        return false;
+    }
+    if (!type_.empty())
+        publisher_.publish(name_, type_, listeningPort());
+    return true;
+}
+
+void HTTPServer::stop()
+{
+    publisher_.withdraw();
+    if (listener_) {
+        listener_->setDelegate(nullptr);
+        listener_->disconnect();
+        listener_.reset();
+    }
+    auto connections = std::move(connections_);
+    connections_.clear();
+    for (auto& [key, connection] : connections)
+        connection->abandon();
+}
+
+std::uint16_t HTTPServer::listeningPort() const
+{
+    return listener_ ? listener_->localPort() : 0;
+}
+
+void HTTPServer::socketDidAcceptNewSocket(AsyncSocket&, std::shared_ptr<AsyncSocket> socket)
+{
+    // Past the cap the socket is closed at once; a client retries later.
+    if (!factory_ || connections_.size() >= maxConnections_) {
+        socket->setDelegate(nullptr);
+        socket->disconnect();
+        return;
+    }
+    auto connection = factory_(socket, *this);
+    if (connection)
+        connections_.emplace(connection.get(), std::move(connection));
+}
+
+void HTTPServer::connectionDidDie(Connection& connection)
+{
+    // Released on the next turn: the connection is still inside its own callback.
+    auto found = connections_.find(&connection);
+    if (found == connections_.end())
+        return;
+    auto keep = std::move(found->second);
+    connections_.erase(found);
+    asio::post(context_, [keep] { });
+}
+
+}

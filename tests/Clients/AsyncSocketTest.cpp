@@ -1,0 +1,171 @@
+#include "Clients/AsyncSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+using clients::AsyncSocket;
+
+namespace {
+
+bool runUntil(asio::io_context& context, const std::function<bool()>& done, double seconds = 10)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    context.restart();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        context.run_for(std::chrono::milliseconds(5));
+        context.restart();
+    }
+    return true;
+}
+
+// Records what a socket tells it and keeps the sockets it accepts.
+struct Recorder : AsyncSocket::Delegate {
+    std::vector<std::shared_ptr<AsyncSocket>> accepted;
+    std::string read;
+    std::vector<long> written;
+    int connected = 0;
+    int disconnected = 0;
+    int willDisconnect = 0;
+    std::error_code lastError;
+    bool keepOpenAtEnd = false;
+    bool ended = false;
+
+    void socketDidAcceptNewSocket(AsyncSocket&, std::shared_ptr<AsyncSocket> socket) override
+    {
+        accepted.push_back(socket);
+    }
+    void socketDidConnect(AsyncSocket& socket) override
+    {
+        ++connected;
+        socket.startReading();
+    }
+    void socketDidRead(AsyncSocket&, std::string_view chunk) override { read.append(chunk); }
+    void socketDidWrite(AsyncSocket&, long tag) override { written.push_back(tag); }
+    bool socketReadDidEnd(AsyncSocket&) override
+    {
+        ended = true;
+        return !keepOpenAtEnd;
+    }
+    void socketWillDisconnect(AsyncSocket&, std::error_code error) override
+    {
+        ++willDisconnect;
+        lastError = error;
+    }
+    void socketDidDisconnect(AsyncSocket&) override { ++disconnected; }
+};
+
+class AsyncSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        listener = AsyncSocket::create(context, &server);
+        std::error_code error;
+        ASSERT_TRUE(listener->acceptOn("localhost", 0, error)) << error.message();
+        client = AsyncSocket::create(context, &clientSide);
+        ASSERT_TRUE(client->connectTo(asio::ip::make_address("127.0.0.1"), listener->localPort(), 5, error));
+        ASSERT_TRUE(runUntil(context, [&] { return !server.accepted.empty() && clientSide.connected == 1; }));
+    }
+    void TearDown() override
+    {
+        for (auto& socket : server.accepted)
+            socket->setDelegate(nullptr);
+        listener->setDelegate(nullptr);
+        client->setDelegate(nullptr);
+    }
+
+    asio::io_context context;
+    Recorder server;
+    Recorder clientSide;
+    std::shared_ptr<AsyncSocket> listener;
+    std::shared_ptr<AsyncSocket> client;
+};
+
+}
+
+TEST_F(AsyncSocketTest, DeliversChunksAsTheyComeAndReportsWritesByTag)
+{
+    client->write(clients::Bytes("first line\r\nsecond"), 5, 7);
+    client->write(clients::Bytes(" half\r\n"), 5, 8);
+    ASSERT_TRUE(runUntil(context, [&] { return server.read == "first line\r\nsecond half\r\n"; }));
+    EXPECT_EQ(clientSide.written, (std::vector<long> { 7, 8 }));
+}
+
+TEST_F(AsyncSocketTest, ClosesAfterQueuedWritesAndReportsTheCloseOnce)
+{
+    auto& accepted = *server.accepted.front();
+    accepted.write(clients::Bytes("a"), 5, 1);
+    accepted.write(clients::Bytes("b"), 5, 2);
+    accepted.write(clients::Bytes("c"), 5, 3);
+    accepted.disconnectAfterWriting();
+    accepted.write(clients::Bytes("refused"), 5, 4);
+    ASSERT_TRUE(runUntil(context, [&] { return server.disconnected == 1 && clientSide.disconnected == 1; }));
+    EXPECT_EQ(clientSide.read, "abc");
+    EXPECT_EQ(server.written, (std::vector<long> { 1, 2, 3 }));
+    EXPECT_TRUE(clientSide.ended);
+    context.run_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.disconnected, 1);
+}
+
+TEST_F(AsyncSocketTest, ADelegateMayKeepWritingAfterThePeerStoppedSending)
+{
+    server.keepOpenAtEnd = true;
+    asio::ip::tcp::socket peer(context);
+    peer.connect({ asio::ip::make_address("127.0.0.1"), listener->localPort() });
+    ASSERT_TRUE(runUntil(context, [&] { return server.accepted.size() == 2 && server.connected == 2; }));
+    asio::write(peer, asio::buffer(std::string("last")));
+    peer.shutdown(asio::ip::tcp::socket::shutdown_send);
+    ASSERT_TRUE(runUntil(context, [&] { return server.ended; }));
+    EXPECT_EQ(server.read, "last");
+    auto& accepted = *server.accepted.back();
+    accepted.write(clients::Bytes("still here"), 5, 9);
+    accepted.disconnectAfterWriting();
+    ASSERT_TRUE(runUntil(context, [&] { return server.disconnected == 1; }));
+    std::string answer(10, '\0');
+    asio::read(peer, asio::buffer(answer));
+    EXPECT_EQ(answer, "still here");
+}
+
+TEST_F(AsyncSocketTest, SendsAStretchOfAFileAndTimesOutAnIdleReader)
+{
+    std::string path = ::testing::TempDir() + "/async-socket-file";
+    std::string content(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    std::ofstream(path, std::ios::binary) << content;
+    auto file = clients::FileDescriptor::openForReading(path);
+    ASSERT_TRUE(file);
+    server.accepted.front()->writeFile({ file, 5, content.size() - 10 }, 5, 3);
+    ASSERT_TRUE(runUntil(context, [&] { return clientSide.read.size() == content.size() - 10; }));
+    EXPECT_TRUE(clientSide.read == content.substr(5, content.size() - 10));
+
+    server.accepted.front()->startReading(0.05);
+    ASSERT_TRUE(runUntil(context, [&] { return server.willDisconnect == 1; }));
+    EXPECT_EQ(server.lastError, asio::error::timed_out);
+    ::unlink(path.c_str());
+}
+
+TEST(AsyncSocketListening, BothFamiliesShareThePortTheSystemChose)
+{
+    asio::io_context context;
+    Recorder recorder;
+    auto listener = AsyncSocket::create(context, &recorder);
+    std::error_code error;
+    ASSERT_TRUE(listener->acceptOn("", 0, error)) << error.message();
+    asio::ip::tcp::socket v6(context);
+    v6.connect({ asio::ip::address_v6::loopback(), listener->localPort() }, error);
+    if (error)
+        GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(runUntil(context, [&] { return recorder.accepted.size() == 1; }));
+    EXPECT_TRUE(recorder.accepted.front()->isIPv6());
+    recorder.accepted.front()->setDelegate(nullptr);
+    listener->setDelegate(nullptr);
+}
