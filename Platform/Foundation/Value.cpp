@@ -98,10 +98,11 @@ Value* Value::Dictionary::find(std::string_view key)
     return index ? &values_[*index] : nullptr;
 }
 
-Value Value::Dictionary::get(std::string_view key) const
+const Value& Value::Dictionary::get(std::string_view key) const
 {
+    static const Value null;
     const Value* value = find(key);
-    return value ? *value : Value();
+    return value ? *value : null;
 }
 
 void Value::Dictionary::set(std::string_view key, Value value)

@@ -37,7 +37,8 @@ public:
         const Value* find(std::string_view key) const;
         Value* find(std::string_view key);
         bool contains(std::string_view key) const { return find(key) != nullptr; }
-        Value get(std::string_view key) const;
+        // The value, or a null value when the key is missing; valid while the entry is.
+        const Value& get(std::string_view key) const;
         void set(std::string_view key, Value value);
         bool remove(std::string_view key);
 

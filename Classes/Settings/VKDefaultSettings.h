@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Platform/Foundation/Value.h"
+
+// The defaults of every registered setting, registered in one call before the application
+// delegate's first use (and so before any screen, the media store or the id generator reads).
+class VKDefaultSettings {
+public:
+    // The table in registration order, each value with the number width its readers expect.
+    static platform::Dictionary defaults();
+    static void registerDefaults();
+    // "© " followed by the localised "Copyright"; also what the copyright screen writes back
+    // when the user clears its text.
+    static std::string defaultCopyrightText();
+};

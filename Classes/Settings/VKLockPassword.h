@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+// The media lock password, kept in the `Password` setting as a salted PBKDF2-SHA256 hash
+// rather than as typed. An empty setting still means that no password is set.
+class VKLockPassword {
+public:
+    static bool isSet();
+    // An empty password clears it. False when the settings could not be saved.
+    [[nodiscard]] static bool set(std::string_view password);
+    [[nodiscard]] static bool clear();
+    // Compares in constant time. With no password set only the empty text matches.
+    static bool verify(std::string_view candidate);
+};

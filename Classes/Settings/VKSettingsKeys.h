@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string_view>
+
+// The keys under which settings, counters and account data live in the user defaults.
+// Every screen reads and writes the store directly with these names.
+namespace VKSettingsKeys {
+
+// Registered with a default (VKDefaultSettings).
+inline constexpr std::string_view CopyrightText = "CopyrightText";
+inline constexpr std::string_view CopyrightColorTag = "CopyrightColorTag";
+inline constexpr std::string_view CopyrightColor = "CopyrightColor";
+inline constexpr std::string_view TimerLimit = "TimerLimit";
+inline constexpr std::string_view BurstModeLimit = "BurstModeLimit";
+inline constexpr std::string_view ResolutionIndex = "ResolutionIndex";
+inline constexpr std::string_view ToggleDate = "ToggleDate";
+inline constexpr std::string_view DateFormatIndex = "DateFormatIndex";
+inline constexpr std::string_view DateColorTag = "DateColorTag";
+inline constexpr std::string_view DateColor = "DateColor";
+inline constexpr std::string_view DocumentKey = "DocumentKey";
+inline constexpr std::string_view ToggleAntiShake = "ToggleAntiShake";
+inline constexpr std::string_view ToggleAutoSave = "ToggleAutoSave";
+inline constexpr std::string_view Password = "Password";
+inline constexpr std::string_view QualityKey = "QualityKey";
+inline constexpr std::string_view ToggleAudioCaptureKey = "ToggleAudioCaptureKey";
+inline constexpr std::string_view TimeLapseVideoEnabledKey = "TimeLapseVideoEnabledKey";
+inline constexpr std::string_view TimeLapseDurationKey = "TimeLapseDurationKey";
+inline constexpr std::string_view SelectedTags = "SelectedTags";
+inline constexpr std::string_view ShowDefaultCamera = "ShowDefaultCamera";
+inline constexpr std::string_view BurstModeState = "BurstModeState";
+inline constexpr std::string_view TimerModeState = "TimerModeState";
+inline constexpr std::string_view GridlineState = "GridlineState";
+inline constexpr std::string_view BigButtonState = "BigButtonState";
+inline constexpr std::string_view TagState = "TagState";
+inline constexpr std::string_view GeoTagState = "GeoTagState";
+inline constexpr std::string_view VideoFilterKey = "VideoFilterKey";
+inline constexpr std::string_view LEDFlashMode = "LEDFlashMode";
+inline constexpr std::string_view SwapCameraMode = "SwapCameraMode";
+
+// Components of the two colour dictionaries (float numbers, 0.0 to 1.0).
+inline constexpr std::string_view CopyrightRed = "CopyrightRed";
+inline constexpr std::string_view CopyrightGreen = "CopyrightGreen";
+inline constexpr std::string_view CopyrightBlue = "CopyrightBlue";
+inline constexpr std::string_view DateRed = "DateRed";
+inline constexpr std::string_view DateGreen = "DateGreen";
+inline constexpr std::string_view DateBlue = "DateBlue";
+
+// Written without a registered default: a read before the first write finds nothing.
+inline constexpr std::string_view CurrentApplicationVersionNumber = "CurrentApplicationVersionNumber";
+inline constexpr std::string_view Version = "Version";
+inline constexpr std::string_view FlickrAuthToken = "FlickrAuthToken";
+inline constexpr std::string_view PicasaUsername = "PicasaUsername";
+inline constexpr std::string_view PicasaPassword = "PicasaPassword";
+inline constexpr std::string_view YTUsername = "YTUsername";
+inline constexpr std::string_view YTUserPassword = "YTUserPassword";
+inline constexpr std::string_view TAT = "TAT";
+inline constexpr std::string_view ShouldFollow = "ShouldFollow";
+inline constexpr std::string_view LaunchCount = "LaunchCount";
+
+// The platform's own list of preferred languages; read, never written.
+inline constexpr std::string_view AppleLanguages = "AppleLanguages";
+
+}
