@@ -1,7 +1,7 @@
 # Every source folder and what it links. A folder may use what it lists and what those list.
 
 pelmo_module(Platform/Foundation DEPS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
-pelmo_module(Platform/Graphics DEPS Platform_Foundation PkgConfig::CAIRO PkgConfig::TURBOJPEG PNG::PNG)
+pelmo_module(Platform/Graphics DEPS Platform_Foundation PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
 pelmo_module(Platform/GL DEPS Platform_Graphics PkgConfig::EGL)
 pelmo_module(Platform/UI DEPS Platform_Graphics Platform_GL)
 pelmo_module(Platform/Media DEPS Platform_UI PkgConfig::SNDFILE PkgConfig::FFMPEG)

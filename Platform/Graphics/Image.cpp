@@ -1,0 +1,145 @@
+#include "Platform/Graphics/Image.h"
+
+#include "Platform/Graphics/JpegCodec.h"
+#include "Platform/Graphics/PngCodec.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+bool isTransposed(ImageOrientation orientation)
+{
+    switch (orientation) {
+    case ImageOrientation::Left:
+    case ImageOrientation::Right:
+    case ImageOrientation::LeftMirrored:
+    case ImageOrientation::RightMirrored:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Image::Image(std::shared_ptr<const PixelBuffer> pixels, double scale, ImageOrientation orientation)
+    : pixels_(std::move(pixels))
+    , scale_(scale > 0.0 ? scale : 1.0)
+    , orientation_(orientation)
+{
+}
+
+std::optional<Image> Image::fromData(std::span<const std::uint8_t> bytes, double scale)
+{
+    if (JpegCodec::isJPEG(bytes)) {
+        auto decoded = JpegCodec::decode(bytes);
+        if (!decoded)
+            return std::nullopt;
+        return Image(std::move(decoded->pixels), scale, decoded->orientation);
+    }
+    if (PngCodec::isPNG(bytes)) {
+        auto pixels = PngCodec::decode(bytes);
+        if (!pixels)
+            return std::nullopt;
+        return Image(std::move(pixels), scale);
+    }
+    return std::nullopt;
+}
+
+std::optional<Image> Image::fromJPEG(std::span<const std::uint8_t> bytes, Size minimumSize)
+{
+    auto decoded = JpegCodec::decode(bytes, minimumSize);
+    if (!decoded)
+        return std::nullopt;
+    return Image(std::move(decoded->pixels), 1.0, decoded->orientation);
+}
+
+std::optional<Image> Image::fromFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    std::string stem = path.stem().string();
+    double scale = stem.ends_with("@2x") ? 2.0 : 1.0;
+    return fromData(bytes, scale);
+}
+
+Size Image::size() const
+{
+    Size pixels { pixelWidth() / scale_, pixelHeight() / scale_ };
+    return isTransposed(orientation_) ? Size { pixels.height, pixels.width } : pixels;
+}
+
+Image Image::withOrientation(ImageOrientation orientation) const { return Image(pixels_, scale_, orientation); }
+
+Image Image::withScale(double scale) const { return Image(pixels_, scale, orientation_); }
+
+AffineTransform Image::orientationTransform() const
+{
+    double w = pixelWidth();
+    double h = pixelHeight();
+    switch (orientation_) {
+    case ImageOrientation::Up:
+        return {};
+    case ImageOrientation::Down:
+        return { -1, 0, 0, -1, w, h };
+    case ImageOrientation::Left:
+        return { 0, -1, 1, 0, 0, w };
+    case ImageOrientation::Right:
+        return { 0, 1, -1, 0, h, 0 };
+    case ImageOrientation::UpMirrored:
+        return { -1, 0, 0, 1, w, 0 };
+    case ImageOrientation::DownMirrored:
+        return { 1, 0, 0, -1, 0, h };
+    case ImageOrientation::LeftMirrored:
+        return { 0, 1, 1, 0, 0, 0 };
+    case ImageOrientation::RightMirrored:
+        return { 0, -1, -1, 0, h, w };
+    }
+    return {};
+}
+
+std::optional<Image> Image::upright() const
+{
+    if (orientation_ == ImageOrientation::Up)
+        return *this;
+    bool transposed = isTransposed(orientation_);
+    int width = transposed ? pixelHeight() : pixelWidth();
+    int height = transposed ? pixelWidth() : pixelHeight();
+    auto target = PixelBuffer::allocate(width, height, pixels_->format());
+    if (!target)
+        return std::nullopt;
+    // Walk the target and fetch each pixel from where the inverse orientation puts it, at
+    // pixel centres so that the whole-number arithmetic is exact.
+    AffineTransform toSource = *orientationTransform().inverted();
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(target->row(y));
+        Point start = toSource.apply(Point { 0.5, y + 0.5 });
+        int sx = static_cast<int>(start.x);
+        int sy = static_cast<int>(start.y);
+        int stepX = static_cast<int>(toSource.a);
+        int stepY = static_cast<int>(toSource.b);
+        for (int x = 0; x < width; ++x, sx += stepX, sy += stepY)
+            std::memcpy(&out[x], pixels_->row(sy) + static_cast<std::size_t>(sx) * 4, 4);
+    }
+    return Image(std::move(target), scale_);
+}
+
+std::vector<std::uint8_t> Image::jpegData(double quality) const
+{
+    auto uprightImage = upright();
+    if (!uprightImage)
+        return {};
+    return JpegCodec::encode(uprightImage->pixels(), quality);
+}
+
+std::vector<std::uint8_t> Image::pngData() const
+{
+    auto uprightImage = upright();
+    if (!uprightImage)
+        return {};
+    return PngCodec::encode(uprightImage->pixels());
+}
+
+}

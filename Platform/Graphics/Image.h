@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/PixelBuffer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// The handset's eight image orientations, in its numbering: how the stored pixels must be
+// turned to show the picture upright.
+enum class ImageOrientation {
+    Up = 0,
+    Down = 1, // turned 180 degrees
+    Left = 2, // turned 90 degrees counter-clockwise
+    Right = 3, // turned 90 degrees clockwise
+    UpMirrored = 4,
+    DownMirrored = 5,
+    LeftMirrored = 6,
+    RightMirrored = 7,
+};
+
+// Left and right orientations swap width and height.
+bool isTransposed(ImageOrientation orientation);
+
+// An immutable picture: shared pixels, a scale (pixels per point) and an orientation. Copies
+// share the pixels, so passing images around is cheap.
+class Image {
+public:
+    explicit Image(std::shared_ptr<const PixelBuffer> pixels, double scale = 1.0,
+        ImageOrientation orientation = ImageOrientation::Up);
+
+    // A JPEG (orientation from its EXIF data) or a PNG; empty when the bytes are neither or broken.
+    static std::optional<Image> fromData(std::span<const std::uint8_t> bytes, double scale = 1.0);
+    // A JPEG decoded at a reduced size where the format allows: the upright result is at least
+    // `minimumSize` pixels in both directions when the picture has that many (zero means full size).
+    static std::optional<Image> fromJPEG(std::span<const std::uint8_t> bytes, Size minimumSize = {});
+    // A file named "...@2x.ext" is taken at scale 2.
+    static std::optional<Image> fromFile(const std::filesystem::path& path);
+
+    // Points, after the orientation: what a person sees.
+    Size size() const;
+    double scale() const { return scale_; }
+    ImageOrientation orientation() const { return orientation_; }
+    int pixelWidth() const { return pixels_->width(); }
+    int pixelHeight() const { return pixels_->height(); }
+    bool hasAlpha() const { return pixels_->hasAlpha(); }
+    // The stored bitmap, not turned by the orientation (what a GL upload takes).
+    const PixelBuffer& pixels() const { return *pixels_; }
+    const std::shared_ptr<const PixelBuffer>& sharedPixels() const { return pixels_; }
+
+    Image withOrientation(ImageOrientation orientation) const;
+    Image withScale(double scale) const;
+    // Maps a place in the stored bitmap (pixels, y down) to its place in the upright picture.
+    AffineTransform orientationTransform() const;
+    // The same picture with its pixels turned upright; empty only when memory runs out.
+    std::optional<Image> upright() const;
+
+    // Encoded upright, with no metadata; empty on failure. Quality runs from 0.0 to 1.0.
+    std::vector<std::uint8_t> jpegData(double quality) const;
+    std::vector<std::uint8_t> pngData() const;
+
+private:
+    std::shared_ptr<const PixelBuffer> pixels_;
+    double scale_ = 1.0;
+    ImageOrientation orientation_ = ImageOrientation::Up;
+};
+
+}

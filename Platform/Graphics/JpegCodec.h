@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/PixelBuffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// JPEG through libjpeg-turbo. Decoding always gives RGBX (grey and CMYK pictures are turned
+// into RGB); encoding writes baseline JFIF with no other metadata.
+class JpegCodec {
+public:
+    struct Decoded {
+        std::shared_ptr<PixelBuffer> pixels;
+        ImageOrientation orientation = ImageOrientation::Up;
+    };
+
+    static bool isJPEG(std::span<const std::uint8_t> bytes);
+    // With a minimum size, the decoder scales by 1/8 steps on its own (far cheaper than decoding
+    // everything and shrinking afterwards), staying at or above that upright size.
+    static std::optional<Decoded> decode(std::span<const std::uint8_t> bytes, Size minimumSize = {});
+    // Quality 0.0 to 1.0; empty on failure.
+    static std::vector<std::uint8_t> encode(const PixelBuffer& pixels, double quality);
+    // The DCT scale numerator (over 8) that decode picks for a picture of the given size.
+    static int scaleNumerator(Size pictureSize, Size minimumSize);
+};
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/Graphics/PixelBuffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// PNG through libpng. Every input (palette, grey, 16-bit, transparency chunk) comes out as 8-bit
+// pixels: RGBX when the picture is opaque, premultiplied RGBA when it has transparency.
+class PngCodec {
+public:
+    static bool isPNG(std::span<const std::uint8_t> bytes);
+    static std::shared_ptr<PixelBuffer> decode(std::span<const std::uint8_t> bytes);
+    // 8-bit RGB for an opaque buffer, RGBA (straight alpha) otherwise; empty on failure.
+    static std::vector<std::uint8_t> encode(const PixelBuffer& pixels);
+};
+
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform/Graphics/Geometry.h"
+
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+// The facts about the handset that the application asks for: its screen, system version and
+// hardware. They start at the handset's defaults; tests and the simulator change them. Safe to
+// read from any thread.
+class Device {
+public:
+    static Device& current();
+
+    double screenScale() const;
+    void setScreenScale(double scale);
+    // In points.
+    Size screenSize() const;
+    std::string systemVersion() const;
+    void setSystemVersion(std::string version);
+    bool supportsMultitasking() const;
+    void setSupportsMultitasking(bool supported);
+    bool isCameraAvailable() const;
+    void setCameraAvailable(bool available);
+    bool isVideoCaptureAvailable() const;
+    void setVideoCaptureAvailable(bool available);
+    bool hasFlash() const;
+    void setHasFlash(bool present);
+    bool hasTorch() const;
+    void setHasTorch(bool present);
+    bool hasFrontCamera() const;
+    void setHasFrontCamera(bool present);
+
+    // Back to the handset's defaults.
+    void reset();
+
+private:
+    struct Facts {
+        double screenScale = 1.0;
+        Size screenSize { 320.0, 480.0 };
+        std::string systemVersion = "4.1";
+        bool supportsMultitasking = true;
+        bool cameraAvailable = true;
+        bool videoCaptureAvailable = true;
+        bool flash = true;
+        bool torch = true;
+        bool frontCamera = true;
+    };
+
+    template<typename T>
+    T read(T Facts::*field) const;
+    template<typename T>
+    void write(T Facts::*field, T value);
+
+    mutable std::mutex mutex_;
+    Facts facts_;
+};
+
+}
