@@ -1,0 +1,433 @@
+#include "Classes/Share/WiFiSharing/HTTPConnection.h"
+
+#include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
+#include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
+#include "Platform/Foundation/SecureRandom.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+namespace {
+
+// The "100 Continue" answer goes out while the body is read; its completion moves nothing on.
+constexpr long interimTag = 1;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::optional<std::uint64_t> decimal(const std::string& text)
+{
+    if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    return std::stoull(text);
+}
+
+std::string contentRange(const HTTPRangeRequest::ByteRange& range, std::uint64_t contentLength)
+{
+    return "bytes " + std::to_string(range.start) + "-" + std::to_string(range.start + range.length - 1) + "/"
+        + std::to_string(contentLength);
+}
+
+}
+
+HTTPConnection::Limits& HTTPConnection::limits()
+{
+    static Limits shared;
+    return shared;
+}
+
+HTTPConnection::HTTPConnection(std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& server)
+    : socket_(std::move(socket))
+    , server_(server)
+{
+    socket_->setDelegate(this);
+}
+
+HTTPConnection::~HTTPConnection()
+{
+    socket_->setDelegate(nullptr);
+    socket_->disconnect();
+}
+
+bool HTTPConnection::supportsMethodAtPath(const std::string& method, const std::string& path)
+{
+    (void)path;
+    return method == "GET" || method == "HEAD";
+}
+
+bool HTTPConnection::supportsPOSTWithSize(const std::string& path, std::uint64_t contentLength)
+{
+    (void)path;
+    (void)contentLength;
+    return true;
+}
+
+std::shared_ptr<HTTPResponse> HTTPConnection::httpResponseForMethodURI(const std::string& method, const std::string& uri)
+{
+    (void)method;
+    auto path = filePathForURI(uri);
+    return path ? HTTPFileResponse::initWithFilePath(*path) : nullptr;
+}
+
+std::optional<std::filesystem::path> HTTPConnection::filePathForURI(const std::string& uri)
+{
+    if (server_.documentRoot().empty())
+        return std::nullopt;
+    auto components = HTTPRequestPath::components(uri);
+    if (!components)
+        return std::nullopt;
+    if (HTTPRequestPath::namesFolder(uri))
+        components->push_back("index.html");
+    return HTTPRequestPath::containedPath(server_.documentRoot(), *components);
+}
+
+void HTTPConnection::prepareForBodyWithSize(std::uint64_t contentLength)
+{
+    (void)contentLength;
+}
+
+void HTTPConnection::processDataChunk(std::string_view chunk)
+{
+    (void)chunk;
+}
+
+std::string HTTPConnection::dateAsString(std::chrono::system_clock::time_point date)
+{
+    static const char* const days[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
+        months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+void HTTPConnection::abandon()
+{
+    state_ = State::Closed;
+    socket_->setDelegate(nullptr);
+    socket_->disconnect();
+}
+
+void HTTPConnection::socketDidConnect(clients::AsyncSocket&)
+{
+    readHead();
+}
+
+void HTTPConnection::socketDidRead(clients::AsyncSocket&, std::string_view chunk)
+{
+    input_.append(chunk);
+    processInput();
+}
+
+void HTTPConnection::socketDidWrite(clients::AsyncSocket&, long tag)
+{
+    if (state_ != State::Writing || tag == interimTag)
+        return;
+    if (afterWrite_ == AfterWrite::SendBody)
+        writeNextPiece();
+    else if (afterWrite_ == AfterWrite::ReadNext)
+        finishReply();
+}
+
+void HTTPConnection::socketDidDisconnect(clients::AsyncSocket&)
+{
+    die();
+}
+
+void HTTPConnection::readHead()
+{
+    state_ = State::ReadingHead;
+    socket_->startReading(limits().headTimeout);
+    processInput();
+}
+
+void HTTPConnection::processInput()
+{
+    while (!input_.empty()) {
+        if (state_ == State::ReadingBody) {
+            takeBody();
+            return;
+        }
+        if (state_ != State::ReadingHead)
+            return;
+        std::size_t consumed = 0;
+        auto result = request_.appendBytes(input_, consumed);
+        input_.erase(0, consumed);
+        if (result == clients::HTTPMessage::Result::NeedMore)
+            return;
+        if (result == clients::HTTPMessage::Result::TooLarge) {
+            // An over-long head gets no reply: answering would mean reading on.
+            state_ = State::Closed;
+            socket_->disconnect();
+            return;
+        }
+        if (result == clients::HTTPMessage::Result::Bad) {
+            handleInvalidRequest();
+            return;
+        }
+        headDidComplete();
+    }
+}
+
+void HTTPConnection::headDidComplete()
+{
+    const std::string& method = request_.method();
+    bool hasBody = method == "POST" || method == "PUT";
+    auto length = bodyLengthOrReply();
+    if (!length)
+        return;
+    if (!supportsMethodAtPath(method, request_.target())) {
+        handleUnknownMethod(method);
+        return;
+    }
+    if (request_.version() != "HTTP/1.1") {
+        // A body we will not read would be taken for the next request.
+        closeAfterBody_ = hasBody && *length > 0;
+        handleVersionNotSupported(request_.version());
+        return;
+    }
+    requestContentLength_ = *length;
+    requestContentLengthReceived_ = 0;
+    if (!hasBody) {
+        replyToHTTPRequest();
+        return;
+    }
+    if (!supportsPOSTWithSize(request_.target(), *length)) {
+        replyWithError(413, AfterWrite::Close);
+        return;
+    }
+    if (auto expect = request_.headerField("Expect")) {
+        if (!equalsIgnoringCase(*expect, "100-continue")) {
+            replyWithError(417, AfterWrite::Close);
+            return;
+        }
+        socket_->write(clients::Bytes("HTTP/1.1 100 Continue\r\n\r\n"), limits().writeTimeout, interimTag);
+    }
+    prepareForBodyWithSize(*length);
+    state_ = State::ReadingBody;
+    socket_->startReading(limits().bodyTimeout);
+    takeBody();
+}
+
+std::optional<std::uint64_t> HTTPConnection::bodyLengthOrReply()
+{
+    const std::string& method = request_.method();
+    std::size_t lengthFields = request_.headerFieldCount("Content-Length");
+    // Chunked bodies are not read, and a length beside a transfer coding is ambiguous.
+    if (request_.headerFieldCount("Transfer-Encoding") > 0) {
+        handleInvalidRequest();
+        return std::nullopt;
+    }
+    if (method != "POST" && method != "PUT") {
+        if (lengthFields > 0) {
+            handleInvalidRequest();
+            return std::nullopt;
+        }
+        return 0;
+    }
+    auto length = lengthFields == 1 ? decimal(*request_.headerField("Content-Length")) : std::nullopt;
+    if (!length)
+        handleInvalidRequest();
+    return length;
+}
+
+void HTTPConnection::takeBody()
+{
+    while (state_ == State::ReadingBody && requestContentLengthReceived_ < requestContentLength_ && !input_.empty()) {
+        std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(
+            { input_.size(), requestContentLength_ - requestContentLengthReceived_, bodyChunkSize }));
+        requestContentLengthReceived_ += take;
+        processDataChunk(std::string_view(input_.data(), take));
+        input_.erase(0, take);
+    }
+    if (state_ == State::ReadingBody && requestContentLengthReceived_ == requestContentLength_)
+        replyToHTTPRequest();
+}
+
+void HTTPConnection::replyToHTTPRequest()
+{
+    state_ = State::Writing;
+    socket_->stopReading();
+    httpResponse_ = httpResponseForMethodURI(request_.method(), request_.target());
+    if (!httpResponse_) {
+        handleResourceNotFound();
+        return;
+    }
+    std::uint64_t length = httpResponse_->contentLength();
+    auto rangeHeader = request_.headerField("Range");
+    clients::HTTPMessage head = clients::HTTPMessage::response(200);
+    if (rangeHeader && parseRangeRequestWithContentLength(*rangeHeader, length)) {
+        head = ranges_.size() == 1 ? prepareUniRangeResponse(length) : prepareMultiRangeResponse(length);
+    } else {
+        ranges_ = { { 0, length } };
+        head.setHeaderField("Content-Length", std::to_string(length));
+        if (request_.target().find("is_download") != std::string::npos)
+            head.setHeaderField("content-disposition", "attachment");
+    }
+    headOnly_ = request_.method() == "HEAD";
+    rangeIndex_ = 0;
+    rangeDone_ = 0;
+    partHeadWritten_ = false;
+    closingWritten_ = false;
+    afterWrite_ = AfterWrite::SendBody;
+    socket_->write(clients::Bytes(preprocessResponse(head)), limits().writeTimeout, 0);
+}
+
+bool HTTPConnection::parseRangeRequestWithContentLength(const std::string& header, std::uint64_t contentLength)
+{
+    auto ranges = HTTPRangeRequest::parse(header, contentLength);
+    if (!ranges)
+        return false;
+    ranges_ = std::move(*ranges);
+    return true;
+}
+
+clients::HTTPMessage HTTPConnection::prepareUniRangeResponse(std::uint64_t contentLength)
+{
+    auto head = clients::HTTPMessage::response(206);
+    head.setHeaderField("Content-Length", std::to_string(ranges_.front().length));
+    head.setHeaderField("Content-Range", contentRange(ranges_.front(), contentLength));
+    return head;
+}
+
+clients::HTTPMessage HTTPConnection::prepareMultiRangeResponse(std::uint64_t contentLength)
+{
+    ranges_boundry_ = platform::SecureRandom::uuidString();
+    std::uint64_t total = 0;
+    ranges_headers_.clear();
+    for (const auto& range : ranges_) {
+        std::string partHead = "\r\n--" + ranges_boundry_ + "\r\nContent-Range: " + contentRange(range, contentLength) + "\r\n\r\n";
+        total += partHead.size() + range.length;
+        ranges_headers_.emplace_back(std::move(partHead));
+    }
+    total += ("\r\n--" + ranges_boundry_ + "--\r\n").size();
+    auto head = clients::HTTPMessage::response(206);
+    head.setHeaderField("Content-Length", std::to_string(total));
+    head.setHeaderField("Content-Type", "multipart/byteranges; boundary=" + ranges_boundry_);
+    return head;
+}
+
+std::string HTTPConnection::preprocessResponse(clients::HTTPMessage& response)
+{
+    response.setHeaderField("Date", dateAsString(std::chrono::system_clock::now()));
+    response.setHeaderField("Accept-Ranges", "bytes");
+    response.setHeaderField("X-Content-Type-Options", "nosniff");
+    if (httpResponse_) {
+        for (auto& [name, value] : httpResponse_->httpHeaders()) {
+            if (!response.headerField(name))
+                response.setHeaderField(name, value);
+        }
+    }
+    return response.serializedResponse();
+}
+
+void HTTPConnection::writeNextPiece()
+{
+    bool multipart = !ranges_headers_.empty();
+    while (!headOnly_ && rangeIndex_ < ranges_.size()) {
+        const auto& range = ranges_[rangeIndex_];
+        if (multipart && !partHeadWritten_) {
+            partHeadWritten_ = true;
+            socket_->write(ranges_headers_[rangeIndex_], limits().writeTimeout, 0);
+            return;
+        }
+        std::uint64_t remaining = range.length - rangeDone_;
+        if (remaining == 0) {
+            ++rangeIndex_;
+            rangeDone_ = 0;
+            partHeadWritten_ = false;
+            continue;
+        }
+        std::uint64_t from = range.start + rangeDone_;
+        if (auto region = httpResponse_->fileRegion(from, remaining)) {
+            rangeDone_ += remaining;
+            socket_->writeFile(*region, limits().writeTimeout, 0);
+            return;
+        }
+        httpResponse_->setOffset(from);
+        clients::Bytes piece = httpResponse_->readDataOfLength(
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, replyPieceSize)));
+        if (piece.empty()) {
+            // The file shrank under us; the length we promised can no longer be kept.
+            abandon();
+            die();
+            return;
+        }
+        rangeDone_ += piece.size();
+        socket_->write(std::move(piece), limits().writeTimeout, 0);
+        return;
+    }
+    if (multipart && !headOnly_ && !closingWritten_) {
+        closingWritten_ = true;
+        socket_->write(clients::Bytes("\r\n--" + ranges_boundry_ + "--\r\n"), limits().writeTimeout, 0);
+        return;
+    }
+    finishReply();
+}
+
+void HTTPConnection::finishReply()
+{
+    httpResponse_.reset();
+    ranges_.clear();
+    ranges_headers_.clear();
+    ranges_boundry_.clear();
+    request_ = clients::HTTPMessage::request();
+    requestContentLength_ = 0;
+    requestContentLengthReceived_ = 0;
+    if (closeAfterBody_) {
+        state_ = State::Closed;
+        socket_->disconnect();
+        return;
+    }
+    readHead();
+}
+
+void HTTPConnection::handleResourceNotFound()
+{
+    replyWithError(404, AfterWrite::ReadNext);
+}
+
+void HTTPConnection::handleUnknownMethod(const std::string&)
+{
+    replyWithError(405, AfterWrite::Close);
+}
+
+void HTTPConnection::handleInvalidRequest()
+{
+    replyWithError(400, AfterWrite::Close);
+}
+
+void HTTPConnection::handleVersionNotSupported(const std::string&)
+{
+    replyWithError(505, closeAfterBody_ ? AfterWrite::Close : AfterWrite::ReadNext);
+}
+
+void HTTPConnection::replyWithError(int status, AfterWrite after)
+{
+    state_ = State::Writing;
+    socket_->stopReading();
+    httpResponse_.reset();
+    auto head = clients::HTTPMessage::response(status);
+    head.setHeaderField("Content-Length", "0");
+    afterWrite_ = after;
+    socket_->write(clients::Bytes(preprocessResponse(head)), limits().writeTimeout, 0);
+    if (after == AfterWrite::Close)
+        socket_->disconnectAfterWriting();
+}
+
+void HTTPConnection::die()
+{
+    if (dead_)
+        return;
+    dead_ = true;
+    state_ = State::Closed;
+    server_.connectionDidDie(*this);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Classes/Share/WiFiSharing/HTTPRangeRequest.h"
+#include "Classes/Share/WiFiSharing/HTTPResponse.h"
+#include "Clients/AsyncSocket.h"
+#include "Clients/HTTPMessage.h"
+#include "Clients/HTTPServer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One HTTP/1.1 connection of the WiFi web server: reads a request head, then its body in
+// chunks, asks the hooks below for a response and writes the reply (whole, one range, or several
+// ranges), then waits for the next request on the same socket.
+//
+// A subclass decides what is served by overriding the hooks.
+class HTTPConnection : public clients::HTTPServer::Connection, public clients::AsyncSocket::Delegate {
+public:
+    struct Limits {
+        double headTimeout = 60;   // waiting for (the rest of) a request head, also between requests
+        double bodyTimeout = 30;   // between two pieces of a request body
+        double writeTimeout = 30;  // one piece of a reply
+    };
+    static Limits& limits();
+
+    static constexpr std::size_t bodyChunkSize = 32 * 1024;
+    static constexpr std::size_t replyPieceSize = 128 * 1024;
+
+    HTTPConnection(std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& server);
+    ~HTTPConnection() override;
+
+    // Hooks.
+    virtual bool supportsMethodAtPath(const std::string& method, const std::string& path);
+    virtual bool supportsPOSTWithSize(const std::string& path, std::uint64_t contentLength);
+    virtual std::shared_ptr<HTTPResponse> httpResponseForMethodURI(const std::string& method, const std::string& uri);
+    virtual std::optional<std::filesystem::path> filePathForURI(const std::string& uri);
+    virtual void prepareForBodyWithSize(std::uint64_t contentLength);
+    virtual void processDataChunk(std::string_view chunk);
+
+    static std::string dateAsString(std::chrono::system_clock::time_point date);
+
+    void abandon() override;
+
+    void socketDidConnect(clients::AsyncSocket& socket) override;
+    void socketDidRead(clients::AsyncSocket& socket, std::string_view chunk) override;
+    void socketDidWrite(clients::AsyncSocket& socket, long tag) override;
+    void socketDidDisconnect(clients::AsyncSocket& socket) override;
+
+protected:
+    const clients::HTTPMessage& request() const { return request_; }
+    std::uint64_t requestContentLength() const { return requestContentLength_; }
+    void setRequestContentLength(std::uint64_t length) { requestContentLength_ = length; }
+    clients::HTTPServer& server() const { return server_; }
+
+private:
+    enum class State { ReadingHead, ReadingBody, Writing, Closed };
+    enum class AfterWrite { SendBody, ReadNext, Close };
+
+    void readHead();
+    void processInput();
+    void headDidComplete();
+    std::optional<std::uint64_t> bodyLengthOrReply();
+    void takeBody();
+    void replyToHTTPRequest();
+    bool parseRangeRequestWithContentLength(const std::string& header, std::uint64_t contentLength);
+    clients::HTTPMessage prepareUniRangeResponse(std::uint64_t contentLength);
+    clients::HTTPMessage prepareMultiRangeResponse(std::uint64_t contentLength);
+    std::string preprocessResponse(clients::HTTPMessage& response);
+    void writeNextPiece();
+    void finishReply();
+    void handleResourceNotFound();
+    void handleUnknownMethod(const std::string& method);
+    void handleInvalidRequest();
+    void handleVersionNotSupported(const std::string& version);
+    void replyWithError(int status, AfterWrite after);
+    void die();
+
+    std::shared_ptr<clients::AsyncSocket> socket_;
+    clients::HTTPServer& server_;
+    clients::HTTPMessage request_ = clients::HTTPMessage::request();
+    // Bytes read beyond what the current stage has taken: the rest of a body, or the next
+    // request sent before this one was answered.
+    std::string input_;
+    State state_ = State::ReadingHead;
+    AfterWrite afterWrite_ = AfterWrite::ReadNext;
+    std::shared_ptr<HTTPResponse> httpResponse_;
+    std::vector<HTTPRangeRequest::ByteRange> ranges_;
+    std::vector<clients::Bytes> ranges_headers_;
+    std::string ranges_boundry_;
+    std::size_t rangeIndex_ = 0;
+    std::uint64_t rangeDone_ = 0;
+    bool partHeadWritten_ = false;
+    bool closingWritten_ = false;
+    bool headOnly_ = false;
+    bool closeAfterBody_ = false;
+    bool dead_ = false;
+    std::uint64_t requestContentLength_ = 0;
+    std::uint64_t requestContentLengthReceived_ = 0;
+};

@@ -1,0 +1,133 @@
+#include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace {
+
+void putLittleEndian(std::string& out, std::size_t at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string lowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}
+
+std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFilePath(const std::filesystem::path& path)
+{
+    auto file = clients::FileDescriptor::openForReading(path);
+    if (!file)
+        return nullptr;
+    clients::Bytes bmp;
+    if (path.extension() == ".raw") {
+        if (file->size() != rawThumbnailSize)
+            return nullptr;
+        std::string raw(rawThumbnailSize, '\0');
+        if (file->readAt(0, raw.data(), raw.size()) != raw.size())
+            return nullptr;
+        bmp = clients::Bytes(bmpFromRawThumbnail(raw));
+    }
+    return std::make_shared<HTTPFileResponse>(path, std::move(file), std::move(bmp));
+}
+
+HTTPFileResponse::HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file,
+    clients::Bytes bmp)
+    : filePath_(std::move(path))
+    , fileHandle_(std::move(file))
+    , bmp_(std::move(bmp))
+    , isRAW_(filePath_.extension() == ".raw")
+    , size_(fileHandle_->size())
+{
+}
+
+std::string HTTPFileResponse::bmpFromRawThumbnail(std::string_view raw)
+{
+    constexpr std::size_t side = 128;
+    constexpr std::size_t rowBytes = side * 3;
+    std::string bmp(bmpHeaderSize + rawThumbnailSize, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    putLittleEndian(bmp, 2, static_cast<std::uint32_t>(bmp.size()), 4);
+    putLittleEndian(bmp, 10, bmpHeaderSize, 4);
+    putLittleEndian(bmp, 14, 40, 4);
+    putLittleEndian(bmp, 18, side, 4);
+    putLittleEndian(bmp, 22, side, 4);
+    putLittleEndian(bmp, 26, 1, 2);
+    putLittleEndian(bmp, 28, 24, 2);
+    putLittleEndian(bmp, 34, rawThumbnailSize, 4);
+    // BMP rows run from the bottom up and pixels are blue, green, red.
+    for (std::size_t row = 0; row < side; ++row) {
+        const char* from = raw.data() + (side - 1 - row) * rowBytes;
+        char* to = bmp.data() + bmpHeaderSize + row * rowBytes;
+        for (std::size_t x = 0; x < rowBytes; x += 3) {
+            to[x] = from[x + 2];
+            to[x + 1] = from[x + 1];
+            to[x + 2] = from[x];
+        }
+    }
+    return bmp;
+}
+
+std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& path)
+{
+    static const std::array<std::pair<const char*, const char*>, 14> types { {
+        { ".raw", "image/bmp" },
+        { ".bmp", "image/bmp" },
+        { ".jpg", "image/jpeg" },
+        { ".jpeg", "image/jpeg" },
+        { ".png", "image/png" },
+        { ".gif", "image/gif" },
+        { ".mov", "video/quicktime" },
+        { ".mp4", "video/mp4" },
+        { ".css", "text/css" },
+        { ".js", "text/javascript" },
+        { ".html", "text/html; charset=UTF-8" },
+        { ".htm", "text/html; charset=UTF-8" },
+        { ".txt", "text/plain; charset=UTF-8" },
+        { ".svg", "image/svg+xml" },
+    } };
+    std::string extension = lowercased(path.extension().string());
+    for (const auto& [known, type] : types) {
+        if (extension == known)
+            return type;
+    }
+    return "application/octet-stream";
+}
+
+std::uint64_t HTTPFileResponse::contentLength() const
+{
+    return isRAW_ ? bmp_.size() : size_;
+}
+
+clients::Bytes HTTPFileResponse::readDataOfLength(std::size_t length)
+{
+    if (isRAW_) {
+        clients::Bytes piece = bmp_.slice(static_cast<std::size_t>(offset_), length);
+        offset_ += piece.size();
+        return piece;
+    }
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - std::min(offset_, size_)));
+    std::string piece(wanted, '\0');
+    piece.resize(fileHandle_->readAt(offset_, piece.data(), wanted));
+    offset_ += piece.size();
+    return clients::Bytes(std::move(piece));
+}
+
+HTTPResponse::HeaderFields HTTPFileResponse::httpHeaders() const
+{
+    return { { "Content-Type", contentTypeForPath(filePath_) } };
+}
+
+std::optional<clients::FileRegion> HTTPFileResponse::fileRegion(std::uint64_t offset, std::uint64_t length) const
+{
+    if (isRAW_)
+        return std::nullopt;
+    return clients::FileRegion { fileHandle_, offset, length };
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Classes/Share/WiFiSharing/HTTPResponse.h"
+
+#include <filesystem>
+#include <memory>
+
+// A file sent as it is, except a raw thumbnail ("thumbnail.raw", 128 x 128 packed RGB, top row
+// first), which goes out as the Windows BMP image a browser can show.
+class HTTPFileResponse : public HTTPResponse {
+public:
+    static constexpr std::size_t rawThumbnailSize = 128 * 128 * 3;
+    static constexpr std::size_t bmpHeaderSize = 54;
+
+    // None when the path is not a regular file that can be opened, or is a raw thumbnail of the
+    // wrong size.
+    static std::shared_ptr<HTTPFileResponse> initWithFilePath(const std::filesystem::path& path);
+    // The Content-Type a file of this name is served with.
+    static std::string contentTypeForPath(const std::filesystem::path& path);
+    // The BMP image of a raw thumbnail's bytes.
+    static std::string bmpFromRawThumbnail(std::string_view raw);
+
+    HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, clients::Bytes bmp);
+
+    const std::filesystem::path& filePath() const { return filePath_; }
+    bool isRAW() const { return isRAW_; }
+
+    std::uint64_t contentLength() const override;
+    std::uint64_t offset() const override { return offset_; }
+    void setOffset(std::uint64_t offset) override { offset_ = offset; }
+    clients::Bytes readDataOfLength(std::size_t length) override;
+    HeaderFields httpHeaders() const override;
+    std::optional<clients::FileRegion> fileRegion(std::uint64_t offset, std::uint64_t length) const override;
+
+private:
+    std::filesystem::path filePath_;
+    std::shared_ptr<clients::FileDescriptor> fileHandle_;
+    // The converted image of a raw thumbnail; empty for every other file.
+    clients::Bytes bmp_;
+    bool isRAW_ = false;
+    std::uint64_t size_ = 0;
+    std::uint64_t offset_ = 0;
+};

@@ -1,0 +1,104 @@
+#include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
+
+#include <cctype>
+
+namespace {
+
+std::string_view pathPart(std::string_view target)
+{
+    return target.substr(0, target.find_first_of("?#"));
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        int high = hexValue(text[i + 1]);
+        int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    if (out.find('\0') != std::string::npos)
+        return std::nullopt;
+    return out;
+}
+
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& root)
+{
+    auto pathPart = path.begin();
+    for (const auto& rootPart : root) {
+        if (pathPart == path.end() || *pathPart != rootPart)
+            return false;
+        ++pathPart;
+    }
+    return true;
+}
+
+}
+
+std::optional<std::vector<std::string>> HTTPRequestPath::components(std::string_view target)
+{
+    if (target.empty() || target.front() != '/')
+        return std::nullopt;
+    auto decoded = percentDecoded(pathPart(target));
+    if (!decoded)
+        return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= decoded->size()) {
+        std::size_t slash = decoded->find('/', start);
+        std::string part = decoded->substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "..") {
+            if (parts.empty())
+                return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+bool HTTPRequestPath::namesFolder(std::string_view target)
+{
+    auto decoded = percentDecoded(pathPart(target));
+    return decoded && !decoded->empty() && decoded->back() == '/';
+}
+
+std::optional<std::filesystem::path> HTTPRequestPath::containedPath(
+    const std::filesystem::path& root, const std::vector<std::string>& components)
+{
+    std::error_code error;
+    auto realRoot = std::filesystem::canonical(root, error);
+    if (error)
+        return std::nullopt;
+    std::filesystem::path path = realRoot;
+    for (const auto& part : components)
+        path /= part;
+    auto realPath = std::filesystem::canonical(path, error);
+    if (error || !isInside(realPath, realRoot))
+        return std::nullopt;
+    return realPath;
+}

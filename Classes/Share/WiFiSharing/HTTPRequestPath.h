@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where a request target points, worked out so that no spelling can leave the folder it is
+// served from: origin form only, the query split off, percent escapes decoded once, NUL refused,
+// dot segments applied without climbing above the root, and containment checked again on the
+// real path once symbolic links are resolved.
+class HTTPRequestPath {
+public:
+    // The decoded path components of the target ("/a/./b/" gives "a", "b"); none when the
+    // target is not a path this server can serve.
+    static std::optional<std::vector<std::string>> components(std::string_view target);
+    // Whether the decoded path ends in "/" (a folder was asked for).
+    static bool namesFolder(std::string_view target);
+    // The real path of root/components when it lies inside the real root; none otherwise.
+    static std::optional<std::filesystem::path> containedPath(
+        const std::filesystem::path& root, const std::vector<std::string>& components);
+};

@@ -1,0 +1,283 @@
+#include "Classes/Share/WiFiSharing/HTTPConnection.h"
+#include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
+
+#include "Support/ChildProcess.h"
+#include "Support/RawClient.h"
+#include "Support/ServeUntil.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string writeFile(const fs::path& path, std::string content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return content;
+}
+
+std::string patterned(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+struct Reply {
+    int status = 0;
+    std::map<std::string, std::string> headers; // names lower-cased
+    std::string body;
+};
+
+// Splits one reply off the front of `wire`.
+Reply parseReply(std::string& wire, bool headOnly = false)
+{
+    Reply reply;
+    std::size_t end = wire.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return reply;
+    std::string head = wire.substr(0, end);
+    wire.erase(0, end + 4);
+    std::istringstream lines(head);
+    std::string line;
+    std::getline(lines, line);
+    reply.status = std::stoi(line.substr(9, 3));
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        auto colon = line.find(": ");
+        std::string name = line.substr(0, colon);
+        for (auto& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        reply.headers[name] = line.substr(colon + 2);
+    }
+    std::size_t length = reply.headers.count("content-length") && !headOnly ? std::stoul(reply.headers["content-length"]) : 0;
+    reply.body = wire.substr(0, length);
+    wire.erase(0, std::min(length, wire.size()));
+    return reply;
+}
+
+class HTTPConnectionTest : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        root = home_.documents();
+        file = writeFile(root / "file.bin", patterned(1000));
+        writeFile(root / "empty", "");
+        fs::create_directories(root / "folder");
+        writeFile(home_.root() / "secret", "secret");
+        fs::create_symlink(home_.root() / "secret", root / "link-outside");
+        server.setInterface("localhost");
+        server.setDocumentRoot(root);
+        server.setConnectionFactory([](std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& owner) {
+            return std::make_shared<HTTPConnection>(std::move(socket), owner);
+        });
+        std::error_code error;
+        ASSERT_TRUE(server.start(error)) << error.message();
+        port = server.listeningPort();
+    }
+
+    RawReply exchange(std::string request)
+    {
+        auto client = exchangeAsync(port, std::move(request), 0.2);
+        return serveWhile(context, client);
+    }
+
+    Reply get(const std::string& target, const std::string& extra = "")
+    {
+        std::string wire = exchange("GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n").bytes;
+        return parseReply(wire);
+    }
+
+    asio::io_context context;
+    clients::HTTPServer server { context };
+    fs::path root;
+    std::string file;
+    std::uint16_t port = 0;
+};
+
+}
+
+TEST_F(HTTPConnectionTest, ServesAFileWithItsHeadAndMarksDownloadsAsAttachments)
+{
+    Reply plain = get("/file.bin");
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body, file);
+    EXPECT_EQ(plain.headers["content-length"], "1000");
+    EXPECT_EQ(plain.headers["accept-ranges"], "bytes");
+    EXPECT_EQ(plain.headers["content-type"], "application/octet-stream");
+    EXPECT_EQ(plain.headers["x-content-type-options"], "nosniff");
+    EXPECT_TRUE(std::regex_match(plain.headers["date"],
+        std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT")))
+        << plain.headers["date"];
+    EXPECT_EQ(plain.headers.count("content-disposition"), 0u);
+
+    Reply download = get("/file.bin?is_download");
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.headers["content-disposition"], "attachment");
+    EXPECT_EQ(download.body, file);
+
+    Reply empty = get("/empty");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.headers["content-length"], "0");
+}
+
+TEST_F(HTTPConnectionTest, AnswersByteRangesOfAThousandByteFile)
+{
+    struct Case {
+        const char* range;
+        int status;
+        const char* contentRange;
+        std::size_t from;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        { "bytes=0-99", 206, "bytes 0-99/1000", 0, 100 },
+        { "bytes=-100", 206, "bytes 900-999/1000", 900, 100 },
+        { "bytes=900-", 206, "bytes 900-999/1000", 900, 100 },
+        { "bytes=0-1999", 206, "bytes 0-999/1000", 0, 1000 },
+        { "BYTES = 5", 206, "bytes 5-5/1000", 5, 1 },
+        { "bytes=1000-", 200, "", 0, 1000 },
+        { "bytes=0-9,5-14", 200, "", 0, 1000 },
+        { "bytes=-0", 200, "", 0, 1000 },
+        { "bytes=9-3", 200, "", 0, 1000 },
+        { "bytes=a-b", 200, "", 0, 1000 },
+        { "items=0-9", 200, "", 0, 1000 },
+    };
+    for (const Case& testCase : cases) {
+        Reply reply = get("/file.bin", std::string("Range: ") + testCase.range + "\r\n");
+        EXPECT_EQ(reply.status, testCase.status) << testCase.range;
+        EXPECT_EQ(reply.headers["content-range"], testCase.contentRange) << testCase.range;
+        EXPECT_EQ(reply.body, file.substr(testCase.from, testCase.length)) << testCase.range;
+    }
+}
+
+TEST_F(HTTPConnectionTest, SeveralRangesGoOutAsMultipartByteranges)
+{
+    auto client = runCommandAsync("timeout 20 curl -s -r 0-9,20-29 -D - http://127.0.0.1:" + std::to_string(port) + "/file.bin");
+    CommandResult result = serveWhile(context, client);
+    ASSERT_EQ(result.exitStatus, 0);
+    std::string wire = result.output;
+    Reply reply = parseReply(wire);
+    EXPECT_EQ(reply.status, 206);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(reply.headers["content-type"], match, std::regex("multipart/byteranges; boundary=(.+)")));
+    std::string boundary = match[1];
+    std::string expected = "\r\n--" + boundary + "\r\nContent-Range: bytes 0-9/1000\r\n\r\n" + file.substr(0, 10) + "\r\n--"
+        + boundary + "\r\nContent-Range: bytes 20-29/1000\r\n\r\n" + file.substr(20, 10) + "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ(reply.body, expected);
+    EXPECT_EQ(reply.headers["content-length"], std::to_string(expected.size()));
+}
+
+TEST_F(HTTPConnectionTest, KeepsTheConnectionAfterHeadNotFoundAndOldVersions)
+{
+    RawReply raw = exchange("HEAD /file.bin HTTP/1.1\r\n\r\n"
+                            "GET /file.bin HTTP/1.0\r\n\r\n"
+                            "GET /missing HTTP/1.1\r\n\r\n"
+                            "GET /file.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n");
+    EXPECT_FALSE(raw.closedByPeer);
+    std::string wire = raw.bytes;
+    Reply head = parseReply(wire, true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.headers["content-length"], "1000");
+    // The HEAD reply had no body, so the next status line follows at once.
+    ASSERT_EQ(wire.substr(0, 12), "HTTP/1.1 505");
+    Reply old = parseReply(wire);
+    EXPECT_EQ(old.headers["content-length"], "0");
+    EXPECT_EQ(parseReply(wire).status, 404);
+    Reply ranged = parseReply(wire);
+    EXPECT_EQ(ranged.status, 206);
+    EXPECT_EQ(ranged.body, "abcde");
+    EXPECT_TRUE(wire.empty());
+}
+
+TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
+{
+    struct Case {
+        std::string request;
+        int status; // 0: closed without a reply
+    };
+    const Case cases[] = {
+        { "DELETE /file.bin HTTP/1.1\r\n\r\nGET /file.bin HTTP/1.1\r\n\r\n", 405 },
+        { "GET /file.bin HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400 },
+        { "GET / HTTP/1.1\r\nBroken\r\n\r\n", 400 },
+        { "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 0 },
+        { "GET / HTTP/1.1\r\n" + [] {
+              std::string lines;
+              for (int i = 0; i < 101; ++i)
+                  lines += "X: y\r\n";
+              return lines;
+          }() + "\r\n",
+            0 },
+    };
+    for (const Case& testCase : cases) {
+        RawReply raw = exchange(testCase.request);
+        EXPECT_TRUE(raw.closedByPeer) << testCase.request.substr(0, 40);
+        if (testCase.status == 0) {
+            EXPECT_EQ(raw.bytes, "") << testCase.request.substr(0, 40);
+            continue;
+        }
+        std::string wire = raw.bytes;
+        Reply reply = parseReply(wire);
+        EXPECT_EQ(reply.status, testCase.status) << testCase.request.substr(0, 40);
+        EXPECT_TRUE(wire.empty()) << testCase.request.substr(0, 40);
+    }
+    EXPECT_TRUE(serveUntil(context, [&] { return server.connectionCount() == 0; }));
+}
+
+TEST_F(HTTPConnectionTest, NothingOutsideTheRootAndNoFolderIsServed)
+{
+    const char* targets[] = {
+        "/../secret",
+        "/%2e%2e/secret",
+        "/folder/../../secret",
+        "/link-outside",
+        "/folder",
+        "/folder/",
+        "/file.bin%00.jpg",
+        "/%zz",
+        "http://x/file.bin",
+        "*",
+        "/missing",
+    };
+    for (const char* target : targets)
+        EXPECT_EQ(get(target).status, 404) << target;
+    EXPECT_EQ(get("/folder/../file.bin").status, 200);
+    EXPECT_EQ(get("/%66ile.bin").status, 200);
+}
+
+TEST_F(HTTPConnectionTest, ARawThumbnailGoesOutAsTheSameImageInBMPForm)
+{
+    std::string raw(HTTPFileResponse::rawThumbnailSize, '\0');
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<char>((i * 31 + i / 384) & 0xFF);
+    writeFile(root / "1" / "thumbnail.raw", raw);
+    writeFile(root / "2" / "thumbnail.raw", "too short");
+    fs::path bmp = home_.root() / "thumbnail.bmp";
+    auto client = runCommandAsync("timeout 20 curl -s -D - -o " + bmp.string() + " http://127.0.0.1:" + std::to_string(port)
+        + "/1/thumbnail.raw");
+    std::string head = serveWhile(context, client).output;
+    EXPECT_NE(head.find("Content-Length: 49206\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("Content-Type: image/bmp\r\n"), std::string::npos) << head;
+    std::ofstream(home_.root() / "thumbnail.rgb", std::ios::binary) << raw;
+    auto compare = runCommandAsync("/usr/bin/python3 -c \"from PIL import Image; import sys; "
+                                   "b = Image.open(sys.argv[1]); "
+                                   "r = Image.frombytes('RGB', (128, 128), open(sys.argv[2], 'rb').read()); "
+                                   "print(b.format, b.size, b.mode, b.tobytes() == r.tobytes())\" "
+        + bmp.string() + " " + (home_.root() / "thumbnail.rgb").string());
+    EXPECT_EQ(serveWhile(context, compare).output, "BMP (128, 128) RGB True\n");
+    EXPECT_EQ(get("/2/thumbnail.raw").status, 404);
+}
