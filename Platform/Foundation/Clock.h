@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+
+namespace platform {
+
+// The time every run loop, timer, delayed call and sleep is measured on.
+//
+// By default this is the machine's monotonic clock. A test can install a VirtualClock instead,
+// so that long timers run without sleeping. Under a virtual clock:
+// - Time stands still until the main thread moves it: RunLoop::runFor(s) on the main thread runs
+//   what is ready, then jumps to each timer or delayed call due before its end in order, and
+//   returns at once with the time s later; Thread::sleepFor(s) on the main thread moves the time
+//   by s without running anything. Neither waits for other threads.
+// - RunLoop::runUntil never moves the time: its time-out is a real-time watchdog, so it is the
+//   way to wait for work that other threads do for real.
+// - Any other thread's runFor(s) or sleepFor(s) ends when the virtual time has moved s on or
+//   after s real seconds, whichever comes first, so a thread that turns its run loop in steps
+//   keeps stepping even when the main thread is not moving the time.
+class Clock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Duration = std::chrono::steady_clock::duration;
+
+    static TimePoint now();
+    static bool isVirtual();
+    static Duration duration(double seconds);
+    static double seconds(Duration duration);
+
+    // Moves a virtual clock forward to `time` (never back) and wakes the threads waiting on it.
+    // Does nothing under the real clock.
+    static void advanceTo(TimePoint time);
+
+    // Blocks until the clock reads `deadline` or the real clock reads `realDeadline`.
+    static void waitUntil(TimePoint deadline, TimePoint realDeadline);
+
+private:
+    friend class VirtualClock;
+    static void installVirtual();
+    static void uninstallVirtual();
+};
+
+}

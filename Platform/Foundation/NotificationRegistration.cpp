@@ -1,0 +1,42 @@
+#include "Platform/Foundation/NotificationRegistration.h"
+
+namespace platform {
+
+NotificationRegistration::NotificationRegistration(std::string name, const void* object, Handler handler)
+    : name_(std::move(name))
+    , object_(object)
+    , handler_(std::make_shared<Handler>(std::move(handler)))
+{
+}
+
+bool NotificationRegistration::matches(const std::string& name, const void* object) const
+{
+    return name == name_ && (!object_ || object == object_);
+}
+
+bool NotificationRegistration::isActive() const
+{
+    return active_.load(std::memory_order_acquire);
+}
+
+void NotificationRegistration::deliver(const Notification& notification)
+{
+    std::lock_guard lock(mutex_);
+    if (!isActive())
+        return;
+    // A copy, so that a handler that removes itself is not destroyed while it runs.
+    auto handler = handler_;
+    (*handler)(notification);
+}
+
+void NotificationRegistration::remove()
+{
+    active_.store(false, std::memory_order_release);
+    std::shared_ptr<Handler> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = std::move(handler_);
+    }
+}
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Threads as the application sees them. Each thread has its own RunLoop::current(), made on
+// first use, that ends with the thread.
+class Thread {
+public:
+    // Runs `body` on a new thread that nobody joins.
+    static void detach(std::function<void()> body);
+
+    // The main thread is the process's first thread unless a thread marks itself (tests do).
+    static bool isMainThread();
+    static void markCurrentAsMain();
+    static pid_t mainThreadId();
+    static pid_t currentId();
+
+    // Shown by debuggers and `ps -L` (the system keeps the first 15 bytes).
+    static void setName(const std::string& name);
+    static std::string name();
+
+    // Respects a virtual clock (see Clock).
+    static void sleepFor(double seconds);
+    static void yield();
+};
+
+}

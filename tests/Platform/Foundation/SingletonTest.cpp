@@ -1,0 +1,70 @@
+#include "Platform/Foundation/Singleton.h"
+#include "Platform/Foundation/Singletons.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Service {
+    explicit Service(std::string name, std::vector<std::string>& ended)
+        : name(std::move(name))
+        , ended(ended)
+    {
+    }
+    ~Service() { ended.push_back(name); }
+
+    std::string name;
+    std::vector<std::string>& ended;
+};
+
+}
+
+TEST(Singleton, IsMadeOnceEvenWhenManyThreadsAskFirst)
+{
+    platform::Singleton<Service> slot;
+    std::vector<std::string> ended;
+    std::atomic<int> made = 0;
+    std::vector<std::shared_ptr<Service>> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& instance : seen) {
+        threads.emplace_back([&] {
+            instance = slot.get([&] {
+                ++made;
+                return std::make_shared<Service>("store", ended);
+            });
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(made, 1);
+    for (auto& instance : seen)
+        EXPECT_EQ(instance, seen.front());
+    seen.clear();
+    slot.reset();
+}
+
+TEST(Singleton, ResetAllTearsDownTheLatestFirstAndTheNextUseStartsFresh)
+{
+    std::vector<std::string> ended;
+    platform::Singleton<Service> first, second;
+    auto make = [&](const char* name) { return [&ended, name] { return std::make_shared<Service>(name, ended); }; };
+    first.get(make("defaults"));
+    second.get(make("store"));
+
+    platform::Singletons::resetAll();
+    EXPECT_EQ(ended, (std::vector<std::string> { "store", "defaults" }));
+
+    int madeAgain = 0;
+    auto fresh = first.get([&] {
+        ++madeAgain;
+        return std::make_shared<Service>("defaults", ended);
+    });
+    EXPECT_EQ(madeAgain, 1);
+    fresh.reset();
+    platform::Singletons::resetAll();
+}
