@@ -78,3 +78,6 @@ endif()
 add_executable(pelmo App/main.cpp)
 target_link_libraries(pelmo PRIVATE App)
 add_dependencies(pelmo bundle)
+
+# System libraries of single application folders.
+target_link_libraries(Classes_Model_Database PUBLIC SQLite::SQLite3)

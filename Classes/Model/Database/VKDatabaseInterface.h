@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Platform/Foundation/Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class VKMediaBase;
+class VKPhoto;
+class VKVideo;
+class VKSQLDatabase;
+class VKSQLResultSet;
+
+// The photo database Documents/PhotoLibrary: one row per medium in `Photos`, the tag names in
+// `Tags` and the links in `PhotoTagID`. The only object that runs SQL; the media store owns the
+// one instance. Opening creates, migrates, backs up, restores or rebuilds the file (see the
+// .cpp). Every operation, a whole transaction included, runs under one lock, so any thread may
+// call. Failures come back as the results documented below; nothing is shown or retried.
+class VKDatabaseInterface {
+public:
+    using MediaID = std::int64_t;
+    using IDList = std::vector<MediaID>;
+    using MediaMap = std::map<MediaID, std::shared_ptr<VKMediaBase>>;
+
+    VKDatabaseInterface();
+    ~VKDatabaseInterface();
+    VKDatabaseInterface(const VKDatabaseInterface&) = delete;
+    VKDatabaseInterface& operator=(const VKDatabaseInterface&) = delete;
+
+    static std::filesystem::path databasePath();
+    static std::filesystem::path backupPath();
+
+    // Whether opening at construction succeeded; when not, every statement fails.
+    bool isDatabaseValid() const;
+
+    // Rows and ids, newest first. The list readers append and answer the error flag
+    // (true means the query failed).
+    bool getAll(IDList& ids);
+    bool getAllPhotoIDs(IDList& ids);
+    bool getAllVideoIDs(IDList& ids);
+    bool getUnsavedPhotoIDs(IDList& ids);
+    // The highest id, or -1 when there is no row.
+    MediaID getLastPhotoID();
+    // A new record for the row, or null.
+    std::shared_ptr<VKMediaBase> getMediaWithId(MediaID mediaId);
+    void getAllPhotosWithIDAndData(IDList& ids, MediaMap& records);
+    bool isVideo(MediaID mediaId);
+    // (latitude, longitude); (-1, -1) when there is no row.
+    std::pair<double, double> getLocationForMedia(MediaID mediaId);
+
+    // Inserts answer the error flag: true when the row was NOT stored.
+    bool addPhoto(const VKPhoto& photo);
+    bool addVideo(const VKVideo& video);
+    // The rest answer success.
+    bool removePhoto(MediaID mediaId);
+    bool removePhotos(const IDList& ids);
+    bool removeUnsavedMedias();
+    bool lockMediasInArrayWithState(const IDList& ids, bool locked);
+    // Only code 2 (the lock flag) writes; any other code answers false.
+    bool updateInfoForMedia(int code, const VKMediaBase& media);
+    bool updateSaveStateForMediaWithState(MediaID mediaId, std::int16_t state);
+    bool upDateStateForMediaWithState(MediaID mediaId, const platform::Data& states);
+    bool setSizeForPhotoWithIDAndSize(MediaID mediaId, float width, float height);
+    bool addLocationForMedia(double latitude, double longitude, MediaID mediaId);
+    bool setDurationForVideo(double duration, MediaID mediaId);
+    bool setOrientationForVideo(int orientation, MediaID mediaId);
+    // Album sync state is not kept in the database: always false.
+    bool syncStateForPhotosInArrayWithState(const IDList& ids, bool state);
+
+    // Tags, matched on their exact text. Lists are null when the query failed.
+    std::optional<std::vector<std::string>> getAllTags();
+    std::optional<std::vector<std::string>> getAllTagsOfMedia(MediaID mediaId);
+    bool addTagToMedia(const std::string& tag, MediaID mediaId);
+    bool removeTagForMedia(const std::string& tag, MediaID mediaId);
+    // False when the tag already existed.
+    bool addTagOnly(const std::string& tag);
+    bool removeTagOnly(const std::string& tag);
+    bool addDefaultTag(const std::string& tag);
+
+    // Searches match every tag that contains the text, ASCII case ignored; the text is
+    // matched literally (%, _ and quotes are plain characters). Null when the query failed.
+    std::optional<IDList> getMediaWithTag(const std::string& text);
+    std::optional<IDList> getPhotoWithTag(const std::string& text);
+    std::optional<IDList> getVideoWithTag(const std::string& text);
+    // Without a text: every medium of that kind.
+    int getMediaCountWithTag(const std::optional<std::string>& text);
+    int getPhotoCountWithTag(const std::optional<std::string>& text);
+    int getVideoCountWithTag(const std::optional<std::string>& text);
+    // Media having every one of the texts; null for an empty list.
+    std::optional<IDList> getMediaWithTags(const std::vector<std::string>& texts);
+
+private:
+    bool readDataBase();
+    bool openConnection();
+    bool isDataBaseSane();
+    bool createBackUp();
+    bool readFromBackUp();
+    bool rebuildFromFolders();
+    bool createTheTables();
+    void handleCompatibility();
+    bool photosTableIsCurrent();
+    bool restoreDeleteTrigger();
+
+    // Runs the body in one exclusive transaction; rolls back at the first failure.
+    bool inTransaction(const std::function<bool()>& body);
+    bool appendIDs(std::string_view sql, const std::vector<platform::Value>& arguments, IDList& ids);
+    std::optional<IDList> searchIDs(std::string_view sql, const std::string& text);
+    int count(std::string_view sql, const std::optional<std::string>& text);
+    std::shared_ptr<VKMediaBase> recordFromRow(VKSQLResultSet& row);
+    std::optional<std::int64_t> tagIdFor(const std::string& tag);
+    std::optional<std::vector<std::string>> tagList(std::string_view sql, const std::vector<platform::Value>& arguments);
+
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<VKSQLDatabase> mDataBase_;
+    bool mDataBaseSafe_ = false;
+};
