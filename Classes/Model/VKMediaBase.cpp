@@ -1,5 +1,7 @@
 #include "Classes/Model/VKMediaBase.h"
 
+#include "Platform/Foundation/Singletons.h"
+
 #include <algorithm>
 
 namespace {
@@ -12,6 +14,8 @@ std::filesystem::path videosFolder;
 
 void VKMediaBase::setBaseFoldersUnderDocuments(const std::filesystem::path& documents)
 {
+    static std::once_flag registered;
+    std::call_once(registered, [] { platform::Singletons::registerReset(forgetBaseFolders); });
     std::lock_guard lock(baseFoldersMutex);
     if (photosFolder.empty())
         photosFolder = documents / "Photos";
@@ -101,23 +105,16 @@ std::int16_t VKMediaBase::getMediaState(int slot) const
     return slot >= 0 && slot < stateSlotCount ? mImageState_[static_cast<std::size_t>(slot)] : 0;
 }
 
-void VKMediaBase::setSize(float width, float height)
+void VKMediaBase::setSize(platform::Size size)
 {
     std::lock_guard lock(mutex_);
-    mWidth_ = width;
-    mHeight_ = height;
+    mSize_ = size;
 }
 
-float VKMediaBase::width() const
+platform::Size VKMediaBase::mSize() const
 {
     std::lock_guard lock(mutex_);
-    return mWidth_;
-}
-
-float VKMediaBase::height() const
-{
-    std::lock_guard lock(mutex_);
-    return mHeight_;
+    return mSize_;
 }
 
 std::filesystem::path VKMediaBase::folderPath() const

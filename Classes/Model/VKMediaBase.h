@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Data.h"
+#include "Platform/Graphics/Geometry.h"
 
 #include <array>
 #include <cstdint>
@@ -40,7 +41,7 @@ public:
     static void setBaseFoldersUnderDocuments(const std::filesystem::path& documents);
     static std::filesystem::path photoBaseFolder();
     static std::filesystem::path videoBaseFolder();
-    // For test fixtures that start over in a new home.
+    // Registered with the singleton resets, so each test fixture starts without them.
     static void forgetBaseFolders();
 
     void setID(std::int64_t mediaId);
@@ -59,9 +60,9 @@ public:
     // Slots 0 to 3 as they are stored in the row.
     platform::Data statesBlob() const;
 
-    void setSize(float width, float height);
-    float width() const;
-    float height() const;
+    // The medium image's size; (0, 0) until known.
+    void setSize(platform::Size size);
+    platform::Size mSize() const;
 
     // The medium's own folder: its base folder and the id in decimal.
     std::filesystem::path folderPath() const;
@@ -75,8 +76,7 @@ protected:
     mutable std::recursive_mutex mutex_;
     std::int64_t mPrimaryId_ = 0;
     bool mLocked_ = false;
-    float mWidth_ = 0;
-    float mHeight_ = 0;
+    platform::Size mSize_;
     std::array<std::int16_t, stateSlotCount> mImageState_ {};
     std::int16_t mResIndex_ = 2;
     bool mDirectoryCreated_ = true;

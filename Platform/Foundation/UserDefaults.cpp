@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/Singletons.h"
 
 #include <array>
 #include <cstdlib>
@@ -30,6 +31,7 @@ UserDefaults& UserDefaults::standard()
     static UserDefaults* instance = [] {
         auto* created = new UserDefaults();
         std::atexit([] { (void)standard().synchronize(); });
+        Singletons::registerReset(resetStandard);
         return created;
     }();
     return *instance;

@@ -1,6 +1,7 @@
 #include "Support/TestHome.h"
 
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Singletons.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <cstdlib>
@@ -27,5 +28,6 @@ TestHome::~TestHome()
 
 void TestHome::simulateRestart()
 {
+    platform::Singletons::resetAll();
     platform::UserDefaults::resetStandard();
 }

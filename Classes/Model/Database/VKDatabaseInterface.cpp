@@ -357,7 +357,7 @@ std::shared_ptr<VKMediaBase> VKDatabaseInterface::recordFromRow(VKSQLResultSet& 
     auto states = row.dataForColumn(2);
     record->setStates(states ? &*states : nullptr);
     record->setSavedState(static_cast<std::int16_t>(row.intForColumn(3)));
-    record->setSize(static_cast<float>(row.intForColumn(5)), static_cast<float>(row.intForColumn(4)));
+    record->setSize({static_cast<double>(row.intForColumn(5)), static_cast<double>(row.intForColumn(4))});
     return record;
 }
 
@@ -476,12 +476,12 @@ bool VKDatabaseInterface::upDateStateForMediaWithState(MediaID mediaId, const pl
     return mDataBase_ && mDataBase_->executeUpdate("UPDATE Photos SET States=? WHERE ID=? ", {Value(states), Value::fromLong(mediaId)});
 }
 
-bool VKDatabaseInterface::setSizeForPhotoWithIDAndSize(MediaID mediaId, float width, float height)
+bool VKDatabaseInterface::setSizeForPhotoWithIDAndSize(MediaID mediaId, platform::Size size)
 {
     std::lock_guard lock(mutex_);
     return mDataBase_
-        && mDataBase_->executeUpdate(
-            "UPDATE Photos SET Height=?, Width =? WHERE ID=? ", {Value(height), Value(width), Value::fromLong(mediaId)});
+        && mDataBase_->executeUpdate("UPDATE Photos SET Height=?, Width =? WHERE ID=? ",
+            {Value(static_cast<float>(size.height)), Value(static_cast<float>(size.width)), Value::fromLong(mediaId)});
 }
 
 bool VKDatabaseInterface::addLocationForMedia(double latitude, double longitude, MediaID mediaId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Value.h"
+#include "Platform/Graphics/Geometry.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -68,7 +69,7 @@ public:
     bool updateInfoForMedia(int code, const VKMediaBase& media);
     bool updateSaveStateForMediaWithState(MediaID mediaId, std::int16_t state);
     bool upDateStateForMediaWithState(MediaID mediaId, const platform::Data& states);
-    bool setSizeForPhotoWithIDAndSize(MediaID mediaId, float width, float height);
+    bool setSizeForPhotoWithIDAndSize(MediaID mediaId, platform::Size size);
     bool addLocationForMedia(double latitude, double longitude, MediaID mediaId);
     bool setDurationForVideo(double duration, MediaID mediaId);
     bool setOrientationForVideo(int orientation, MediaID mediaId);

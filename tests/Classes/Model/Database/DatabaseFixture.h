@@ -14,7 +14,6 @@
 class DatabaseFixture : public HomeTest {
 protected:
     void SetUp() override { VKMediaBase::setBaseFoldersUnderDocuments(home_.documents()); }
-    void TearDown() override { VKMediaBase::forgetBaseFolders(); }
 
     static std::string sql(const std::string& statements)
     {

@@ -54,7 +54,7 @@ TEST_F(VKDatabaseInterfaceTest, InsertsAndListsRowsNewestFirst)
 TEST_F(VKDatabaseInterfaceTest, MapsRowsToRecords)
 {
     addLibrary();
-    ASSERT_TRUE(database_->setSizeForPhotoWithIDAndSize(1, 854, 640));
+    ASSERT_TRUE(database_->setSizeForPhotoWithIDAndSize(1, {854, 640}));
     ASSERT_TRUE(database_->upDateStateForMediaWithState(1, {2, 0, 0, 0, 2, 0, 0, 0}));
     // A longer blob than the record has room for must not spill into the save state.
     sql("UPDATE Photos SET States=X'010002000300040005000600', SaveState=1 WHERE ID=3;");
@@ -63,8 +63,7 @@ TEST_F(VKDatabaseInterfaceTest, MapsRowsToRecords)
     ASSERT_TRUE(std::dynamic_pointer_cast<VKPhoto>(record));
     EXPECT_EQ(record->getPrimaryID(), 1);
     EXPECT_FALSE(record->getLockedState());
-    EXPECT_EQ(record->width(), 854);
-    EXPECT_EQ(record->height(), 640);
+    EXPECT_EQ(record->mSize(), (platform::Size {854, 640}));
     EXPECT_EQ(record->getMediaState(VKMediaStateSlotSynched), VKMediaStateDone);
     EXPECT_EQ(record->getMediaState(VKMediaStateSlotThumbnail), VKMediaStateDone);
     EXPECT_EQ(record->getMediaState(VKMediaStateSlotSaved), VKMediaStateDone);
