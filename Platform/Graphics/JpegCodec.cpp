@@ -88,7 +88,7 @@ void readScanlines(jpeg_decompress_struct& info, PixelBuffer& pixels)
     }
 }
 
-bool runDecode(DecodeJob& job, std::span<const std::uint8_t> bytes, Size minimumSize)
+bool readHeader(DecodeJob& job, std::span<const std::uint8_t> bytes)
 {
     jpeg_decompress_struct& info = job.info;
     jpeg_mem_src(&info, bytes.data(), bytes.size());
@@ -96,6 +96,12 @@ bool runDecode(DecodeJob& job, std::span<const std::uint8_t> bytes, Size minimum
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return false;
     job.orientation = orientationFromMarkers(info);
+    return true;
+}
+
+bool readPixels(DecodeJob& job, Size minimumSize)
+{
+    jpeg_decompress_struct& info = job.info;
     Size needed = isTransposed(job.orientation) ? Size { minimumSize.height, minimumSize.width } : minimumSize;
     info.scale_num = JpegCodec::scaleNumerator({ double(info.image_width), double(info.image_height) }, needed);
     info.scale_denom = 8;
@@ -110,6 +116,24 @@ bool runDecode(DecodeJob& job, std::span<const std::uint8_t> bytes, Size minimum
         convertCMYKToRGB(*job.pixels, info.saw_Adobe_marker);
     jpeg_finish_decompress(&info);
     return true;
+}
+
+// Runs the steps with libjpeg's errors caught; false when a step or the data failed.
+template<typename Steps>
+bool guardedDecode(DecodeJob& job, std::span<const std::uint8_t> bytes, Steps steps)
+{
+    if (!JpegCodec::isJPEG(bytes))
+        return false;
+    job.info.err = &job.errors.manager;
+    installErrorManager(job.errors);
+    jpeg_create_decompress(&job.info);
+    if (setjmp(job.errors.jump)) {
+        jpeg_destroy_decompress(&job.info);
+        return false;
+    }
+    bool succeeded = readHeader(job, bytes) && steps(job);
+    jpeg_destroy_decompress(&job.info);
+    return succeeded;
 }
 
 void runEncode(EncodeJob& job, const PixelBuffer& pixels, double quality)
@@ -157,23 +181,25 @@ int JpegCodec::scaleNumerator(Size pictureSize, Size minimumSize)
 
 std::optional<JpegCodec::Decoded> JpegCodec::decode(std::span<const std::uint8_t> bytes, Size minimumSize)
 {
-    if (!isJPEG(bytes))
-        return std::nullopt;
     // Callers that pass no minimum want every pixel.
     const Size needed = minimumSize.width <= 0 && minimumSize.height <= 0 ? Size { 1e9, 1e9 } : minimumSize;
     auto job = std::make_unique<DecodeJob>();
-    job->info.err = &job->errors.manager;
-    installErrorManager(job->errors);
-    jpeg_create_decompress(&job->info);
-    if (setjmp(job->errors.jump)) {
-        jpeg_destroy_decompress(&job->info);
-        return std::nullopt;
-    }
-    bool decoded = runDecode(*job, bytes, needed);
-    jpeg_destroy_decompress(&job->info);
-    if (!decoded)
+    if (!guardedDecode(*job, bytes, [needed](DecodeJob& decoding) { return readPixels(decoding, needed); }))
         return std::nullopt;
     return Decoded { std::move(job->pixels), job->orientation };
+}
+
+std::optional<Size> JpegCodec::uprightSize(std::span<const std::uint8_t> bytes)
+{
+    auto job = std::make_unique<DecodeJob>();
+    Size stored;
+    auto readSize = [&stored](DecodeJob& reading) {
+        stored = { double(reading.info.image_width), double(reading.info.image_height) };
+        return true;
+    };
+    if (!guardedDecode(*job, bytes, readSize))
+        return std::nullopt;
+    return isTransposed(job->orientation) ? Size { stored.height, stored.width } : stored;
 }
 
 std::vector<std::uint8_t> JpegCodec::encode(const PixelBuffer& pixels, double quality)

@@ -25,6 +25,8 @@ public:
     // With a minimum size, the decoder scales by 1/8 steps on its own (far cheaper than decoding
     // everything and shrinking afterwards), staying at or above that upright size.
     static std::optional<Decoded> decode(std::span<const std::uint8_t> bytes, Size minimumSize = {});
+    // The picture's size once turned upright, read from the header alone.
+    static std::optional<Size> uprightSize(std::span<const std::uint8_t> bytes);
     // Quality 0.0 to 1.0; empty on failure.
     static std::vector<std::uint8_t> encode(const PixelBuffer& pixels, double quality);
     // The DCT scale numerator (over 8) that decode picks for a picture of the given size.

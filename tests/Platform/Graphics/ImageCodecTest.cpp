@@ -174,6 +174,8 @@ exif[0x0112] = 6
 quadrants(800, 600).save(sys.argv[1], quality=90, exif=exif.tobytes())
 )", { file.string() }));
     auto bytes = pelmo::test::readFileBytes(file);
+    EXPECT_EQ(JpegCodec::uprightSize(bytes), (Size { 600, 800 }));
+    EXPECT_FALSE(JpegCodec::uprightSize(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 20)));
     struct Case {
         Size minimum;
         Size expectedUpright;
