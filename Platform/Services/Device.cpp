@@ -1,10 +1,16 @@
 #include "Platform/Services/Device.h"
 
+#include "Platform/Foundation/Singletons.h"
+
 namespace platform {
 
 Device& Device::current()
 {
-    static Device device;
+    static Device& device = *[] {
+        static Device made;
+        Singletons::registerReset([] { made.reset(); });
+        return &made;
+    }();
     return device;
 }
 

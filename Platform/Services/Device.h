@@ -8,8 +8,8 @@
 namespace platform {
 
 // The facts about the handset that the application asks for: its screen, system version and
-// hardware. They start at the handset's defaults; tests and the simulator change them. Safe to
-// read from any thread.
+// hardware. They start at the handset's defaults; tests and the simulator change them, and
+// Singletons::resetAll puts them back. Safe to read from any thread.
 class Device {
 public:
     static Device& current();

@@ -10,14 +10,8 @@ using platform::Device;
 using platform::Rect;
 using platform::Size;
 
-namespace {
-
-class DeviceHelpers : public HomeTest {
-protected:
-    ~DeviceHelpers() override { Device::current().reset(); }
-};
-
-}
+// The fresh home puts the device back to the handset's defaults after each test.
+using DeviceHelpers = HomeTest;
 
 TEST(AspectFit, ReducesWidthFirstThenHeightAndNeverEnlarges)
 {
