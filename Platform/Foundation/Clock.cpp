@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/RunLoop.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,7 +44,11 @@ bool Clock::isVirtual()
 
 Clock::Duration Clock::duration(double seconds)
 {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+    // "For ever" is a few decades here: anything longer would overflow the time points.
+    constexpr double longest = 1e9;
+    if (std::isnan(seconds))
+        return Duration::zero();
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(std::clamp(seconds, -longest, longest)));
 }
 
 double Clock::seconds(Duration duration)

@@ -8,6 +8,7 @@
 #include <asio/post.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <condition_variable>
 
 namespace platform {
@@ -218,6 +219,7 @@ bool RunLoop::performAndWait(std::function<void()> call)
 
 void RunLoop::runFor(double seconds)
 {
+    assert(isCurrent() && "a run loop is turned only by its own thread");
     Depth depth(depth_, stopRequested_);
     auto length = Clock::duration(seconds);
     if (seconds <= 0) {
@@ -232,6 +234,7 @@ void RunLoop::runFor(double seconds)
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeout)
 {
+    assert(isCurrent() && "a run loop is turned only by its own thread");
     Depth depth(depth_, stopRequested_);
     return runStepsUntil(predicate, RealClock::now() + Clock::duration(timeout));
 }

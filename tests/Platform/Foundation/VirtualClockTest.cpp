@@ -151,3 +151,13 @@ TEST(VirtualClock, WorkerTimersFireWhenTheMainThreadMovesTheTime)
     EXPECT_TRUE(runMainUntil([&] { return fired.load(); }));
     worker.join();
 }
+
+TEST(VirtualClock, AWaitForEverIsLongButNotBroken)
+{
+    platform::VirtualClock clock;
+    bool fired = false;
+    auto never = Timer::schedule(1e300, Timer::Repeats::No, [&] { fired = true; });
+    RunLoop::main().runFor(3600);
+    EXPECT_FALSE(fired);
+    EXPECT_TRUE(never->isValid());
+}
