@@ -1,3 +1,6 @@
+#include "App/LibrarySummary.h"
+#include "Classes/Model/VKMediaBase.h"
+#include "Classes/Settings/VKDefaultSettings.h"
 #include "Platform/Foundation/Paths.h"
 
 #include <cstdlib>
@@ -17,6 +20,12 @@ int main(int argc, char** argv)
         std::cerr << "Cannot make the home folder " << home << "\n";
         return 1;
     }
+    VKDefaultSettings::registerDefaults();
+    VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
     std::cout << "Pelmo home: " << platform::Paths::home().string() << "\n";
+    if (!LibrarySummary::print(std::cout)) {
+        std::cerr << "The photo library cannot be opened.\n";
+        return 1;
+    }
     return 0;
 }

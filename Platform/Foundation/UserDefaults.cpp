@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Singletons.h"
 
 #include <array>
@@ -14,6 +15,7 @@ namespace platform {
 namespace {
 
 constexpr mode_t privateFileMode = 0600;
+constexpr double autosaveDelaySeconds = 5.0;
 
 Dictionary readDictionary(const std::filesystem::path& path)
 {
@@ -30,6 +32,7 @@ UserDefaults& UserDefaults::standard()
     // Never destroyed: other threads may still read settings while the process exits.
     static UserDefaults* instance = [] {
         auto* created = new UserDefaults();
+        created->autosaves_ = true;
         std::atexit([] { (void)standard().synchronize(); });
         Singletons::registerReset(resetStandard);
         return created;
@@ -76,6 +79,7 @@ void UserDefaults::resetToFiles(std::optional<Files> files)
     files_ = std::move(files);
     loaded_ = false;
     dirty_ = false;
+    autosaveScheduled_ = false;
     registered_ = {};
     settings_ = {};
     credentials_ = {};
@@ -161,14 +165,33 @@ std::optional<Data> UserDefaults::dataForKey(std::string_view key) const
 
 void UserDefaults::setObjectForKey(Value value, std::string_view key)
 {
-    std::lock_guard lock(mutex_);
-    Dictionary& store = storeFor(key);
-    if (value.isNull())
-        dirty_ = store.remove(key) || dirty_;
-    else {
-        store.set(key, std::move(value));
-        dirty_ = true;
+    bool startAutosave = false;
+    {
+        std::lock_guard lock(mutex_);
+        Dictionary& store = storeFor(key);
+        if (value.isNull())
+            dirty_ = store.remove(key) || dirty_;
+        else {
+            store.set(key, std::move(value));
+            dirty_ = true;
+        }
+        startAutosave = dirty_ && autosaves_ && !autosaveScheduled_;
+        autosaveScheduled_ = autosaveScheduled_ || startAutosave;
     }
+    if (startAutosave)
+        scheduleAutosave();
+}
+
+void UserDefaults::scheduleAutosave()
+{
+    RunLoop::main().postAfter(autosaveDelaySeconds, [] {
+        auto& defaults = standard();
+        {
+            std::lock_guard lock(defaults.mutex_);
+            defaults.autosaveScheduled_ = false;
+        }
+        (void)defaults.synchronize(); // A failed save leaves the store dirty for the next one.
+    });
 }
 
 void UserDefaults::setBoolForKey(bool value, std::string_view key)

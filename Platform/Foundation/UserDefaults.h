@@ -12,8 +12,10 @@ namespace platform {
 
 // The per-application settings store. Registered defaults answer keys that were never
 // written and are never saved. Written values live in memory and reach the disk at
-// synchronize() (and when the process exits normally): an XML property list
-// Library/Preferences/<bundle id>.plist written atomically with mode 0600.
+// synchronize(): an XML property list Library/Preferences/<bundle id>.plist written atomically
+// with mode 0600. The standard store also saves by itself a few seconds after a change (on the
+// main run loop) and when the process exits normally; a key that must survive a crash at once
+// needs an explicit synchronize().
 //
 // Account secrets (see isCredentialKey) are kept apart, in Library/Preferences/<bundle id>
 // .credentials.plist (mode 0600), behind the same key names, so the settings file can be read
@@ -75,7 +77,11 @@ private:
     void resetToFiles(std::optional<Files> files);
     Dictionary& storeFor(std::string_view key) const;
 
+    void scheduleAutosave();
+
     mutable std::mutex mutex_;
+    bool autosaves_ = false;
+    bool autosaveScheduled_ = false;
     // Null for the standard store until first use: its files depend on the home at that time.
     mutable std::optional<Files> files_;
     mutable bool loaded_ = false;

@@ -4,6 +4,8 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,21 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestart)
     EXPECT_FLOAT_EQ(defaults.floatForKey("CurrentApplicationVersionNumber"), 1.5f);
     EXPECT_EQ(defaults.arrayForKey("SelectedTags")->size(), 2u);
     EXPECT_FLOAT_EQ(defaults.dictionaryForKey("DateColor")->get("DateRed").floatValue(), 1.0f);
+}
+
+TEST_F(UserDefaultsTest, ChangesAreSavedSoonAfterwardsWithoutSynchronize)
+{
+    platform::VirtualClock clock;
+    auto& defaults = UserDefaults::standard();
+    defaults.setBoolForKey(true, "GridlineState");
+    defaults.setBoolForKey(true, "TagState");
+    EXPECT_FALSE(fileContents(settingsFile()).contains("GridlineState"));
+    platform::RunLoop::main().runFor(10);
+    EXPECT_EQ(fileContents(settingsFile()).size(), 2u);
+
+    defaults.setBoolForKey(false, "TagState");
+    platform::RunLoop::main().runFor(10);
+    EXPECT_EQ(fileContents(settingsFile()).get("TagState"), Value(false)) << "a later change is saved too";
 }
 
 TEST_F(UserDefaultsTest, ValuesSurviveAKillRightAfterSynchronize)
