@@ -3,7 +3,7 @@
 pelmo_module(Platform/Foundation DEPS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
 pelmo_module(Platform/Graphics DEPS Platform_Foundation PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
 pelmo_module(Platform/GL DEPS Platform_Graphics PkgConfig::EGL)
-pelmo_module(Platform/UI DEPS Platform_Graphics Platform_GL)
+pelmo_module(Platform/UI DEPS Platform_Graphics Platform_GL Platform_Services)
 pelmo_module(Platform/Media DEPS Platform_UI PkgConfig::SNDFILE PkgConfig::FFMPEG)
 pelmo_module(Platform/Services DEPS Platform_UI)
 

@@ -28,11 +28,12 @@ GLint renderbufferParameter(GLenum target, GLenum name)
     return value;
 }
 
-void flipRowsInto(const std::vector<std::uint8_t>& bottomUp, int width, int height, std::uint8_t* topDown)
+// GL's rows run bottom to top; an image's top to bottom.
+void flipRowsInto(const std::vector<std::uint8_t>& bottomUp, PixelBuffer& pixels)
 {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    for (int row = 0; row < height; ++row)
-        std::memcpy(topDown + row * rowBytes, bottomUp.data() + (height - 1 - row) * rowBytes, rowBytes);
+    const std::size_t rowBytes = static_cast<std::size_t>(pixels.width()) * 4;
+    for (int row = 0; row < pixels.height(); ++row)
+        std::memcpy(pixels.row(row), bottomUp.data() + (pixels.height() - 1 - row) * rowBytes, rowBytes);
 }
 
 }
@@ -124,12 +125,11 @@ bool GLContext::presentRenderbuffer(GLenum target)
     if (!complete)
         return false;
 
-    auto frame = std::make_shared<GLLayer::Frame>();
-    frame->width = width;
-    frame->height = height;
-    frame->rgba.resize(bottomUp.size());
-    flipRowsInto(bottomUp, width, height, frame->rgba.data());
-    layer->setPresentedFrame(std::move(frame));
+    auto pixels = PixelBuffer::allocate(width, height, PixelFormat::RGBAPremultiplied);
+    if (!pixels)
+        return false;
+    flipRowsInto(bottomUp, *pixels);
+    layer->setPresentedFrame(Image(std::move(pixels)));
     return true;
 }
 

@@ -26,13 +26,13 @@ int GLLayer::drawableHeight() const
     return drawableHeight_;
 }
 
-std::shared_ptr<const GLLayer::Frame> GLLayer::presentedFrame() const
+std::optional<Image> GLLayer::presentedFrame() const
 {
     std::lock_guard lock(mutex_);
     return presentedFrame_;
 }
 
-void GLLayer::setPresentedFrame(std::shared_ptr<const Frame> frame)
+void GLLayer::setPresentedFrame(Image frame)
 {
     std::lock_guard lock(mutex_);
     presentedFrame_ = std::move(frame);

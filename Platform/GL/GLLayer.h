@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "Platform/Graphics/Image.h"
+
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <optional>
 
 namespace platform {
 
@@ -12,12 +13,6 @@ namespace platform {
 // presented. Safe to read from any thread: the screen grab of the recorder runs off the main one.
 class GLLayer {
 public:
-    struct Frame {
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint8_t> rgba; // premultiplied R, G, B, A; top row first
-    };
-
     static std::shared_ptr<GLLayer> create();
 
     // The owning view keeps this at its bounds times its scale; storage is sized from it.
@@ -25,15 +20,15 @@ public:
     int drawableWidth() const;
     int drawableHeight() const;
 
-    // Empty before the first present.
-    std::shared_ptr<const Frame> presentedFrame() const;
-    void setPresentedFrame(std::shared_ptr<const Frame> frame);
+    // Upright, one pixel per pixel of the renderbuffer; empty before the first present.
+    std::optional<Image> presentedFrame() const;
+    void setPresentedFrame(Image frame);
 
 private:
     mutable std::mutex mutex_;
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
-    std::shared_ptr<const Frame> presentedFrame_;
+    std::optional<Image> presentedFrame_;
 };
 
 }

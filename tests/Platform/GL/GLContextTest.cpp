@@ -60,10 +60,10 @@ protected:
         return pixel;
     }
 
-    static Pixel framePixel(const GLLayer::Frame& frame, int x, int y)
+    static Pixel framePixel(const platform::Image& frame, int x, int y)
     {
         Pixel pixel {};
-        std::memcpy(pixel.data(), frame.rgba.data() + (static_cast<std::size_t>(y) * frame.width + x) * 4, 4);
+        std::memcpy(pixel.data(), frame.pixels().row(y) + x * 4, 4);
         return pixel;
     }
 };
@@ -126,7 +126,7 @@ TEST_F(GLContextTest, PresentHandsTheLayerAnUprightFrameAndKeepsTheCallersBindin
     auto context = makeCurrent();
     auto layer = GLLayer::create();
     layer->setDrawableSize(6, 4);
-    EXPECT_EQ(layer->presentedFrame(), nullptr);
+    EXPECT_FALSE(layer->presentedFrame());
     GLuint renderbuffer = 0;
     const GLuint framebuffer = makeViewFramebuffer(*context, layer, renderbuffer);
 
@@ -137,8 +137,8 @@ TEST_F(GLContextTest, PresentHandsTheLayerAnUprightFrameAndKeepsTheCallersBindin
 
     auto frame = layer->presentedFrame();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->width, 6);
-    EXPECT_EQ(frame->height, 4);
+    EXPECT_EQ(frame->pixelWidth(), 6);
+    EXPECT_EQ(frame->pixelHeight(), 4);
     EXPECT_EQ(framePixel(*frame, 0, 0), red);
     EXPECT_EQ(framePixel(*frame, 5, 1), red);
     EXPECT_EQ(framePixel(*frame, 0, 2), blue);

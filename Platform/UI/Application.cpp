@@ -1,0 +1,101 @@
+#include "Platform/UI/Application.h"
+
+#include "Platform/Foundation/Singletons.h"
+#include "Platform/UI/ApplicationDelegate.h"
+
+namespace platform {
+
+namespace {
+
+Application* instance = nullptr;
+
+}
+
+Application& Application::shared()
+{
+    static const bool registered = [] {
+        Singletons::registerReset(&Application::reset);
+        return true;
+    }();
+    (void)registered;
+    if (!instance)
+        instance = new Application();
+    return *instance;
+}
+
+void Application::reset()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+void Application::launch()
+{
+    if (launched_)
+        return;
+    launched_ = true;
+    if (delegate_)
+        delegate_->applicationDidFinishLaunching(*this);
+    becomeActive();
+}
+
+void Application::enterBackground()
+{
+    if (!launched_ || terminated_ || state_ == ApplicationState::Background)
+        return;
+    resignActive();
+    state_ = ApplicationState::Background;
+    if (delegate_)
+        delegate_->applicationDidEnterBackground(*this);
+}
+
+void Application::enterForeground()
+{
+    if (state_ != ApplicationState::Background || terminated_)
+        return;
+    state_ = ApplicationState::Inactive;
+    if (delegate_)
+        delegate_->applicationWillEnterForeground(*this);
+    becomeActive();
+}
+
+void Application::terminate()
+{
+    if (!launched_ || terminated_)
+        return;
+    resignActive();
+    terminated_ = true;
+    if (delegate_)
+        delegate_->applicationWillTerminate(*this);
+}
+
+bool Application::openURLFromSystem(const std::string& url)
+{
+    return delegate_ && delegate_->applicationHandleOpenURL(*this, url);
+}
+
+void Application::endIgnoringInteractionEvents()
+{
+    if (ignoringInteraction_ > 0)
+        --ignoringInteraction_;
+}
+
+void Application::becomeActive()
+{
+    if (state_ == ApplicationState::Active)
+        return;
+    state_ = ApplicationState::Active;
+    if (delegate_)
+        delegate_->applicationDidBecomeActive(*this);
+}
+
+void Application::resignActive()
+{
+    if (state_ != ApplicationState::Active)
+        return;
+    state_ = ApplicationState::Inactive;
+    if (delegate_)
+        delegate_->applicationWillResignActive(*this);
+}
+
+}

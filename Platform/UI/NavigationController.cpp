@@ -1,0 +1,167 @@
+#include "Platform/UI/NavigationController.h"
+
+#include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/View.h"
+
+#include <algorithm>
+
+namespace platform {
+
+std::shared_ptr<NavigationController> NavigationController::create(const std::shared_ptr<ViewController>& root)
+{
+    auto navigation = std::make_shared<NavigationController>();
+    if (root) {
+        root->setContainer(navigation);
+        navigation->stack_.push_back(root);
+    }
+    return navigation;
+}
+
+std::shared_ptr<ViewController> NavigationController::topViewController() const
+{
+    return stack_.empty() ? nullptr : stack_.back();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const
+{
+    if (auto modal = modalViewController())
+        return modal;
+    return topViewController();
+}
+
+NavigationBar& NavigationController::navigationBar()
+{
+    view();
+    return *bar_;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool)
+{
+    navigationBarHidden_ = hidden;
+    if (isViewLoaded())
+        layoutContent();
+}
+
+void NavigationController::loadView()
+{
+    auto container = View::create(Screen::mainScreen().applicationFrame());
+    bar_ = NavigationBar::create();
+    bar_->setBackAction([weak = weak_from_this()] {
+        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
+            self->popViewController(true);
+    });
+    container->addSubview(bar_);
+    setView(container);
+    layoutContent();
+}
+
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated)
+{
+    if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end())
+        return;
+    changeTop(stack_.size(), controller, animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewController(bool animated)
+{
+    if (stack_.size() < 2)
+        return nullptr;
+    auto popped = stack_.back();
+    changeTop(stack_.size() - 1, nullptr, animated);
+    return popped;
+}
+
+void NavigationController::popToRootViewController(bool animated)
+{
+    if (stack_.size() > 1)
+        changeTop(1, nullptr, animated);
+}
+
+void NavigationController::popToViewController(const std::shared_ptr<ViewController>& controller, bool animated)
+{
+    auto found = std::find(stack_.begin(), stack_.end(), controller);
+    if (found != stack_.end() && found + 1 != stack_.end())
+        changeTop(static_cast<std::size_t>(found - stack_.begin()) + 1, nullptr, animated);
+}
+
+void NavigationController::changeTop(std::size_t keep, const std::shared_ptr<ViewController>& pushed, bool animated)
+{
+    auto leaving = topViewController();
+    std::vector<std::shared_ptr<ViewController>> removed(stack_.begin() + static_cast<std::ptrdiff_t>(keep), stack_.end());
+    stack_.resize(keep);
+    if (pushed) {
+        pushed->setContainer(std::static_pointer_cast<ViewController>(shared_from_this()));
+        stack_.push_back(pushed);
+    }
+    auto arriving = topViewController();
+    const bool tell = inView_ && leaving != arriving;
+
+    if (tell && leaving)
+        leaving->viewWillDisappear(animated);
+    if (isViewLoaded() && arriving)
+        arriving->view();
+    if (tell && arriving)
+        arriving->viewWillAppear(animated);
+    if (isViewLoaded()) {
+        if (leaving && leaving->isViewLoaded())
+            leaving->view()->removeFromSuperview();
+        layoutContent();
+    }
+    if (tell && leaving)
+        leaving->viewDidDisappear(animated);
+    if (tell && arriving)
+        arriving->viewDidAppear(animated);
+    for (auto& controller : removed)
+        controller->clearContainer();
+}
+
+void NavigationController::layoutContent()
+{
+    auto container = view();
+    bar_->setHidden(navigationBarHidden_);
+    bar_->showItems(stack_);
+    if (auto top = topViewController()) {
+        auto content = top->view();
+        const Rect bounds = container->bounds();
+        const double barHeight = navigationBarHidden_ || bar_->isTranslucent() ? 0.0 : bar_->bounds().size.height;
+        content->setFrame({ 0, barHeight, bounds.size.width, bounds.size.height - barHeight });
+        if (content->superview() != container)
+            container->insertSubviewBelowSubview(content, bar_);
+    }
+}
+
+void NavigationController::titleDidChange()
+{
+    if (isViewLoaded())
+        bar_->showItems(stack_);
+}
+
+void NavigationController::viewWillAppear(bool animated)
+{
+    layoutContent();
+    if (auto top = topViewController())
+        top->viewWillAppear(animated);
+}
+
+void NavigationController::viewDidAppear(bool animated)
+{
+    inView_ = true;
+    if (auto top = topViewController())
+        top->viewDidAppear(animated);
+}
+
+void NavigationController::viewWillDisappear(bool animated)
+{
+    if (auto top = topViewController())
+        top->viewWillDisappear(animated);
+}
+
+void NavigationController::viewDidDisappear(bool animated)
+{
+    inView_ = false;
+    if (auto top = topViewController())
+        top->viewDidDisappear(animated);
+}
+
+}
