@@ -1,0 +1,21 @@
+#include "Platform/Foundation/Singletons.h"
+#include "Platform/Services/Reachability.h"
+
+#include <gtest/gtest.h>
+
+using platform::NetworkStatus;
+using platform::Reachability;
+
+TEST(ReachabilityTest, AnOverrideAnswersUntilTheSingletonsAreReset)
+{
+    auto& reachability = Reachability::shared();
+    const auto real = Reachability::interfaceStatus();
+    EXPECT_EQ(reachability.internetConnectionStatus(), real);
+
+    for (auto status : { NetworkStatus::NotReachable, NetworkStatus::ReachableViaWWAN }) {
+        reachability.setOverride(status);
+        EXPECT_EQ(reachability.internetConnectionStatus(), status);
+    }
+    platform::Singletons::resetAll();
+    EXPECT_EQ(reachability.internetConnectionStatus(), real);
+}
