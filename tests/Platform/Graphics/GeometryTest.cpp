@@ -84,3 +84,18 @@ TEST(Path, ShapesBoundTheirRectanglesAndTransform)
     EXPECT_NEAR(moved.maxX(), 15, 1e-9);
     EXPECT_NEAR(moved.maxY(), 15, 1e-9);
 }
+
+TEST(Path, ArcsRunTheWayTheirDirectionSays)
+{
+    Path counterClockwise;
+    counterClockwise.addArc({ 0, 0 }, 10, 0, std::numbers::pi / 2, false);
+    Path clockwise;
+    clockwise.addArc({ 0, 0 }, 10, 0, std::numbers::pi / 2, true);
+    // A quarter turn upward stays in the first quadrant; the other way round sweeps three quarters.
+    EXPECT_GE(counterClockwise.boundingBox().minY(), -1e-9);
+    EXPECT_GE(counterClockwise.boundingBox().minX(), -1e-9);
+    EXPECT_LT(clockwise.boundingBox().minY(), -9);
+    EXPECT_LT(clockwise.boundingBox().minX(), -9);
+    EXPECT_NEAR(clockwise.currentPoint().x, 0, 1e-9);
+    EXPECT_NEAR(clockwise.currentPoint().y, 10, 1e-9);
+}
