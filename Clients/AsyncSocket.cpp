@@ -307,7 +307,7 @@ void AsyncSocket::writeNext()
         writeTimer_.expires_after(toDuration(writes_.front().timeout));
         writeTimer_.async_wait([self = shared_from_this()](std::error_code error) {
             if (!error && self->writeInFlight_)
-                self->closeWithError(asio::error::timed_out);
+                self->closeWithError(std::make_error_code(std::errc::stream_timeout));
         });
     }
     continueWrite();

@@ -41,7 +41,8 @@ public:
         virtual void socketDidWrite(AsyncSocket&, long tag) { (void)tag; }
         // The peer closed its side; answering false keeps the socket open for writing.
         virtual bool socketReadDidEnd(AsyncSocket&) { return true; }
-        // Closing after an error, a time-out or the end of input (no error then).
+        // Closing after an error, a time-out or the end of input (no error then). A read that
+        // waited too long reports asio::error::timed_out, a write std::errc::stream_timeout.
         virtual void socketWillDisconnect(AsyncSocket&, std::error_code error) { (void)error; }
         // Sent on the next turn of the run loop after the socket closed.
         virtual void socketDidDisconnect(AsyncSocket&) { }

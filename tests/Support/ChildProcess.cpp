@@ -7,7 +7,7 @@ std::future<CommandResult> runCommandAsync(std::string command)
 {
     return std::async(std::launch::async, [command = std::move(command)] {
         CommandResult result;
-        std::string full = command + " </dev/null";
+        std::string full = "( " + command + " ) </dev/null";
         FILE* pipe = ::popen(full.c_str(), "r");
         if (!pipe)
             return result;

@@ -1,5 +1,7 @@
 #include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
 
+#include "Clients/PathSegments.h"
+
 #include <cctype>
 
 namespace {
@@ -62,23 +64,7 @@ std::optional<std::vector<std::string>> HTTPRequestPath::components(std::string_
     auto decoded = percentDecoded(pathPart(target));
     if (!decoded)
         return std::nullopt;
-    std::vector<std::string> parts;
-    std::size_t start = 1;
-    while (start <= decoded->size()) {
-        std::size_t slash = decoded->find('/', start);
-        std::string part = decoded->substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "..") {
-            if (parts.empty())
-                return std::nullopt;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
-        }
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    return parts;
+    return clients::normalizedPathSegments(*decoded);
 }
 
 bool HTTPRequestPath::namesFolder(std::string_view target)

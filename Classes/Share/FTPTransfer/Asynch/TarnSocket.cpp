@@ -1,0 +1,224 @@
+#include "Classes/Share/FTPTransfer/Asynch/TarnSocket.h"
+
+#include <asio/ip/address.hpp>
+
+std::shared_ptr<TarnSocket> TarnSocket::initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate,
+    long userData)
+{
+    return std::make_shared<TarnSocket>(context, delegate, userData);
+}
+
+const std::string& TarnSocket::CRLFData()
+{
+    static const std::string crlf = "\r\n";
+    return crlf;
+}
+
+TarnSocket::TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate, long userData)
+    : context_(context)
+    , socket_(clients::AsyncSocket::create(context, this))
+    , delegate_(delegate)
+    , userData_(userData)
+{
+    socket_->setReadPassSize(readPassSize);
+}
+
+TarnSocket::TarnSocket(asio::io_context& context, std::shared_ptr<clients::AsyncSocket> accepted,
+    TarnSocketDelegate* delegate)
+    : context_(context)
+    , socket_(std::move(accepted))
+    , delegate_(delegate)
+{
+    socket_->setDelegate(this);
+    socket_->setReadPassSize(readPassSize);
+}
+
+TarnSocket::~TarnSocket()
+{
+    socket_->setDelegate(nullptr);
+    socket_->disconnect();
+}
+
+bool TarnSocket::canSafelySetDelegate() const
+{
+    return theReadQueue_.empty() && !theCurrentRead_ && pendingWrites_ == 0;
+}
+
+bool TarnSocket::acceptOnPortError(std::uint16_t port, TarnSocketError& error)
+{
+    return acceptOnAddressPortError("", port, error);
+}
+
+bool TarnSocket::acceptOnAddressPortError(const std::string& address, std::uint16_t port, TarnSocketError& error)
+{
+    std::error_code failure;
+    if (!delegate_ || !socket_->acceptOn(address, port, failure)) {
+        error = TarnSocketError::ofLayer(TarnSocketError::CFSocketError);
+        return false;
+    }
+    return true;
+}
+
+bool TarnSocket::connectToHostOnPortError(const std::string& host, std::uint16_t port, TarnSocketError& error)
+{
+    std::error_code failure;
+    auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, failure);
+    if (!delegate_ || failure) {
+        error = failure ? TarnSocketError::fromSystem(failure) : TarnSocketError::ofLayer(TarnSocketError::CFSocketError);
+        return false;
+    }
+    if (!delegate_->onSocketWillConnect(*this)) {
+        error = TarnSocketError::ofLayer(TarnSocketError::CanceledError);
+        return false;
+    }
+    connecting_ = true;
+    if (!socket_->connectTo(address, port, -1, failure)) {
+        error = TarnSocketError::fromSystem(failure);
+        return false;
+    }
+    return true;
+}
+
+void TarnSocket::readDataToDataWithTimeoutTag(const std::string& term, double timeout, long tag)
+{
+    readDataToDataWithTimeoutMaxLengthTag(term, timeout, -1, tag);
+}
+
+void TarnSocket::readDataToDataWithTimeoutMaxLengthTag(const std::string& term, double timeout, long maxLength, long tag)
+{
+    if (term.empty() || (maxLength >= 0 && static_cast<std::size_t>(maxLength) < term.size()))
+        return;
+    queueRead({ timeout, maxLength, tag, term, false });
+}
+
+void TarnSocket::readDataToLengthWithTimeoutTag(std::size_t length, double timeout, long tag)
+{
+    queueRead({ timeout, static_cast<long>(length), tag, {}, false });
+}
+
+void TarnSocket::readDataWithTimeoutTag(double timeout, long tag)
+{
+    queueRead({ timeout, -1, tag, {}, true });
+}
+
+void TarnSocket::queueRead(AsyncReadPacket packet)
+{
+    if (refusesNewRequests_)
+        return;
+    theReadQueue_.push_back(std::move(packet));
+    maybeDequeueRead();
+}
+
+void TarnSocket::maybeDequeueRead()
+{
+    // The first request stays current until the socket closes; the ones behind it only wait.
+    if (theCurrentRead_ || theReadQueue_.empty())
+        return;
+    theCurrentRead_ = std::make_unique<AsyncReadPacket>(theReadQueue_.front());
+    theReadQueue_.pop_front();
+    socket_->startReading(theCurrentRead_->timeout);
+}
+
+void TarnSocket::writeDataWithTimeoutTag(clients::Bytes data, double timeout, long tag)
+{
+    if (refusesNewRequests_ || data.empty())
+        return;
+    ++pendingWrites_;
+    socket_->write(std::move(data), timeout, tag);
+}
+
+void TarnSocket::writeFileWithTimeoutTag(clients::FileRegion region, double timeout, long tag)
+{
+    if (refusesNewRequests_ || region.length == 0)
+        return;
+    ++pendingWrites_;
+    socket_->writeFile(std::move(region), timeout, tag);
+}
+
+void TarnSocket::disconnect()
+{
+    theReadQueue_.clear();
+    theCurrentRead_.reset();
+    pendingWrites_ = 0;
+    refusesNewRequests_ = false;
+    socket_->disconnect();
+}
+
+void TarnSocket::disconnectAfterWriting()
+{
+    refusesNewRequests_ = true;
+    socket_->disconnectAfterWriting();
+}
+
+std::string TarnSocket::description() const
+{
+    return "<TarnSocket " + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + " local " + localHost() + ":"
+        + std::to_string(localPort()) + " remote " + connectedHost() + ":" + std::to_string(connectedPort()) + " "
+        + std::to_string(theReadQueue_.size() + (theCurrentRead_ ? 1 : 0)) + " reads " + std::to_string(pendingWrites_)
+        + " writes" + (isConnected() ? " connected" : "") + (isListening() ? " listening" : "") + ">";
+}
+
+void TarnSocket::socketDidAcceptNewSocket(clients::AsyncSocket&, std::shared_ptr<clients::AsyncSocket> socket)
+{
+    std::shared_ptr<TarnSocket> accepted(new TarnSocket(context_, std::move(socket), delegate_));
+    if (delegate_)
+        delegate_->onSocketDidAcceptNewSocket(*this, accepted);
+}
+
+void TarnSocket::socketDidConnect(clients::AsyncSocket& socket)
+{
+    // An accepted socket asks here; a connecting one asked before it started.
+    (void)socket;
+    if (!connecting_ && delegate_ && !delegate_->onSocketWillConnect(*this)) {
+        if (delegate_) {
+            TarnSocketError error = TarnSocketError::ofLayer(TarnSocketError::CanceledError);
+            delegate_->onSocketWillDisconnectWithError(*this, &error);
+        }
+        disconnect();
+        return;
+    }
+    if (delegate_)
+        delegate_->onSocketDidConnectToHostPort(*this, connectedHost(), connectedPort());
+    if (theCurrentRead_)
+        socket_->startReading(theCurrentRead_->timeout);
+}
+
+void TarnSocket::socketDidRead(clients::AsyncSocket&, std::string_view chunk)
+{
+    if (delegate_ && theCurrentRead_)
+        delegate_->onSocketDidReadDataWithTag(*this, chunk, theCurrentRead_->tag);
+}
+
+void TarnSocket::socketDidWrite(clients::AsyncSocket&, long tag)
+{
+    if (pendingWrites_ > 0)
+        --pendingWrites_;
+    if (delegate_)
+        delegate_->onSocketDidWriteDataWithTag(*this, tag);
+}
+
+bool TarnSocket::socketReadDidEnd(clients::AsyncSocket&)
+{
+    return !delegate_ || delegate_->onReadStreamEnded(*this);
+}
+
+void TarnSocket::socketWillDisconnect(clients::AsyncSocket&, std::error_code error)
+{
+    theReadQueue_.clear();
+    theCurrentRead_.reset();
+    if (!delegate_)
+        return;
+    if (!error) {
+        delegate_->onSocketWillDisconnectWithError(*this, nullptr);
+        return;
+    }
+    TarnSocketError reported = TarnSocketError::fromSystem(error);
+    delegate_->onSocketWillDisconnectWithError(*this, &reported);
+}
+
+void TarnSocket::socketDidDisconnect(clients::AsyncSocket&)
+{
+    pendingWrites_ = 0;
+    if (delegate_)
+        delegate_->onSocketDidDisconnect(*this);
+}

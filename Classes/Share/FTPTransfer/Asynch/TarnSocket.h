@@ -1,0 +1,138 @@
+#pragma once
+
+#include "Classes/Share/FTPTransfer/Asynch/AsyncReadPacket.h"
+#include "Classes/Share/FTPTransfer/Asynch/TarnSocketError.h"
+#include "Clients/AsyncSocket.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TarnSocket;
+
+// What a TarnSocket tells its delegate. Every callback is optional; the defaults do what a
+// delegate that does not answer it would get.
+class TarnSocketDelegate {
+public:
+    virtual ~TarnSocketDelegate() = default;
+    // The delegate must keep `newSocket`: the listener does not.
+    virtual void onSocketDidAcceptNewSocket(TarnSocket& socket, std::shared_ptr<TarnSocket> newSocket)
+    {
+        (void)socket;
+        (void)newSocket;
+    }
+    // Answering false cancels the connection.
+    virtual bool onSocketWillConnect(TarnSocket& socket)
+    {
+        (void)socket;
+        return true;
+    }
+    virtual void onSocketDidConnectToHostPort(TarnSocket& socket, const std::string& host, std::uint16_t port)
+    {
+        (void)socket;
+        (void)host;
+        (void)port;
+    }
+    // The data is valid only during the call.
+    virtual void onSocketDidReadDataWithTag(TarnSocket& socket, std::string_view data, long tag)
+    {
+        (void)socket;
+        (void)data;
+        (void)tag;
+    }
+    virtual void onSocketDidWriteDataWithTag(TarnSocket& socket, long tag)
+    {
+        (void)socket;
+        (void)tag;
+    }
+    // Answering false keeps the socket open after the peer stopped sending.
+    virtual bool onReadStreamEnded(TarnSocket& socket)
+    {
+        (void)socket;
+        return true;
+    }
+    // `error` is null at a clean end of input.
+    virtual void onSocketWillDisconnectWithError(TarnSocket& socket, const TarnSocketError* error)
+    {
+        (void)socket;
+        (void)error;
+    }
+    virtual void onSocketDidDisconnect(TarnSocket& socket) { (void)socket; }
+};
+
+// The FTP server's socket: listens, accepts, connects, and hands every chunk it reads to its
+// delegate at once. It never assembles reads: a queued read request only switches delivery on
+// and lends its tag, so the delegate frames its input itself.
+class TarnSocket : private clients::AsyncSocket::Delegate {
+public:
+    // How much one delivery pass reads at a time.
+    static constexpr std::size_t readPassSize = 1024 * 1024;
+
+    static std::shared_ptr<TarnSocket> initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate,
+        long userData = 0);
+    static const std::string& CRLFData();
+
+    TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate, long userData);
+    ~TarnSocket() override;
+    TarnSocket(const TarnSocket&) = delete;
+    TarnSocket& operator=(const TarnSocket&) = delete;
+
+    void setDelegate(TarnSocketDelegate* delegate) { delegate_ = delegate; }
+    TarnSocketDelegate* delegate() const { return delegate_; }
+    bool canSafelySetDelegate() const;
+    long userData() const { return userData_; }
+    void setUserData(long value) { userData_ = value; }
+    void enablePreBuffering() { preBuffering_ = true; }
+
+    [[nodiscard]] bool acceptOnPortError(std::uint16_t port, TarnSocketError& error);
+    [[nodiscard]] bool acceptOnAddressPortError(const std::string& address, std::uint16_t port, TarnSocketError& error);
+    [[nodiscard]] bool connectToHostOnPortError(const std::string& host, std::uint16_t port, TarnSocketError& error);
+
+    void readDataToDataWithTimeoutTag(const std::string& term, double timeout, long tag);
+    void readDataToDataWithTimeoutMaxLengthTag(const std::string& term, double timeout, long maxLength, long tag);
+    void readDataToLengthWithTimeoutTag(std::size_t length, double timeout, long tag);
+    void readDataWithTimeoutTag(double timeout, long tag);
+    void writeDataWithTimeoutTag(clients::Bytes data, double timeout, long tag);
+    // A stretch of a file, sent from the file as the peer drains the socket.
+    void writeFileWithTimeoutTag(clients::FileRegion region, double timeout, long tag);
+
+    void disconnect();
+    void disconnectAfterWriting();
+
+    bool isConnected() const { return socket_->isConnected(); }
+    bool isListening() const { return socket_->isListening(); }
+    bool isIPv4() const { return (isConnected() || isListening()) && !socket_->isIPv6(); }
+    bool isIPv6() const { return (isConnected() || isListening()) && socket_->isIPv6(); }
+    std::string localHost() const { return socket_->localHost(); }
+    std::uint16_t localPort() const { return socket_->localPort(); }
+    std::string connectedHost() const { return socket_->connectedHost(); }
+    std::uint16_t connectedPort() const { return socket_->connectedPort(); }
+    std::string description() const;
+
+private:
+    TarnSocket(asio::io_context& context, std::shared_ptr<clients::AsyncSocket> accepted, TarnSocketDelegate* delegate);
+    void queueRead(AsyncReadPacket packet);
+    void maybeDequeueRead();
+
+    void socketDidAcceptNewSocket(clients::AsyncSocket& listener, std::shared_ptr<clients::AsyncSocket> socket) override;
+    void socketDidConnect(clients::AsyncSocket& socket) override;
+    void socketDidRead(clients::AsyncSocket& socket, std::string_view chunk) override;
+    void socketDidWrite(clients::AsyncSocket& socket, long tag) override;
+    bool socketReadDidEnd(clients::AsyncSocket& socket) override;
+    void socketWillDisconnect(clients::AsyncSocket& socket, std::error_code error) override;
+    void socketDidDisconnect(clients::AsyncSocket& socket) override;
+
+    asio::io_context& context_;
+    std::shared_ptr<clients::AsyncSocket> socket_;
+    TarnSocketDelegate* delegate_ = nullptr;
+    std::deque<AsyncReadPacket> theReadQueue_;
+    std::unique_ptr<AsyncReadPacket> theCurrentRead_;
+    std::size_t pendingWrites_ = 0;
+    long userData_ = 0;
+    bool preBuffering_ = false;
+    bool refusesNewRequests_ = false;
+    // A connecting socket asks onSocketWillConnect before it starts, an accepted one once it is open.
+    bool connecting_ = false;
+};

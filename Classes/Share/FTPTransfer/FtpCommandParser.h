@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Frames a control connection's bytes into command lines and splits each into words. Lines end
+// in LF with an optional CR before it, whatever chunks they arrive in; a line longer than the
+// limit ends the session rather than grow a buffer on a peer's say-so.
+class FtpCommandParser {
+public:
+    static constexpr std::size_t maxLineLength = 4096;
+
+    enum class Result {
+        Command,  // `words` holds a command, the command word first
+        Ignored,  // an empty line or one that is not UTF-8: no reply
+        NeedMore, // no complete line yet
+        TooLong,  // the line passed the limit
+    };
+
+    void append(std::string_view bytes) { buffer_.append(bytes); }
+    // Takes the next complete line out of the buffered bytes.
+    Result next(std::vector<std::string>& words);
+
+    static bool isValidUTF8(std::string_view text);
+    // Splits at every single blank, as the server always has: two blanks give an empty word.
+    static std::vector<std::string> words(std::string_view line);
+
+private:
+    std::string buffer_;
+};

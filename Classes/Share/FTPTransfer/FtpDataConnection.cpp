@@ -1,0 +1,72 @@
+#include "Classes/Share/FTPTransfer/FtpDataConnection.h"
+
+#include "Classes/Share/FTPTransfer/FtpConnection.h"
+#include "Classes/Share/FTPTransfer/FtpServer.h"
+
+FtpDataConnection::FtpDataConnection(std::shared_ptr<TarnSocket> socket, FtpConnection& connection)
+    : dataSocket_(std::move(socket))
+    , ftpConnection_(connection)
+{
+    dataSocket_->setDelegate(this);
+    dataSocket_->readDataWithTimeoutTag(-1, 0);
+}
+
+FtpDataConnection::~FtpDataConnection()
+{
+    dataSocket_->setDelegate(nullptr);
+    dataSocket_->disconnect();
+}
+
+void FtpDataConnection::writeData(clients::Bytes data)
+{
+    connectionState_ = Writing;
+    dataSocket_->writeDataWithTimeoutTag(std::move(data), FtpServer::limits().writeTimeout, 0);
+}
+
+void FtpDataConnection::writeFile(clients::FileRegion region)
+{
+    connectionState_ = Writing;
+    dataSocket_->writeFileWithTimeoutTag(std::move(region), FtpServer::limits().writeTimeout, 0);
+}
+
+void FtpDataConnection::closeConnection()
+{
+    endReported_ = true;
+    dataSocket_->setDelegate(nullptr);
+    dataSocket_->disconnect();
+}
+
+bool FtpDataConnection::onReadStreamEnded(TarnSocket&)
+{
+    // A client that stops sending may still be reading what we send.
+    return connectionState_ == UploadAnnounced || connectionState_ == DataReceived;
+}
+
+void FtpDataConnection::onSocketWillDisconnectWithError(TarnSocket&, const TarnSocketError*)
+{
+    reportEnd();
+}
+
+void FtpDataConnection::onSocketDidDisconnect(TarnSocket&)
+{
+    reportEnd();
+}
+
+void FtpDataConnection::onSocketDidWriteDataWithTag(TarnSocket&, long)
+{
+    connectionState_ = Idle;
+    ftpConnection_.didReceiveDataWritten();
+}
+
+void FtpDataConnection::onSocketDidReadDataWithTag(TarnSocket&, std::string_view, long)
+{
+    connectionState_ = DataReceived;
+}
+
+void FtpDataConnection::reportEnd()
+{
+    if (endReported_)
+        return;
+    endReported_ = true;
+    ftpConnection_.didFinishReading();
+}

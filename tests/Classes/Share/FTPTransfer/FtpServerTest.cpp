@@ -1,0 +1,227 @@
+#include "Classes/Share/FTPTransfer/FtpServer.h"
+
+#include "Support/ChildProcess.h"
+#include "Support/RawClient.h"
+#include "Support/ServeUntil.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small library: photos 1 and 2 (2 locked), video 3, and files the server must never show.
+class FixtureMedia : public VKSharedMedia {
+public:
+    std::vector<long> sharedMediaIDs(Kind kind) const override
+    {
+        return kind == Kind::Photo ? std::vector<long> { 1 } : std::vector<long> { 3 };
+    }
+    bool isShared(long mediaID, Kind kind) const override
+    {
+        return (kind == Kind::Photo && mediaID == 1) || (kind == Kind::Video && mediaID == 3);
+    }
+    Shape mediaSize(long) const override { return { 4, 3 }; }
+    double mediaDuration(long) const override { return 0; }
+};
+
+std::string bytesOf(std::size_t size, int seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) >> 3);
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every file under a folder with its content, to show that nothing changed.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) {
+            files[fs::relative(entry.path(), root).string()] = "(folder)";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), root).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+class FtpServerTest : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        documents = home_.documents();
+        photo = bytesOf(300 * 1024 + 7, 1);
+        writeFile(documents / "Photos/1/original.jpg", photo);
+        writeFile(documents / "Photos/1/thumbnail.raw", "raw");
+        writeFile(documents / "Photos/2/original.jpg", "locked photo");
+        video = bytesOf(5 * 1024 * 1024 + 3, 2);
+        writeFile(documents / "Videos/3/original.mov", video);
+        writeFile(documents / "PhotoLibrary", "database");
+        writeFile(documents / "notes.txt", "not shared");
+        before = snapshot(documents);
+        server = FtpServer::initWithPortWithDir(context, 0, documents, std::make_shared<FixtureMedia>(), "localhost");
+        ASSERT_TRUE(server);
+        port = std::to_string(server->portNumber());
+        descriptors = openDescriptors();
+    }
+
+    void TearDown() override
+    {
+        if (!server)
+            return;
+        EXPECT_TRUE(serveUntil(context, [&] { return server->connectionCount() == 0; }, 10));
+        // Sessions and their data sockets are let go on the turn after they close.
+        EXPECT_TRUE(serveUntil(context, [&] { return openDescriptors() == descriptors; }, 5))
+            << openDescriptors() << " open, " << descriptors << " before";
+        EXPECT_EQ(snapshot(documents), before);
+    }
+
+    CommandResult run(const std::string& command)
+    {
+        auto client = runCommandAsync(command);
+        return serveWhile(context, client, 60);
+    }
+
+    // Runs Python with ftplib connected as `ftp` (logged in) and prints what the script prints.
+    std::string python(const std::string& body)
+    {
+        std::string script = "import ftplib, io, sys\n"
+                             "ftp = ftplib.FTP()\n"
+                             "ftp.connect('127.0.0.1', "
+            + port + ", timeout=10)\n"
+                     "ftp.login('someone', 'anything')\n"
+            + body + "\nftp.quit()\n";
+        std::ofstream(home_.root() / "client.py") << script;
+        CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "client.py").string() + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        return result.output;
+    }
+
+    RawReply raw(const std::string& bytes, double idle = 0.3)
+    {
+        auto client = exchangeAsync(server->portNumber(), bytes, idle);
+        return serveWhile(context, client);
+    }
+
+    asio::io_context context;
+    std::shared_ptr<FtpServer> server;
+    fs::path documents;
+    std::string photo;
+    std::string video;
+    std::string port;
+    std::map<std::string, std::string> before;
+    std::size_t descriptors = 0;
+};
+
+}
+
+TEST_F(FtpServerTest, BrowsesTheVirtualTreeWithPythonsClient)
+{
+    std::string output = python(R"(
+print(ftp.pwd())
+print(ftp.nlst())
+print(ftp.cwd('Photos'))
+print(ftp.pwd())
+print(ftp.nlst())
+lines = []
+ftp.retrlines('LIST', lines.append)
+print(len(lines), lines[0].split()[0], lines[0].split()[4], lines[0].split()[-1])
+print(ftp.size('1.jpg'))
+print(ftp.sendcmd('CDUP'))
+print(ftp.pwd())
+ftp.cwd('/Videos')
+print(ftp.nlst())
+for bad in ['..', '/Photos/1', 'Recordings', '/../Photos']:
+    try:
+        ftp.cwd('/')
+        ftp.sendcmd('CWD ' + bad)
+        print('entered', bad)
+    except ftplib.error_perm as error:
+        print(error)
+)");
+    EXPECT_EQ(output, "/\n"
+                      "['Photos', 'Videos']\n"
+                      "250 OK. Current directory is /Photos/\n"
+                      "/Photos/\n"
+                      "['1.jpg']\n"
+                      "1 -rw-r--r-- "
+            + std::to_string(photo.size()) + " 1.jpg\n" + std::to_string(photo.size())
+            + "\n"
+              "250 CDUP command successful.\n"
+              "/\n"
+              "['3.mov']\n"
+              "550 CWD failed.\n550 CWD failed.\n550 CWD failed.\n550 CWD failed.\n");
+}
+
+TEST_F(FtpServerTest, DownloadsByteExactInPassiveAndActiveModeAndRefusesLockedMedia)
+{
+    std::string output = python(R"(
+import hashlib
+for passive in [True, False]:
+    ftp.set_pasv(passive)
+    data = io.BytesIO()
+    print(ftp.retrbinary('RETR /Photos/1.jpg', data.write))
+    print(hashlib.md5(data.getvalue()).hexdigest())
+ftp.cwd('Videos')
+data = io.BytesIO()
+ftp.retrbinary('RETR 3.mov', data.write)
+print(hashlib.md5(data.getvalue()).hexdigest())
+for name in ['/Photos/2.jpg', '/Photos/01.jpg', '/Videos/1.jpg', '../PhotoLibrary', '/Photos/1/original.jpg', '3.jpg']:
+    try:
+        ftp.retrbinary('RETR ' + name, data.write)
+        print('sent', name)
+    except ftplib.error_perm as error:
+        print(error)
+)");
+    auto md5 = [&](const std::string& bytes) {
+        std::ofstream(home_.root() / "expected", std::ios::binary) << bytes;
+        return run("md5sum " + (home_.root() / "expected").string() + " | cut -c1-32").output;
+    };
+    EXPECT_EQ(output, "226 Transfer complete.\n" + md5(photo) + "226 Transfer complete.\n" + md5(photo) + md5(video)
+            + "550 /Photos/2.jpg No such file or directory.\n"
+              "550 /Photos/01.jpg No such file or directory.\n"
+              "550 /Videos/1.jpg No such file or directory.\n"
+              "550 ../PhotoLibrary No such file or directory.\n"
+              "550 /Photos/1/original.jpg No such file or directory.\n"
+              "550 3.jpg No such file or directory.\n");
+}
+
+TEST_F(FtpServerTest, CurlAndLftpListAndFetch)
+{
+    fs::path fetched = home_.root() / "fetched.jpg";
+    std::string url = "ftp://127.0.0.1:" + port;
+    EXPECT_EQ(run("timeout 20 curl -s -o " + fetched.string() + " " + url + "/Photos/1.jpg").exitStatus, 0);
+    std::ifstream in(fetched, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), photo);
+    EXPECT_EQ(run("timeout 20 curl -s -l " + url + "/Photos/").output, "1.jpg\n");
+    EXPECT_EQ(run("timeout 20 curl -s -P - -l " + url + "/").output, "Photos\nVideos\n");
+    EXPECT_EQ(run("timeout 20 curl -s -I " + url + "/Videos/3.mov | grep -i length").output,
+        "Content-Length: " + std::to_string(video.size()) + "\r\n");
+
+    fs::path lftpCopy = home_.root() / "lftp.mov";
+    CommandResult lftp = run("timeout 30 lftp -e 'set net:max-retries 1; set net:timeout 5; set cmd:fail-exit yes; "
+                             "cd Videos; cls -1; get 3.mov -o "
+        + lftpCopy.string() + "; bye' -u anonymous,x " + url + " 2>&1");
+    EXPECT_EQ(lftp.output, "3.mov\n");
+    EXPECT_EQ(fs::file_size(lftpCopy), video.size());
+}
