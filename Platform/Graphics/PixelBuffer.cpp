@@ -6,7 +6,8 @@ namespace platform {
 
 bool PixelBuffer::isValidSize(int width, int height)
 {
-    return width > 0 && height > 0 && width <= maximumDimension && height <= maximumDimension;
+    return width > 0 && height > 0 && width <= maximumDimension && height <= maximumDimension
+        && static_cast<long long>(width) * height <= maximumPixels;
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::allocate(int width, int height, PixelFormat format)

@@ -23,6 +23,9 @@ public:
 
     // The largest width or height a buffer may have (the drawing library's own limit).
     static constexpr int maximumDimension = 32767;
+    // A file's header alone must not make us reserve gigabytes: about 134 megapixels at most,
+    // far above any camera picture.
+    static constexpr long long maximumPixels = 1LL << 27;
 
     // Uninitialised pixels, rows of width x 4 bytes; empty when the size is out of range or the
     // memory cannot be had.

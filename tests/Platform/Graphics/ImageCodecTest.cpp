@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <zlib.h>
+
 using namespace platform;
 using pelmo::test::ScratchFolder;
 
@@ -275,6 +277,19 @@ TEST(ImageCodec, BrokenOrForeignBytesGiveNoImage)
     for (const auto& bytes : inputs)
         EXPECT_FALSE(Image::fromData(bytes)) << bytes.size();
     EXPECT_FALSE(Image::fromFile("/nonexistent/picture.jpg"));
+}
+
+TEST(ImageCodec, AHeaderClaimingAHugePictureReservesNothing)
+{
+    // A PNG whose header alone claims 20000 x 20000 pixels (1.6 GB decoded).
+    std::vector<std::uint8_t> header { 'I', 'H', 'D', 'R', 0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0 };
+    std::vector<std::uint8_t> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13 };
+    png.insert(png.end(), header.begin(), header.end());
+    uLong crc = crc32(0, header.data(), static_cast<uInt>(header.size()));
+    for (int shift : { 24, 16, 8, 0 })
+        png.push_back(static_cast<std::uint8_t>(crc >> shift));
+    EXPECT_FALSE(Image::fromData(png));
+    EXPECT_FALSE(PixelBuffer::allocate(20000, 20000, PixelFormat::RGBX));
 }
 
 TEST(ImageCodec, ExifReaderSurvivesMalformedSegments)
