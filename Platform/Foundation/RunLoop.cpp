@@ -180,6 +180,7 @@ void RunLoop::schedule(std::shared_ptr<ScheduledCall> call, Clock::TimePoint at)
         std::lock_guard lock(mutex_);
         if (!ended_) {
             scheduled_.emplace(Key(at, nextSequence_++), std::move(call));
+            noteEarliest();
             call = nullptr;
         }
     }
@@ -282,6 +283,7 @@ void RunLoop::end()
         ended_ = true;
         waiters.swap(waiters_);
         scheduled.swap(scheduled_);
+        noteEarliest();
     }
     for (auto& waiter : waiters)
         waiter->finish(Waiter::State::Dropped);
@@ -296,25 +298,48 @@ void RunLoop::wake()
 
 void RunLoop::runSteps(Clock::TimePoint end, Clock::TimePoint realEnd)
 {
+    int streak = 0;
     for (;;) {
         runDueCalls();
-        if (consumeStop() || !waitForWork(end, realEnd) || consumeStop())
+        if (consumeStop())
+            return;
+        if (runReadyHandler(streak))
+            continue;
+        if (!waitForWork(end, realEnd) || consumeStop())
             return;
     }
 }
 
 bool RunLoop::runStepsUntil(const std::function<bool()>& predicate, Clock::TimePoint realEnd)
 {
+    int streak = 0;
     for (;;) {
         if (predicate())
             return true;
         runDueCalls();
-        if (consumeStop() || RealClock::now() >= realEnd || predicate())
+        if (consumeStop() || predicate())
+            return predicate();
+        if (runReadyHandler(streak))
+            continue;
+        if (RealClock::now() >= realEnd)
             return predicate();
         waitForWork(Clock::TimePoint::max(), std::min(realEnd, RealClock::now() + predicateInterval));
         if (consumeStop())
             return predicate();
     }
+}
+
+// Runs a handler that is ready, if any, without working out deadlines; after a long streak of
+// them it answers false once, so that the caller looks at the clocks again.
+bool RunLoop::runReadyHandler(int& streak)
+{
+    constexpr int longestStreak = 64;
+    if (streak < longestStreak && context_->poll_one()) {
+        ++streak;
+        return true;
+    }
+    streak = 0;
+    return false;
 }
 
 // Waits for one handler to run, a call to fall due, or the end (by either clock), whichever
@@ -366,7 +391,12 @@ bool RunLoop::runReady()
 // for "now" waits for the next turn, and so does a repeating call that fell behind.
 int RunLoop::runDueCalls()
 {
+    auto earliest = earliest_.load(std::memory_order_acquire);
+    if (earliest == Clock::TimePoint::max().time_since_epoch().count())
+        return 0;
     auto now = Clock::now();
+    if (earliest > now.time_since_epoch().count())
+        return 0;
     unsigned long long limit;
     {
         std::lock_guard lock(mutex_);
@@ -385,6 +415,7 @@ int RunLoop::runDueCalls()
             at = due->first.first;
             call = std::move(due->second);
             scheduled_.erase(due);
+            noteEarliest();
         }
         if (call->isCancelled())
             continue;
@@ -410,8 +441,10 @@ void RunLoop::reschedule(const std::shared_ptr<ScheduledCall>& call, Clock::Time
     if (next <= now)
         next = previous + ((now - previous) / interval + 1) * interval;
     std::lock_guard lock(mutex_);
-    if (!ended_)
+    if (!ended_) {
         scheduled_.emplace(Key(next, nextSequence_++), call);
+        noteEarliest();
+    }
 }
 
 Clock::TimePoint RunLoop::nextDeadline(Clock::TimePoint otherwise)
@@ -419,12 +452,20 @@ Clock::TimePoint RunLoop::nextDeadline(Clock::TimePoint otherwise)
     std::lock_guard lock(mutex_);
     while (!scheduled_.empty() && scheduled_.begin()->second->isCancelled())
         scheduled_.erase(scheduled_.begin());
+    noteEarliest();
     return scheduled_.empty() ? otherwise : scheduled_.begin()->first.first;
+}
+
+// Called with the lock held.
+void RunLoop::noteEarliest()
+{
+    auto earliest = scheduled_.empty() ? Clock::TimePoint::max() : scheduled_.begin()->first.first;
+    earliest_.store(earliest.time_since_epoch().count(), std::memory_order_release);
 }
 
 bool RunLoop::consumeStop()
 {
-    return stopRequested_.exchange(false);
+    return stopRequested_.load(std::memory_order_relaxed) && stopRequested_.exchange(false);
 }
 
 void performOnMainThread(std::function<void()> call, WaitUntilDone wait)

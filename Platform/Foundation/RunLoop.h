@@ -91,12 +91,14 @@ private:
     void wake();
     void runSteps(Clock::TimePoint end, Clock::TimePoint realEnd);
     bool runStepsUntil(const std::function<bool()>& predicate, Clock::TimePoint realEnd);
+    bool runReadyHandler(int& streak);
     bool waitForWork(Clock::TimePoint end, Clock::TimePoint realEnd);
     void runVirtualStep(Clock::TimePoint end);
     bool runReady();
     int runDueCalls();
     void reschedule(const std::shared_ptr<ScheduledCall>& call, Clock::TimePoint previous);
     Clock::TimePoint nextDeadline(Clock::TimePoint otherwise);
+    void noteEarliest();
     bool consumeStop();
 
     const pid_t thread_;
@@ -104,6 +106,9 @@ private:
     std::shared_ptr<void> keepAlive_;
     mutable std::mutex mutex_;
     std::multimap<Key, std::shared_ptr<ScheduledCall>> scheduled_;
+    // The first time in scheduled_, readable without the lock, so that a turn with nothing due
+    // takes no lock.
+    std::atomic<Clock::Duration::rep> earliest_ = Clock::TimePoint::max().time_since_epoch().count();
     unsigned long long nextSequence_ = 0;
     std::vector<std::shared_ptr<Waiter>> waiters_;
     bool ended_ = false;

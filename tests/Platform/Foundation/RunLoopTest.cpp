@@ -95,6 +95,25 @@ TEST(RunLoop, ACallMayTurnTheLoopAgain)
     EXPECT_EQ(events, (std::vector<std::string> { "outer starts", "inner post", "inner delayed", "outer ends" }));
 }
 
+TEST(RunLoop, ACallThatKeepsPostingItselfStarvesNothing)
+{
+    auto& loop = RunLoop::main();
+    bool keepGoing = true;
+    std::function<void()> again = [&] {
+        if (keepGoing)
+            loop.post(again);
+    };
+    loop.post(again);
+    bool timerFired = false;
+    loop.postAfter(0.01, [&] { timerFired = true; });
+    auto start = RealClock::now();
+    loop.runFor(0.05);
+    EXPECT_LT(secondsSince(start), 5);
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(loop.runUntil([] { return false; }, 0.05));
+    keepGoing = false;
+}
+
 TEST(RunLoop, RunUntilAnswersFalseAfterItsTimeOut)
 {
     auto start = RealClock::now();
