@@ -160,12 +160,9 @@ RunLoop::~RunLoop()
 
 void RunLoop::post(std::function<void()> call)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (ended_)
-            return;
-    }
-    asio::post(*context_, std::move(call));
+    // No lock: a call that races the end is queued and dropped with the loop all the same.
+    if (!ended_)
+        asio::post(*context_, std::move(call));
 }
 
 void RunLoop::postAfter(double seconds, std::function<void()> call)
@@ -255,7 +252,6 @@ bool RunLoop::isCurrent() const
 
 bool RunLoop::hasEnded() const
 {
-    std::lock_guard lock(mutex_);
     return ended_;
 }
 

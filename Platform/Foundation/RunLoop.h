@@ -104,14 +104,15 @@ private:
     const pid_t thread_;
     std::unique_ptr<asio::io_context> context_;
     std::shared_ptr<void> keepAlive_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::multimap<Key, std::shared_ptr<ScheduledCall>> scheduled_;
     // The first time in scheduled_, readable without the lock, so that a turn with nothing due
     // takes no lock.
     std::atomic<Clock::Duration::rep> earliest_ = Clock::TimePoint::max().time_since_epoch().count();
     unsigned long long nextSequence_ = 0;
     std::vector<std::shared_ptr<Waiter>> waiters_;
-    bool ended_ = false;
+    // Written under mutex_, so that whoever holds it sees the end and the lists agree.
+    std::atomic<bool> ended_ = false;
     std::atomic<int> depth_ = 0;
     std::atomic<bool> stopRequested_ = false;
     std::atomic<bool> waitingOnTime_ = false;
