@@ -1,0 +1,68 @@
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What one argument vector asks the transcoder to do, as the option parser leaves it.
+struct TranscodeRate {
+    int numerator = 0;
+    int denominator = 0;
+
+    bool isSet() const { return numerator > 0 && denominator > 0; }
+};
+
+using TranscodeNamedOptions = std::vector<std::pair<std::string, std::string>>;
+
+struct TranscodeInputSpec {
+    std::string path;
+    std::string format;
+    // What a raw input cannot tell by itself.
+    std::string pixelFormat;
+    int width = 0;
+    int height = 0;
+    TranscodeRate frameRate;
+    std::string videoDecoder;
+    std::string audioDecoder;
+    TranscodeNamedOptions codecOptions;
+};
+
+struct TranscodeOutputSpec {
+    std::string path;
+    std::string format;
+    // Inputs given before this output; its streams come from them.
+    int inputCount = 0;
+
+    bool videoDisabled = false;
+    bool audioDisabled = false;
+    bool copyVideo = false;
+    bool copyAudio = false;
+    std::string videoEncoder;
+    std::string audioEncoder;
+
+    // Unset values follow the last input before this output that has video.
+    int width = 0;
+    int height = 0;
+    TranscodeRate frameRate;
+    std::string pixelFormat;
+
+    int maxVideoFrames = INT_MAX;
+    int maxAudioFrames = INT_MAX;
+    std::int64_t videoBitRate = 0;
+    // A fixed quantiser: "-sameq" is 2, "-qscale" gives its own; 0 leaves rate control on.
+    double quantiser = 0;
+    bool intraOnly = false;
+    int threads = 1;
+    // Codec options by name ("-dct", "-idct", ...), for the encoders and decoders that know them.
+    TranscodeNamedOptions codecOptions;
+    TranscodeNamedOptions formatOptions;
+};
+
+struct TranscodeJob {
+    std::vector<TranscodeInputSpec> inputs;
+    std::vector<TranscodeOutputSpec> outputs;
+    bool overwriteOutputs = false;
+    bool benchmark = false;
+};

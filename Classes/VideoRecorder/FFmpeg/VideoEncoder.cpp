@@ -1,0 +1,175 @@
+#include "Classes/VideoRecorder/FFmpeg/VideoEncoder.h"
+
+#include "Classes/VideoRecorder/FFmpeg/FrameRateSync.h"
+#include "Classes/VideoRecorder/FFmpeg/TranscoderLog.h"
+#include "Classes/VideoRecorder/FFmpeg/TranscoderOutput.h"
+#include "Classes/VideoRecorder/FFmpeg/TranscoderSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+AVPixelFormat chooseFormat(const AVCodec* codec, const TranscodeOutputSpec& spec, AVPixelFormat source)
+{
+    if (!spec.pixelFormat.empty())
+        return av_get_pix_fmt(spec.pixelFormat.c_str());
+    // Stills are kept as plain 8-bit RGB.
+    if (codec->id == AV_CODEC_ID_PNG)
+        return AV_PIX_FMT_RGB24;
+    if (!codec->pix_fmts)
+        return source;
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, 0, nullptr);
+}
+
+AVRational chooseRate(const TranscodeOutputSpec& spec, const TranscoderInput::Stream& source)
+{
+    if (spec.frameRate.isSet())
+        return {spec.frameRate.numerator, spec.frameRate.denominator};
+    if (source.frameRate.num > 0 && source.frameRate.den > 0)
+        return source.frameRate;
+    return {25, 1};
+}
+
+void configure(AVCodecContext* encoder, const TranscodeOutputSpec& spec, const TranscoderInput::Stream& source,
+               AVPixelFormat format, bool globalHeader)
+{
+    const AVRational rate = chooseRate(spec, source);
+    encoder->width = spec.width > 0 ? spec.width : source.parameters->width;
+    encoder->height = spec.height > 0 ? spec.height : source.parameters->height;
+    encoder->pix_fmt = format;
+    encoder->time_base = av_inv_q(rate);
+    encoder->framerate = rate;
+    encoder->thread_count = spec.threads;
+    if (spec.videoBitRate > 0)
+        encoder->bit_rate = spec.videoBitRate;
+    if (spec.quantiser > 0) {
+        encoder->flags |= AV_CODEC_FLAG_QSCALE;
+        encoder->global_quality = static_cast<int>(std::lrint(FF_QP2LAMBDA * spec.quantiser));
+    }
+    if (spec.intraOnly)
+        encoder->gop_size = 0;
+    if (globalHeader)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+} // namespace
+
+std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int input, int stream,
+                                                   const TranscoderInput::Stream& source, const AVCodec* codec,
+                                                   const TranscodeOutputSpec& spec)
+{
+    const auto sourceFormat = static_cast<AVPixelFormat>(source.parameters->format);
+    const AVPixelFormat format = chooseFormat(codec, spec, sourceFormat);
+    AVCodecContext* encoder = avcodec_alloc_context3(codec);
+    if (!encoder || format == AV_PIX_FMT_NONE)
+        return nullptr;
+    configure(encoder, spec, source, format, output.wantsGlobalHeaders());
+    AVDictionary* options = dictionaryOf(spec.codecOptions);
+    const int opened = avcodec_open2(encoder, codec, &options);
+    av_dict_free(&options);
+    AVStream* target = opened >= 0 ? output.newStream() : nullptr;
+    if (!target || avcodec_parameters_from_context(target->codecpar, encoder) < 0) {
+        TranscoderLog::error("cannot open the %s encoder at %dx%d %s for '%s'", codec->name, encoder->width,
+                             encoder->height, av_get_pix_fmt_name(format), output.path().c_str());
+        avcodec_free_context(&encoder);
+        return nullptr;
+    }
+    target->time_base = encoder->time_base;
+    target->avg_frame_rate = encoder->framerate;
+    return std::unique_ptr<VideoEncoder>(
+        new VideoEncoder(output, input, stream, encoder, target, source.timeBase, spec.maxVideoFrames));
+}
+
+VideoEncoder::VideoEncoder(TranscoderOutput& output, int input, int stream, AVCodecContext* encoder, AVStream* target,
+                           AVRational sourceTimeBase, int maxFrames)
+    : TranscoderStream(input, stream, maxFrames)
+    , output_(output)
+    , encoder_(encoder)
+    , target_(target)
+    , sourceTimeBase_(sourceTimeBase)
+    , scaled_(av_frame_alloc())
+    , passed_(av_frame_alloc())
+    , packet_(av_packet_alloc())
+{
+}
+
+VideoEncoder::~VideoEncoder()
+{
+    sws_freeContext(scaler_);
+    av_frame_free(&scaled_);
+    av_frame_free(&passed_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&encoder_);
+}
+
+bool VideoEncoder::frame(AVFrame* frame)
+{
+    if (isFinished())
+        return true;
+    const double delta = frame->pts == AV_NOPTS_VALUE
+                             ? 0.0
+                             : frame->pts * av_q2d(sourceTimeBase_) / av_q2d(encoder_->time_base) - nextStamp_;
+    const int copies = std::min(constantRateCopies(delta), framesLeft());
+    if (copies <= 0)
+        return true;
+    AVFrame* picture = prepare(frame);
+    bool sent = picture != nullptr;
+    for (int copy = 0; copy < copies && sent; ++copy) {
+        picture->pts = nextStamp_++;
+        picture->quality = encoder_->global_quality;
+        picture->pict_type = AV_PICTURE_TYPE_NONE;
+        sent = send(picture);
+        countFrame();
+    }
+    av_frame_unref(passed_);
+    return sent;
+}
+
+AVFrame* VideoEncoder::prepare(AVFrame* frame)
+{
+    if (frame->width == encoder_->width && frame->height == encoder_->height && frame->format == encoder_->pix_fmt)
+        return av_frame_ref(passed_, frame) >= 0 ? passed_ : nullptr;
+    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   encoder_->width, encoder_->height, encoder_->pix_fmt, SWS_BICUBIC, nullptr,
+                                   nullptr, nullptr);
+    if (!scaler_)
+        return nullptr;
+    if (!scaled_->buf[0]) {
+        scaled_->format = encoder_->pix_fmt;
+        scaled_->width = encoder_->width;
+        scaled_->height = encoder_->height;
+        if (av_frame_get_buffer(scaled_, 0) < 0)
+            return nullptr;
+    }
+    // The encoder may still hold the previous picture.
+    if (av_frame_make_writable(scaled_) < 0)
+        return nullptr;
+    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, scaled_->data, scaled_->linesize);
+    return scaled_;
+}
+
+bool VideoEncoder::send(AVFrame* frame)
+{
+    if (avcodec_send_frame(encoder_, frame) < 0) {
+        TranscoderLog::error("encoding a frame for '%s' failed", output_.path().c_str());
+        return false;
+    }
+    int result;
+    while ((result = avcodec_receive_packet(encoder_, packet_)) >= 0) {
+        if (packet_->duration == 0)
+            packet_->duration = 1;
+        if (!output_.writePacket(packet_, encoder_->time_base, target_))
+            return false;
+    }
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF;
+}
+
+bool VideoEncoder::flush() { return send(nullptr); }
