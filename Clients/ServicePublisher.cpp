@@ -7,7 +7,7 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
 
-#include <cstdio>
+#include "Platform/Foundation/Console.h"
 
 namespace clients {
 
@@ -92,7 +92,7 @@ bool ServicePublisher::publish(const std::string& name, const std::string& type,
     avahi->client = avahi_client_new(avahi_threaded_poll_get(avahi->poll), AvahiClientFlags(0), Avahi::clientChanged,
         avahi.get(), &error);
     if (!avahi->client) {
-        std::fprintf(stderr, "Not announcing %s on the network (%s); the server runs without it.\n",
+        platform::log("Not announcing %s on the network (%s); the server runs without it.",
             avahi->type.c_str(), avahi_strerror(error));
         return false;
     }

@@ -1,5 +1,8 @@
 #include "Clients/AsyncSocket.h"
 
+#include "Platform/Foundation/RunLoop.h"
+#include "Support/MainLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,19 +16,6 @@
 using clients::AsyncSocket;
 
 namespace {
-
-bool runUntil(asio::io_context& context, const std::function<bool()>& done, double seconds = 10)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    context.restart();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        context.run_for(std::chrono::milliseconds(5));
-        context.restart();
-    }
-    return true;
-}
 
 // Records what a socket tells it and keeps the sockets it accepts.
 struct Recorder : AsyncSocket::Delegate {
@@ -72,7 +62,7 @@ protected:
         ASSERT_TRUE(listener->acceptOn("localhost", 0, error)) << error.message();
         client = AsyncSocket::create(context, &clientSide);
         ASSERT_TRUE(client->connectTo(asio::ip::make_address("127.0.0.1"), listener->localPort(), 5, error));
-        ASSERT_TRUE(runUntil(context, [&] { return !server.accepted.empty() && clientSide.connected == 1; }));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !server.accepted.empty() && clientSide.connected == 1; }));
     }
     void TearDown() override
     {
@@ -82,7 +72,7 @@ protected:
         client->setDelegate(nullptr);
     }
 
-    asio::io_context context;
+    asio::io_context& context = platform::RunLoop::main().context();
     Recorder server;
     Recorder clientSide;
     std::shared_ptr<AsyncSocket> listener;
@@ -95,7 +85,7 @@ TEST_F(AsyncSocketTest, DeliversChunksAsTheyComeAndReportsWritesByTag)
 {
     client->write(clients::Bytes("first line\r\nsecond"), 5, 7);
     client->write(clients::Bytes(" half\r\n"), 5, 8);
-    ASSERT_TRUE(runUntil(context, [&] { return server.read == "first line\r\nsecond half\r\n"; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.read == "first line\r\nsecond half\r\n" && clientSide.written.size() == 2; }));
     EXPECT_EQ(clientSide.written, (std::vector<long> { 7, 8 }));
 }
 
@@ -107,11 +97,11 @@ TEST_F(AsyncSocketTest, ClosesAfterQueuedWritesAndReportsTheCloseOnce)
     accepted.write(clients::Bytes("c"), 5, 3);
     accepted.disconnectAfterWriting();
     accepted.write(clients::Bytes("refused"), 5, 4);
-    ASSERT_TRUE(runUntil(context, [&] { return server.disconnected == 1 && clientSide.disconnected == 1; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.disconnected == 1 && clientSide.disconnected == 1; }));
     EXPECT_EQ(clientSide.read, "abc");
     EXPECT_EQ(server.written, (std::vector<long> { 1, 2, 3 }));
     EXPECT_TRUE(clientSide.ended);
-    context.run_for(std::chrono::milliseconds(20));
+    platform::RunLoop::main().runFor(0.02);
     EXPECT_EQ(server.disconnected, 1);
 }
 
@@ -120,15 +110,15 @@ TEST_F(AsyncSocketTest, ADelegateMayKeepWritingAfterThePeerStoppedSending)
     server.keepOpenAtEnd = true;
     asio::ip::tcp::socket peer(context);
     peer.connect({ asio::ip::make_address("127.0.0.1"), listener->localPort() });
-    ASSERT_TRUE(runUntil(context, [&] { return server.accepted.size() == 2 && server.connected == 2; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.accepted.size() == 2 && server.connected == 2; }));
     asio::write(peer, asio::buffer(std::string("last")));
     peer.shutdown(asio::ip::tcp::socket::shutdown_send);
-    ASSERT_TRUE(runUntil(context, [&] { return server.ended; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.ended; }));
     EXPECT_EQ(server.read, "last");
     auto& accepted = *server.accepted.back();
     accepted.write(clients::Bytes("still here"), 5, 9);
     accepted.disconnectAfterWriting();
-    ASSERT_TRUE(runUntil(context, [&] { return server.disconnected == 1; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.disconnected == 1; }));
     std::string answer(10, '\0');
     asio::read(peer, asio::buffer(answer));
     EXPECT_EQ(answer, "still here");
@@ -144,18 +134,18 @@ TEST_F(AsyncSocketTest, SendsAStretchOfAFileAndTimesOutAnIdleReader)
     auto file = clients::FileDescriptor::openForReading(path);
     ASSERT_TRUE(file);
     server.accepted.front()->writeFile({ file, 5, content.size() - 10 }, 5, 3);
-    ASSERT_TRUE(runUntil(context, [&] { return clientSide.read.size() == content.size() - 10; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return clientSide.read.size() == content.size() - 10; }));
     EXPECT_TRUE(clientSide.read == content.substr(5, content.size() - 10));
 
     server.accepted.front()->startReading(0.05);
-    ASSERT_TRUE(runUntil(context, [&] { return server.willDisconnect == 1; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }));
     EXPECT_EQ(server.lastError, asio::error::timed_out);
     ::unlink(path.c_str());
 }
 
 TEST(AsyncSocketListening, BothFamiliesShareThePortTheSystemChose)
 {
-    asio::io_context context;
+    asio::io_context& context = platform::RunLoop::main().context();
     Recorder recorder;
     auto listener = AsyncSocket::create(context, &recorder);
     std::error_code error;
@@ -164,7 +154,7 @@ TEST(AsyncSocketListening, BothFamiliesShareThePortTheSystemChose)
     v6.connect({ asio::ip::address_v6::loopback(), listener->localPort() }, error);
     if (error)
         GTEST_SKIP() << "no IPv6 loopback here";
-    ASSERT_TRUE(runUntil(context, [&] { return recorder.accepted.size() == 1; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return recorder.accepted.size() == 1; }));
     EXPECT_TRUE(recorder.accepted.front()->isIPv6());
     recorder.accepted.front()->setDelegate(nullptr);
     listener->setDelegate(nullptr);

@@ -5,6 +5,9 @@
 #include "Support/ServeUntil.h"
 #include "Support/TestHome.h"
 
+#include "Platform/Foundation/RunLoop.h"
+#include "Support/MainLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,9 +92,9 @@ protected:
     {
         if (!server)
             return;
-        EXPECT_TRUE(serveUntil(context, [&] { return server->connectionCount() == 0; }, 10));
+        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 0; }, 10));
         // Sessions and their data sockets are let go on the turn after they close.
-        EXPECT_TRUE(serveUntil(context, [&] { return openDescriptors() == descriptors; }, 5))
+        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return openDescriptors() == descriptors; }, 5))
             << openDescriptors() << " open, " << descriptors << " before";
         EXPECT_EQ(snapshot(documents), before);
     }
@@ -99,7 +102,7 @@ protected:
     CommandResult run(const std::string& command)
     {
         auto client = runCommandAsync(command);
-        return serveWhile(context, client, 60);
+        return serveWhile(client, 60);
     }
 
     // Runs Python with ftplib connected as `ftp` (logged in) and prints what the script prints.
@@ -120,10 +123,10 @@ protected:
     RawReply raw(const std::string& bytes, double idle = 0.3)
     {
         auto client = exchangeAsync(server->portNumber(), bytes, idle);
-        return serveWhile(context, client);
+        return serveWhile(client);
     }
 
-    asio::io_context context;
+    asio::io_context& context = platform::RunLoop::main().context();
     std::shared_ptr<FtpServer> server;
     fs::path documents;
     std::string photo;

@@ -6,6 +6,9 @@
 #include "Support/ServeUntil.h"
 #include "Support/TestHome.h"
 
+#include "Platform/Foundation/RunLoop.h"
+#include "Support/MainLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,7 +92,7 @@ protected:
     RawReply exchange(std::string request)
     {
         auto client = exchangeAsync(port, std::move(request), 0.2);
-        return serveWhile(context, client);
+        return serveWhile(client);
     }
 
     Reply get(const std::string& target, const std::string& extra = "")
@@ -98,7 +101,7 @@ protected:
         return parseReply(wire);
     }
 
-    asio::io_context context;
+    asio::io_context& context = platform::RunLoop::main().context();
     clients::HTTPServer server { context };
     fs::path root;
     std::string file;
@@ -164,7 +167,7 @@ TEST_F(HTTPConnectionTest, AnswersByteRangesOfAThousandByteFile)
 TEST_F(HTTPConnectionTest, SeveralRangesGoOutAsMultipartByteranges)
 {
     auto client = runCommandAsync("timeout 20 curl -s -r 0-9,20-29 -D - http://127.0.0.1:" + std::to_string(port) + "/file.bin");
-    CommandResult result = serveWhile(context, client);
+    CommandResult result = serveWhile(client);
     ASSERT_EQ(result.exitStatus, 0);
     std::string wire = result.output;
     Reply reply = parseReply(wire);
@@ -235,7 +238,7 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
         EXPECT_EQ(reply.status, testCase.status) << testCase.request.substr(0, 40);
         EXPECT_TRUE(wire.empty()) << testCase.request.substr(0, 40);
     }
-    EXPECT_TRUE(serveUntil(context, [&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server.connectionCount() == 0; }));
 }
 
 TEST_F(HTTPConnectionTest, NothingOutsideTheRootAndNoFolderIsServed)
@@ -269,7 +272,7 @@ TEST_F(HTTPConnectionTest, ARawThumbnailGoesOutAsTheSameImageInBMPForm)
     fs::path bmp = home_.root() / "thumbnail.bmp";
     auto client = runCommandAsync("timeout 20 curl -s -D - -o " + bmp.string() + " http://127.0.0.1:" + std::to_string(port)
         + "/1/thumbnail.raw");
-    std::string head = serveWhile(context, client).output;
+    std::string head = serveWhile(client).output;
     EXPECT_NE(head.find("Content-Length: 49206\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("Content-Type: image/bmp\r\n"), std::string::npos) << head;
     std::ofstream(home_.root() / "thumbnail.rgb", std::ios::binary) << raw;
@@ -278,6 +281,6 @@ TEST_F(HTTPConnectionTest, ARawThumbnailGoesOutAsTheSameImageInBMPForm)
                                    "r = Image.frombytes('RGB', (128, 128), open(sys.argv[2], 'rb').read()); "
                                    "print(b.format, b.size, b.mode, b.tobytes() == r.tobytes())\" "
         + bmp.string() + " " + (home_.root() / "thumbnail.rgb").string());
-    EXPECT_EQ(serveWhile(context, compare).output, "BMP (128, 128) RGB True\n");
+    EXPECT_EQ(serveWhile(compare).output, "BMP (128, 128) RGB True\n");
     EXPECT_EQ(get("/2/thumbnail.raw").status, 404);
 }
