@@ -1,5 +1,7 @@
 #include "Clients/HTTPMessage.h"
 
+#include "Clients/TextCase.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -21,12 +23,6 @@ namespace {
 
     bool isFieldValueChar(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
 
-    bool equalsIgnoringCase(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-        });
-    }
 
     std::string_view trimmed(std::string_view text)
     {
@@ -158,7 +154,7 @@ bool HTTPMessage::takeHeaderLine(std::string_view line)
 std::optional<std::string> HTTPMessage::headerField(std::string_view name) const
 {
     for (const auto& [key, value] : headers_) {
-        if (equalsIgnoringCase(key, name))
+        if (clients::equalsIgnoringCase(key, name))
             return value;
     }
     return std::nullopt;
@@ -167,12 +163,12 @@ std::optional<std::string> HTTPMessage::headerField(std::string_view name) const
 std::size_t HTTPMessage::headerFieldCount(std::string_view name) const
 {
     return static_cast<std::size_t>(std::count_if(headers_.begin(), headers_.end(),
-        [&](const auto& field) { return equalsIgnoringCase(field.first, name); }));
+        [&](const auto& field) { return clients::equalsIgnoringCase(field.first, name); }));
 }
 
 void HTTPMessage::setHeaderField(std::string name, std::string value)
 {
-    std::erase_if(headers_, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
+    std::erase_if(headers_, [&](const auto& field) { return clients::equalsIgnoringCase(field.first, name); });
     headers_.emplace_back(std::move(name), std::move(value));
 }
 

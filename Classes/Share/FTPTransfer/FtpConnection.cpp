@@ -1,5 +1,7 @@
 #include "Classes/Share/FTPTransfer/FtpConnection.h"
 
+#include "Clients/TextCase.h"
+
 #include "Classes/Share/FTPTransfer/FtpDataConnection.h"
 #include "Classes/Share/FTPTransfer/FtpListVirtualDirectory.h"
 #include "Classes/Share/FTPTransfer/FtpServer.h"
@@ -13,11 +15,6 @@
 
 namespace {
 
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::vector<std::string> split(const std::string& text, char separator)
 {
@@ -155,7 +152,7 @@ void FtpConnection::onSocketDidReadDataWithTag(TarnSocket& socket, std::string_v
 void FtpConnection::processCommand(const Arguments& words)
 {
     const auto& commands = server_.commands();
-    auto entry = commands.find(lowercased(words.front()));
+    auto entry = commands.find(clients::lowercased(words.front()));
     Handler handler = entry == commands.end() ? nullptr : handlerNamed(entry->second);
     if (!handler) {
         sendMessage("500 '" + words.front() + "': command not understood.");

@@ -1,5 +1,7 @@
 #include "Classes/Share/WiFiSharing/HTTPConnection.h"
 
+#include "Clients/TextCase.h"
+
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 #include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
 #include "Platform/Foundation/SecureRandom.h"
@@ -13,12 +15,6 @@ namespace {
 // The "100 Continue" answer goes out while the body is read; its completion moves nothing on.
 constexpr long interimTag = 1;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::optional<std::uint64_t> decimal(const std::string& text)
 {
@@ -205,7 +201,7 @@ void HTTPConnection::headDidComplete()
         return;
     }
     if (auto expect = request_.headerField("Expect")) {
-        if (!equalsIgnoringCase(*expect, "100-continue")) {
+        if (!clients::equalsIgnoringCase(*expect, "100-continue")) {
             replyWithError(417, AfterWrite::Close);
             return;
         }
@@ -263,8 +259,8 @@ void HTTPConnection::replyToHTTPRequest()
     }
     std::uint64_t length = httpResponse_->contentLength();
     auto rangeHeader = request_.headerField("Range");
-    clients::HTTPMessage head = clients::HTTPMessage::response(200);
-    if (rangeHeader && parseRangeRequestWithContentLength(*rangeHeader, length)) {
+    clients::HTTPMessage head = clients::HTTPMessage::response(httpResponse_->status());
+    if (httpResponse_->status() == 200 && rangeHeader && parseRangeRequestWithContentLength(*rangeHeader, length)) {
         head = ranges_.size() == 1 ? prepareUniRangeResponse(length) : prepareMultiRangeResponse(length);
     } else {
         ranges_ = { { 0, length } };

@@ -1,8 +1,9 @@
 #include "Classes/Share/WiFiSharing/HTTPDataResponse.h"
 
-HTTPDataResponse::HTTPDataResponse(clients::Bytes data, std::string contentType)
+HTTPDataResponse::HTTPDataResponse(clients::Bytes data, std::string contentType, int status)
     : data_(std::move(data))
     , contentType_(std::move(contentType))
+    , status_(status)
 {
 }
 

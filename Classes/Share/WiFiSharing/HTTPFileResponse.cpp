@@ -1,5 +1,7 @@
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 
+#include "Clients/TextCase.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,11 +14,6 @@ void putLittleEndian(std::string& out, std::size_t at, std::uint32_t value, int 
         out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 }
 
@@ -93,7 +90,7 @@ std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& pa
         { ".txt", "text/plain; charset=UTF-8" },
         { ".svg", "image/svg+xml" },
     } };
-    std::string extension = lowercased(path.extension().string());
+    std::string extension = clients::lowercased(path.extension().string());
     for (const auto& [known, type] : types) {
         if (extension == known)
             return type;

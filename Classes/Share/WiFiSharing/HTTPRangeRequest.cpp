@@ -1,5 +1,7 @@
 #include "Classes/Share/WiFiSharing/HTTPRangeRequest.h"
 
+#include "Clients/TextCase.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -74,19 +76,13 @@ bool anyOverlap(std::vector<ByteRange> ranges)
     return false;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 }
 
 std::optional<std::vector<ByteRange>> HTTPRangeRequest::parse(std::string_view header, std::uint64_t contentLength)
 {
     std::size_t equals = header.find('=');
-    if (equals == std::string_view::npos || !equalsIgnoringCase(trimmed(header.substr(0, equals)), "bytes"))
+    if (equals == std::string_view::npos || !clients::equalsIgnoringCase(trimmed(header.substr(0, equals)), "bytes"))
         return std::nullopt;
     std::string_view rest = trimmed(header.substr(equals + 1));
     std::vector<ByteRange> ranges;

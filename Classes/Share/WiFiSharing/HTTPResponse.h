@@ -22,6 +22,8 @@ public:
     virtual void setOffset(std::uint64_t offset) = 0;
     // The next bytes from the offset, at most `length`; empty at the end.
     virtual clients::Bytes readDataOfLength(std::size_t length) = 0;
+    // 200 for content; another status for a reply that reports a failure in its body.
+    virtual int status() const { return 200; }
     // Fields this response adds to the reply head (its Content-Type at least).
     virtual HeaderFields httpHeaders() const = 0;
     // A stretch of a plain file that the socket may send straight from the file; none when the

@@ -2,6 +2,7 @@
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 
 #include "Support/ChildProcess.h"
+#include "Support/HTTPReply.h"
 #include "Support/RawClient.h"
 #include "Support/ServeUntil.h"
 #include "Support/TestHome.h"
@@ -35,40 +36,6 @@ std::string patterned(std::size_t size)
     return bytes;
 }
 
-struct Reply {
-    int status = 0;
-    std::map<std::string, std::string> headers; // names lower-cased
-    std::string body;
-};
-
-// Splits one reply off the front of `wire`.
-Reply parseReply(std::string& wire, bool headOnly = false)
-{
-    Reply reply;
-    std::size_t end = wire.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return reply;
-    std::string head = wire.substr(0, end);
-    wire.erase(0, end + 4);
-    std::istringstream lines(head);
-    std::string line;
-    std::getline(lines, line);
-    reply.status = std::stoi(line.substr(9, 3));
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        auto colon = line.find(": ");
-        std::string name = line.substr(0, colon);
-        for (auto& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        reply.headers[name] = line.substr(colon + 2);
-    }
-    std::size_t length = reply.headers.count("content-length") && !headOnly ? std::stoul(reply.headers["content-length"]) : 0;
-    reply.body = wire.substr(0, length);
-    wire.erase(0, std::min(length, wire.size()));
-    return reply;
-}
-
 class HTTPConnectionTest : public HomeTest {
 protected:
     void SetUp() override
@@ -95,10 +62,10 @@ protected:
         return serveWhile(client);
     }
 
-    Reply get(const std::string& target, const std::string& extra = "")
+    HTTPReply get(const std::string& target, const std::string& extra = "")
     {
         std::string wire = exchange("GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n").bytes;
-        return parseReply(wire);
+        return HTTPReply::parse(wire);
     }
 
     asio::io_context& context = platform::RunLoop::main().context();
@@ -112,7 +79,7 @@ protected:
 
 TEST_F(HTTPConnectionTest, ServesAFileWithItsHeadAndMarksDownloadsAsAttachments)
 {
-    Reply plain = get("/file.bin");
+    HTTPReply plain = get("/file.bin");
     EXPECT_EQ(plain.status, 200);
     EXPECT_EQ(plain.body, file);
     EXPECT_EQ(plain.headers["content-length"], "1000");
@@ -124,12 +91,12 @@ TEST_F(HTTPConnectionTest, ServesAFileWithItsHeadAndMarksDownloadsAsAttachments)
         << plain.headers["date"];
     EXPECT_EQ(plain.headers.count("content-disposition"), 0u);
 
-    Reply download = get("/file.bin?is_download");
+    HTTPReply download = get("/file.bin?is_download");
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.headers["content-disposition"], "attachment");
     EXPECT_EQ(download.body, file);
 
-    Reply empty = get("/empty");
+    HTTPReply empty = get("/empty");
     EXPECT_EQ(empty.status, 200);
     EXPECT_EQ(empty.headers["content-length"], "0");
 }
@@ -157,7 +124,7 @@ TEST_F(HTTPConnectionTest, AnswersByteRangesOfAThousandByteFile)
         { "items=0-9", 200, "", 0, 1000 },
     };
     for (const Case& testCase : cases) {
-        Reply reply = get("/file.bin", std::string("Range: ") + testCase.range + "\r\n");
+        HTTPReply reply = get("/file.bin", std::string("Range: ") + testCase.range + "\r\n");
         EXPECT_EQ(reply.status, testCase.status) << testCase.range;
         EXPECT_EQ(reply.headers["content-range"], testCase.contentRange) << testCase.range;
         EXPECT_EQ(reply.body, file.substr(testCase.from, testCase.length)) << testCase.range;
@@ -170,7 +137,7 @@ TEST_F(HTTPConnectionTest, SeveralRangesGoOutAsMultipartByteranges)
     CommandResult result = serveWhile(client);
     ASSERT_EQ(result.exitStatus, 0);
     std::string wire = result.output;
-    Reply reply = parseReply(wire);
+    HTTPReply reply = HTTPReply::parse(wire);
     EXPECT_EQ(reply.status, 206);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(reply.headers["content-type"], match, std::regex("multipart/byteranges; boundary=(.+)")));
@@ -189,15 +156,15 @@ TEST_F(HTTPConnectionTest, KeepsTheConnectionAfterHeadNotFoundAndOldVersions)
                             "GET /file.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n");
     EXPECT_FALSE(raw.closedByPeer);
     std::string wire = raw.bytes;
-    Reply head = parseReply(wire, true);
+    HTTPReply head = HTTPReply::parse(wire, true);
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.headers["content-length"], "1000");
     // The HEAD reply had no body, so the next status line follows at once.
     ASSERT_EQ(wire.substr(0, 12), "HTTP/1.1 505");
-    Reply old = parseReply(wire);
+    HTTPReply old = HTTPReply::parse(wire);
     EXPECT_EQ(old.headers["content-length"], "0");
-    EXPECT_EQ(parseReply(wire).status, 404);
-    Reply ranged = parseReply(wire);
+    EXPECT_EQ(HTTPReply::parse(wire).status, 404);
+    HTTPReply ranged = HTTPReply::parse(wire);
     EXPECT_EQ(ranged.status, 206);
     EXPECT_EQ(ranged.body, "abcde");
     EXPECT_TRUE(wire.empty());
@@ -234,7 +201,7 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
             continue;
         }
         std::string wire = raw.bytes;
-        Reply reply = parseReply(wire);
+        HTTPReply reply = HTTPReply::parse(wire);
         EXPECT_EQ(reply.status, testCase.status) << testCase.request.substr(0, 40);
         EXPECT_TRUE(wire.empty()) << testCase.request.substr(0, 40);
     }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Classes/Share/WiFiSharing/HTTPConnection.h"
+#include "Classes/Share/WiFiSharing/VKSharedMedia.h"
+#include "Classes/Share/WiFiSharing/VKUploadReceiver.h"
+#include "Clients/MultipartParser.h"
+
+#include <memory>
+
+// The WiFi web server's connection: the photos and videos pages, the shared media's originals
+// and thumbnails, the web folder's style sheets, scripts and images, and uploads into Documents.
+// Nothing else under Documents is served.
+class VKHTTPConnection : public HTTPConnection, private clients::MultipartParser::Delegate {
+public:
+    // An upload must leave this much of the disk free.
+    static constexpr std::uint64_t freeSpaceReserve = 64ull * 1024 * 1024;
+    static constexpr std::uint64_t maxUploadSize = 4ull * 1024 * 1024 * 1024;
+
+    VKHTTPConnection(std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& server,
+        std::shared_ptr<const VKSharedMedia> media);
+
+    bool supportsMethodAtPath(const std::string& method, const std::string& path) override;
+    bool supportsPOSTWithSize(const std::string& path, std::uint64_t contentLength) override;
+    void prepareForBodyWithSize(std::uint64_t contentLength) override;
+    void processDataChunk(std::string_view chunk) override;
+    std::shared_ptr<HTTPResponse> httpResponseForMethodURI(const std::string& method, const std::string& uri) override;
+    std::string createBrowseableIndex(const std::string& path);
+
+private:
+    std::shared_ptr<HTTPResponse> finishUpload();
+    std::shared_ptr<HTTPResponse> sharedFile(const std::vector<std::string>& components);
+
+    void partDidBegin(const clients::MultipartParser::Fields& head) override;
+    void partDidReceiveData(std::string_view bytes) override;
+    void partDidEnd() override;
+
+    std::shared_ptr<const VKSharedMedia> media_;
+    std::unique_ptr<clients::MultipartParser> parser_;
+    std::unique_ptr<VKUploadReceiver> upload_;
+    bool uploadRefused_ = false;
+    bool uploadFailed_ = false;
+};

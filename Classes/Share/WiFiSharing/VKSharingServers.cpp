@@ -1,0 +1,82 @@
+#include "Classes/Share/WiFiSharing/VKSharingServers.h"
+
+#include "Classes/Share/FTPTransfer/FtpServer.h"
+#include "Classes/Share/WiFiSharing/VKHTTPConnection.h"
+#include "Clients/HTTPServer.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Singleton.h"
+#include "Platform/Services/NetworkInterfaces.h"
+
+std::shared_ptr<VKSharingServers> VKSharingServers::shared()
+{
+    static platform::Singleton<VKSharingServers> instance;
+    return instance.get([] { return std::make_shared<VKSharingServers>(); });
+}
+
+VKSharingServers::VKSharingServers() = default;
+
+VKSharingServers::~VKSharingServers()
+{
+    stopWebServer();
+    stopFtpServer();
+}
+
+std::shared_ptr<const VKSharedMedia> VKSharingServers::media() const
+{
+    return media_;
+}
+
+std::optional<std::uint16_t> VKSharingServers::startWebServer()
+{
+    stopWebServer();
+    auto media = this->media();
+    if (!media)
+        return std::nullopt;
+    auto server = std::make_unique<clients::HTTPServer>(platform::RunLoop::main().context());
+    server->setType("_http._tcp.");
+    server->setDocumentRoot(platform::Paths::documentsDirectory());
+    server->setInterface(listeningAddress_);
+    server->setConnectionFactory([media](std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& owner) {
+        return std::make_shared<VKHTTPConnection>(std::move(socket), owner, media);
+    });
+    std::error_code error;
+    if (!server->start(error))
+        return std::nullopt;
+    std::uint16_t port = server->listeningPort();
+    webServer_ = std::move(server);
+    return port;
+}
+
+void VKSharingServers::stopWebServer()
+{
+    webServer_.reset();
+}
+
+bool VKSharingServers::isWebServerRunning() const
+{
+    return webServer_ && webServer_->isRunning();
+}
+
+std::optional<std::uint16_t> VKSharingServers::startFtpServer(std::uint16_t port)
+{
+    stopFtpServer();
+    auto media = this->media();
+    if (!media)
+        return std::nullopt;
+    ftpServer_ = FtpServer::initWithPortWithDir(platform::RunLoop::main().context(), port,
+        platform::Paths::documentsDirectory(), media, listeningAddress_);
+    if (!ftpServer_)
+        return std::nullopt;
+    return ftpServer_->portNumber();
+}
+
+void VKSharingServers::stopFtpServer()
+{
+    ftpServer_.reset();
+}
+
+std::optional<std::string> VKSharingServers::sharingAddress()
+{
+    return platform::NetworkInterfaces::sharingAddress();
+}

@@ -1,0 +1,227 @@
+#include "Classes/Share/WiFiSharing/VKSharingServers.h"
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Support/ChildProcess.h"
+#include "Support/HTTPReply.h"
+#include "Support/MainLoop.h"
+#include "Support/RawClient.h"
+#include "Support/ServeUntil.h"
+#include "Support/SharedLibraryFixture.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int count(const std::string& text, const std::string& what)
+{
+    int found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++found;
+    return found;
+}
+
+class VKHTTPConnectionTest : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        documents = home_.documents();
+        library = std::make_shared<SharedLibraryFixture>(documents);
+        fs::copy(platform::Bundle::main().bundlePath() / "WiFi", documents / "WiFi", fs::copy_options::recursive);
+        servers = VKSharingServers::shared();
+        servers->setSharedMedia(library);
+        servers->setListeningAddress("localhost");
+        auto started = servers->startWebServer();
+        ASSERT_TRUE(started);
+        port = *started;
+        url = "http://127.0.0.1:" + std::to_string(port);
+        uploads = platform::NotificationCenter::defaultCenter().addObserver("NewFileUploaded", nullptr,
+            [this](const auto&) { ++uploadNotices; });
+        descriptors = SharedLibraryFixture::openDescriptors();
+        before = SharedLibraryFixture::snapshot(documents);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return SharedLibraryFixture::openDescriptors() == descriptors; }, 5));
+        servers->stopWebServer();
+    }
+
+    CommandResult run(const std::string& command)
+    {
+        auto client = runCommandAsync(command);
+        return serveWhile(client, 60);
+    }
+
+    HTTPReply get(const std::string& target)
+    {
+        auto client = exchangeAsync(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n", 0.2);
+        std::string wire = serveWhile(client).bytes;
+        return HTTPReply::parse(wire);
+    }
+
+    // curl's upload of `content` as the form's only file; answers the status and the stored files.
+    int upload(const std::string& fileName, const std::string& content, const std::string& extra = "")
+    {
+        fs::path local = home_.root() / "upload.bin";
+        SharedLibraryFixture::write(local, content);
+        CommandResult result = run("timeout 20 curl -s -o /dev/null -w '%{http_code}' " + extra + " -F 'file=@" + local.string()
+            + ";filename=\"" + fileName + "\"' " + url + "/photos");
+        return std::atoi(result.output.c_str());
+    }
+
+    std::map<std::string, std::string> changes()
+    {
+        auto after = SharedLibraryFixture::snapshot(documents);
+        std::map<std::string, std::string> added;
+        for (auto& [name, content] : after) {
+            if (!before.count(name) || before[name] != content)
+                added[name] = content;
+        }
+        for (auto& [name, content] : before) {
+            if (!after.count(name))
+                added[name] = "(removed)";
+        }
+        return added;
+    }
+
+    fs::path documents;
+    std::shared_ptr<SharedLibraryFixture> library;
+    std::shared_ptr<VKSharingServers> servers;
+    std::uint16_t port = 0;
+    std::string url;
+    platform::NotificationToken uploads;
+    int uploadNotices = 0;
+    std::size_t descriptors = 0;
+    std::map<std::string, std::string> before;
+};
+
+}
+
+TEST_F(VKHTTPConnectionTest, PagesListTheSharedMediaWithTheirCells)
+{
+    HTTPReply root = get("/");
+    HTTPReply photos = get("/photos");
+    EXPECT_EQ(root.status, 200);
+    EXPECT_EQ(root.headers["content-type"], "text/html; charset=UTF-8");
+    EXPECT_EQ(root.body, photos.body);
+    EXPECT_EQ(count(photos.body, "<div class=\"cell\">"), 2);
+    EXPECT_NE(photos.body.find("<div id=\"navrt\">2 Photos Total</div>"), std::string::npos);
+    std::size_t portrait = photos.body.find("<div class=\"image\"><img src=\"Photos/4/thumbnail.raw\" width=\"125\" height=\"167\"");
+    std::size_t landscape = photos.body.find("<div class=\"image1\"><img src=\"Photos/1/thumbnail.raw\" width=\"125\" height=\"94\"");
+    EXPECT_NE(portrait, std::string::npos);
+    EXPECT_NE(landscape, std::string::npos);
+    EXPECT_LT(portrait, landscape);
+    EXPECT_NE(photos.body.find("<a href=\"Photos/1/original.jpg?is_download\">"), std::string::npos);
+    EXPECT_EQ(photos.body.find("Photos/2/"), std::string::npos);
+
+    HTTPReply videos = get("/videos?tab=1");
+    EXPECT_NE(videos.body.find("1 Videos Total"), std::string::npos);
+    EXPECT_NE(videos.body.find("<br />02:05, 3.00 MB<br />"), std::string::npos);
+    EXPECT_NE(videos.body.find("WiFi/Images/Play.png"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(videos.body, std::regex("<p>(Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d{1,2} [A-Z][a-z]{2}, \\d{1,2}:\\d{1,2} (AM|PM)<br />")));
+
+    fs::path page = home_.root() / "page.xhtml";
+    SharedLibraryFixture::write(page, photos.body);
+    EXPECT_EQ(run("/usr/bin/python3 -c \"import xml.dom.minidom, sys; xml.dom.minidom.parse(sys.argv[1]); print('ok')\" "
+                  + page.string() + " 2>&1")
+                  .output,
+        "ok\n");
+}
+
+TEST_F(VKHTTPConnectionTest, ServesOnlySharedMediaAndTheWebFolder)
+{
+    const char* allowed[] = {
+        "/Photos/1/original.jpg",
+        "/Photos/1/thumbnail.raw",
+        "/Videos/3/original.mov?is_download",
+        "/WiFi/Css/style.css",
+        "/WiFi/Scripts/jquery.js",
+        "/WiFi/Images/Download.png",
+    };
+    for (const char* target : allowed)
+        EXPECT_EQ(get(target).status, 200) << target;
+    EXPECT_EQ(get("/Photos/1/original.jpg").body, library->photo);
+    EXPECT_EQ(get("/WiFi/Css/style.css").headers["content-type"], "text/css");
+
+    const char* refused[] = {
+        "/PhotoLibrary",
+        "/PhotoLibrarybackup",
+        "/bingSession.file",
+        "/notes.txt",
+        "/Recordings/img.rgb",
+        "/Photos/2/original.jpg",
+        "/Photos/2/thumbnail.raw",
+        "/photos/../Photos/2/original.jpg",
+        "/Photos/1/medium.jpg",
+        "/Photos/01/original.jpg",
+        "/Photos/+1/original.jpg",
+        "/Photos/1/original.mov",
+        "/Videos/1/original.jpg",
+        "/Videos/3/original.jpg",
+        "/Photos/1",
+        "/Photos",
+        "/WiFi",
+        "/WiFi/",
+        "/WiFi/../PhotoLibrary",
+        "/WiFi/%2e%2e/PhotoLibrary",
+        "/%2e%2e/Documents/PhotoLibrary",
+        "/photos/",
+        "/index.html",
+        "/Photos/1/original.jpg%00.css",
+        "/Photos%2f1%2foriginal.jpg/..",
+    };
+    for (const char* target : refused)
+        EXPECT_EQ(get(target).status, 404) << target;
+    EXPECT_TRUE(changes().empty());
+}
+
+TEST_F(VKHTTPConnectionTest, StoresAnUploadUnderItsBaseNameWithExactlyItsBytes)
+{
+    std::string content = SharedLibraryFixture::patterned(2 * 1024 * 1024 + 5, 9);
+    content.replace(1000, 40, "\r\n--------------------------boundary\r\n");
+    EXPECT_EQ(upload("C:\\Users\\me\\holiday.jpg", content), 200);
+    EXPECT_EQ(upload("holiday.jpg", "second", "-H 'Expect:'"), 200);
+    EXPECT_EQ(upload("empty.txt", ""), 200);
+    EXPECT_EQ(upload("", "no file chosen"), 200);
+    EXPECT_EQ(uploadNotices, 3);
+    std::map<std::string, std::string> expected {
+        { "holiday.jpg", content },
+        { "holiday-2.jpg", "second" },
+        { "empty.txt", "" },
+    };
+    EXPECT_EQ(changes(), expected);
+}
+
+TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
+{
+    const char* names[] = { "PhotoLibrary", "photolibrarybackup", "PhotoLibrary-journal", "bingSession.FILE", "Photos",
+        "WiFi", "Recordings", ".hidden", "..", "a\tb" };
+    for (const char* name : names)
+        EXPECT_EQ(upload(name, "overwrite"), 403) << name;
+    EXPECT_EQ(upload("../../escape.txt", "x"), 200);
+    EXPECT_EQ(changes(), (std::map<std::string, std::string> { { "escape.txt", "x" } }));
+
+    struct Case {
+        std::string body;
+        int status;
+    };
+    const Case bodies[] = {
+        { "not a form at all", 404 },
+        { "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"cut.txt\"\r\n\r\npartial", 400 },
+        { "--b\r\nno colon here\r\n\r\n", 404 },
+    };
+    for (const Case& body : bodies) {
+        auto client = exchangeAsync(port,
+            "POST /photos HTTP/1.1\r\nContent-Length: " + std::to_string(body.body.size()) + "\r\n\r\n" + body.body, 0.2);
+        std::string wire = serveWhile(client).bytes;
+        EXPECT_EQ(HTTPReply::parse(wire).status, body.status) << body.body;
+    }
+    EXPECT_EQ(changes(), (std::map<std::string, std::string> { { "escape.txt", "x" } }));
+    EXPECT_EQ(uploadNotices, 1);
+}
