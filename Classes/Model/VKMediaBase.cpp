@@ -1,8 +1,21 @@
 #include "Classes/Model/VKMediaBase.h"
 
+#include "Classes/Model/ImageResize.h"
+#include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKDeviceHelpers.h"
+#include "Classes/Model/VKPhotoOperations.h"
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Singletons.h"
+#include "Platform/Graphics/JpegCodec.h"
 
 #include <algorithm>
+
+using platform::FileManager;
+using platform::Image;
+using platform::Size;
 
 namespace {
 
@@ -10,7 +23,14 @@ std::mutex baseFoldersMutex;
 std::filesystem::path photosFolder;
 std::filesystem::path videosFolder;
 
+bool hasZeroSide(Size size)
+{
+    return size.width == 0 || size.height == 0;
 }
+
+}
+
+VKMediaBase::VKMediaBase() = default;
 
 void VKMediaBase::setBaseFoldersUnderDocuments(const std::filesystem::path& documents)
 {
@@ -66,6 +86,21 @@ bool VKMediaBase::mLocked() const
     return mLocked_;
 }
 
+void VKMediaBase::setLockedState(bool locked)
+{
+    constexpr int lockFlagCode = 2;
+    std::lock_guard lock(mutex_);
+    mLocked_ = locked;
+    if (auto store = VKDataSource::existingDataSource())
+        store->updateInfoForMedia(lockFlagCode, *this);
+}
+
+bool VKMediaBase::isVideo() const
+{
+    auto store = VKDataSource::existingDataSource();
+    return store && store->isVideo(mPrimaryId());
+}
+
 void VKMediaBase::setStates(const platform::Data* blob)
 {
     if (!blob)
@@ -102,22 +137,238 @@ void VKMediaBase::setSavedState(std::int16_t state)
 std::int16_t VKMediaBase::getMediaState(int slot) const
 {
     std::lock_guard lock(mutex_);
-    return slot >= 0 && slot < stateSlotCount ? mImageState_[static_cast<std::size_t>(slot)] : 0;
+    return isSlot(slot) ? mImageState_[static_cast<std::size_t>(slot)] : 0;
 }
 
-void VKMediaBase::setSize(platform::Size size)
+void VKMediaBase::upDateStateTypeWithState(int slot, std::int16_t value)
+{
+    if (!isSlot(slot))
+        return;
+    std::lock_guard lock(mutex_);
+    mImageState_[static_cast<std::size_t>(slot)] = value;
+    if (slot == VKMediaStateSlotSaved) {
+        if (auto store = VKDataSource::existingDataSource())
+            store->updateSaveStateForMediaWithState(mPrimaryId_, value);
+        return;
+    }
+    platform::performOnMainThread([self = shared_from_this(), states = statesBlob(), slot, value] {
+        self->updateDataBaseInMainThreadWithData(states, slot, value);
+    });
+}
+
+// The value travels with the blob, so two quick changes of slot 2 announce the thumbnail once.
+void VKMediaBase::updateDataBaseInMainThreadWithData(const platform::Data& states, int slot, std::int16_t value)
+{
+    if (auto store = VKDataSource::existingDataSource())
+        store->upDateStateForMediaWithState(mPrimaryId(), states);
+    if (slot == VKMediaStateSlotThumbnail && value == VKMediaStateDone)
+        platform::NotificationCenter::defaultCenter().post(std::string(ThumbnailCreatedNotif), this);
+}
+
+bool VKMediaBase::upDateStateTypeFromState(int slot, std::int16_t expected, std::int16_t value)
+{
+    std::lock_guard lock(mutex_);
+    if (getMediaState(slot) != expected)
+        return false;
+    upDateStateTypeWithState(slot, value);
+    return true;
+}
+
+bool VKMediaBase::isSynched() const
+{
+    return getMediaState(VKMediaStateSlotSynched) == VKMediaStateDone;
+}
+
+bool VKMediaBase::isThumnailGenerated() const
+{
+    return getMediaState(VKMediaStateSlotThumbnail) == VKMediaStateDone;
+}
+
+bool VKMediaBase::isImageGenerated() const
+{
+    return getMediaState(VKMediaStateSlotSaved) == VKMediaStateDone;
+}
+
+void VKMediaBase::setSize(Size size)
 {
     std::lock_guard lock(mutex_);
     mSize_ = size;
 }
 
-platform::Size VKMediaBase::mSize() const
+Size VKMediaBase::mSize() const
 {
     std::lock_guard lock(mutex_);
     return mSize_;
 }
 
+Size VKMediaBase::getSize()
+{
+    std::lock_guard lock(mutex_);
+    if (hasZeroSide(mSize_)) {
+        mSize_ = measureSize();
+        writeSizeToDatabase();
+    }
+    return mSize_;
+}
+
+void VKMediaBase::setImageSize(Size size)
+{
+    std::lock_guard lock(mutex_);
+    mSize_ = size;
+    if (auto store = VKDataSource::existingDataSource())
+        store->setSizeForPhotoWithIDAndSize(mPrimaryId_, size);
+}
+
+void VKMediaBase::writeSizeToDatabase()
+{
+    std::lock_guard lock(mutex_);
+    if (hasZeroSide(mSize_)) {
+        platform::log("This error message is intended. It is assumed that the height or width of an image is cannot be zero");
+        return;
+    }
+    if (auto store = VKDataSource::existingDataSource())
+        store->setSizeForPhotoWithIDAndSize(mPrimaryId_, mSize_);
+}
+
+Size VKMediaBase::generateSizeBounds(Size imageSize, Size bounds)
+{
+    double ratio = std::min(bounds.width / imageSize.width, bounds.height / imageSize.height);
+    return { imageSize.width * ratio, imageSize.height * ratio };
+}
+
 std::filesystem::path VKMediaBase::folderPath() const
 {
     return baseFolder() / std::to_string(mPrimaryId());
+}
+
+std::filesystem::path VKMediaBase::getMediumImagePath() const
+{
+    return folderPath() / "medium.jpg";
+}
+
+std::filesystem::path VKMediaBase::getAbsouluteThumbnailPath()
+{
+    std::lock_guard lock(mutex_);
+    if (!mThumbnailPath_)
+        mThumbnailPath_ = folderPath() / "thumbnail.raw";
+    return *mThumbnailPath_;
+}
+
+std::filesystem::path VKMediaBase::getAbsouluteMediaPath()
+{
+    std::lock_guard lock(mutex_);
+    if (!mMediaPath_)
+        mMediaPath_ = folderPath() / mediaFileName();
+    return *mMediaPath_;
+}
+
+void VKMediaBase::createDirectoryForMedia()
+{
+    std::lock_guard lock(mutex_);
+    if (mDirectoryCreated_)
+        return;
+    auto folder = folderPath();
+    if (!FileManager::isDirectory(folder))
+        (void)FileManager::createDirectory(folder); // A folder that could not be made fails the first write in it.
+    mDirectoryCreated_ = true;
+}
+
+void VKMediaBase::removeDirectoryForMedia()
+{
+    std::lock_guard lock(mutex_);
+    auto folder = folderPath();
+    if (!mDirectoryCreated_ || !FileManager::fileExists(folder))
+        return;
+    FileManager::removeItem(folder);
+    mDirectoryCreated_ = false;
+}
+
+bool VKMediaBase::saveDataAtPath(std::span<const std::uint8_t> data, const std::filesystem::path& path)
+{
+    std::lock_guard lock(mutex_);
+    if (data.empty()) {
+        platform::log("nil data, this should have never excecuted");
+        return false;
+    }
+    return FileManager::writeAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+bool VKMediaBase::saveThumbImageAtPath(const Image& image, const std::filesystem::path& path)
+{
+    std::lock_guard lock(mutex_);
+    auto thumbnail = resizedImageDataInterpolationQuality(image, { VKRawThumbnailSide, VKRawThumbnailSide },
+        platform::InterpolationQuality::High);
+    return saveDataAtPath(thumbnail, path);
+}
+
+bool VKMediaBase::saveMediumImageAtPath(const Image& image, const std::filesystem::path& path)
+{
+    std::lock_guard lock(mutex_);
+    Size size = image.size();
+    double scale = screenScale();
+    Size bounds = size.width > size.height ? Size { 427, 320 } : Size { 320, 427 };
+    bounds = { bounds.width * scale, bounds.height * scale };
+    auto quality = scale > 1.0 ? platform::InterpolationQuality::High : platform::InterpolationQuality::Low;
+    auto medium = mSize_ == size ? std::optional(image) : resizedImageWithAspectRatioBoundsInterpolationQuality(image, bounds, quality);
+    if (!medium || !saveDataAtPath(medium->jpegData(1.0), path))
+        return false;
+    setImageSize(medium->size());
+    return true;
+}
+
+bool VKMediaBase::saveThumbImage(const Image& image)
+{
+    std::lock_guard lock(mutex_);
+    auto previous = mImageState_[VKMediaStateSlotThumbnail];
+    upDateStateTypeWithState(VKMediaStateSlotThumbnail, VKMediaStateInProgress);
+    createDirectoryForMedia();
+    bool saved = saveThumbImageAtPath(image, getAbsouluteThumbnailPath());
+    // A failed write left the previous file, if any, in place.
+    upDateStateTypeWithState(VKMediaStateSlotThumbnail, saved ? std::int16_t(VKMediaStateDone) : previous);
+    return saved;
+}
+
+bool VKMediaBase::saveMediumImage(const Image& image)
+{
+    std::lock_guard lock(mutex_);
+    createDirectoryForMedia();
+    return saveMediumImageAtPath(image, getMediumImagePath());
+}
+
+bool VKMediaBase::saveOriginalImage(const Image&)
+{
+    return false;
+}
+
+std::optional<Image> VKMediaBase::generateImageOfAtLeastSize(Size) const
+{
+    return generateImage();
+}
+
+void VKMediaBase::generateThumbnail()
+{
+    std::lock_guard lock(mutex_);
+    if (mImageState_[VKMediaStateSlotThumbnail] == VKMediaStateNone)
+        VKPhotoOperations::sharedPhotoOperations()->createThumbNailForPhoto(shared_from_this());
+}
+
+std::optional<Image> VKMediaBase::readImage(const std::filesystem::path& path, Size minimumSize)
+{
+    auto bytes = FileManager::readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    if (platform::JpegCodec::isJPEG(*bytes))
+        return Image::fromJPEG(*bytes, minimumSize);
+    return Image::fromData(*bytes);
+}
+
+std::optional<Size> VKMediaBase::readImageSize(const std::filesystem::path& path)
+{
+    auto bytes = FileManager::readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    if (platform::JpegCodec::isJPEG(*bytes))
+        return platform::JpegCodec::uprightSize(*bytes);
+    auto image = Image::fromData(*bytes);
+    return image ? std::optional(image->size()) : std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "Classes/Model/VKVideo.h"
 
+#include "Classes/Model/VKDataSource.h"
+
 VKVideo::VKVideo(double duration)
     : mDuration_(duration)
 {
@@ -15,6 +17,7 @@ std::shared_ptr<VKVideo> VKVideo::initWithDuration(double duration)
     auto video = std::shared_ptr<VKVideo>(new VKVideo(duration));
     video->mDirectoryCreated_ = false;
     video->mResIndex_ = 0;
+    video->mEffectSet_ = _Effects();
     return video;
 }
 
@@ -24,14 +27,40 @@ double VKVideo::getDuration() const
     return mDuration_;
 }
 
+void VKVideo::setDuration(double duration)
+{
+    std::lock_guard lock(mutex_);
+    mDuration_ = duration;
+    if (auto store = VKDataSource::existingDataSource())
+        store->setDurationForVideo(duration, mPrimaryId_);
+}
+
 int VKVideo::getOrientation() const
 {
     std::lock_guard lock(mutex_);
     return mVideoOrientation_;
 }
 
+void VKVideo::setOrientation(int orientation)
+{
+    std::lock_guard lock(mutex_);
+    mVideoOrientation_ = orientation;
+    if (auto store = VKDataSource::existingDataSource())
+        store->setOrientationForVideo(orientation, mPrimaryId_);
+}
+
 void VKVideo::setMVideoOrientation(int orientation)
 {
     std::lock_guard lock(mutex_);
     mVideoOrientation_ = orientation;
+}
+
+void VKVideo::saveMedia()
+{
+    upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateDone);
+}
+
+platform::Size VKVideo::measureSize()
+{
+    return readImageSize(getMediumImagePath()).value_or(platform::Size {});
 }

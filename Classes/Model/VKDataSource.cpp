@@ -1,0 +1,578 @@
+#include "Classes/Model/VKDataSource.h"
+
+#include "Classes/Model/Database/VKDatabaseInterface.h"
+#include "Classes/Model/ImageResize.h"
+#include "Classes/Model/VKBGOperations.h"
+#include "Classes/Model/VKKeyGenerator.h"
+#include "Classes/Model/VKPhoto.h"
+#include "Classes/Model/VKVideo.h"
+#include "Classes/Settings/VKSettingsKeys.h"
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Singleton.h"
+#include "Platform/Foundation/Thread.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+
+using platform::FileManager;
+using platform::Image;
+using platform::Value;
+
+namespace {
+
+std::mutex currentStoreMutex;
+std::weak_ptr<VKDataSource> currentStore;
+
+// How long termination waits for completions of background saves to reach the main thread.
+constexpr double completionTimeout = 5.0;
+
+std::optional<std::int64_t> mediaIdFromFolderName(const std::string& name)
+{
+    if (name.empty() || name.size() > 18 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(name);
+}
+
+bool syncFile(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// A copy that is either whole at `to` or not there at all.
+bool copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    auto partial = to.parent_path() / ("." + to.filename().string() + ".partial");
+    FileManager::removeItem(partial);
+    if (!FileManager::copyItem(from, partial) || !syncFile(partial)) {
+        FileManager::removeItem(partial);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, to, error);
+    if (error)
+        FileManager::removeItem(partial);
+    return !error;
+}
+
+double infoNumber(const BGPhotoInfo& info, std::string_view key, double otherwise)
+{
+    auto number = bgPhotoInfoValue<Value>(info, key);
+    return number && number->isNumber() ? number->doubleValue() : otherwise;
+}
+
+// Runs what other threads have already handed to the main thread, such as the completions of
+// background saves, without waiting for anything posted later.
+void deliverCallsPostedToMainThread()
+{
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    platform::RunLoop::main().post([delivered] { *delivered = true; });
+    platform::RunLoop::main().runUntil([&] { return delivered->load(); }, completionTimeout);
+}
+
+}
+
+std::shared_ptr<VKDataSource> VKDataSource::sharedDataSource()
+{
+    static platform::Singleton<VKDataSource> instance;
+    return instance.get([] {
+        auto store = std::shared_ptr<VKDataSource>(new VKDataSource());
+        std::lock_guard lock(currentStoreMutex);
+        currentStore = store;
+        return store;
+    });
+}
+
+std::shared_ptr<VKDataSource> VKDataSource::existingDataSource()
+{
+    std::lock_guard lock(currentStoreMutex);
+    return currentStore.lock();
+}
+
+VKDataSource::VKDataSource()
+    : mDataBaseInterface_(std::make_shared<VKDatabaseInterface>())
+{
+    VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
+    bool listed = !mDataBaseInterface_->getAll(mMediaIDs_);
+    removeUnsavedMedias();
+    if (listed && mDataBaseInterface_->isDatabaseValid())
+        removeFoldersWithoutRows();
+    mKeyGenerator_ = std::make_shared<VKKeyGenerator>(*this);
+}
+
+VKDataSource::~VKDataSource() = default;
+
+std::shared_ptr<VKDatabaseInterface> VKDataSource::database() const
+{
+    std::lock_guard lock(mutex_);
+    return mDataBaseInterface_;
+}
+
+// What a save interrupted before its row was inserted leaves behind.
+void VKDataSource::removeFoldersWithoutRows()
+{
+    std::set<MediaID> rows(mMediaIDs_.begin(), mMediaIDs_.end());
+    for (const auto& base : { VKMediaBase::photoBaseFolder(), VKMediaBase::videoBaseFolder() }) {
+        for (const auto& name : FileManager::contentsOfDirectory(base).value_or(std::vector<std::string>())) {
+            auto mediaId = mediaIdFromFolderName(name);
+            if (mediaId && !rows.contains(*mediaId))
+                FileManager::removeItem(base / name);
+        }
+    }
+}
+
+VKDataSource::IDList VKDataSource::getAll()
+{
+    std::lock_guard lock(mutex_);
+    if (mMediaIDs_.empty() && mDataBaseInterface_)
+        mDataBaseInterface_->getAll(mMediaIDs_);
+    return mMediaIDs_;
+}
+
+VKDataSource::IDList VKDataSource::getPhotosOnly()
+{
+    IDList ids;
+    if (auto db = database())
+        db->getAllPhotoIDs(ids);
+    return ids;
+}
+
+VKDataSource::IDList VKDataSource::getVideosOnly()
+{
+    IDList ids;
+    if (auto db = database())
+        db->getAllVideoIDs(ids);
+    return ids;
+}
+
+std::optional<VKDataSource::IDList> VKDataSource::getMediaOfType(int kind)
+{
+    switch (kind) {
+    case VKMediaFilterAll:
+        return getAll();
+    case VKMediaFilterPhotos:
+        return getPhotosOnly();
+    case VKMediaFilterVideos:
+        return getVideosOnly();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<VKDataSource::IDList> VKDataSource::getAllWithTag(const std::string& text)
+{
+    auto db = database();
+    return db ? db->getMediaWithTag(text) : std::nullopt;
+}
+
+std::optional<VKDataSource::IDList> VKDataSource::getPhotoWithTag(const std::string& text)
+{
+    auto db = database();
+    return db ? db->getPhotoWithTag(text) : std::nullopt;
+}
+
+std::optional<VKDataSource::IDList> VKDataSource::getVideoWithTag(const std::string& text)
+{
+    auto db = database();
+    return db ? db->getVideoWithTag(text) : std::nullopt;
+}
+
+std::optional<VKDataSource::IDList> VKDataSource::getMediaWithTagOfType(const std::string& text, int kind)
+{
+    switch (kind) {
+    case VKMediaFilterAll:
+        return getAllWithTag(text);
+    case VKMediaFilterPhotos:
+        return getPhotoWithTag(text);
+    case VKMediaFilterVideos:
+        return getVideoWithTag(text);
+    default:
+        return std::nullopt;
+    }
+}
+
+int VKDataSource::getMediaCountWithTag(int kind, const std::optional<std::string>& text)
+{
+    auto db = database();
+    if (!db)
+        return 0;
+    switch (kind) {
+    case VKMediaFilterAll:
+        return db->getMediaCountWithTag(text);
+    case VKMediaFilterPhotos:
+        return db->getPhotoCountWithTag(text);
+    case VKMediaFilterVideos:
+        return db->getVideoCountWithTag(text);
+    default:
+        return 0;
+    }
+}
+
+std::optional<VKDataSource::IDList> VKDataSource::getMediaWithTags(const std::vector<std::string>& texts)
+{
+    auto db = database();
+    return db ? db->getMediaWithTags(texts) : std::nullopt;
+}
+
+std::shared_ptr<VKMediaBase> VKDataSource::getMediaforID(MediaID mediaId)
+{
+    std::shared_ptr<VKDatabaseInterface> db;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = mMedias_.find(mediaId); found != mMedias_.end())
+            return found->second;
+        db = mDataBaseInterface_;
+    }
+    auto record = db ? db->getMediaWithId(mediaId) : nullptr;
+    if (!record)
+        return nullptr;
+    std::lock_guard lock(mutex_);
+    // Another thread may have read the same row meanwhile; everyone gets the first record.
+    return mMedias_.try_emplace(mediaId, record).first->second;
+}
+
+std::shared_ptr<VKMediaBase> VKDataSource::objectAtIndex(std::int64_t index)
+{
+    MediaID mediaId = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (index < 0 || index >= std::ssize(mMediaIDs_))
+            return nullptr;
+        mediaId = mMediaIDs_[static_cast<std::size_t>(index)];
+    }
+    return getMediaforID(mediaId);
+}
+
+std::optional<Image> VKDataSource::getImageforID(MediaID mediaId)
+{
+    auto record = getMediaforID(mediaId);
+    return record ? record->generateImage() : std::nullopt;
+}
+
+VKDataSource::IDList VKDataSource::getUnsavedMedias()
+{
+    IDList ids;
+    if (auto db = database())
+        db->getUnsavedPhotoIDs(ids);
+    return ids;
+}
+
+VKDataSource::MediaID VKDataSource::getLastPhotoID()
+{
+    auto db = database();
+    return db ? db->getLastPhotoID() : -1;
+}
+
+bool VKDataSource::isVideo(MediaID mediaId)
+{
+    auto db = database();
+    return db && db->isVideo(mediaId);
+}
+
+bool VKDataSource::isDataValid()
+{
+    auto db = database();
+    return db && db->isDatabaseValid();
+}
+
+std::optional<std::vector<std::string>> VKDataSource::getAllTags()
+{
+    auto db = database();
+    return db ? db->getAllTags() : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> VKDataSource::getAllTagsOfMedia(MediaID mediaId)
+{
+    auto db = database();
+    return db ? db->getAllTagsOfMedia(mediaId) : std::nullopt;
+}
+
+bool VKDataSource::addTagToMedia(const std::string& tag, MediaID mediaId)
+{
+    auto db = database();
+    return db && db->addTagToMedia(tag, mediaId);
+}
+
+bool VKDataSource::removeTagForMedia(const std::string& tag, MediaID mediaId)
+{
+    auto db = database();
+    return db && db->removeTagForMedia(tag, mediaId);
+}
+
+bool VKDataSource::addTagOnly(const std::string& tag)
+{
+    auto db = database();
+    return db && db->addTagOnly(tag);
+}
+
+bool VKDataSource::removeTagOnly(const std::string& tag)
+{
+    auto db = database();
+    return db && db->removeTagOnly(tag);
+}
+
+std::pair<double, double> VKDataSource::getLocationForMedia(MediaID mediaId)
+{
+    auto db = database();
+    return db ? db->getLocationForMedia(mediaId) : std::pair(-1.0, -1.0);
+}
+
+bool VKDataSource::addLocationForMedia(double latitude, double longitude, MediaID mediaId)
+{
+    auto db = database();
+    return db && db->addLocationForMedia(latitude, longitude, mediaId);
+}
+
+bool VKDataSource::updateSaveStateForMediaWithState(MediaID mediaId, std::int16_t state)
+{
+    auto db = database();
+    return db && db->updateSaveStateForMediaWithState(mediaId, state);
+}
+
+bool VKDataSource::upDateStateForMediaWithState(MediaID mediaId, const platform::Data& states)
+{
+    auto db = database();
+    return db && db->upDateStateForMediaWithState(mediaId, states);
+}
+
+bool VKDataSource::updateInfoForMedia(int code, const VKMediaBase& media)
+{
+    auto db = database();
+    return db && db->updateInfoForMedia(code, media);
+}
+
+bool VKDataSource::setSizeForPhotoWithIDAndSize(MediaID mediaId, platform::Size size)
+{
+    auto db = database();
+    return db && db->setSizeForPhotoWithIDAndSize(mediaId, size);
+}
+
+bool VKDataSource::setDurationForVideo(double duration, MediaID mediaId)
+{
+    auto db = database();
+    return db && db->setDurationForVideo(duration, mediaId);
+}
+
+bool VKDataSource::setOrientationForVideo(double orientation, MediaID mediaId)
+{
+    auto db = database();
+    return db && db->setOrientationForVideo(static_cast<int>(orientation), mediaId);
+}
+
+VKDataSource::MediaID VKDataSource::newMediaID()
+{
+    std::shared_ptr<VKKeyGenerator> generator;
+    {
+        std::lock_guard lock(mutex_);
+        generator = mKeyGenerator_;
+    }
+    return generator->getUniqueID();
+}
+
+void VKDataSource::insertRecord(const std::shared_ptr<VKMediaBase>& record)
+{
+    auto mediaId = record->getPrimaryID();
+    std::lock_guard lock(mutex_);
+    mMediaIDs_.insert(mMediaIDs_.begin(), mediaId);
+    mMedias_[mediaId] = record;
+}
+
+VKDataSource::MediaID VKDataSource::createAndAddPhoto(const Image& image)
+{
+    auto photo = VKPhoto::initWithUIImage(image);
+    photo->setResolutionIndex(
+        static_cast<std::int16_t>(platform::UserDefaults::standard().integerForKey(VKSettingsKeys::ResolutionIndex)));
+    auto mediaId = newMediaID();
+    photo->setID(mediaId);
+    insertRecord(photo);
+    if (auto db = database())
+        db->addPhoto(*photo);
+    return mediaId;
+}
+
+VKDataSource::MediaID VKDataSource::createAndAddPhotoWithGeoTag(const Image& image, double latitude, double longitude)
+{
+    auto mediaId = createAndAddPhoto(image);
+    addLocationForMedia(latitude, longitude, mediaId);
+    return mediaId;
+}
+
+std::shared_ptr<VKVideo> VKDataSource::createAndAddVideoWithDuration(double)
+{
+    auto video = VKVideo::initWithDuration(0.0);
+    video->setID(newMediaID());
+    insertRecord(video);
+    if (auto db = database())
+        db->addVideo(*video);
+    video->createDirectoryForMedia();
+    return video;
+}
+
+std::shared_ptr<VKVideo> VKDataSource::createAndAddVideoWithDurationAndwithGeoTag(double duration, double latitude,
+    double longitude)
+{
+    auto video = createAndAddVideoWithDuration(duration);
+    addLocationForMedia(latitude, longitude, video->getPrimaryID());
+    return video;
+}
+
+std::shared_ptr<VKVideo> VKDataSource::createVideoWithURLPath(const std::filesystem::path& movie)
+{
+    auto video = createAndAddVideoWithDuration(0.0);
+    if (!copyFileAtomically(movie, video->getAbsouluteMediaPath())) {
+        deleteMediaWithID(video->getPrimaryID());
+        return nullptr;
+    }
+    video->saveMedia();
+    return video;
+}
+
+void VKDataSource::createPhotoInBGWithInfo(const BGPhotoInfo& info)
+{
+    auto captured = bgPhotoInfoValue<Image>(info, BGPhotoImageKey);
+    auto resolution = bgPhotoInfoValue<Value>(info, BGPhotoResolutionKey);
+    auto cameraJPEG = bgPhotoInfoValue<platform::Data>(info, BGPhotoImageDataKey);
+    std::optional<std::int16_t> index;
+    if (resolution)
+        index = resolution->shortValue();
+
+    std::optional<Image> image;
+    if (captured)
+        image = *captured;
+    if (image && (index == 0 || index == 1)) {
+        double divisor = index == 0 ? 4.0 : 2.0;
+        auto size = image->size();
+        image = resizedImageInterpolationQuality(*image, { size.width / divisor, size.height / divisor },
+            platform::InterpolationQuality::Default);
+    }
+
+    auto mediaId = newMediaID();
+    if (!image) {
+        completeSaveInMainThread(info, mediaId, nullptr);
+        return;
+    }
+    auto photo = VKPhoto::initWithUIImage(*image);
+    photo->setID(mediaId);
+    bool saved = cameraJPEG && index == 2 ? photo->saveOriginalImageDataInBG(*cameraJPEG) : photo->saveOriginalImageInBG(*image);
+    saved = saved && photo->saveMediumImage(*image);
+    auto medium = saved ? VKMediaBase::readImage(photo->getMediumImagePath(), { VKRawThumbnailSide, VKRawThumbnailSide })
+                        : std::nullopt;
+    saved = medium && photo->saveThumbImageInBG(*medium);
+    if (!saved) {
+        platform::log("Failed to write the image");
+        photo->removeDirectoryForMedia();
+    }
+    completeSaveInMainThread(info, mediaId, saved ? photo : nullptr);
+}
+
+void VKDataSource::completeSaveInMainThread(BGPhotoInfo info, MediaID mediaId, std::shared_ptr<VKMediaBase> record)
+{
+    info[std::string(BGPhotoIDKey)] = Value::fromLong(mediaId);
+    if (auto photo = std::dynamic_pointer_cast<VKPhoto>(record))
+        info[std::string(BGPhotoKey)] = photo;
+    platform::performOnMainThread([store = weak_from_this(), info = std::move(info)] {
+        if (auto strong = store.lock())
+            strong->addPhotoInMainThread(info);
+    });
+}
+
+void VKDataSource::addPhotoInMainThread(const BGPhotoInfo& info)
+{
+    auto record = bgPhotoInfoValue<std::shared_ptr<VKPhoto>>(info, BGPhotoKey);
+    auto photo = record ? *record : nullptr;
+    auto db = database();
+    if (photo && !db) {
+        // The store was cleaned up: no row can hold these files any more.
+        photo->removeDirectoryForMedia();
+    } else if (photo) {
+        auto mediaId = photo->getPrimaryID();
+        insertRecord(photo);
+        db->addPhoto(*photo);
+        photo->upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateDone);
+        photo->upDateStateTypeWithState(VKMediaStateSlotThumbnail, VKMediaStateDone);
+        db->addLocationForMedia(infoNumber(info, BGPhotoGLLatitudeKey, -1), infoNumber(info, BGPhotoGLLongitudeKey, -1), mediaId);
+        if (auto tags = bgPhotoInfoValue<std::vector<std::string>>(info, BGPhotoTagsKey)) {
+            for (const auto& tag : *tags)
+                db->addTagToMedia(tag, mediaId);
+        }
+    }
+    platform::NotificationCenter::defaultCenter().post(std::string(BGSaveCompletedNotification), this);
+}
+
+bool VKDataSource::deleteMediaWithID(MediaID mediaId)
+{
+    auto record = getMediaforID(mediaId);
+    {
+        std::lock_guard lock(mutex_);
+        mMedias_.erase(mediaId);
+        std::erase(mMediaIDs_, mediaId);
+    }
+    if (auto db = database())
+        db->removePhoto(mediaId);
+    if (record)
+        record->removeDirectoryForMedia();
+    return true;
+}
+
+bool VKDataSource::deleteMediasInArray(const IDList& ids)
+{
+    if (ids.empty())
+        return true;
+    std::vector<std::shared_ptr<VKMediaBase>> records;
+    for (auto mediaId : ids) {
+        if (auto record = getMediaforID(mediaId))
+            records.push_back(record);
+    }
+    if (auto db = database())
+        db->removePhotos(ids);
+    {
+        std::lock_guard lock(mutex_);
+        std::set<MediaID> doomed(ids.begin(), ids.end());
+        std::erase_if(mMediaIDs_, [&](MediaID mediaId) { return doomed.contains(mediaId); });
+        for (auto mediaId : ids)
+            mMedias_.erase(mediaId);
+    }
+    for (const auto& record : records)
+        record->removeDirectoryForMedia();
+    return true;
+}
+
+void VKDataSource::removeUnsavedMedias()
+{
+    auto unsaved = getUnsavedMedias();
+    if (!unsaved.empty())
+        deleteMediasInArray(unsaved);
+}
+
+bool VKDataSource::lockMediasInArrayWithState(const IDList& ids, bool locked)
+{
+    for (auto mediaId : ids) {
+        if (auto record = getMediaforID(mediaId))
+            record->setLocked(locked);
+    }
+    auto db = database();
+    return db && db->lockMediasInArrayWithState(ids, locked);
+}
+
+void VKDataSource::cleanUp()
+{
+    VKBGOperations::sharedPhotoOperations()->finishPendingSaves();
+    if (platform::Thread::isMainThread())
+        deliverCallsPostedToMainThread();
+    std::lock_guard lock(mutex_);
+    mMedias_.clear();
+    mMediaIDs_.clear();
+    mDataBaseInterface_.reset();
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Classes/Model/BGPhotoInfo.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/Image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class VKDatabaseInterface;
+class VKKeyGenerator;
+class VKMediaBase;
+class VKVideo;
+
+// What a media query or the browser's list selects.
+enum VKMediaFilter : int {
+    VKMediaFilterAll = 0,
+    VKMediaFilterPhotos = 1,
+    VKMediaFilterVideos = 2,
+};
+
+// Posted on the main thread, with the store as the object, when a photo saved in the
+// background has been added to the library (or its save failed and nothing was added).
+inline constexpr std::string_view BGSaveCompletedNotification = "BGSaveCompletedNotification";
+
+// The process-wide media store: the one way to create, find, list, tag, locate, lock, delete
+// and mark media. It keeps the list of media ids (newest first) and a map from id to record,
+// owns the photo database and the id generator, and turns a captured photo into a saved
+// medium: files written on the background save queue, row inserted on the main thread.
+//
+// Safe from any thread: the list and the map are guarded by a lock that is never held while a
+// record is called, and callers get copies of the list.
+class VKDataSource : public std::enable_shared_from_this<VKDataSource> {
+public:
+    using MediaID = std::int64_t;
+    using IDList = std::vector<MediaID>;
+
+    // Made on first use, on whatever thread asks first; opening deletes media whose save never
+    // completed and media folders that have no row.
+    static std::shared_ptr<VKDataSource> sharedDataSource();
+    // The store when it has been made and not torn down, else null: how the records reach it,
+    // so that a late call from a record never makes a store again.
+    static std::shared_ptr<VKDataSource> existingDataSource();
+
+    ~VKDataSource();
+    VKDataSource(const VKDataSource&) = delete;
+    VKDataSource& operator=(const VKDataSource&) = delete;
+
+    // Queries. Lists are newest first; the optional ones are empty for a kind other than a
+    // VKMediaFilter or a query that failed.
+    IDList getAll();
+    IDList getPhotosOnly();
+    IDList getVideosOnly();
+    std::optional<IDList> getMediaOfType(int kind);
+    std::optional<IDList> getAllWithTag(const std::string& text);
+    std::optional<IDList> getPhotoWithTag(const std::string& text);
+    std::optional<IDList> getVideoWithTag(const std::string& text);
+    std::optional<IDList> getMediaWithTagOfType(const std::string& text, int kind);
+    // 0 for a kind other than a VKMediaFilter; without a text, every medium of the kind.
+    int getMediaCountWithTag(int kind, const std::optional<std::string>& text);
+    // Media having every one of the texts.
+    std::optional<IDList> getMediaWithTags(const std::vector<std::string>& texts);
+    // The record, read from its row the first time; null when there is no row.
+    std::shared_ptr<VKMediaBase> getMediaforID(MediaID mediaId);
+    std::shared_ptr<VKMediaBase> objectAtIndex(std::int64_t index);
+    std::optional<platform::Image> getImageforID(MediaID mediaId);
+    IDList getUnsavedMedias();
+    // The highest id in the database, -1 when it has none.
+    MediaID getLastPhotoID();
+    bool isVideo(MediaID mediaId);
+    bool isDataValid();
+
+    // Tags and locations, as the database answers them.
+    std::optional<std::vector<std::string>> getAllTags();
+    std::optional<std::vector<std::string>> getAllTagsOfMedia(MediaID mediaId);
+    bool addTagToMedia(const std::string& tag, MediaID mediaId);
+    bool removeTagForMedia(const std::string& tag, MediaID mediaId);
+    bool addTagOnly(const std::string& tag);
+    bool removeTagOnly(const std::string& tag);
+    // (latitude, longitude); (-1, -1) for none.
+    std::pair<double, double> getLocationForMedia(MediaID mediaId);
+    bool addLocationForMedia(double latitude, double longitude, MediaID mediaId);
+
+    // Row updates, as the database answers them.
+    bool updateSaveStateForMediaWithState(MediaID mediaId, std::int16_t state);
+    bool upDateStateForMediaWithState(MediaID mediaId, const platform::Data& states);
+    bool updateInfoForMedia(int code, const VKMediaBase& media);
+    bool setSizeForPhotoWithIDAndSize(MediaID mediaId, platform::Size size);
+    bool setDurationForVideo(double duration, MediaID mediaId);
+    bool setOrientationForVideo(double orientation, MediaID mediaId);
+
+    // Creation: a new id, first in the list, the record in the map and its row. A photo made
+    // here has no files yet; its creator saves them through the record.
+    MediaID createAndAddPhoto(const platform::Image& image);
+    MediaID createAndAddPhotoWithGeoTag(const platform::Image& image, double latitude, double longitude);
+    // A new video with duration 0 (the real one is set once known) and its folder.
+    std::shared_ptr<VKVideo> createAndAddVideoWithDuration(double duration);
+    std::shared_ptr<VKVideo> createAndAddVideoWithDurationAndwithGeoTag(double duration, double latitude, double longitude);
+    // A new video whose "original.mov" is a copy of the file (which stays where it is); null,
+    // and no medium left behind, when the copy fails.
+    std::shared_ptr<VKVideo> createVideoWithURLPath(const std::filesystem::path& movie);
+
+    // The background save, on the save queue: writes "original.jpg", "medium.jpg" and
+    // "thumbnail.raw" for a new id, then hands the record to addPhotoInMainThread.
+    void createPhotoInBGWithInfo(const BGPhotoInfo& info);
+    // On the main thread: lists the record, inserts its row, marks it saved with its thumbnail,
+    // stores location and tags, and posts BGSaveCompletedNotification.
+    void addPhotoInMainThread(const BGPhotoInfo& info);
+
+    // Deletion and locking. The row goes before the folder, so an interruption can leave only
+    // a folder without a row, which the next opening removes.
+    bool deleteMediaWithID(MediaID mediaId);
+    // True, doing nothing, for an empty list.
+    bool deleteMediasInArray(const IDList& ids);
+    void removeUnsavedMedias();
+    bool lockMediasInArrayWithState(const IDList& ids, bool locked);
+
+    // At termination: lets the queued background saves finish and reach the library, then lets
+    // go of the records, the list and the database. The store stays, empty.
+    void cleanUp();
+
+private:
+    VKDataSource();
+
+    std::shared_ptr<VKDatabaseInterface> database() const;
+    MediaID newMediaID();
+    void insertRecord(const std::shared_ptr<VKMediaBase>& record);
+    void removeFoldersWithoutRows();
+    // Hands the outcome of a background save to the main thread; no record means it failed.
+    void completeSaveInMainThread(BGPhotoInfo info, MediaID mediaId, std::shared_ptr<VKMediaBase> record);
+
+    mutable std::mutex mutex_;
+    IDList mMediaIDs_;
+    std::map<MediaID, std::shared_ptr<VKMediaBase>> mMedias_;
+    std::shared_ptr<VKDatabaseInterface> mDataBaseInterface_;
+    std::shared_ptr<VKKeyGenerator> mKeyGenerator_;
+};
