@@ -228,3 +228,116 @@ TEST_F(FtpServerTest, CurlAndLftpListAndFetch)
     EXPECT_EQ(lftp.output, "3.mov\n");
     EXPECT_EQ(fs::file_size(lftpCopy), video.size());
 }
+
+TEST_F(FtpServerTest, HostileInputChangesNothingAndEveryFailureIsAnswered)
+{
+    std::string script = R"(
+import socket, struct, time
+PORT = )" + port + R"(
+def session():
+    s = socket.create_connection(('127.0.0.1', PORT), timeout=5)
+    f = s.makefile('rb')
+    f.readline()
+    return s, f
+def replies(s, f, data, count=1):
+    s.sendall(data)
+    return [f.readline().decode(errors='replace').rstrip('\r\n') for _ in range(count)]
+def passive_port(s, f):
+    reply = replies(s, f, b'EPSV\r\n')[0]
+    return int(reply.split('|')[3])
+
+s, f = session()
+print(replies(s, f, b'NOOP\r\nSYST\r\nPWD\r\n', 3))
+s.sendall(b'NO'); time.sleep(0.05); s.sendall(b'OP\n')
+print(f.readline().decode().rstrip())
+print(replies(s, f, b'\xff\xfe\r\n\r\nlist\r\n'))
+for line in [b'USER', b'CWD', b'RETR', b'SIZE', b'TYPE', b'PORT', b'EPRT', b'DELE', b'PORT 1,2,3', b'PORT 1,2,3,4,300,1',
+             b'EPRT |1|1.2.3.4|0|', b'LPRT 6,16,1,2', b'DELE /Photos/1.jpg', b'MKD new', b'RNFR /Photos/1.jpg', b'RNTO x',
+             b'STOR /Photos/1.jpg', b'MLST /', b'XyZ', b'SIZE ../PhotoLibrary', b'RETR /Photos/2.jpg']:
+    print(replies(s, f, line + b'\r\n')[0])
+
+first = passive_port(s, f)
+second = passive_port(s, f)
+try:
+    socket.create_connection(('127.0.0.1', first), timeout=2).close()
+    print('first still open')
+except OSError:
+    print('first closed')
+print(1024 <= first <= 65535 and 1024 <= second <= 65535)
+stranger = socket.socket()
+stranger.bind(('127.0.0.2', 0))
+stranger.connect(('127.0.0.1', second))
+stranger.settimeout(2)
+print('stranger dropped', stranger.recv(10) == b'')
+data = socket.create_connection(('127.0.0.1', second), timeout=5)
+print(replies(s, f, b'NLST\r\n')[0])
+print(data.makefile('rb').read())
+print(f.readline().decode().rstrip())
+
+passive = passive_port(s, f)
+data = socket.socket()
+data.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+data.connect(('127.0.0.1', passive))
+print(replies(s, f, b'RETR /Videos/3.mov\r\n')[0])
+data.recv(1000)
+data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+data.close()
+print(f.readline().decode().rstrip())
+print(replies(s, f, b'RETR /Photos/1.jpg\r\n')[0])
+
+s.sendall(b'NOOP ' + b'x' * (1024 * 1024) + b'\r\n')
+print(f.readline().decode().rstrip())
+try:
+    print(f.read() == b'')
+except ConnectionResetError:
+    print(True)  # closed with our unread bytes still queued
+
+gone, _ = session()
+gone.sendall(b'EPSV\r\n')
+gone.close()
+s, f = session()
+print(replies(s, f, b'QUIT\r\n', 2))
+print(f.read() == b'')
+)";
+    std::ofstream(home_.root() / "hostile.py") << script;
+    CommandResult result = run("timeout 60 /usr/bin/python3 " + (home_.root() / "hostile.py").string() + " 2>&1");
+    EXPECT_EQ(result.output,
+        "['200 NOOP command successful.', '215 UNIX Type: L8 Version: ossvane 20080912', '257 \"/\" is the current directory.']\n"
+        "200 NOOP command successful.\n"
+        "[\"425 Can't open data connection.\"]\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "550 DELE command unsuccessful. /Photos/1.jpg can't be deleted\n"
+        "550 new: Permission denied.\n"
+        "550 RNFR command failed.\n"
+        "550 RNTO command failed.\n"
+        "553 Requested action not taken.\n"
+        "502 Command not implemented.\n"
+        "500 'XyZ': command not understood.\n"
+        "550 ../PhotoLibrary No such file or directory.\n"
+        "550 /Photos/2.jpg No such file or directory.\n"
+        "first closed\n"
+        "True\n"
+        "stranger dropped True\n"
+        "150 Opening ASCII mode data connection for '/bin/ls'.\n"
+        "b'Photos\\r\\nVideos\\r\\n'\n"
+        "226 Transfer complete.\n"
+        "150 Opening BINARY mode data connection for '/Videos/3.mov'.\n"
+        "426 Connection closed; transfer aborted.\n"
+        "425 Can't open data connection.\n"
+        "500 Command line too long.\n"
+        "True\n"
+        "['221- Data traffic for this session was 0 bytes in 0 files', "
+        "'221 Thank you for using the FTP service on localhost.']\n"
+        "True\n");
+}

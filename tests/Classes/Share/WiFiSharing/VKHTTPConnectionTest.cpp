@@ -1,3 +1,4 @@
+#include "Classes/Share/WiFiSharing/HTTPConnection.h"
 #include "Classes/Share/WiFiSharing/VKSharingServers.h"
 
 #include "Platform/Foundation/Bundle.h"
@@ -224,4 +225,60 @@ TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
     }
     EXPECT_EQ(changes(), (std::map<std::string, std::string> { { "escape.txt", "x" } }));
     EXPECT_EQ(uploadNotices, 1);
+}
+
+TEST_F(VKHTTPConnectionTest, DroppedAndIdleClientsAreLetGo)
+{
+    std::string script = R"(
+import socket, struct, time
+PORT = )" + std::to_string(port) + R"(
+gone = socket.socket()
+gone.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+gone.connect(('127.0.0.1', PORT))
+gone.sendall(b'GET /Videos/3/original.mov HTTP/1.1\r\n\r\n')
+gone.recv(100)
+gone.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+gone.close()
+slow = socket.create_connection(('127.0.0.1', PORT), timeout=5)
+slow.sendall(b'GET /photos HTTP/1.1\r\nHost')
+start = time.time()
+print(slow.recv(100) == b'', time.time() - start < 3)
+half = socket.create_connection(('127.0.0.1', PORT), timeout=5)
+half.sendall(b'POST /photos HTTP/1.1\r\nContent-Length: 100000\r\n\r\n--b\r\nContent-Disposition: form-data; name="f"; filename="half.bin"\r\n\r\nsome')
+print(half.recv(100) == b'')
+)";
+    HTTPConnection::limits().headTimeout = 0.3;
+    HTTPConnection::limits().bodyTimeout = 0.3;
+    SharedLibraryFixture::write(home_.root() / "hostile.py", script);
+    CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "hostile.py").string() + " 2>&1");
+    HTTPConnection::limits() = HTTPConnection::Limits();
+    EXPECT_EQ(result.output, "True True\nTrue\n");
+    EXPECT_TRUE(changes().empty());
+}
+
+TEST_F(VKHTTPConnectionTest, ABrowserShowsThePhotosPageWithEverythingItAsksFor)
+{
+    HTTPReply page = get("/photos");
+    std::regex reference("(src|href)=\"([^\"]+)\"");
+    int references = 0;
+    for (std::sregex_iterator it(page.body.begin(), page.body.end(), reference), end; it != end; ++it) {
+        std::string target = (*it)[2];
+        if (target.rfind("http", 0) == 0)
+            continue;
+        ++references;
+        EXPECT_EQ(get("/" + target).status, 200) << target;
+    }
+    EXPECT_EQ(references, 17);
+
+    fs::path shot = home_.root() / "photos.png";
+    CommandResult browser = run("timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+                                "--disable-background-networking --disable-component-update --disable-sync --hide-scrollbars "
+                                "--user-data-dir="
+        + (home_.root() / "chromium").string() + " --window-size=1000,700 --screenshot=" + shot.string() + " " + url
+        + "/photos >/dev/null 2>&1; /usr/bin/python3 -c \"from PIL import Image; import sys; i = Image.open(sys.argv[1]).convert('RGB'); "
+          "print(i.size, len(set(i.getdata())) > 50)\" "
+        + shot.string());
+    EXPECT_EQ(browser.output, "(1000, 700) True\n");
+    if (const char* keep = std::getenv("PELMO_KEEP_SCREENSHOT"))
+        fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
 }
