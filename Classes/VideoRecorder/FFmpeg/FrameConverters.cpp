@@ -101,6 +101,9 @@ struct SourceOffsets {
     // Per block column and row: which of its two pixels lies first in the source. In copy mode
     // that pixel alone gives the block its colour.
     std::vector<std::uint8_t> leadX, leadY;
+    // Bytes between the sources of neighbouring frame columns when that distance is the same all
+    // along the row (and the second pixel keeps its distance from the first), else 0.
+    int xStep = 0;
 };
 
 enum class Turn { Upright, Rotated };
@@ -155,6 +158,17 @@ void fillLeads(std::vector<std::uint8_t>& lead, const std::vector<int>& offsets)
         lead[i] = offsets[2 * i + 1] < offsets[2 * i] ? 1 : 0;
 }
 
+int uniformStep(const std::vector<int>& first, const std::vector<int>& second)
+{
+    if (first.size() < 2)
+        return 0;
+    const int step = first[1] - first[0];
+    for (std::size_t i = 1; i < first.size(); ++i)
+        if (first[i] - first[i - 1] != step || second[i] - first[i] != second[0] - first[0])
+            return 0;
+    return step;
+}
+
 const SourceOffsets& sourceOffsets(Turn turn, int regionWidth, int regionHeight, int frameWidth, int frameHeight,
                                    int filterIndex, bool doubleScale)
 {
@@ -174,41 +188,88 @@ const SourceOffsets& sourceOffsets(Turn turn, int regionWidth, int regionHeight,
     mirrorAxis(offsets.secondX, filterIndex);
     fillLeads(offsets.leadX, offsets.firstX);
     fillLeads(offsets.leadY, offsets.firstY);
+    offsets.xStep = uniformStep(offsets.firstX, offsets.secondX);
     return offsets;
+}
+
+// Filtered samples of one frame row, one array per channel, so that the luma and chroma passes
+// are plain loops over arrays.
+struct SampleRow {
+    std::vector<int> r, g, b;
+};
+
+// The sample of each frame pixel of a row, filtered. With a constant `Step` the source pixels lie
+// that many bytes apart (the upright converter without mirroring), which lets the compiler
+// vectorise the gather; otherwise the offsets come from the tables.
+template <int F, bool Reduce, int Step>
+void filterRow(const std::uint8_t* first, const std::uint8_t* second, const SourceOffsets& o, int w, SampleRow& row)
+{
+    int* __restrict r = row.r.data();
+    int* __restrict g = row.g.data();
+    int* __restrict b = row.b.data();
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = Step ? first + Step * x : first + o.firstX[x];
+        const std::uint8_t* q = Reduce ? (Step ? second + Step * x : second + o.secondX[x]) : p;
+        const Rgb c = applyFilter<F>({p[2] + q[2], p[1] + q[1], p[0] + q[0]});
+        r[x] = c.r;
+        g[x] = c.g;
+        b[x] = c.b;
+    }
+}
+
+void lumaRow(const SampleRow& row, int w, std::uint8_t* __restrict out)
+{
+    const int* __restrict r = row.r.data();
+    const int* __restrict g = row.g.data();
+    const int* __restrict b = row.b.data();
+    for (int x = 0; x < w; ++x)
+        out[x] = luma({r[x], g[x], b[x]});
+}
+
+template <bool Reduce>
+void chromaRow(const SampleRow (&rows)[2], const SourceOffsets& o, int j, int w, std::uint8_t* __restrict u,
+               std::uint8_t* __restrict v)
+{
+    const SampleRow& lead = rows[o.leadY[j]];
+    for (int i = 0; i < w / 2; ++i) {
+        Rgb c;
+        if constexpr (Reduce) {
+            const int x = 2 * i;
+            c = {(rows[0].r[x] + rows[0].r[x + 1] + rows[1].r[x] + rows[1].r[x + 1]) >> 2,
+                 (rows[0].g[x] + rows[0].g[x + 1] + rows[1].g[x] + rows[1].g[x + 1]) >> 2,
+                 (rows[0].b[x] + rows[0].b[x + 1] + rows[1].b[x] + rows[1].b[x + 1]) >> 2};
+        } else {
+            const int x = 2 * i + o.leadX[i];
+            c = {lead.r[x], lead.g[x], lead.b[x]};
+        }
+        u[i] = chromaU(c);
+        v[i] = chromaV(c);
+    }
 }
 
 template <int F, bool Reduce>
 void convertBlocks(const std::uint8_t* source, const SourceOffsets& o, YuvPlanes out, int w, int h)
 {
-    const int chromaWidth = w / 2;
+    // Reused between frames of a thread so that converting allocates nothing once warmed up.
+    thread_local SampleRow rows[2];
+    for (SampleRow& row : rows) {
+        row.r.resize(w);
+        row.g.resize(w);
+        row.b.resize(w);
+    }
+    constexpr int kStep = Reduce ? 8 : 4;
+    const bool stepped = o.xStep == kStep;
     for (int j = 0; j < h / 2; ++j) {
-        const int rows[2] = {2 * j, 2 * j + 1};
-        std::uint8_t* lumaRows[2] = {out.y + rows[0] * w, out.y + rows[1] * w};
-        for (int i = 0; i < chromaWidth; ++i) {
-            const int columns[2] = {2 * i, 2 * i + 1};
-            Rgb block[2][2];
-            for (int dy = 0; dy < 2; ++dy) {
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int x = columns[dx];
-                    const int y = rows[dy];
-                    const std::uint8_t* a = source + o.firstX[x] + o.firstY[y];
-                    const std::uint8_t* b = Reduce ? source + o.secondX[x] + o.secondY[y] : a;
-                    const Sums sums{a[2] + b[2], a[1] + b[1], a[0] + b[0]};
-                    block[dy][dx] = applyFilter<F>(sums);
-                    lumaRows[dy][x] = luma(block[dy][dx]);
-                }
-            }
-            Rgb colour;
-            if constexpr (Reduce) {
-                colour = {(block[0][0].r + block[0][1].r + block[1][0].r + block[1][1].r) >> 2,
-                          (block[0][0].g + block[0][1].g + block[1][0].g + block[1][1].g) >> 2,
-                          (block[0][0].b + block[0][1].b + block[1][0].b + block[1][1].b) >> 2};
-            } else {
-                colour = block[o.leadY[j]][o.leadX[i]];
-            }
-            out.u[j * chromaWidth + i] = chromaU(colour);
-            out.v[j * chromaWidth + i] = chromaV(colour);
+        for (int dy = 0; dy < 2; ++dy) {
+            const int y = 2 * j + dy;
+            if (stepped)
+                filterRow<F, Reduce, kStep>(source + o.firstY[y] + o.firstX[0], source + o.secondY[y] + o.secondX[0],
+                                            o, w, rows[dy]);
+            else
+                filterRow<F, Reduce, 0>(source + o.firstY[y], source + o.secondY[y], o, w, rows[dy]);
+            lumaRow(rows[dy], w, out.y + y * w);
         }
+        chromaRow<Reduce>(rows, o, j, w, out.u + j * (w / 2), out.v + j * (w / 2));
     }
 }
 
