@@ -7,8 +7,8 @@
 // tool, performed inside the application (parse, open inputs, decode, hold the frame rate, scale,
 // encode or copy, mux). Every call starts from a clean state and returns its status instead of
 // ending the process; it installs no signal handler, touches no terminal and reads no standard
-// input. Runs share nothing but the recorder's frame ring, so callers still never overlap two runs
-// that read it.
+// input. Runs share nothing but the recorder's frame ring (so callers never overlap two runs that
+// read it) and the log settings.
 //
 // Status: 0 success, 1 failure (see `transcoderLastError`), 255 cancelled.
 

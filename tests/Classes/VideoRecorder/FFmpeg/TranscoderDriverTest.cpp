@@ -201,6 +201,21 @@ TEST_F(TranscoderDriver, EmptyVectorPrintsTheUsageAndFails)
     EXPECT_EQ(console.error(), "") << "silent unless asked to log";
 }
 
+TEST_F(TranscoderDriver, BenchmarkOptionPrintsTheProcessorTimeUsed)
+{
+    const auto movie = path("movie.mov");
+    ASSERT_EQ(movies::encodeFlatMovie(movie, 160, 200, 12, {{80}}), 0);
+    pelmo::test::ConsoleCapture console;
+    ASSERT_EQ(runTranscoder({"-benchmark", "-i", movie.string(), "-vframes", "1", path("f.png").string()}), 0);
+    const std::string printed = console.output();
+    double seconds = -1;
+    char unit = 0;
+    EXPECT_EQ(std::sscanf(printed.c_str(), "bench: utime=%lf%c", &seconds, &unit), 2) << printed;
+    EXPECT_EQ(unit, 's');
+    EXPECT_GE(seconds, 0);
+    EXPECT_EQ(printed.size(), printed.find('.') + 6) << "three decimals, then \"s\\n\"";
+}
+
 TEST_F(TranscoderDriver, SuccessiveRunsInOneProcessBehaveAlike)
 {
     std::vector<std::vector<std::string>> digests;
