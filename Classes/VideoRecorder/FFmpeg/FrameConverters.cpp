@@ -198,18 +198,22 @@ struct SampleRow {
     std::vector<int> r, g, b;
 };
 
-// The sample of each frame pixel of a row, filtered. With a constant `Step` the source pixels lie
-// that many bytes apart (the upright converter without mirroring), which lets the compiler
-// vectorise the gather; otherwise the offsets come from the tables.
-template <int F, bool Reduce, int Step>
+// Where the sources of a row's frame pixels lie: `Contiguous` bytes apart (the upright converter
+// without mirroring, which lets the compiler vectorise the gather), `step` bytes apart (the rotated
+// one), or wherever the tables say.
+enum class Walk { Contiguous, Strided, Table };
+
+template <int F, bool Reduce, Walk W>
 void filterRow(const std::uint8_t* first, const std::uint8_t* second, const SourceOffsets& o, int w, SampleRow& row)
 {
+    constexpr int kContiguous = Reduce ? 8 : 4;
+    const std::ptrdiff_t step = W == Walk::Contiguous ? kContiguous : o.xStep;
     int* __restrict r = row.r.data();
     int* __restrict g = row.g.data();
     int* __restrict b = row.b.data();
     for (int x = 0; x < w; ++x) {
-        const std::uint8_t* p = Step ? first + Step * x : first + o.firstX[x];
-        const std::uint8_t* q = Reduce ? (Step ? second + Step * x : second + o.secondX[x]) : p;
+        const std::uint8_t* p = W == Walk::Table ? first + o.firstX[x] : first + step * x;
+        const std::uint8_t* q = Reduce ? (W == Walk::Table ? second + o.secondX[x] : second + step * x) : p;
         const Rgb c = applyFilter<F>({p[2] + q[2], p[1] + q[1], p[0] + q[0]});
         r[x] = c.r;
         g[x] = c.g;
@@ -257,16 +261,18 @@ void convertBlocks(const std::uint8_t* source, const SourceOffsets& o, YuvPlanes
         row.g.resize(w);
         row.b.resize(w);
     }
-    constexpr int kStep = Reduce ? 8 : 4;
-    const bool stepped = o.xStep == kStep;
+    const Walk walk = o.xStep == (Reduce ? 8 : 4) ? Walk::Contiguous : o.xStep ? Walk::Strided : Walk::Table;
     for (int j = 0; j < h / 2; ++j) {
         for (int dy = 0; dy < 2; ++dy) {
             const int y = 2 * j + dy;
-            if (stepped)
-                filterRow<F, Reduce, kStep>(source + o.firstY[y] + o.firstX[0], source + o.secondY[y] + o.secondX[0],
-                                            o, w, rows[dy]);
+            const std::uint8_t* first = source + o.firstY[y];
+            const std::uint8_t* second = source + o.secondY[y];
+            if (walk == Walk::Contiguous)
+                filterRow<F, Reduce, Walk::Contiguous>(first + o.firstX[0], second + o.secondX[0], o, w, rows[dy]);
+            else if (walk == Walk::Strided)
+                filterRow<F, Reduce, Walk::Strided>(first + o.firstX[0], second + o.secondX[0], o, w, rows[dy]);
             else
-                filterRow<F, Reduce, 0>(source + o.firstY[y], source + o.secondY[y], o, w, rows[dy]);
+                filterRow<F, Reduce, Walk::Table>(first, second, o, w, rows[dy]);
             lumaRow(rows[dy], w, out.y + y * w);
         }
         chromaRow<Reduce>(rows, o, j, w, out.u + j * (w / 2), out.v + j * (w / 2));
