@@ -1,6 +1,7 @@
 #include "App/LibrarySummary.h"
 
 #include "Classes/Model/Database/VKDatabaseInterface.h"
+#include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Model/VKVideo.h"
 
@@ -14,21 +15,36 @@ std::string joined(const std::vector<std::string>& items)
     return text;
 }
 
-void printMedium(std::ostream& out, VKDatabaseInterface& database, VKDatabaseInterface::MediaID mediaId)
+const char* savedState(std::int16_t state)
 {
-    auto record = database.getMediaWithId(mediaId);
+    switch (state) {
+    case VKMediaStateDone:
+        return "saved";
+    case VKMediaStateInProgress:
+        return "saving";
+    default:
+        return "not saved";
+    }
+}
+
+void printMedium(std::ostream& out, VKDataSource& store, VKDataSource::MediaID mediaId)
+{
+    auto record = store.getMediaforID(mediaId);
     if (!record)
         return;
     auto video = std::dynamic_pointer_cast<VKVideo>(record);
+    auto size = record->getSize();
     out << "  " << mediaId << "  " << (video ? "video" : "photo");
     if (video)
         out << " " << video->getDuration() << " s";
-    if (record->getLockedState())
-        out << "  locked";
-    auto size = record->mSize();
-    if (size.width > 0 && size.height > 0)
-        out << "  " << size.width << " x " << size.height;
-    auto tags = database.getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>());
+    out << "  " << size.width << " x " << size.height << "  " << savedState(record->getMediaState(VKMediaStateSlotSaved)) << "  "
+        << (record->getLockedState() ? "locked" : "unlocked");
+    auto [latitude, longitude] = store.getLocationForMedia(mediaId);
+    if (latitude == -1 && longitude == -1)
+        out << "  no location";
+    else
+        out << "  at " << latitude << ", " << longitude;
+    auto tags = store.getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>());
     if (!tags.empty())
         out << "  tags: " << joined(tags);
     out << "\n";
@@ -38,17 +54,15 @@ void printMedium(std::ostream& out, VKDatabaseInterface& database, VKDatabaseInt
 
 bool LibrarySummary::print(std::ostream& out)
 {
-    VKDatabaseInterface database;
-    if (!database.isDatabaseValid())
+    auto store = VKDataSource::sharedDataSource();
+    if (!store->isDataValid())
         return false;
-    VKDatabaseInterface::IDList ids;
-    database.getAll(ids);
-    int photos = database.getPhotoCountWithTag(std::nullopt);
-    int videos = database.getVideoCountWithTag(std::nullopt);
-    out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media (" << photos
-        << " photos, " << videos << " videos)\n";
+    auto ids = store->getAll();
+    out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media ("
+        << store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt) << " photos, "
+        << store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt) << " videos)\n";
     for (auto mediaId : ids)
-        printMedium(out, database, mediaId);
-    out << "Tags: " << joined(database.getAllTags().value_or(std::vector<std::string>())) << "\n";
+        printMedium(out, *store, mediaId);
+    out << "Tags: " << joined(store->getAllTags().value_or(std::vector<std::string>())) << "\n";
     return true;
 }
