@@ -1,9 +1,11 @@
 #include "Classes/VideoRecorder/FFmpeg/FrameQueue.h"
+#include "Classes/VideoRecorder/InterfaceClasses/AudioRecorder.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderArguments.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderDriver.h"
 #include "MovieFixtures.h"
 #include "Support/ConsoleCapture.h"
 #include "Support/ExternalTools.h"
+#include "Support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +104,15 @@ TEST_F(TranscoderDriver, MergeCopiesTheSoundAndTheVideoUnchanged)
     const auto sound = path("sound.wav");
     const auto merged = path("newVideoPath.mov");
     ASSERT_EQ(movies::encodeFlatMovie(movie, 160, 200, 12, {{50}, {100}, {150}, {200}}), 0);
-    ASSERT_TRUE(movies::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=16000:d=0.5", "-ac", "1", "-c:a", "pcm_s16le",
-                                "-f", "caf", sound.string()}));
+    // The sound recorder's file: 16 kHz mono 16-bit PCM in CAF.
+    auto writer = platform::AudioFileWriter::createCAF(sound, AudioRecorder::setupAudioFormat(
+                                                                  platform::AudioStreamFormat::kLinearPCM));
+    ASSERT_TRUE(writer);
+    std::vector<std::int16_t> samples(8000);
+    for (int i = 0; i < 8000; ++i)
+        samples[i] = pelmo::test::rampSample(i);
+    ASSERT_TRUE(writer->writePackets(0, samples.data(), 16000, 8000));
+    ASSERT_TRUE(writer->close());
 
     ASSERT_EQ(runTranscoder(transcoderMergeArguments(sound.string(), movie.string(), merged.string())), 0)
         << transcoderLastError();
@@ -115,7 +124,7 @@ TEST_F(TranscoderDriver, MergeCopiesTheSoundAndTheVideoUnchanged)
     EXPECT_EQ(audio.at("channels"), "1");
     EXPECT_EQ(movies::packetDigests(merged, "v"), movies::packetDigests(movie, "v"));
     EXPECT_EQ(movies::decodedAudioDigest(merged), movies::decodedAudioDigest(sound));
-    EXPECT_FALSE(movies::decodedAudioDigest(sound).empty());
+    EXPECT_EQ(movies::probe(merged, "a:0", "duration_ts").at("duration_ts"), "8000");
 }
 
 TEST_F(TranscoderDriver, EveryFailureReturnsAStatusAndLeavesNoOutput)
