@@ -1,31 +1,76 @@
-#include "App/LibrarySummary.h"
-#include "Classes/Model/VKMediaBase.h"
-#include "Classes/Settings/VKDefaultSettings.h"
+#include "App/MainInterface.h"
+#include "App/Simulator.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Services/Device.h"
+#include "Platform/UI/Application.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+
+namespace {
+
+struct Options {
+    std::string home;
+    double scale = 1.0;
+    std::optional<std::string> script;
+};
+
+void printUsage(std::ostream& out)
+{
+    out << "usage: pelmo [--home DIR] [--scale 1|2] [--script FILE]\n"
+           "  --home DIR      the application's home folder (default: $PELMO_HOME, else ./pelmo-home)\n"
+           "  --scale 1|2     pixels per point of the screen (default 1)\n"
+           "  --script FILE   run the commands of FILE and quit, instead of reading the terminal\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv)
+{
+    Options options;
+    const char* fromEnvironment = std::getenv("PELMO_HOME");
+    options.home = fromEnvironment && *fromEnvironment ? fromEnvironment : "pelmo-home";
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--home" && hasValue) {
+            options.home = argv[++i];
+        } else if (option == "--scale" && hasValue) {
+            const std::string scale = argv[++i];
+            if (scale != "1" && scale != "2")
+                return std::nullopt;
+            options.scale = std::stod(scale);
+        } else if (option == "--script" && hasValue) {
+            options.script = argv[++i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+}
 
 int main(int argc, char** argv)
 {
-    const char* fromEnvironment = std::getenv("PELMO_HOME");
-    std::string home = fromEnvironment && *fromEnvironment ? fromEnvironment : "pelmo-home";
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--home" && i + 1 < argc)
-            home = argv[++i];
+    auto options = parseOptions(argc, argv);
+    if (!options) {
+        printUsage(std::cerr);
+        return 2;
     }
-    if (!platform::Paths::setHome(home)) {
-        std::cerr << "Cannot make the home folder " << home << "\n";
+    if (!platform::Paths::setHome(options->home)) {
+        std::cerr << "Cannot make the home folder " << options->home << "\n";
         return 1;
     }
-    VKDefaultSettings::registerDefaults();
-    VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
+    platform::Device::current().setScreenScale(options->scale);
     std::cout << "Pelmo home: " << platform::Paths::home().string() << "\n";
-    if (!LibrarySummary::print(std::cout)) {
-        std::cerr << "The photo library cannot be opened.\n";
-        return 1;
-    }
-    return 0;
+
+    MainInterface::load();
+    auto& application = platform::Application::shared();
+    application.launch();
+
+    Simulator simulator(std::cout);
+    const bool succeeded = options->script ? simulator.runScript(*options->script) : simulator.runInteractive(std::cin);
+    application.terminate();
+    return succeeded ? 0 : 1;
 }

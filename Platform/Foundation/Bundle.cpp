@@ -37,15 +37,29 @@ Bundle::Bundle(Path root)
     }
 }
 
+namespace {
+
+// A resource name is one component; anything else could reach outside the bundle.
+bool isOneComponent(std::string_view name)
+{
+    return !name.empty() && name.find('/') == std::string_view::npos && name != "." && name != "..";
+}
+
+}
+
 Bundle::Path Bundle::pathForResource(std::string_view name, std::string_view type) const
+{
+    return pathForResource(name, type, {});
+}
+
+Bundle::Path Bundle::pathForResource(std::string_view name, std::string_view type, std::string_view directory) const
 {
     std::string fileName(name);
     if (!type.empty())
         fileName += "." + std::string(type);
-    // A resource name is one component; anything else could reach outside the bundle.
-    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..")
+    if (!isOneComponent(fileName) || (!directory.empty() && !isOneComponent(directory)))
         return {};
-    Path path = root_ / fileName;
+    Path path = directory.empty() ? root_ / fileName : root_ / directory / fileName;
     return FileManager::fileExists(path) ? path : Path();
 }
 

@@ -24,6 +24,8 @@ public:
     const Path& bundlePath() const { return root_; }
     // The file "name.type" (or "name" when type is empty) in the bundle; empty when missing.
     Path pathForResource(std::string_view name, std::string_view type) const;
+    // The same inside one folder of the bundle (a folder per language, for instance).
+    Path pathForResource(std::string_view name, std::string_view type, std::string_view directory) const;
 
     const Dictionary& infoDictionary() const { return info_; }
     std::string bundleIdentifier() const;

@@ -1,0 +1,145 @@
+#include "App/ApplicationCommands.h"
+
+#include "App/LibrarySummary.h"
+#include "App/Simulator.h"
+#include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Media/AudioSession.h"
+#include "Platform/Services/LocationManager.h"
+#include "Platform/UI/Application.h"
+
+#include <cstdlib>
+#include <map>
+#include <ostream>
+
+using Arguments = std::vector<std::string>;
+using platform::Application;
+
+namespace {
+
+constexpr double defaultFixAccuracy = 10.0;
+
+bool background(Simulator&, const Arguments&)
+{
+    Application::shared().enterBackground();
+    return true;
+}
+
+bool foreground(Simulator&, const Arguments&)
+{
+    Application::shared().enterForeground();
+    return true;
+}
+
+bool interruption(Simulator& simulator, const Arguments& arguments)
+{
+    auto& session = platform::AudioSession::shared();
+    if (arguments.size() == 1 && arguments[0] == "begin")
+        session.beginInterruption();
+    else if (arguments.size() == 1 && arguments[0] == "end")
+        session.endInterruption();
+    else
+        return simulator.fail("usage: interruption begin|end");
+    return true;
+}
+
+bool openURL(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.size() != 1)
+        return simulator.fail("usage: url URL");
+    const bool handled = Application::shared().openURLFromSystem(arguments[0]);
+    simulator.out() << (handled ? "the application took the URL\n" : "the application refused the URL\n");
+    return true;
+}
+
+bool locationFailure(Simulator& simulator, const std::string& kind)
+{
+    static const std::map<std::string, int> codes = {
+        { "unknown", platform::LocationError::LocationUnknown },
+        { "deny", platform::LocationError::Denied },
+        { "network", platform::LocationError::Network },
+    };
+    auto code = codes.find(kind);
+    if (code == codes.end())
+        return simulator.fail("usage: location LATITUDE LONGITUDE [ACCURACY [AGE]] | location unknown|deny|network");
+    platform::LocationError error;
+    error.code = code->second;
+    platform::LocationManager::feedError(error);
+    return true;
+}
+
+// A fix as the hardware gives it: now, or AGE seconds ago for a cached one.
+bool location(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.size() == 1)
+        return locationFailure(simulator, arguments[0]);
+    std::vector<double> values;
+    for (const auto& word : arguments) {
+        if (auto value = Simulator::number(word))
+            values.push_back(*value);
+    }
+    if (arguments.size() < 2 || arguments.size() > 4 || values.size() != arguments.size())
+        return locationFailure(simulator, "");
+    platform::Location fix;
+    fix.latitude = values[0];
+    fix.longitude = values[1];
+    fix.horizontalAccuracy = values.size() > 2 ? values[2] : defaultFixAccuracy;
+    fix.timestamp = platform::Clock::now() - platform::Clock::duration(values.size() > 3 ? values[3] : 0.0);
+    platform::LocationManager::feedLocation(fix);
+    return true;
+}
+
+bool geotag(Simulator& simulator, const Arguments& arguments)
+{
+    auto delegate = PelmoAppDelegate::appDelegate();
+    if (!delegate)
+        return simulator.fail("the application is not running");
+    if (arguments.size() == 1 && arguments[0] == "start")
+        delegate->startGeoTagTimer();
+    else if (arguments.size() == 1 && arguments[0] == "stop")
+        delegate->stopGeoTagTimer();
+    else
+        return simulator.fail("usage: geotag start|stop");
+    return true;
+}
+
+bool wait(Simulator& simulator, const Arguments& arguments)
+{
+    auto seconds = arguments.size() == 1 ? Simulator::number(arguments[0]) : std::nullopt;
+    if (!seconds || *seconds < 0)
+        return simulator.fail("usage: wait SECONDS");
+    platform::RunLoop::main().runFor(*seconds);
+    return true;
+}
+
+bool library(Simulator& simulator, const Arguments&)
+{
+    if (!LibrarySummary::print(simulator.out()))
+        return simulator.fail("the photo library cannot be opened");
+    return true;
+}
+
+bool quit(Simulator& simulator, const Arguments&)
+{
+    simulator.requestQuit();
+    return true;
+}
+
+}
+
+std::vector<SimulatorCommand> applicationCommands()
+{
+    return {
+        { "background", "", "the application goes to the background", background },
+        { "foreground", "", "the application comes back to the foreground", foreground },
+        { "interruption", "begin|end", "a call takes the audio, or gives it back", interruption },
+        { "url", "URL", "the system opens the application with a URL", openURL },
+        { "location", "LAT LON [ACC [AGE]] | unknown|deny|network", "the location hardware reports a fix or a failure",
+            location },
+        { "geotag", "start|stop", "start or stop the periodic location refresh", geotag },
+        { "wait", "SECONDS", "let the application run for a while", wait },
+        { "library", "", "list the media library on disk", library },
+        { "quit", "", "end the application (it is told it terminates)", quit },
+    };
+}

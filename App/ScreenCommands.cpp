@@ -1,0 +1,207 @@
+#include "App/ScreenCommands.h"
+
+#include "App/Simulator.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Compositor.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Slider.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+using Arguments = std::vector<std::string>;
+using platform::Application;
+
+namespace {
+
+std::string typeName(const platform::View& view)
+{
+    const char* mangled = typeid(view).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    std::string name = status == 0 ? demangled.get() : mangled;
+    if (name.starts_with("platform::"))
+        name.erase(0, 10);
+    return name;
+}
+
+std::string describe(const platform::View& view)
+{
+    std::ostringstream line;
+    const auto frame = view.frame();
+    line << typeName(view) << " (" << frame.origin.x << " " << frame.origin.y << " " << frame.size.width << " "
+         << frame.size.height << ")";
+    if (!view.accessibilityLabel().empty())
+        line << " \"" << view.accessibilityLabel() << "\"";
+    if (auto* button = dynamic_cast<const platform::Button*>(&view); button && !button->currentTitle().empty())
+        line << " title \"" << button->currentTitle() << "\"";
+    if (auto* label = dynamic_cast<const platform::Label*>(&view); label && !label->text().empty())
+        line << " text \"" << label->text() << "\"";
+    if (auto* field = dynamic_cast<const platform::TextField*>(&view))
+        line << " field \"" << field->text() << "\"" << (field->isEditing() ? " editing" : "");
+    if (auto* slider = dynamic_cast<const platform::Slider*>(&view))
+        line << " value " << slider->value();
+    if (view.tag() != 0)
+        line << " tag " << view.tag();
+    if (view.isHidden())
+        line << " hidden";
+    if (view.alpha() < 1.0)
+        line << " alpha " << view.alpha();
+    return line.str();
+}
+
+void printTree(std::ostream& out, const platform::View& view, int depth)
+{
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << describe(view) << "\n";
+    for (const auto& subview : view.subviews())
+        printTree(out, *subview, depth + 1);
+}
+
+platform::Point centreInWindow(const platform::View& view)
+{
+    const auto bounds = view.bounds();
+    return view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
+}
+
+bool tap(Simulator& simulator, const Arguments& arguments)
+{
+    auto window = Application::shared().keyWindow();
+    if (!window)
+        return simulator.fail("there is no window");
+    if (arguments.size() == 2) {
+        auto x = Simulator::number(arguments[0]);
+        auto y = Simulator::number(arguments[1]);
+        if (x && y) {
+            window->tap({ *x, *y });
+            return true;
+        }
+    }
+    if (arguments.size() != 1)
+        return simulator.fail("usage: tap LABEL | tap X Y");
+    auto view = simulator.findView(arguments[0]);
+    if (!view)
+        return simulator.fail("nothing on the screen is called \"" + arguments[0] + "\"");
+    window->tap(centreInWindow(*view));
+    return true;
+}
+
+bool press(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.size() != 1)
+        return simulator.fail("usage: press BUTTON");
+    auto alerts = platform::AlertView::visibleAlerts();
+    if (alerts.empty())
+        return simulator.fail("no alert is showing");
+    if (!alerts.back()->pressButtonWithTitle(arguments[0]))
+        return simulator.fail("the alert has no button \"" + arguments[0] + "\"");
+    return true;
+}
+
+bool alerts(Simulator& simulator, const Arguments&)
+{
+    auto visible = platform::AlertView::visibleAlerts();
+    if (visible.empty())
+        simulator.out() << "no alert is showing\n";
+    for (const auto& alert : visible) {
+        simulator.out() << "alert \"" << alert->title() << "\" \"" << alert->message() << "\" buttons:";
+        for (int i = 0; i < alert->numberOfButtons(); ++i)
+            simulator.out() << " \"" << alert->buttonTitleAtIndex(i) << "\"";
+        simulator.out() << "\n";
+    }
+    return true;
+}
+
+bool type(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.size() != 2)
+        return simulator.fail("usage: type FIELD TEXT");
+    auto field = std::dynamic_pointer_cast<platform::TextField>(simulator.findView(arguments[0]));
+    if (!field)
+        return simulator.fail("no text field is called \"" + arguments[0] + "\"");
+    if (!field->isEditing())
+        Application::shared().keyWindow()->tap(centreInWindow(*field));
+    if (!field->isEditing())
+        return simulator.fail("the field does not take text now");
+    field->insertText(arguments[1]);
+    return true;
+}
+
+bool pressReturn(Simulator& simulator, const Arguments&)
+{
+    auto field = platform::TextField::editingField();
+    if (!field)
+        return simulator.fail("no field is being edited");
+    field->pressReturn();
+    return true;
+}
+
+// Drags the thumb to the place of the value, as a finger would.
+bool slide(Simulator& simulator, const Arguments& arguments)
+{
+    auto value = arguments.size() == 2 ? Simulator::number(arguments[1]) : std::nullopt;
+    if (!value)
+        return simulator.fail("usage: slide SLIDER VALUE");
+    auto slider = std::dynamic_pointer_cast<platform::Slider>(simulator.findView(arguments[0]));
+    if (!slider)
+        return simulator.fail("no slider is called \"" + arguments[0] + "\"");
+    const auto thumb = slider->thumbRect();
+    const double range = slider->maximumValue() - slider->minimumValue();
+    const double track = slider->bounds().size.width - platform::Slider::thumbSide;
+    const double distance = range > 0 ? (*value - slider->value()) / range * track : 0.0;
+    const auto from = slider->convertPointToView({ thumb.midX(), thumb.midY() }, nullptr);
+    const platform::Point to { from.x + distance, from.y };
+    auto window = Application::shared().keyWindow();
+    window->touchDown(from);
+    window->touchMove(to);
+    window->touchUp(to);
+    return true;
+}
+
+bool tree(Simulator& simulator, const Arguments&)
+{
+    auto window = Application::shared().keyWindow();
+    if (!window)
+        return simulator.fail("there is no window");
+    printTree(simulator.out(), *window, 0);
+    return true;
+}
+
+bool screenshot(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.size() != 1)
+        return simulator.fail("usage: screenshot FILE.png");
+    auto image = platform::Compositor::renderKeyWindow();
+    if (!image)
+        return simulator.fail("there is no window to take");
+    auto png = image->pngData();
+    if (png.empty() || !platform::FileManager::writeAtomically(arguments[0], png))
+        return simulator.fail("cannot write " + arguments[0]);
+    simulator.out() << "saved " << arguments[0] << " (" << image->pixelWidth() << " x " << image->pixelHeight()
+                    << " pixels)\n";
+    return true;
+}
+
+}
+
+std::vector<SimulatorCommand> screenCommands()
+{
+    return {
+        { "tap", "LABEL | X Y", "tap the view with that name, or a point of the screen", tap },
+        { "press", "BUTTON", "press a button of the alert on top", press },
+        { "alerts", "", "show the alerts on the screen", alerts },
+        { "type", "FIELD TEXT", "tap a text field and type into it", type },
+        { "return", "", "press the return key of the field being edited", pressReturn },
+        { "slide", "SLIDER VALUE", "drag a slider's thumb to a value", slide },
+        { "tree", "", "print the views on the screen", tree },
+        { "screenshot", "FILE.png", "save what the screen shows", screenshot },
+    };
+}

@@ -1,0 +1,204 @@
+#include "App/Simulator.h"
+
+#include "App/ApplicationCommands.h"
+#include "App/ScreenCommands.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+// A long watchdog for a loop that waits on a person.
+constexpr double waitForInput = 3600.0;
+
+bool isShown(const platform::View& view)
+{
+    return !view.isHidden() && view.alpha() > 0.0;
+}
+
+bool answersToName(platform::View& view, const std::string& name)
+{
+    if (view.accessibilityLabel() == name)
+        return true;
+    if (auto* button = dynamic_cast<platform::Button*>(&view))
+        return button->currentTitle() == name;
+    if (auto* label = dynamic_cast<platform::Label*>(&view))
+        return label->text() == name;
+    if (auto* field = dynamic_cast<platform::TextField*>(&view))
+        return field->placeholder() == name;
+    return false;
+}
+
+// Done before every composition on the handset, so before anyone looks for a view here.
+void layOut(platform::View& view)
+{
+    view.layoutIfNeeded();
+    const auto subviews = view.subviews();
+    for (const auto& subview : subviews)
+        layOut(*subview);
+}
+
+// Later subviews lie above earlier ones, and a view's subviews above the view.
+std::shared_ptr<platform::View> topmostNamed(const std::shared_ptr<platform::View>& view, const std::string& name)
+{
+    if (!isShown(*view))
+        return nullptr;
+    const auto& subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (auto found = topmostNamed(*it, name))
+            return found;
+    }
+    return answersToName(*view, name) ? view : nullptr;
+}
+
+}
+
+Simulator::Simulator(std::ostream& out)
+    : out_(out)
+{
+    addCommands({ { "help", "", "this list", [](Simulator& simulator, const std::vector<std::string>&) {
+                       simulator.printHelp();
+                       return true;
+                   } } });
+    addCommands(screenCommands());
+    addCommands(applicationCommands());
+}
+
+void Simulator::addCommands(std::vector<SimulatorCommand> commands)
+{
+    for (auto& command : commands) {
+        if (!commands_.contains(command.name))
+            order_.push_back(command.name);
+        commands_[command.name] = std::move(command);
+    }
+}
+
+bool Simulator::execute(const std::string& line)
+{
+    auto words = splitWords(line);
+    if (words.empty())
+        return true;
+    auto found = commands_.find(words.front());
+    if (found == commands_.end())
+        return fail("unknown command \"" + words.front() + "\" (try help)");
+    words.erase(words.begin());
+    if (auto window = platform::Application::shared().keyWindow())
+        layOut(*window);
+    const bool succeeded = found->second.run(*this, words);
+    // Let what the command set going (posted calls, presentations) take place.
+    platform::RunLoop::main().runFor(0);
+    return succeeded;
+}
+
+bool Simulator::runScript(const std::filesystem::path& script)
+{
+    std::ifstream in(script);
+    if (!in)
+        return fail("cannot read " + script.string());
+    bool allSucceeded = true;
+    for (std::string line; !quitRequested_ && std::getline(in, line);) {
+        if (splitWords(line).empty())
+            continue;
+        out_ << "> " << line << "\n";
+        allSucceeded = execute(line) && allSucceeded;
+    }
+    return allSucceeded;
+}
+
+bool Simulator::runInteractive(std::istream& in)
+{
+    out_ << "Pelmo simulator. Commands:\n";
+    printHelp();
+    prompt();
+    // The terminal is read on a thread of its own, so that the application's run loop keeps
+    // turning (timers, animations, the location service) while nobody types.
+    auto loop = platform::RunLoop::main().handle();
+    platform::Thread::detach([this, &in, loop] {
+        for (std::string line; std::getline(in, line);) {
+            loop->post([this, line] {
+                lastSucceeded_ = execute(line);
+                if (!quitRequested_)
+                    prompt();
+            });
+        }
+        loop->post([this] { requestQuit(); });
+    });
+    while (!quitRequested_)
+        platform::RunLoop::main().runUntil([this] { return quitRequested_; }, waitForInput);
+    return lastSucceeded_;
+}
+
+void Simulator::prompt()
+{
+    out_ << "pelmo> " << std::flush;
+}
+
+void Simulator::printHelp()
+{
+    for (const auto& name : order_) {
+        const auto& command = commands_.at(name);
+        std::string synopsis = command.name + (command.arguments.empty() ? "" : " " + command.arguments);
+        synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 34), ' ');
+        out_ << "  " << synopsis << command.help << "\n";
+    }
+}
+
+bool Simulator::fail(const std::string& message)
+{
+    out_ << "error: " << message << "\n";
+    return false;
+}
+
+std::shared_ptr<platform::View> Simulator::findView(const std::string& name) const
+{
+    auto window = platform::Application::shared().keyWindow();
+    return window ? topmostNamed(window, name) : nullptr;
+}
+
+std::vector<std::string> Simulator::splitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (quoted) {
+            if (c == '"')
+                quoted = false;
+            else
+                word += c;
+        } else if (c == '"') {
+            quoted = inWord = true;
+        } else if (c == '#' && !inWord) {
+            break;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+std::optional<double> Simulator::number(const std::string& word)
+{
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0')
+        return std::nullopt;
+    return value;
+}

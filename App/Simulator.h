@@ -1,0 +1,57 @@
+#pragma once
+
+#include "App/SimulatorCommand.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class View;
+}
+
+// Drives the launched application the way a person and the world around the handset would:
+// commands from a terminal or a script file, one a line, words separated by blanks, a word with
+// blanks between double quotes, "#" starting a comment. Commands run on the main thread, and the
+// run loop turns between them.
+class Simulator {
+public:
+    explicit Simulator(std::ostream& out);
+
+    void addCommands(std::vector<SimulatorCommand> commands);
+    // False for an unknown command or one that failed.
+    bool execute(const std::string& line);
+    // Every line of the file, each echoed first; answers whether all of them worked.
+    bool runScript(const std::filesystem::path& script);
+    // Lines from the terminal until "quit" or the end of the input; answers whether the last
+    // command worked.
+    bool runInteractive(std::istream& in);
+
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    std::ostream& out() { return out_; }
+    void printHelp();
+    // Says what went wrong and answers false, for commands to return.
+    bool fail(const std::string& message);
+
+    // The visible view of the key window a person would call by that name: its accessibility
+    // label, a button's title, a label's text or a field's placeholder; the topmost one wins.
+    std::shared_ptr<platform::View> findView(const std::string& name) const;
+
+    static std::vector<std::string> splitWords(const std::string& line);
+    // The whole word as a decimal number, or nothing.
+    static std::optional<double> number(const std::string& word);
+
+private:
+    void prompt();
+
+    std::ostream& out_;
+    std::map<std::string, SimulatorCommand> commands_;
+    std::vector<std::string> order_;
+    bool quitRequested_ = false;
+    bool lastSucceeded_ = true;
+};

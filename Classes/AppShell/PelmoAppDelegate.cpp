@@ -1,0 +1,224 @@
+#include "Classes/AppShell/PelmoAppDelegate.h"
+
+#include "Classes/AppShell/WebFolderInstaller.h"
+#include "Classes/CaptureController/RootViewController.h"
+#include "Classes/Flickr/NXFlickrManager.h"
+#include "Classes/Model/VKGeoTagDelegate.h"
+#include "Classes/Model/VKMediaBase.h"
+#include "Classes/OpenGL/EAGLView.h"
+#include "Classes/Settings/VKDefaultSettings.h"
+#include "Classes/Settings/VKSettingsKeys.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+#include "Platform/Foundation/Timer.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/GL/GLES.h"
+#include "Platform/Graphics/BitmapContext.h"
+#include "Platform/Media/AudioSession.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Window.h"
+
+using platform::AudioSession;
+using platform::AudioSessionCategory;
+
+namespace {
+
+constexpr double geoTagRefreshInterval = 180.0;
+constexpr double refreshThreadStep = 1.0;
+constexpr double stopWaitStep = 0.5;
+constexpr int stopWaitSteps = 10;
+
+// Plays the application's sounds without stopping music that another application plays.
+void configureAudioCategory()
+{
+    auto& session = AudioSession::shared();
+    if (session.isOtherAudioPlaying()) {
+        session.setCategory(AudioSessionCategory::AmbientSound);
+        (void)session.setActive(true);
+        return;
+    }
+    session.setCategory(AudioSessionCategory::MediaPlayback);
+    (void)session.setActive(true);
+    session.setCategory(AudioSessionCategory::AmbientSound);
+}
+
+void audioInterruptionListener(const std::weak_ptr<PelmoAppDelegate>& delegate, platform::AudioInterruptionState state)
+{
+    auto& session = AudioSession::shared();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (state == platform::AudioInterruptionState::Begin) {
+        (void)session.setActive(false);
+        center.post(std::string(AudioSessionInterruptionBegin));
+        return;
+    }
+    (void)session.setActive(true);
+    center.post(std::string(AudioSessionInterruptionEnd));
+    // A recording in progress keeps the category it records with.
+    auto strong = delegate.lock();
+    auto camera = strong ? strong->mRootViewController() : nullptr;
+    if (!camera || !camera->mShouldStopVideoAtBackGround())
+        session.setCategory(AudioSessionCategory::AmbientSound);
+}
+
+}
+
+void PelmoAppDelegate::initialize()
+{
+    VKDefaultSettings::registerDefaults();
+}
+
+std::shared_ptr<PelmoAppDelegate> PelmoAppDelegate::create()
+{
+    initialize();
+    return std::shared_ptr<PelmoAppDelegate>(new PelmoAppDelegate());
+}
+
+PelmoAppDelegate::~PelmoAppDelegate() = default;
+
+std::shared_ptr<PelmoAppDelegate> PelmoAppDelegate::appDelegate()
+{
+    return std::dynamic_pointer_cast<PelmoAppDelegate>(platform::Application::shared().delegate());
+}
+
+void PelmoAppDelegate::setMRootViewController(std::shared_ptr<RootViewController> controller)
+{
+    mRootViewController_ = std::move(controller);
+}
+
+void PelmoAppDelegate::applicationDidFinishLaunching(platform::Application&)
+{
+    mIsInfoFetched_ = false;
+    mIsThreadActive_ = false;
+    if (window_)
+        window_->setBackgroundColor(platform::Color { 0, 0, 0, 1 });
+    VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
+    mShouldResumeSessions_ = true;
+    soundSetUp();
+    WebFolderInstaller::installIfNeeded(platform::Bundle::main(), platform::Paths::documentsDirectory());
+    if (mRootViewController_) {
+        mRootViewController_->setMCameraMode(VKCameraModePhoto);
+        if (window_)
+            window_->addSubview(mRootViewController_->view());
+    }
+    if (window_)
+        window_->makeKeyAndVisible();
+}
+
+void PelmoAppDelegate::applicationDidBecomeActive(platform::Application&)
+{
+    if (mRootViewController_)
+        mRootViewController_->cleanupAfterApplicationResigns();
+}
+
+void PelmoAppDelegate::applicationDidEnterBackground(platform::Application&)
+{
+    if (mRootViewController_)
+        mRootViewController_->handleApplicationDidEnterBackgroundCallback();
+}
+
+void PelmoAppDelegate::applicationWillEnterForeground(platform::Application&)
+{
+    if (mRootViewController_)
+        mRootViewController_->handleApplicationWillEnterForegroundCallback();
+}
+
+bool PelmoAppDelegate::applicationHandleOpenURL(platform::Application& application, const std::string& url)
+{
+    NXFlickrManager::sharedManager()->applicationHandleOpenURL(application, url);
+    return true;
+}
+
+void PelmoAppDelegate::applicationWillTerminate(platform::Application&)
+{
+    stopGeoTagTimer();
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObjectForKey(platform::Value::fromInt(0), VKSettingsKeys::VideoFilterKey);
+    defaults.setObjectForKey(platform::Value::fromShort(0), VKSettingsKeys::SwapCameraMode);
+}
+
+void PelmoAppDelegate::soundSetUp()
+{
+    auto& session = AudioSession::shared();
+    session.initialize([weak = weak_from_this()](platform::AudioInterruptionState state) {
+        audioInterruptionListener(weak, state);
+    });
+    session.setCategory(AudioSessionCategory::AmbientSound);
+    configureAudioCategory();
+}
+
+void PelmoAppDelegate::startGeoTagTimer()
+{
+    stopGeoTagTimer();
+    mGeoTagUpdateTimer_ = platform::Timer::schedule(geoTagRefreshInterval, platform::Timer::Repeats::Yes,
+        [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->geoTagTimerFired();
+        });
+    geoTagTimerFired();
+}
+
+void PelmoAppDelegate::geoTagTimerFired()
+{
+    if (mIsThreadActive_)
+        return;
+    mIsThreadActive_ = true;
+    // Cleared here rather than on the new thread, so that a stop asked for before the thread
+    // runs is still seen by it.
+    mIsInfoFetched_ = false;
+    platform::Thread::detach([self = shared_from_this()] { self->startGeoTagLocationUpdating(); });
+}
+
+void PelmoAppDelegate::startGeoTagLocationUpdating()
+{
+    platform::Thread::setName("GeoTagRefresh");
+    auto service = VKGeoTagDelegate::sharedGeoTagDelegate();
+    service->startUpdating();
+    while (!mIsInfoFetched_)
+        platform::RunLoop::current().runFor(refreshThreadStep);
+    service->stopUpdating();
+    mIsThreadActive_ = false;
+}
+
+void PelmoAppDelegate::invalidateGeoTagTimer()
+{
+    if (mGeoTagUpdateTimer_) {
+        mGeoTagUpdateTimer_->invalidate();
+        mGeoTagUpdateTimer_.reset();
+    }
+    mIsInfoFetched_ = true;
+}
+
+void PelmoAppDelegate::stopGeoTagTimer()
+{
+    invalidateGeoTagTimer();
+    for (int step = 0; step < stopWaitSteps && mIsThreadActive_; ++step)
+        platform::RunLoop::current().runFor(stopWaitStep);
+}
+
+std::optional<platform::Image> PelmoAppDelegate::imageFromGLView()
+{
+    auto delegate = appDelegate();
+    auto view = delegate ? delegate->mGLView() : nullptr;
+    if (!view || !view->activate())
+        return std::nullopt;
+    // The framebuffer's own size: at a scale of 2 it has twice the view's points each way.
+    const int width = view->backingWidth();
+    const int height = view->backingHeight();
+    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
+    if (!pixels)
+        return std::nullopt;
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, view->viewFramebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+    const platform::Image frame(std::move(pixels));
+    const platform::Size size = view->bounds().size;
+    auto context = platform::BitmapContext::createImageContext(size, true, view->contentScaleFactor());
+    if (!context)
+        return std::nullopt;
+    // GL's rows run bottom up; drawn the bitmap way into a top-down context they come out upright.
+    context->drawImage({ { 0, 0 }, size }, frame);
+    return context->makeImage();
+}

@@ -1,0 +1,190 @@
+#include "Classes/OpenGL/EAGLView.h"
+
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/Timer.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLLayer.h"
+#include "Platform/UI/Application.h"
+
+namespace {
+
+// Each reading moves the filtered value a tenth of the way.
+constexpr double keptShare = 0.9;
+constexpr double newShare = 0.1;
+
+}
+
+std::shared_ptr<EAGLView> EAGLView::create(const platform::Rect& frame)
+{
+    auto view = std::make_shared<EAGLView>(frame);
+    if (!view->setUp())
+        return nullptr;
+    return view;
+}
+
+EAGLView::EAGLView(const platform::Rect& frame)
+    : View(frame)
+{
+    setGLLayer(platform::GLLayer::create());
+}
+
+EAGLView::~EAGLView()
+{
+    if (!context_)
+        return;
+    auto previous = platform::GLContext::currentContext();
+    if (platform::GLContext::setCurrentContext(context_))
+        destroyFramebuffer();
+    (void)platform::GLContext::setCurrentContext(previous == context_ ? nullptr : previous);
+}
+
+bool EAGLView::setUp()
+{
+    context_ = platform::GLContext::create();
+    if (!context_ || !platform::GLContext::setCurrentContext(context_))
+        return false;
+    // An incomplete framebuffer is logged; the view still runs.
+    (void)createFramebuffer();
+    glEnable(GL_TEXTURE_2D);
+    // Textures hold premultiplied colour.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    deviceOrientationChanged();
+    return true;
+}
+
+bool EAGLView::createFramebuffer()
+{
+    glGenFramebuffersOES(1, &viewFramebuffer_);
+    glGenRenderbuffersOES(1, &viewRenderbuffer_);
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_);
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_);
+    (void)context_->renderbufferStorageFromLayer(GL_RENDERBUFFER_OES, glLayer());
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, viewRenderbuffer_);
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &backingWidth_);
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &backingHeight_);
+    const GLenum status = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
+    if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
+        platform::log("failed to make complete framebuffer object %x", status);
+        return false;
+    }
+    return true;
+}
+
+void EAGLView::destroyFramebuffer()
+{
+    glDeleteFramebuffersOES(1, &viewFramebuffer_);
+    viewFramebuffer_ = 0;
+    glDeleteRenderbuffersOES(1, &viewRenderbuffer_);
+    viewRenderbuffer_ = 0;
+    if (depthRenderbuffer_) {
+        glDeleteRenderbuffersOES(1, &depthRenderbuffer_);
+        depthRenderbuffer_ = 0;
+    }
+}
+
+void EAGLView::drawSelf()
+{
+    if (!activate())
+        return;
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_);
+    glViewport(0, 0, backingWidth_, backingHeight_);
+    // Points, with y growing downward as in the views.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, static_cast<GLfloat>(bounds().size.width), static_cast<GLfloat>(bounds().size.height), 0, -1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    const GLfloat shade = mIsWhiteColor_ ? 1.0f : 0.0f;
+    glClearColor(shade, shade, shade, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (auto renderer = mRenderer())
+        renderer->drawSelf();
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_);
+    (void)context_->presentRenderbuffer(GL_RENDERBUFFER_OES);
+}
+
+void EAGLView::startAnimation()
+{
+    std::weak_ptr<View> weak = weak_from_this();
+    setAnimationTimer(platform::Timer::schedule(redrawInterval, platform::Timer::Repeats::Yes, [weak] {
+        if (auto view = weak.lock())
+            static_cast<EAGLView&>(*view).drawSelf();
+    }));
+}
+
+void EAGLView::stopAnimation()
+{
+    setAnimationTimer(nullptr);
+}
+
+void EAGLView::setAnimationTimer(std::unique_ptr<platform::Timer> timer)
+{
+    if (animationTimer_)
+        animationTimer_->invalidate();
+    animationTimer_ = std::move(timer);
+}
+
+void EAGLView::setAnimationInterval(double interval)
+{
+    animationInterval_ = interval;
+    if (animationTimer_) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+bool EAGLView::activate()
+{
+    return context_ && platform::GLContext::setCurrentContext(context_);
+}
+
+std::shared_ptr<platform::GLSharegroup> EAGLView::shareGroup() const
+{
+    return context_ ? context_->sharegroup() : nullptr;
+}
+
+void EAGLView::layoutSubviews()
+{
+    drawSelf();
+}
+
+void EAGLView::touchesBegan(const platform::Touches& touches, const platform::Event& event)
+{
+    if (auto renderer = mRenderer())
+        renderer->touchesBeganWithEventInView(touches, event, *this);
+}
+
+void EAGLView::touchesMoved(const platform::Touches& touches, const platform::Event& event)
+{
+    if (auto renderer = mRenderer())
+        renderer->touchesMovedWithEventInView(touches, event, *this);
+}
+
+void EAGLView::touchesEnded(const platform::Touches& touches, const platform::Event& event)
+{
+    if (auto renderer = mRenderer())
+        renderer->touchesEndedWithEventInView(touches, event, *this);
+}
+
+void EAGLView::touchesCancelled(const platform::Touches& touches, const platform::Event& event)
+{
+    View::touchesCancelled(touches, event);
+    if (auto renderer = mRenderer())
+        renderer->touchesCancelledWithEventInView(touches, event, *this);
+}
+
+void EAGLView::accelerometerDidAccelerate(const platform::Acceleration& acceleration)
+{
+    const double readings[] = { acceleration.x, acceleration.y, acceleration.z };
+    for (std::size_t axis = 0; axis < mAcceleration_.size(); ++axis) {
+        mAcceleration_[axis] = static_cast<float>(
+keptShare * mAcceleration_[axis] + newShare * readings[axis]);
+    }
+}
+
+void EAGLView::deviceOrientationChanged()
+{
+    const bool landscapeRight
+        = platform::Application::shared().statusBarOrientation() == platform::InterfaceOrientation::LandscapeRight;
+    mDeviceOrientationDirection_ = landscapeRight ? 1.0f : -1.0f;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Classes/OpenGL/GLUpdateProtocol.h"
+#include "Platform/Foundation/AtomicProperty.h"
+#include "Platform/GL/GLES.h"
+#include "Platform/Services/AccelerometerDelegate.h"
+#include "Platform/UI/View.h"
+
+#include <array>
+#include <memory>
+
+namespace platform {
+class GLContext;
+class GLSharegroup;
+class Timer;
+}
+
+// The OpenGL ES 1.1 view the browser screens draw in, made once for the whole process. A screen
+// installs its renderer and starts the animation; each redraw clears the framebuffer to white or
+// black, lets the renderer draw in a y-down space of points, and presents. Main thread only.
+class EAGLView : public platform::View, public GLUpdateProtocol, public platform::AccelerometerDelegate {
+public:
+    static constexpr double redrawInterval = 1.0 / 45.0;
+
+    // Empty when no GL context can be made.
+    static std::shared_ptr<EAGLView> create(const platform::Rect& frame);
+    explicit EAGLView(const platform::Rect& frame);
+    ~EAGLView() override;
+
+    [[nodiscard]] bool createFramebuffer();
+    void destroyFramebuffer();
+
+    // One redraw: clear, the renderer's drawing, present.
+    void drawSelf() override;
+    // Redraws 45 times a second on the current run loop until stopped.
+    void startAnimation();
+    void stopAnimation();
+    void setAnimationTimer(std::unique_ptr<platform::Timer> timer);
+    bool isAnimating() const { return static_cast<bool>(animationTimer_); }
+    double animationInterval() const { return animationInterval_; }
+    void setAnimationInterval(double interval);
+
+    // Makes the view's context current on this thread.
+    bool activate();
+    std::shared_ptr<platform::GLSharegroup> shareGroup() const;
+    const std::shared_ptr<platform::GLContext>& context() const { return context_; }
+    void setContext(std::shared_ptr<platform::GLContext> context) { context_ = std::move(context); }
+
+    std::shared_ptr<GLUpdateProtocol> mRenderer() const { return mRenderer_.get(); }
+    void setMRenderer(std::shared_ptr<GLUpdateProtocol> renderer) { mRenderer_.set(std::move(renderer)); }
+    bool mIsWhiteColor() const { return mIsWhiteColor_; }
+    void setMIsWhiteColor(bool white) { mIsWhiteColor_ = white; }
+    float mDeviceOrientationDirection() const { return mDeviceOrientationDirection_; }
+    const std::array<float, 3>& mAcceleration() const { return mAcceleration_; }
+
+    GLint backingWidth() const { return backingWidth_; }
+    GLint backingHeight() const { return backingHeight_; }
+    GLuint viewFramebuffer() const { return viewFramebuffer_; }
+
+    void layoutSubviews() override;
+    bool canBecomeFirstResponder() const override { return true; }
+    void touchesBegan(const platform::Touches& touches, const platform::Event& event) override;
+    void touchesMoved(const platform::Touches& touches, const platform::Event& event) override;
+    void touchesEnded(const platform::Touches& touches, const platform::Event& event) override;
+    void touchesCancelled(const platform::Touches& touches, const platform::Event& event) override;
+
+    // A low-pass filter over the readings.
+    void accelerometerDidAccelerate(const platform::Acceleration& acceleration) override;
+    // 1 in landscape right, else -1.
+    void deviceOrientationChanged();
+
+private:
+    bool setUp();
+
+    GLint backingWidth_ = 0;
+    GLint backingHeight_ = 0;
+    std::shared_ptr<platform::GLContext> context_;
+    GLuint viewRenderbuffer_ = 0;
+    GLuint viewFramebuffer_ = 0;
+    // Never made: the views draw flat.
+    GLuint depthRenderbuffer_ = 0;
+    std::unique_ptr<platform::Timer> animationTimer_;
+    // Kept for callers that set it; the redraw runs at its own fixed rate.
+    double animationInterval_ = 1.0 / 60.0;
+    std::array<float, 3> mAcceleration_ {};
+    platform::AtomicProperty<std::shared_ptr<GLUpdateProtocol>> mRenderer_;
+    float mDeviceOrientationDirection_ = -1.0f;
+    bool mIsWhiteColor_ = true;
+};

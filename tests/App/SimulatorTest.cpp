@@ -1,0 +1,110 @@
+#include "App/Simulator.h"
+
+#include "Platform/Foundation/VirtualClock.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Slider.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+#include "Support/TestHome.h"
+
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+TEST(SimulatorWords, SplitsAtBlanksKeepsQuotedWordsAndDropsComments)
+{
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        { "tap OK", { "tap", "OK" } },
+        { "  type  \"Copyright text\"   \"© 2024 me\" ", { "type", "Copyright text", "© 2024 me" } },
+        { "press \"\"", { "press", "" } },
+        { "url pelmo://a#b  # the rest is a comment", { "url", "pelmo://a#b" } },
+        { "# only a comment", {} },
+        { "", {} },
+    };
+    for (const auto& [line, words] : cases)
+        EXPECT_EQ(Simulator::splitWords(line), words) << line;
+}
+
+// A small screen with one of each thing the commands reach.
+class SimulatorTest : public HomeTest {
+protected:
+    SimulatorTest()
+    {
+        Application::reset();
+        window->makeKeyAndVisible();
+        button->setTitle("Shoot", ControlState::Normal);
+        button->addAction([this](Control&) { ++shots; }, ControlEvents::TouchUpInside);
+        field->setPlaceholder("Copyright");
+        slider->setAccessibilityLabel("Zoom");
+        for (const auto& view : std::vector<std::shared_ptr<View>> { button, field, slider })
+            window->addSubview(view);
+    }
+    ~SimulatorTest() override
+    {
+        AlertView::resetRecord();
+        Application::reset();
+    }
+
+    bool run(const std::string& line) { return simulator.execute(line); }
+
+    VirtualClock clock;
+    std::ostringstream out;
+    Simulator simulator { out };
+    std::shared_ptr<Window> window = Window::create({ 0, 0, 320, 480 });
+    std::shared_ptr<Button> button = Button::create(ButtonType::RoundedRect, { 10, 10, 100, 40 });
+    std::shared_ptr<TextField> field = TextField::create({ 10, 60, 200, 31 });
+    std::shared_ptr<Slider> slider = Slider::create({ 10, 110, 223, 30 });
+    int shots = 0;
+};
+
+TEST_F(SimulatorTest, DrivesTheScreenAsAPersonWould)
+{
+    EXPECT_TRUE(run("tap Shoot"));
+    EXPECT_TRUE(run("tap 20 20"));
+    EXPECT_EQ(shots, 2);
+
+    EXPECT_TRUE(run("type Copyright \"Pelmo 2024\""));
+    EXPECT_EQ(field->text(), "Pelmo 2024");
+    EXPECT_TRUE(run("return"));
+
+    EXPECT_TRUE(run("slide Zoom 0.5"));
+    EXPECT_FLOAT_EQ(slider->value(), 0.5f);
+
+    auto alert = AlertView::create("Saved", "All done", {}, "OK", { "Again" });
+    alert->show();
+    EXPECT_TRUE(run("alerts"));
+    EXPECT_NE(out.str().find("alert \"Saved\" \"All done\" buttons: \"OK\" \"Again\""), std::string::npos);
+    // The alert lies over the screen: its buttons are found first, and pressed.
+    EXPECT_TRUE(run("tap Again"));
+    EXPECT_FALSE(alert->isVisible());
+
+    EXPECT_TRUE(run("tree"));
+    EXPECT_NE(out.str().find("  Button (10 10 100 40) title \"Shoot\""), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("  Slider (10 110 223 30) \"Zoom\" value 0.5"), std::string::npos) << out.str();
+}
+
+TEST_F(SimulatorTest, SaysWhatItCannotDo)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "launch rockets", "error: unknown command \"launch\" (try help)" },
+        { "tap Nothing", "error: nothing on the screen is called \"Nothing\"" },
+        { "press OK", "error: no alert is showing" },
+        { "slide Shoot 1", "error: no slider is called \"Shoot\"" },
+        { "slide Zoom far", "error: usage: slide SLIDER VALUE" },
+        { "wait -1", "error: usage: wait SECONDS" },
+        { "return", "error: no field is being edited" },
+    };
+    for (const auto& [line, message] : cases) {
+        out.str("");
+        EXPECT_FALSE(run(line)) << line;
+        EXPECT_EQ(out.str(), std::string(message) + "\n") << line;
+    }
+    button->setHidden(true);
+    EXPECT_FALSE(run("tap Shoot"));
+}
+
+}
