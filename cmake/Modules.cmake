@@ -59,6 +59,8 @@ foreach(target IN LISTS PELMO_CLASS_TARGETS)
         target_link_libraries(${target} PUBLIC ${other})
       endif()
     endforeach()
+    # A member pulled in late may need another member's objects that no earlier pass took.
+    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   endif()
 endforeach()
 
