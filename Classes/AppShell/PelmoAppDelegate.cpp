@@ -3,6 +3,7 @@
 #include "Classes/AppShell/WebFolderInstaller.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/Flickr/NXFlickrManager.h"
+#include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/OpenGL/EAGLView.h"
@@ -133,6 +134,9 @@ bool PelmoAppDelegate::applicationHandleOpenURL(platform::Application& applicati
 
 void PelmoAppDelegate::applicationWillTerminate(platform::Application&)
 {
+    auto store = VKDataSource::sharedDataSource();
+    store->removeUnsavedMedias();
+    store->cleanUp();
     stopGeoTagTimer();
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObjectForKey(platform::Value::fromInt(0), VKSettingsKeys::VideoFilterKey);

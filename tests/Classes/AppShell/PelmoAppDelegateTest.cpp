@@ -1,6 +1,8 @@
 #include "AppShellFixture.h"
 
+#include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKMediaBase.h"
+#include "Classes/Model/VKVideo.h"
 #include "Classes/OpenGL/EAGLView.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
@@ -71,9 +73,13 @@ TEST_F(PelmoAppDelegateTest, ApplicationEventsReachTheCameraScreen)
     EXPECT_TRUE(application.openURLFromSystem("anything at all"));
 }
 
-TEST_F(PelmoAppDelegateTest, TerminationStopsTheRefreshAndResetsTheVideoFilterAndCamera)
+TEST_F(PelmoAppDelegateTest, TerminationDropsUnsavedMediaStopsTheRefreshAndResetsTheVideoFilterAndCamera)
 {
     loadAndLaunch();
+    auto& store = *VKDataSource::sharedDataSource();
+    const auto unsaved = store.createAndAddVideoWithDuration(0);
+    const auto saved = store.createAndAddVideoWithDuration(0);
+    saved->saveMedia();
     auto& defaults = UserDefaults::standard();
     defaults.setIntegerForKey(7, VKSettingsKeys::VideoFilterKey);
     defaults.setIntegerForKey(2, VKSettingsKeys::SwapCameraMode);
@@ -90,6 +96,13 @@ TEST_F(PelmoAppDelegateTest, TerminationStopsTheRefreshAndResetsTheVideoFilterAn
     EXPECT_EQ(defaults.objectForKey(VKSettingsKeys::SwapCameraMode), platform::Value::fromShort(0));
     EXPECT_EQ(defaults.objectForKey(VKSettingsKeys::VideoFilterKey).type(), platform::Value::Type::Int32);
     EXPECT_EQ(defaults.objectForKey(VKSettingsKeys::SwapCameraMode).type(), platform::Value::Type::Int16);
+
+    // The store let go of everything; what is on disk is the saved medium alone.
+    EXPECT_FALSE(platform::FileManager::fileExists(unsaved->folderPath()));
+    EXPECT_TRUE(platform::FileManager::fileExists(saved->folderPath()));
+    TestHome::simulateRestart();
+    VKMediaBase::setBaseFoldersUnderDocuments(home.documents());
+    EXPECT_EQ(VKDataSource::sharedDataSource()->getAll(), VKDataSource::IDList { saved->getPrimaryID() });
 }
 
 TEST_F(PelmoAppDelegateTest, AudioInterruptionsPauseTheSessionAndTellTheVideoController)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+class NXMediaData;
+
+// A list of media the browser screens draw: its length, its items, and reloading it.
+class NXMediaDataSource {
+public:
+    virtual ~NXMediaDataSource() = default;
+
+    virtual long numberOfPhotos() const = 0;
+    // None when the index is not within the list.
+    virtual std::shared_ptr<NXMediaData> mediaAtIndex(long index) const = 0;
+    virtual void reloadData() = 0;
+};
