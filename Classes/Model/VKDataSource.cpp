@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <unistd.h>
@@ -34,11 +36,30 @@ std::weak_ptr<VKDataSource> currentStore;
 // How long termination waits for completions of background saves to reach the main thread.
 constexpr double completionTimeout = 5.0;
 
-std::optional<std::int64_t> mediaIdFromFolderName(const std::string& name)
+// Only names made of digits name a medium's folder.
+std::optional<std::int64_t> mediaIdFromFolderName(std::string_view name)
 {
-    if (name.empty() || name.size() > 18 || name.find_first_not_of("0123456789") != std::string::npos)
+    std::int64_t mediaId = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), mediaId);
+    if (name.empty() || error != std::errc() || end != name.data() + name.size() || name.front() == '-')
         return std::nullopt;
-    return std::stoll(name);
+    return mediaId;
+}
+
+// The ids named by the entries of a base folder (read directly: a large library has tens of
+// thousands of them, and opening waits for this).
+std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base)
+{
+    std::vector<std::pair<std::int64_t, std::string>> folders;
+    DIR* folder = ::opendir(base.c_str());
+    if (!folder)
+        return folders;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (auto mediaId = mediaIdFromFolderName(entry->d_name))
+            folders.emplace_back(*mediaId, entry->d_name);
+    }
+    ::closedir(folder);
+    return folders;
 }
 
 bool syncFile(const std::filesystem::path& path)
@@ -54,7 +75,8 @@ bool syncFile(const std::filesystem::path& path)
 // A copy that is either whole at `to` or not there at all.
 bool copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    auto partial = to.parent_path() / ("." + to.filename().string() + ".partial");
+    auto partial = to;
+    partial.replace_filename(".partial-" + to.filename().string());
     FileManager::removeItem(partial);
     if (!FileManager::copyItem(from, partial) || !syncFile(partial)) {
         FileManager::removeItem(partial);
@@ -71,6 +93,26 @@ double infoNumber(const BGPhotoInfo& info, std::string_view key, double otherwis
 {
     auto number = bgPhotoInfoValue<Value>(info, key);
     return number && number->isNumber() ? number->doubleValue() : otherwise;
+}
+
+// The database names every id of a list in one expression, which SQLite refuses beyond 1000
+// terms; longer lists go in batches.
+constexpr std::size_t idsPerStatement = 500;
+
+std::vector<VKDataSource::IDList> inBatches(const VKDataSource::IDList& ids)
+{
+    std::vector<VKDataSource::IDList> batches;
+    for (std::size_t first = 0; first < ids.size(); first += idsPerStatement)
+        batches.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(first),
+            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + idsPerStatement)));
+    return batches;
+}
+
+// A row that could not be deleted keeps its files. Without a working database there is no row
+// to keep them for.
+bool rowsStay(const std::shared_ptr<VKDatabaseInterface>& db, bool deleted)
+{
+    return !deleted && db && db->isDatabaseValid();
 }
 
 // Runs what other threads have already handed to the main thread, such as the completions of
@@ -123,11 +165,11 @@ std::shared_ptr<VKDatabaseInterface> VKDataSource::database() const
 // What a save interrupted before its row was inserted leaves behind.
 void VKDataSource::removeFoldersWithoutRows()
 {
-    std::set<MediaID> rows(mMediaIDs_.begin(), mMediaIDs_.end());
+    IDList rows = mMediaIDs_;
+    std::sort(rows.begin(), rows.end());
     for (const auto& base : { VKMediaBase::photoBaseFolder(), VKMediaBase::videoBaseFolder() }) {
-        for (const auto& name : FileManager::contentsOfDirectory(base).value_or(std::vector<std::string>())) {
-            auto mediaId = mediaIdFromFolderName(name);
-            if (mediaId && !rows.contains(*mediaId))
+        for (const auto& [mediaId, name] : mediaFolders(base)) {
+            if (!std::binary_search(rows.begin(), rows.end(), mediaId))
                 FileManager::removeItem(base / name);
         }
     }
@@ -513,30 +555,36 @@ void VKDataSource::addPhotoInMainThread(const BGPhotoInfo& info)
 
 bool VKDataSource::deleteMediaWithID(MediaID mediaId)
 {
-    auto record = getMediaforID(mediaId);
-    {
-        std::lock_guard lock(mutex_);
-        mMedias_.erase(mediaId);
-        std::erase(mMediaIDs_, mediaId);
-    }
-    if (auto db = database())
-        db->removePhoto(mediaId);
-    if (record)
-        record->removeDirectoryForMedia();
+    auto records = recordsFor({ mediaId });
+    auto db = database();
+    if (!rowsStay(db, db && db->removePhoto(mediaId)))
+        forgetMedia({ mediaId }, records);
     return true;
 }
 
 bool VKDataSource::deleteMediasInArray(const IDList& ids)
 {
-    if (ids.empty())
-        return true;
+    auto db = database();
+    for (const auto& batch : inBatches(ids)) {
+        auto records = recordsFor(batch);
+        if (!rowsStay(db, db && db->removePhotos(batch)))
+            forgetMedia(batch, records);
+    }
+    return true;
+}
+
+std::vector<std::shared_ptr<VKMediaBase>> VKDataSource::recordsFor(const IDList& ids)
+{
     std::vector<std::shared_ptr<VKMediaBase>> records;
     for (auto mediaId : ids) {
         if (auto record = getMediaforID(mediaId))
             records.push_back(record);
     }
-    if (auto db = database())
-        db->removePhotos(ids);
+    return records;
+}
+
+void VKDataSource::forgetMedia(const IDList& ids, const std::vector<std::shared_ptr<VKMediaBase>>& records)
+{
     {
         std::lock_guard lock(mutex_);
         std::set<MediaID> doomed(ids.begin(), ids.end());
@@ -546,7 +594,6 @@ bool VKDataSource::deleteMediasInArray(const IDList& ids)
     }
     for (const auto& record : records)
         record->removeDirectoryForMedia();
-    return true;
 }
 
 void VKDataSource::removeUnsavedMedias()
@@ -558,12 +605,15 @@ void VKDataSource::removeUnsavedMedias()
 
 bool VKDataSource::lockMediasInArrayWithState(const IDList& ids, bool locked)
 {
-    for (auto mediaId : ids) {
-        if (auto record = getMediaforID(mediaId))
-            record->setLocked(locked);
-    }
+    for (const auto& record : recordsFor(ids))
+        record->setLocked(locked);
     auto db = database();
-    return db && db->lockMediasInArrayWithState(ids, locked);
+    if (!db || ids.empty())
+        return db && db->lockMediasInArrayWithState(ids, locked);
+    bool written = true;
+    for (const auto& batch : inBatches(ids))
+        written = db->lockMediasInArrayWithState(batch, locked) && written;
+    return written;
 }
 
 void VKDataSource::cleanUp()

@@ -117,7 +117,8 @@ public:
     void addPhotoInMainThread(const BGPhotoInfo& info);
 
     // Deletion and locking. The row goes before the folder, so an interruption can leave only
-    // a folder without a row, which the next opening removes.
+    // a folder without a row, which the next opening removes; a medium whose row could not be
+    // deleted stays whole. Any number of ids may be given.
     bool deleteMediaWithID(MediaID mediaId);
     // True, doing nothing, for an empty list.
     bool deleteMediasInArray(const IDList& ids);
@@ -135,6 +136,9 @@ private:
     MediaID newMediaID();
     void insertRecord(const std::shared_ptr<VKMediaBase>& record);
     void removeFoldersWithoutRows();
+    std::vector<std::shared_ptr<VKMediaBase>> recordsFor(const IDList& ids);
+    // Drops the media from the list and the map and removes their folders.
+    void forgetMedia(const IDList& ids, const std::vector<std::shared_ptr<VKMediaBase>>& records);
     // Hands the outcome of a background save to the main thread; no record means it failed.
     void completeSaveInMainThread(BGPhotoInfo info, MediaID mediaId, std::shared_ptr<VKMediaBase> record);
 

@@ -150,6 +150,46 @@ TEST_F(VKDataSourceTest, DeletionRemovesRowsLinksFoldersAndRecords)
     EXPECT_FALSE(FileManager::fileExists(photoFolder(3)));
 }
 
+TEST_F(VKDataSourceTest, LongListsAreLockedAndDeletedWhole)
+{
+    store();
+    sql("WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n WHERE id < 1200) "
+        "INSERT INTO Photos (ID, Locked, SaveState) SELECT id, 0, 2 FROM n;");
+    for (auto mediaId : { 1, 700, 1200 })
+        ASSERT_TRUE(FileManager::createDirectory(photoFolder(mediaId)));
+    relaunch();
+    auto library = store();
+    auto all = library->getAll();
+    ASSERT_EQ(all.size(), 1200u);
+
+    EXPECT_TRUE(library->lockMediasInArrayWithState(all, true));
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos WHERE Locked=1;"), "1200\n");
+    EXPECT_TRUE(library->deleteMediasInArray(all));
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos;"), "0\n");
+    EXPECT_EQ(library->getAll(), IDList {});
+    EXPECT_EQ(FileManager::contentsOfDirectory(VKMediaBase::photoBaseFolder()), std::vector<std::string> {});
+}
+
+TEST_F(VKDataSourceTest, AMediumWhoseRowCannotBeDeletedStaysWhole)
+{
+    addLibrary();
+    ASSERT_TRUE(FileManager::createDirectory(photoFolder(3)));
+    relaunch();
+    auto library = store();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(VKDatabaseInterface::databasePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    library->deleteMediaWithID(3);
+    library->deleteMediasInArray({ 3 });
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(library->getAll(), (IDList { 3, 2, 1 }));
+    EXPECT_TRUE(FileManager::isDirectory(photoFolder(3))) << "its row still names it";
+    EXPECT_TRUE(library->deleteMediaWithID(3));
+    EXPECT_FALSE(FileManager::fileExists(photoFolder(3)));
+}
+
 TEST_F(VKDataSourceTest, LockingSetsRecordsAndRows)
 {
     addLibrary();
