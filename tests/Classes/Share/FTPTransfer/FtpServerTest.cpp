@@ -3,6 +3,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/RawClient.h"
 #include "Support/ServeUntil.h"
+#include "Support/SharedLibraryFixture.h"
 #include "Support/TestHome.h"
 
 #include "Platform/Foundation/RunLoop.h"
@@ -19,73 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small library: photos 1 and 2 (2 locked), video 3, and files the server must never show.
-class FixtureMedia : public VKSharedMedia {
-public:
-    std::vector<long> sharedMediaIDs(Kind kind) const override
-    {
-        return kind == Kind::Photo ? std::vector<long> { 1 } : std::vector<long> { 3 };
-    }
-    bool isShared(long mediaID, Kind kind) const override
-    {
-        return (kind == Kind::Photo && mediaID == 1) || (kind == Kind::Video && mediaID == 3);
-    }
-    Shape mediaSize(long) const override { return { 4, 3 }; }
-    double mediaDuration(long) const override { return 0; }
-};
-
-std::string bytesOf(std::size_t size, int seed)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) >> 3);
-    return bytes;
-}
-
-void writeFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-// Every file under a folder with its content, to show that nothing changed.
-std::map<std::string, std::string> snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) {
-            files[fs::relative(entry.path(), root).string()] = "(folder)";
-            continue;
-        }
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), root).string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
-
-std::size_t openDescriptors()
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 class FtpServerTest : public HomeTest {
 protected:
     void SetUp() override
     {
         documents = home_.documents();
-        photo = bytesOf(300 * 1024 + 7, 1);
-        writeFile(documents / "Photos/1/original.jpg", photo);
-        writeFile(documents / "Photos/1/thumbnail.raw", "raw");
-        writeFile(documents / "Photos/2/original.jpg", "locked photo");
-        video = bytesOf(5 * 1024 * 1024 + 3, 2);
-        writeFile(documents / "Videos/3/original.mov", video);
-        writeFile(documents / "PhotoLibrary", "database");
-        writeFile(documents / "notes.txt", "not shared");
-        before = snapshot(documents);
-        server = FtpServer::initWithPortWithDir(context, 0, documents, std::make_shared<FixtureMedia>(), "localhost");
+        auto library = std::make_shared<SharedLibraryFixture>(documents);
+        photo = library->photo;
+        video = library->video;
+        before = SharedLibraryFixture::snapshot(documents);
+        server = FtpServer::initWithPortWithDir(context, 0, documents, library, "localhost");
         ASSERT_TRUE(server);
         port = std::to_string(server->portNumber());
-        descriptors = openDescriptors();
+        descriptors = SharedLibraryFixture::openDescriptors();
     }
 
     void TearDown() override
@@ -94,9 +41,9 @@ protected:
             return;
         EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 0; }, 10));
         // Sessions and their data sockets are let go on the turn after they close.
-        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return openDescriptors() == descriptors; }, 5))
-            << openDescriptors() << " open, " << descriptors << " before";
-        EXPECT_EQ(snapshot(documents), before);
+        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return SharedLibraryFixture::openDescriptors() == descriptors; }, 5))
+            << SharedLibraryFixture::openDescriptors() << " open, " << descriptors << " before";
+        EXPECT_EQ(SharedLibraryFixture::snapshot(documents), before);
     }
 
     CommandResult run(const std::string& command)
@@ -148,7 +95,8 @@ print(ftp.pwd())
 print(ftp.nlst())
 lines = []
 ftp.retrlines('LIST', lines.append)
-print(len(lines), lines[0].split()[0], lines[0].split()[4], lines[0].split()[-1])
+line = [l for l in lines if l.endswith(' 1.jpg')][0].split()
+print(len(lines), line[0], line[4], line[-1])
 print(ftp.size('1.jpg'))
 print(ftp.sendcmd('CDUP'))
 print(ftp.pwd())
@@ -166,8 +114,8 @@ for bad in ['..', '/Photos/1', 'Recordings', '/../Photos']:
                       "['Photos', 'Videos']\n"
                       "250 OK. Current directory is /Photos/\n"
                       "/Photos/\n"
-                      "['1.jpg']\n"
-                      "1 -rw-r--r-- "
+                      "['4.jpg', '1.jpg']\n"
+                      "2 -rw-r--r-- "
             + std::to_string(photo.size()) + " 1.jpg\n" + std::to_string(photo.size())
             + "\n"
               "250 CDUP command successful.\n"
@@ -216,7 +164,7 @@ TEST_F(FtpServerTest, CurlAndLftpListAndFetch)
     EXPECT_EQ(run("timeout 20 curl -s -o " + fetched.string() + " " + url + "/Photos/1.jpg").exitStatus, 0);
     std::ifstream in(fetched, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), photo);
-    EXPECT_EQ(run("timeout 20 curl -s -l " + url + "/Photos/").output, "1.jpg\n");
+    EXPECT_EQ(run("timeout 20 curl -s -l " + url + "/Photos/").output, "4.jpg\n1.jpg\n");
     EXPECT_EQ(run("timeout 20 curl -s -P - -l " + url + "/").output, "Photos\nVideos\n");
     EXPECT_EQ(run("timeout 20 curl -s -I " + url + "/Videos/3.mov | grep -i length").output,
         "Content-Length: " + std::to_string(video.size()) + "\r\n");
