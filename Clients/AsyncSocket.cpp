@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -25,6 +26,12 @@ namespace {
     // other sockets of the run loop.
     constexpr int readsPerPass = 8;
     constexpr std::size_t sendFilePieceLimit = 4 * 1024 * 1024;
+    constexpr std::uint64_t sendFileTurnLimit = 32 * 1024 * 1024;
+
+    // One delivery pass's buffer, kept for the next pass on this thread; a pass that finds it
+    // taken (a nested one) makes its own.
+    thread_local std::unique_ptr<char[]> spareReadBuffer;
+    thread_local std::size_t spareReadBufferSize = 0;
 
     std::chrono::steady_clock::duration toDuration(double seconds)
     {
@@ -146,6 +153,8 @@ void AsyncSocket::adoptAccepted(asio::ip::tcp::socket socket)
     socket.non_blocking(true, error);
     if (error)
         return;
+    // Replies go out as a head and a body: waiting to coalesce them costs a delayed ACK each.
+    socket.set_option(asio::ip::tcp::no_delay(true), error);
     accepted->socket_ = std::move(socket);
     accepted->reportsClosing_ = true;
     if (delegate_)
@@ -181,6 +190,8 @@ bool AsyncSocket::connectTo(const asio::ip::address& address, std::uint16_t port
         self->readTimer_.cancel();
         if (!connectError)
             self->socket_.non_blocking(true, connectError);
+        if (!connectError)
+            self->socket_.set_option(asio::ip::tcp::no_delay(true), connectError);
         if (connectError) {
             self->closeWithError(connectError);
             return;
@@ -237,7 +248,24 @@ void AsyncSocket::armRead()
 void AsyncSocket::readPass()
 {
     auto self = shared_from_this();
-    std::unique_ptr<char[]> buffer(new char[readPassSize_]);
+    std::unique_ptr<char[]> buffer;
+    if (spareReadBufferSize >= readPassSize_) {
+        buffer = std::move(spareReadBuffer);
+        spareReadBufferSize = 0;
+    } else {
+        buffer.reset(new char[readPassSize_]);
+    }
+    struct GiveBack {
+        std::unique_ptr<char[]>& buffer;
+        std::size_t size;
+        ~GiveBack()
+        {
+            if (size > spareReadBufferSize) {
+                spareReadBuffer = std::move(buffer);
+                spareReadBufferSize = size;
+            }
+        }
+    } giveBack { buffer, readPassSize_ };
     for (int i = 0; i < readsPerPass && reading_ && socket_.is_open(); ++i) {
         std::error_code error;
         std::size_t count = socket_.read_some(asio::buffer(buffer.get(), readPassSize_), error);
@@ -273,8 +301,14 @@ void AsyncSocket::restartReadTimer()
 
 void AsyncSocket::write(Bytes bytes, double timeoutSeconds, long tag)
 {
+    write(std::move(bytes), Bytes(), timeoutSeconds, tag);
+}
+
+void AsyncSocket::write(Bytes bytes, Bytes more, double timeoutSeconds, long tag)
+{
     WritePacket packet;
     packet.bytes = std::move(bytes);
+    packet.more = std::move(more);
     packet.timeout = timeoutSeconds;
     packet.tag = tag;
     queueWrite(std::move(packet));
@@ -320,7 +354,14 @@ void AsyncSocket::continueWrite()
         sendFilePiece();
         return;
     }
-    auto rest = asio::buffer(packet.bytes.data() + packet.done, packet.bytes.size() - packet.done);
+    std::size_t done = static_cast<std::size_t>(packet.done);
+    std::array<asio::const_buffer, 2> rest;
+    if (done < packet.bytes.size()) {
+        rest = { asio::buffer(packet.bytes.data() + done, packet.bytes.size() - done), asio::buffer(packet.more.data(), packet.more.size()) };
+    } else {
+        done -= packet.bytes.size();
+        rest = { asio::buffer(packet.more.data() + done, packet.more.size() - done), asio::const_buffer() };
+    }
     socket_.async_write_some(rest, [self = shared_from_this()](std::error_code error, std::size_t count) {
         if (error == asio::error::operation_aborted || !self->writeInFlight_ || !self->socket_.is_open())
             return;
@@ -340,20 +381,26 @@ void AsyncSocket::continueWrite()
 void AsyncSocket::sendFilePiece()
 {
     WritePacket& packet = writes_.front();
-    off_t offset = static_cast<off_t>(packet.file.offset + packet.done);
-    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(packet.total() - packet.done, sendFilePieceLimit));
-    ssize_t sent = ::sendfile(socket_.native_handle(), packet.file.file->fd(), &offset, piece);
-    if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-        closeWithError(std::error_code(errno, std::generic_category()));
-        return;
-    }
-    if (sent == 0) {
-        // The file shrank under us: the promised length can no longer be sent.
-        closeWithError(asio::error::eof);
-        return;
-    }
-    if (sent > 0) {
+    // Send while the socket takes more, up to a turn's worth, then wait until it drains.
+    for (std::uint64_t sentThisTurn = 0; sentThisTurn < sendFileTurnLimit;) {
+        off_t offset = static_cast<off_t>(packet.file.offset + packet.done);
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(packet.total() - packet.done, sendFilePieceLimit));
+        ssize_t sent = ::sendfile(socket_.native_handle(), packet.file.file->fd(), &offset, piece);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno == EAGAIN)
+            break;
+        if (sent < 0) {
+            closeWithError(std::error_code(errno, std::generic_category()));
+            return;
+        }
+        if (sent == 0) {
+            // The file shrank under us: the promised length can no longer be sent.
+            closeWithError(asio::error::eof);
+            return;
+        }
         packet.done += static_cast<std::uint64_t>(sent);
+        sentThisTurn += static_cast<std::uint64_t>(sent);
         if (packet.done == packet.total()) {
             finishCurrentWrite();
             return;

@@ -72,6 +72,8 @@ public:
     void setReadPassSize(std::size_t bytes) { readPassSize_ = bytes; }
 
     void write(Bytes bytes, double timeoutSeconds, long tag);
+    // Two runs of bytes in one write, such as a reply's head and a small body.
+    void write(Bytes bytes, Bytes more, double timeoutSeconds, long tag);
     void writeFile(FileRegion region, double timeoutSeconds, long tag);
     std::size_t pendingWriteCount() const { return writes_.size(); }
 
@@ -94,12 +96,13 @@ public:
 private:
     struct WritePacket {
         Bytes bytes;
+        Bytes more;
         FileRegion file;
         bool isFile = false;
         std::uint64_t done = 0;
         double timeout = -1;
         long tag = 0;
-        std::uint64_t total() const { return isFile ? file.length : bytes.size(); }
+        std::uint64_t total() const { return isFile ? file.length : bytes.size() + more.size(); }
     };
 
     bool openAcceptor(asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint,

@@ -2,6 +2,8 @@
 
 #include <asio/post.hpp>
 
+#include <malloc.h>
+
 namespace clients {
 
 HTTPServer::HTTPServer(asio::io_context& context)
@@ -17,6 +19,16 @@ HTTPServer::~HTTPServer()
 bool HTTPServer::start(std::error_code& error)
 {
     stop();
+    // Every reply allocates and frees a body's worth of memory; without this the allocator hands
+    // the top of the heap back to the system after each one and faults it in again for the next.
+    ::mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    // Served paths are checked against the real root, worked out once here.
+    if (!documentRoot_.empty()) {
+        auto realRoot = std::filesystem::canonical(documentRoot_, error);
+        if (error)
+            return false;
+        documentRoot_ = realRoot;
+    }
     listener_ = AsyncSocket::create(context_, this);
     if (!listener_->acceptOn(interface_, port_, error)) {
         listener_.reset();

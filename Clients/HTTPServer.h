@@ -45,6 +45,7 @@ public:
     void stop();
     bool isRunning() const { return listener_ && listener_->isListening(); }
     std::uint16_t listeningPort() const;
+    // The real path of the document root once started.
     const std::filesystem::path& documentRoot() const { return documentRoot_; }
     asio::io_context& context() const { return context_; }
     std::size_t connectionCount() const { return connections_.size(); }

@@ -38,9 +38,9 @@ set(PELMO_CLASS_FOLDERS
   Classes/Share/YouTube
   Classes/Flickr
   Classes/Share
-  Classes/Share/FTPTransfer/Asynch
-  Classes/Share/FTPTransfer
   Classes/Share/WiFiSharing
+  Classes/Share/FTPTransfer
+  Classes/Share/FTPTransfer/Asynch
 )
 
 set(PELMO_CLASS_TARGETS "")

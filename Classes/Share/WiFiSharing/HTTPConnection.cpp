@@ -274,7 +274,15 @@ void HTTPConnection::replyToHTTPRequest()
     partHeadWritten_ = false;
     closingWritten_ = false;
     afterWrite_ = AfterWrite::SendBody;
-    socket_->write(clients::Bytes(preprocessResponse(head)), limits().writeTimeout, 0);
+    clients::Bytes body;
+    // A small body made in memory (a page, a thumbnail) leaves in the same write as its head.
+    const auto& first = ranges_.front();
+    if (!headOnly_ && ranges_headers_.empty() && first.length <= replyPieceSize && !httpResponse_->fileRegion(first.start, first.length)) {
+        httpResponse_->setOffset(first.start);
+        body = httpResponse_->readDataOfLength(static_cast<std::size_t>(first.length));
+        rangeDone_ = body.size();
+    }
+    socket_->write(clients::Bytes(preprocessResponse(head)), std::move(body), limits().writeTimeout, 0);
 }
 
 bool HTTPConnection::parseRangeRequestWithContentLength(const std::string& header, std::uint64_t contentLength)

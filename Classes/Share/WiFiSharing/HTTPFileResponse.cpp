@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -26,10 +27,11 @@ std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFilePath(const std::
     if (path.extension() == ".raw") {
         if (file->size() != rawThumbnailSize)
             return nullptr;
-        std::string raw(rawThumbnailSize, '\0');
-        if (file->readAt(0, raw.data(), raw.size()) != raw.size())
+        std::string image(bmpHeaderSize + rawThumbnailSize, '\0');
+        if (file->readAt(0, image.data() + bmpHeaderSize, rawThumbnailSize) != rawThumbnailSize)
             return nullptr;
-        bmp = clients::Bytes(bmpFromRawThumbnail(raw));
+        turnRawThumbnailIntoBMP(image);
+        bmp = clients::Bytes(std::move(image));
     }
     return std::make_shared<HTTPFileResponse>(path, std::move(file), std::move(bmp));
 }
@@ -44,32 +46,38 @@ HTTPFileResponse::HTTPFileResponse(std::filesystem::path path, std::shared_ptr<c
 {
 }
 
-std::string HTTPFileResponse::bmpFromRawThumbnail(std::string_view raw)
+void HTTPFileResponse::turnRawThumbnailIntoBMP(std::string& image)
 {
     constexpr std::size_t side = 128;
     constexpr std::size_t rowBytes = side * 3;
-    std::string bmp(bmpHeaderSize + rawThumbnailSize, '\0');
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    putLittleEndian(bmp, 2, static_cast<std::uint32_t>(bmp.size()), 4);
-    putLittleEndian(bmp, 10, bmpHeaderSize, 4);
-    putLittleEndian(bmp, 14, 40, 4);
-    putLittleEndian(bmp, 18, side, 4);
-    putLittleEndian(bmp, 22, side, 4);
-    putLittleEndian(bmp, 26, 1, 2);
-    putLittleEndian(bmp, 28, 24, 2);
-    putLittleEndian(bmp, 34, rawThumbnailSize, 4);
-    // BMP rows run from the bottom up and pixels are blue, green, red.
-    for (std::size_t row = 0; row < side; ++row) {
-        const char* from = raw.data() + (side - 1 - row) * rowBytes;
-        char* to = bmp.data() + bmpHeaderSize + row * rowBytes;
+    image[0] = 'B';
+    image[1] = 'M';
+    putLittleEndian(image, 2, static_cast<std::uint32_t>(image.size()), 4);
+    putLittleEndian(image, 10, bmpHeaderSize, 4);
+    putLittleEndian(image, 14, 40, 4);
+    putLittleEndian(image, 18, side, 4);
+    putLittleEndian(image, 22, side, 4);
+    putLittleEndian(image, 26, 1, 2);
+    putLittleEndian(image, 28, 24, 2);
+    putLittleEndian(image, 34, rawThumbnailSize, 4);
+    // BMP rows run from the bottom up and pixels are blue, green, red: each pair of rows trades
+    // places through one row's worth of stack, turning its pixels on the way.
+    char* pixels = image.data() + bmpHeaderSize;
+    char top[rowBytes];
+    auto turned = [](char* to, const char* from) {
         for (std::size_t x = 0; x < rowBytes; x += 3) {
             to[x] = from[x + 2];
             to[x + 1] = from[x + 1];
             to[x + 2] = from[x];
         }
+    };
+    for (std::size_t row = 0; row < side / 2; ++row) {
+        char* upper = pixels + row * rowBytes;
+        char* lower = pixels + (side - 1 - row) * rowBytes;
+        turned(top, upper);
+        turned(upper, lower);
+        std::memcpy(lower, top, rowBytes);
     }
-    return bmp;
 }
 
 std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& path)

@@ -17,8 +17,9 @@ public:
     static std::shared_ptr<HTTPFileResponse> initWithFilePath(const std::filesystem::path& path);
     // The Content-Type a file of this name is served with.
     static std::string contentTypeForPath(const std::filesystem::path& path);
-    // The BMP image of a raw thumbnail's bytes.
-    static std::string bmpFromRawThumbnail(std::string_view raw);
+    // Turns an image whose pixels (from byte 54 on) hold a raw thumbnail into its BMP form, in
+    // place: the headers, rows bottom up, pixels blue, green, red.
+    static void turnRawThumbnailIntoBMP(std::string& image);
 
     HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, clients::Bytes bmp);
 

@@ -74,15 +74,12 @@ bool HTTPRequestPath::namesFolder(std::string_view target)
 }
 
 std::optional<std::filesystem::path> HTTPRequestPath::containedPath(
-    const std::filesystem::path& root, const std::vector<std::string>& components)
+    const std::filesystem::path& realRoot, const std::vector<std::string>& components)
 {
-    std::error_code error;
-    auto realRoot = std::filesystem::canonical(root, error);
-    if (error)
-        return std::nullopt;
     std::filesystem::path path = realRoot;
     for (const auto& part : components)
         path /= part;
+    std::error_code error;
     auto realPath = std::filesystem::canonical(path, error);
     if (error || !isInside(realPath, realRoot))
         return std::nullopt;

@@ -17,7 +17,8 @@ public:
     static std::optional<std::vector<std::string>> components(std::string_view target);
     // Whether the decoded path ends in "/" (a folder was asked for).
     static bool namesFolder(std::string_view target);
-    // The real path of root/components when it lies inside the real root; none otherwise.
+    // The real path of realRoot/components when it lies inside `realRoot`, which must itself be
+    // a real path (no symbolic links, no dot segments); none otherwise.
     static std::optional<std::filesystem::path> containedPath(
-        const std::filesystem::path& root, const std::vector<std::string>& components);
+        const std::filesystem::path& realRoot, const std::vector<std::string>& components);
 };

@@ -140,6 +140,7 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
     const std::filesystem::path& root = server().documentRoot();
     if (components.front() == "WiFi") {
         auto path = HTTPRequestPath::containedPath(root / "WiFi", { components.begin() + 1, components.end() });
+        // A web folder that is itself a link elsewhere is refused along with everything in it.
         return path ? HTTPFileResponse::initWithFilePath(*path) : nullptr;
     }
     if (components.size() != 3)

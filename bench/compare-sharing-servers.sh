@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Loads Pelmo's WiFi servers and their peers side by side on loopback, in one run, over the same
+# files, and prints Pelmo's figure as a ratio to the peer's (above 1.0: Pelmo does better):
+#   - thumbnails: requests a second with wrk; Pelmo turns "thumbnail.raw" into BMP on every
+#     request, nginx serves the same image converted beforehand;
+#   - originals: MB/s with wrk downloading a 64 MB photo over and over;
+#   - FTP: MB/s of one RETR of a 1 GB movie with curl, against vsftpd (anonymous, read-only),
+#     and the servers' peak memory during it.
+# Both web servers run one worker; every figure is the median of RUNS runs.
+#   bench/compare-sharing-servers.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+seconds=${SECONDS_PER_RUN:-5}
+
+if ! command -v nginx >/dev/null || ! command -v vsftpd >/dev/null || ! command -v wrk >/dev/null; then
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nginx-light vsftpd wrk curl
+fi
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
+cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target SharingServerTool bundle >/dev/null
+tool="$PWD/$build/bench/SharingServerTool"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The same library for every server.
+docs="$work/home/Documents"
+mkdir -p "$docs/Photos/1" "$docs/Videos/2" "$work/home/Library" "$work/home/tmp"
+head -c 49152 /dev/urandom > "$docs/Photos/1/thumbnail.raw"
+head -c $((64 * 1024 * 1024)) /dev/urandom > "$docs/Photos/1/original.jpg"
+head -c $((1024 * 1024 * 1024)) /dev/zero > "$docs/Videos/2/original.mov"
+python3 - "$docs/Photos/1/thumbnail.raw" "$docs/Photos/1/thumbnail.bmp" <<'PY'
+import struct, sys
+raw = open(sys.argv[1], 'rb').read()
+rows = [raw[i * 384:(i + 1) * 384] for i in range(128)][::-1]
+pixels = b''.join(bytes(b for p in range(128) for b in row[p * 3:p * 3 + 3][::-1]) for row in rows)
+head = b'BM' + struct.pack('<IHHI', 54 + len(pixels), 0, 0, 54)
+info = struct.pack('<IiiHHIIiiII', 40, 128, 128, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+open(sys.argv[2], 'wb').write(head + info + pixels)
+PY
+chmod -R a+rX "$docs"
+cat "$docs/Photos/1/thumbnail.raw" "$docs/Photos/1/original.jpg" "$docs/Videos/2/original.mov" > /dev/null
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Pelmo
+"$tool" "$work/home" 0 0 > "$work/pelmo.out" 2> "$work/pelmo.err" &
+pids+=($!)
+pelmo_pid=$!
+for _ in $(seq 50); do grep -q '^address' "$work/pelmo.out" 2>/dev/null && break; sleep 0.1; done
+web_port=$(awk '/^web/ { print $2 }' "$work/pelmo.out")
+ftp_port=$(awk '/^ftp/ { print $2 }' "$work/pelmo.out")
+
+# nginx, one worker, files sent with sendfile
+nginx_port=$(free_port)
+mkdir -p "$work/nginx"
+cat > "$work/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server { listen 127.0.0.1:$nginx_port; root $docs; }
+}
+CONF
+nginx -c "$work/nginx/nginx.conf" &
+pids+=($!)
+
+# vsftpd, anonymous and read-only
+vsftpd_port=$(free_port)
+mkdir -p /var/run/vsftpd/empty
+cat > "$work/vsftpd.conf" <<CONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$vsftpd_port
+background=NO
+anonymous_enable=YES
+local_enable=NO
+write_enable=NO
+anon_root=$docs
+no_anon_password=YES
+seccomp_sandbox=NO
+pasv_enable=YES
+pasv_min_port=40000
+pasv_max_port=40100
+xferlog_enable=NO
+CONF
+vsftpd "$work/vsftpd.conf" &
+pids+=($!)
+sleep 1
+
+wrk_requests() { wrk -t1 -c16 -d"${seconds}s" "$1" | awk '/Requests\/sec/ { print $2 }'; }
+wrk_megabytes() {
+  wrk -t1 -c4 -d"${seconds}s" "$1" | awk '/Transfer\/sec/ {
+    v = $2; u = substr(v, length(v) - 1); n = v + 0
+    if (u == "GB") n *= 1024; else if (u == "KB") n /= 1024
+    print n }'
+}
+ftp_speed() { curl -s -o /dev/null -w '%{speed_download}\n' "$1" | awk '{ print $1 / 1048576 }'; }
+peak_kb() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+
+for _ in $(seq "$runs"); do
+  wrk_requests "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" >> "$work/thumb.pelmo"
+  wrk_requests "http://127.0.0.1:$nginx_port/Photos/1/thumbnail.bmp" >> "$work/thumb.nginx"
+  wrk_megabytes "http://127.0.0.1:$web_port/Photos/1/original.jpg" >> "$work/orig.pelmo"
+  wrk_megabytes "http://127.0.0.1:$nginx_port/Photos/1/original.jpg" >> "$work/orig.nginx"
+done
+pelmo_before=$(peak_kb "$pelmo_pid")
+for _ in $(seq "$runs"); do
+  ftp_speed "ftp://127.0.0.1:$ftp_port/Videos/2.mov" >> "$work/ftp.pelmo"
+  # vsftpd forks a session per client: watch the largest of its processes during the download.
+  ( while sleep 0.05; do for p in $(pgrep -x vsftpd); do peak_kb "$p" 2>/dev/null || true; done; done ) >> "$work/vsftpd.rss" &
+  watcher=$!
+  ftp_speed "ftp://127.0.0.1:$vsftpd_port/Videos/2/original.mov" >> "$work/ftp.vsftpd"
+  kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
+done
+pelmo_after=$(peak_kb "$pelmo_pid")
+
+thumb_pelmo=$(median < "$work/thumb.pelmo"); thumb_nginx=$(median < "$work/thumb.nginx")
+orig_pelmo=$(median < "$work/orig.pelmo"); orig_nginx=$(median < "$work/orig.nginx")
+ftp_pelmo=$(median < "$work/ftp.pelmo"); ftp_vsftpd=$(median < "$work/ftp.vsftpd")
+vsftpd_peak=$(sort -g "$work/vsftpd.rss" | tail -1)
+
+printf 'thumbnails   Pelmo %10.0f req/s   nginx  %10.0f req/s   ratio %s\n' "$thumb_pelmo" "$thumb_nginx" "$(ratio "$thumb_pelmo" "$thumb_nginx")"
+printf 'originals    Pelmo %10.1f MB/s    nginx  %10.1f MB/s    ratio %s\n' "$orig_pelmo" "$orig_nginx" "$(ratio "$orig_pelmo" "$orig_nginx")"
+printf 'FTP RETR 1GB Pelmo %10.1f MB/s    vsftpd %10.1f MB/s    ratio %s\n' "$ftp_pelmo" "$ftp_vsftpd" "$(ratio "$ftp_pelmo" "$ftp_vsftpd")"
+printf 'peak memory  Pelmo %7d kB before the 1 GB downloads, %d kB after; vsftpd session %d kB\n' \
+  "$pelmo_before" "$pelmo_after" "$vsftpd_peak"
