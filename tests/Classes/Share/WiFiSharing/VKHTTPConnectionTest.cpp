@@ -253,7 +253,8 @@ print(half.recv(100) == b'')
     CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "hostile.py").string() + " 2>&1");
     HTTPConnection::limits() = HTTPConnection::Limits();
     EXPECT_EQ(result.output, "True True\nTrue\n");
-    EXPECT_TRUE(changes().empty());
+    // The half-received upload goes with its connection, which is let go a turn after it closed.
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return changes().empty(); }, 5));
 }
 
 TEST_F(VKHTTPConnectionTest, ABrowserShowsThePhotosPageWithEverythingItAsksFor)
