@@ -2,13 +2,13 @@
 
 #include "Classes/Model/Database/VKDatabaseInterface.h"
 #include "Classes/Model/ImageResize.h"
+#include "Classes/Model/MediaLibraryFiles.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKKeyGenerator.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/Model/VKVideo.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Console.h"
-#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -18,13 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
-#include <unistd.h>
 
-using platform::FileManager;
 using platform::Image;
 using platform::Value;
 
@@ -35,59 +30,6 @@ std::weak_ptr<VKDataSource> currentStore;
 
 // How long termination waits for completions of background saves to reach the main thread.
 constexpr double completionTimeout = 5.0;
-
-// Only names made of digits name a medium's folder.
-std::optional<std::int64_t> mediaIdFromFolderName(std::string_view name)
-{
-    std::int64_t mediaId = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), mediaId);
-    if (name.empty() || error != std::errc() || end != name.data() + name.size() || name.front() == '-')
-        return std::nullopt;
-    return mediaId;
-}
-
-// The ids named by the entries of a base folder (read directly: a large library has tens of
-// thousands of them, and opening waits for this).
-std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base)
-{
-    std::vector<std::pair<std::int64_t, std::string>> folders;
-    DIR* folder = ::opendir(base.c_str());
-    if (!folder)
-        return folders;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (auto mediaId = mediaIdFromFolderName(entry->d_name))
-            folders.emplace_back(*mediaId, entry->d_name);
-    }
-    ::closedir(folder);
-    return folders;
-}
-
-bool syncFile(const std::filesystem::path& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-// A copy that is either whole at `to` or not there at all.
-bool copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    auto partial = to;
-    partial.replace_filename(".partial-" + to.filename().string());
-    FileManager::removeItem(partial);
-    if (!FileManager::copyItem(from, partial) || !syncFile(partial)) {
-        FileManager::removeItem(partial);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, to, error);
-    if (error)
-        FileManager::removeItem(partial);
-    return !error;
-}
 
 double infoNumber(const BGPhotoInfo& info, std::string_view key, double otherwise)
 {
@@ -150,7 +92,7 @@ VKDataSource::VKDataSource()
     bool listed = !mDataBaseInterface_->getAll(mMediaIDs_);
     removeUnsavedMedias();
     if (listed && mDataBaseInterface_->isDatabaseValid())
-        removeFoldersWithoutRows();
+        removeMediaFoldersWithoutRows(mMediaIDs_);
     mKeyGenerator_ = std::make_shared<VKKeyGenerator>(*this);
 }
 
@@ -160,19 +102,6 @@ std::shared_ptr<VKDatabaseInterface> VKDataSource::database() const
 {
     std::lock_guard lock(mutex_);
     return mDataBaseInterface_;
-}
-
-// What a save interrupted before its row was inserted leaves behind.
-void VKDataSource::removeFoldersWithoutRows()
-{
-    IDList rows = mMediaIDs_;
-    std::sort(rows.begin(), rows.end());
-    for (const auto& base : { VKMediaBase::photoBaseFolder(), VKMediaBase::videoBaseFolder() }) {
-        for (const auto& [mediaId, name] : mediaFolders(base)) {
-            if (!std::binary_search(rows.begin(), rows.end(), mediaId))
-                FileManager::removeItem(base / name);
-        }
-    }
 }
 
 VKDataSource::IDList VKDataSource::getAll()

@@ -135,7 +135,6 @@ private:
     std::shared_ptr<VKDatabaseInterface> database() const;
     MediaID newMediaID();
     void insertRecord(const std::shared_ptr<VKMediaBase>& record);
-    void removeFoldersWithoutRows();
     std::vector<std::shared_ptr<VKMediaBase>> recordsFor(const IDList& ids);
     // Drops the media from the list and the map and removes their folders.
     void forgetMedia(const IDList& ids, const std::vector<std::shared_ptr<VKMediaBase>>& records);
