@@ -3,6 +3,7 @@
 #include "App/LibrarySummary.h"
 #include "App/Simulator.h"
 #include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/Model/VKGeoTagDelegate.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Media/AudioSession.h"
@@ -95,12 +96,20 @@ bool geotag(Simulator& simulator, const Arguments& arguments)
     auto delegate = PelmoAppDelegate::appDelegate();
     if (!delegate)
         return simulator.fail("the application is not running");
-    if (arguments.size() == 1 && arguments[0] == "start")
+    const std::string what = arguments.size() == 1 ? arguments[0] : "";
+    if (what == "start") {
         delegate->startGeoTagTimer();
-    else if (arguments.size() == 1 && arguments[0] == "stop")
+    } else if (what == "stop") {
         delegate->stopGeoTagTimer();
-    else
-        return simulator.fail("usage: geotag start|stop");
+    } else if (what == "status") {
+        auto service = VKGeoTagDelegate::sharedGeoTagDelegate();
+        const auto location = service->mCurrentLocation();
+        simulator.out() << "refresh " << (delegate->mIsThreadActive() ? "waiting for a position" : "idle")
+                        << ", access " << (service->mIsCLAccessAllowed() ? "allowed" : "denied") << ", location "
+                        << location.latitude << " " << location.longitude << "\n";
+    } else {
+        return simulator.fail("usage: geotag start|stop|status");
+    }
     return true;
 }
 
@@ -137,7 +146,7 @@ std::vector<SimulatorCommand> applicationCommands()
         { "url", "URL", "the system opens the application with a URL", openURL },
         { "location", "LAT LON [ACC [AGE]] | unknown|deny|network", "the location hardware reports a fix or a failure",
             location },
-        { "geotag", "start|stop", "start or stop the periodic location refresh", geotag },
+        { "geotag", "start|stop|status", "the periodic location refresh, and what it found", geotag },
         { "wait", "SECONDS", "let the application run for a while", wait },
         { "library", "", "list the media library on disk", library },
         { "quit", "", "end the application (it is told it terminates)", quit },

@@ -11,7 +11,9 @@
 #include "Platform/UI/Window.h"
 
 #include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <iostream>
 
 namespace {
@@ -113,26 +115,59 @@ bool Simulator::runScript(const std::filesystem::path& script)
     return allSucceeded;
 }
 
+namespace {
+
+// Lines from the terminal, read on a thread of their own so that the application's run loop keeps
+// turning (timers, animations, the location service) while nobody types. Shared with that thread,
+// which may outlive the simulator while it waits for a line that never comes.
+struct TerminalLines {
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    bool ended = false;
+
+    bool ready()
+    {
+        std::lock_guard lock(mutex);
+        return ended || !lines.empty();
+    }
+
+    std::optional<std::string> next()
+    {
+        std::lock_guard lock(mutex);
+        if (lines.empty())
+            return std::nullopt;
+        auto line = std::move(lines.front());
+        lines.pop_front();
+        return line;
+    }
+};
+
+}
+
 bool Simulator::runInteractive(std::istream& in)
 {
-    out_ << "Pelmo simulator. Commands:\n";
-    printHelp();
+    out_ << "Pelmo simulator. Type help for the commands, quit to end.\n";
     prompt();
-    // The terminal is read on a thread of its own, so that the application's run loop keeps
-    // turning (timers, animations, the location service) while nobody types.
-    auto loop = platform::RunLoop::main().handle();
-    platform::Thread::detach([this, &in, loop] {
+    auto terminal = std::make_shared<TerminalLines>();
+    platform::Thread::detach([terminal, &in] {
         for (std::string line; std::getline(in, line);) {
-            loop->post([this, line] {
-                lastSucceeded_ = execute(line);
-                if (!quitRequested_)
-                    prompt();
-            });
+            std::lock_guard lock(terminal->mutex);
+            terminal->lines.push_back(std::move(line));
         }
-        loop->post([this] { requestQuit(); });
+        std::lock_guard lock(terminal->mutex);
+        terminal->ended = true;
     });
-    while (!quitRequested_)
-        platform::RunLoop::main().runUntil([this] { return quitRequested_; }, waitForInput);
+    // One command at a time: the next line waits until the one before has run.
+    while (!quitRequested_) {
+        platform::RunLoop::main().runUntil([&] { return terminal->ready(); }, waitForInput);
+        if (auto line = terminal->next()) {
+            lastSucceeded_ = execute(*line);
+            if (!quitRequested_)
+                prompt();
+        } else if (terminal->ready()) {
+            requestQuit();
+        }
+    }
     return lastSucceeded_;
 }
 

@@ -28,7 +28,8 @@ public:
     // Every line of the file, each echoed first; answers whether all of them worked.
     bool runScript(const std::filesystem::path& script);
     // Lines from the terminal until "quit" or the end of the input; answers whether the last
-    // command worked.
+    // command worked. The input is read on a thread that may outlive the simulator, so it must
+    // live as long as the program (standard input).
     bool runInteractive(std::istream& in);
 
     void requestQuit() { quitRequested_ = true; }

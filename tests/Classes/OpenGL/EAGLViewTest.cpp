@@ -6,6 +6,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/Window.h"
+#include "Support/ConsoleCapture.h"
 
 namespace {
 
@@ -160,6 +161,21 @@ TEST_F(EAGLViewTest, AnElementOffTheScreenDrawsNothingAndAnswersItsTexture)
         glEnable(GL_TEXTURE_2D);
     });
     EXPECT_EQ(pixel(frame, 10, 479), white);
+}
+
+}
+
+namespace {
+
+TEST(EAGLViewFramebuffer, AnIncompleteFramebufferIsLoggedAndTheViewStillRuns)
+{
+    pelmo::test::ConsoleCapture console;
+    auto view = EAGLView::create({ 0, 0, 0, 0 });
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(console.error().starts_with("failed to make complete framebuffer object 8c")) << console.error();
+    view->drawSelf();
+    view.reset();
+    (void)platform::GLContext::setCurrentContext(nullptr);
 }
 
 }
