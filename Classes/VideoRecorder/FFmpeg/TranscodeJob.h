@@ -58,6 +58,8 @@ struct TranscodeOutputSpec {
     // Codec options by name ("-dct", "-idct", ...), for the encoders and decoders that know them.
     TranscodeNamedOptions codecOptions;
     TranscodeNamedOptions formatOptions;
+    // Scaler options by name ("-sws_flags", ...), for the frames this output rescales.
+    TranscodeNamedOptions scalerOptions;
 };
 
 struct TranscodeJob {

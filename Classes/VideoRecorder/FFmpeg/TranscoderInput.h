@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/VideoRecorder/FFmpeg/TranscoderInputSink.h"
+
 #include <functional>
 
 extern "C" {
@@ -8,21 +10,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-struct AVFrame;
-struct AVPacket;
-
 // Answers true once the run that asks has been cancelled.
 using TranscodeCancelCheck = std::function<bool()>;
-
-// Where an input delivers what it reads: packets for streams that are copied, decoded frames for
-// streams that are encoded. Time stamps are in the stream's time base with the input's start moved
-// to zero. A false answer (a failed write) stops the run.
-class TranscoderInputSink {
-public:
-    virtual ~TranscoderInputSink() = default;
-    virtual bool inputPacket(int input, int stream, AVPacket* packet) = 0;
-    virtual bool inputFrame(int input, int stream, AVFrame* frame) = 0;
-};
 
 // One input file of a run.
 class TranscoderInput {

@@ -28,12 +28,14 @@ void forward(void* context, int messageLevel, const char* format, va_list argume
     platform::printError("%s", line);
 }
 
+// In place from the start, so that FFmpeg is quiet even before the first run (a movie probed for
+// its duration, say).
+[[maybe_unused]] const bool routed = (av_log_set_callback(forward), true);
+
 } // namespace
 
 void TranscoderLog::beginRun(int runLevel)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { av_log_set_callback(forward); });
     setLevel(runLevel);
     std::lock_guard guard(lastErrorLock);
     lastErrorText.clear();

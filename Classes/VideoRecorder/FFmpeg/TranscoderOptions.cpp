@@ -430,15 +430,17 @@ private:
 
     bool namedOption(const std::string& name, const std::string& value)
     {
-        const AVClass* codecClass = avcodec_get_class();
-        const AVClass* formatClass = avformat_get_class();
-        if (av_opt_find(&codecClass, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
-            settings_.codecOptions.emplace_back(name, value);
-        else if (av_opt_find(&formatClass, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
-            settings_.formatOptions.emplace_back(name, value);
-        else
-            return fail("unrecognized option '%s'", name.c_str());
-        return true;
+        const std::pair<const AVClass*, TranscodeNamedOptions*> kinds[] = {
+            {avcodec_get_class(), &settings_.codecOptions},
+            {avformat_get_class(), &settings_.formatOptions},
+            {sws_get_class(), &settings_.scalerOptions},
+        };
+        for (auto [optionClass, options] : kinds)
+            if (av_opt_find(&optionClass, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) {
+                options->emplace_back(name, value);
+                return true;
+            }
+        return fail("unrecognized option '%s'", name.c_str());
     }
 
     bool input(const std::string&, const std::string& path)

@@ -14,7 +14,7 @@
 // "-f", the codec choices (including "copy") and "-vn"/"-an" apply to the next file only; "-s",
 // "-r" and "-pix_fmt" given after the last input hold until the next input, and an output without
 // them follows its last input's video; everything else holds for all later outputs. Names the table
-// lacks go to "default": a generic codec or format option by that name, else an error.
+// lacks go to "default": a generic codec, format or scaler option by that name, else an error.
 //
 // Only part of the table has an effect here (see `isSupported`); the others parse and make the run
 // fail rather than be ignored.

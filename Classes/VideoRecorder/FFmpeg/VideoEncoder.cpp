@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -60,6 +61,29 @@ void configure(AVCodecContext* encoder, const TranscodeOutputSpec& spec, const T
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }
 
+// Bicubic unless the vector's scaler options say otherwise.
+SwsContext* makeScaler(const AVFrame* frame, const AVCodecContext* encoder, const TranscodeNamedOptions& options)
+{
+    SwsContext* scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    av_opt_set_int(scaler, "srcw", frame->width, 0);
+    av_opt_set_int(scaler, "srch", frame->height, 0);
+    av_opt_set_int(scaler, "src_format", frame->format, 0);
+    av_opt_set_int(scaler, "dstw", encoder->width, 0);
+    av_opt_set_int(scaler, "dsth", encoder->height, 0);
+    av_opt_set_int(scaler, "dst_format", encoder->pix_fmt, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
+    AVDictionary* named = dictionaryOf(options);
+    const int set = av_opt_set_dict(scaler, &named);
+    av_dict_free(&named);
+    if (set < 0 || sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
 } // namespace
 
 std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int input, int stream,
@@ -85,16 +109,17 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int
     target->time_base = encoder->time_base;
     target->avg_frame_rate = encoder->framerate;
     return std::unique_ptr<VideoEncoder>(
-        new VideoEncoder(output, input, stream, encoder, target, source.timeBase, spec.maxVideoFrames));
+        new VideoEncoder(output, input, stream, encoder, target, source.timeBase, spec));
 }
 
 VideoEncoder::VideoEncoder(TranscoderOutput& output, int input, int stream, AVCodecContext* encoder, AVStream* target,
-                           AVRational sourceTimeBase, int maxFrames)
-    : TranscoderStream(input, stream, maxFrames)
+                           AVRational sourceTimeBase, const TranscodeOutputSpec& spec)
+    : TranscoderStream(input, stream, spec.maxVideoFrames)
     , output_(output)
     , encoder_(encoder)
     , target_(target)
     , sourceTimeBase_(sourceTimeBase)
+    , scalerOptions_(spec.scalerOptions)
     , scaled_(av_frame_alloc())
     , passed_(av_frame_alloc())
     , packet_(av_packet_alloc())
@@ -137,10 +162,7 @@ AVFrame* VideoEncoder::prepare(AVFrame* frame)
 {
     if (frame->width == encoder_->width && frame->height == encoder_->height && frame->format == encoder_->pix_fmt)
         return av_frame_ref(passed_, frame) >= 0 ? passed_ : nullptr;
-    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   encoder_->width, encoder_->height, encoder_->pix_fmt, SWS_BICUBIC, nullptr,
-                                   nullptr, nullptr);
-    if (!scaler_)
+    if (!prepareScaler(frame))
         return nullptr;
     if (!scaled_->buf[0]) {
         scaled_->format = encoder_->pix_fmt;
@@ -154,6 +176,22 @@ AVFrame* VideoEncoder::prepare(AVFrame* frame)
         return nullptr;
     sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, scaled_->data, scaled_->linesize);
     return scaled_;
+}
+
+bool VideoEncoder::prepareScaler(const AVFrame* frame)
+{
+    if (scaler_ && frame->width == scalerWidth_ && frame->height == scalerHeight_ && frame->format == scalerFormat_)
+        return true;
+    sws_freeContext(scaler_);
+    scaler_ = makeScaler(frame, encoder_, scalerOptions_);
+    scalerWidth_ = frame->width;
+    scalerHeight_ = frame->height;
+    scalerFormat_ = frame->format;
+    if (!scaler_)
+        TranscoderLog::error("cannot scale %dx%d %s to %dx%d for '%s'", frame->width, frame->height,
+                             av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format)), encoder_->width,
+                             encoder_->height, output_.path().c_str());
+    return scaler_ != nullptr;
 }
 
 bool VideoEncoder::send(AVFrame* frame)

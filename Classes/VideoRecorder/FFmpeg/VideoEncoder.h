@@ -14,8 +14,9 @@ struct AVStream;
 struct SwsContext;
 
 // A video stream encoded from decoded frames: it holds the output's constant frame rate by
-// duplicating or dropping frames, scales (bicubic) when size or pixel format differ, and encodes.
-// A frame that needs no scaling goes to the encoder as it is, without a copy.
+// duplicating or dropping frames, scales (bicubic unless scaler options say otherwise) when size or
+// pixel format differ, and encodes. A frame that needs no scaling goes to the encoder as it is,
+// without a copy.
 class VideoEncoder final : public TranscoderStream {
 public:
     static std::unique_ptr<VideoEncoder> create(TranscoderOutput& output, int input, int stream,
@@ -28,15 +29,21 @@ public:
 
 private:
     VideoEncoder(TranscoderOutput& output, int input, int stream, AVCodecContext* encoder, AVStream* target,
-                 AVRational sourceTimeBase, int maxFrames);
+                 AVRational sourceTimeBase, const TranscodeOutputSpec& spec);
     AVFrame* prepare(AVFrame* frame);
+    bool prepareScaler(const AVFrame* frame);
     bool send(AVFrame* frame);
 
     TranscoderOutput& output_;
     AVCodecContext* encoder_;
     AVStream* target_;
     AVRational sourceTimeBase_;
+    TranscodeNamedOptions scalerOptions_;
     SwsContext* scaler_ = nullptr;
+    // What the scaler was made for: a frame of another size or format needs a new one.
+    int scalerWidth_ = 0;
+    int scalerHeight_ = 0;
+    int scalerFormat_ = -1;
     AVFrame* scaled_;
     AVFrame* passed_;
     AVPacket* packet_;

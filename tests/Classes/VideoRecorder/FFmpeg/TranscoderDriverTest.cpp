@@ -10,8 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 using movies::FlatFrame;
 
@@ -96,6 +103,51 @@ TEST_F(TranscoderDriver, FirstFrameBecomesA639By480RgbPng)
         // Full-range RGB of the frame's limited-range luma.
         EXPECT_NEAR(grey, (luma - 16) * 255 / 219, 4);
     }
+}
+
+// Bicubic by default; a scaler option given by name changes how the frame is resized.
+TEST_F(TranscoderDriver, ScalerOptionsChooseHowFramesAreResized)
+{
+    const auto checker = path("checker.mov");
+    const std::string cell = "'255*mod(floor(X/4)+floor(Y/4)\\,2)'";
+    ASSERT_TRUE(movies::ffmpeg({"-f", "lavfi", "-i",
+                                "color=c=black:s=320x240:d=0.2,geq=r=" + cell + ":g=" + cell + ":b=" + cell, "-c:v",
+                                "png", "-pix_fmt", "rgb24", checker.string()}));
+    const auto colours = [&](const std::vector<std::string>& options) {
+        const auto png = path("frame.png");
+        std::filesystem::remove(png);
+        std::vector<std::string> arguments = options;
+        const auto firstFrame = transcoderFirstFrameArguments(checker.string(), png.string());
+        arguments.insert(arguments.end(), firstFrame.begin(), firstFrame.end());
+        EXPECT_EQ(runTranscoder(arguments), 0) << transcoderLastError();
+        const auto counted = pelmo::test::runPython(
+            "import sys; from PIL import Image\nprint(len(set(Image.open(sys.argv[1]).getdata())))", {png.string()});
+        return counted ? std::stoi(*counted) : -1;
+    };
+    EXPECT_EQ(colours({"-sws_flags", "neighbor"}), 2);
+    EXPECT_GT(colours({}), 2);
+    EXPECT_EQ(runTranscoder({"-sws_flags", "nosuchflag", "-i", checker.string(), "-s", "639x480",
+                             path("never.png").string()}),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(path("never.png")));
+}
+
+// Only the recorder's input reads the ring: a movie's first frame taken during a recording leaves
+// the recording's frames where they are.
+TEST_F(TranscoderDriver, MoviesAreReadFromTheirFilesWhileARecordingRuns)
+{
+    const auto movie = path("imported.mov");
+    ASSERT_EQ(movies::encodeFlatMovie(movie, 160, 200, 12, {{120}}), 0);
+    FrameQueue& ring = FrameQueue::shared();
+    ring.reset({{160, 200, 160, 200, 0, false, false}, false, false, 2});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ring.publish(ring.makeBuffer(), 0));
+
+    EXPECT_EQ(runTranscoder(transcoderFirstFrameArguments(movie.string(), path("first.png").string())), 0)
+        << transcoderLastError();
+    EXPECT_EQ(ring.readIndex(), 0);
+    EXPECT_EQ(ring.pendingCount(), 3);
+    ring.finish();
 }
 
 TEST_F(TranscoderDriver, MergeCopiesTheSoundAndTheVideoUnchanged)
@@ -257,9 +309,28 @@ TEST_F(TranscoderDriver, CancellingStopsARunWaitingForRecorderFrames)
 
 TEST_F(TranscoderDriver, LoggingGoesToTheConsoleOnlyWhenAskedFor)
 {
+    // Quiet from the start: nothing reaches standard error before any run, as each case here
+    // runs in a process of its own.
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    const auto caught = path("stderr.txt");
+    const int file = open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDERR_FILENO);
+    av_log(nullptr, AV_LOG_ERROR, "an FFmpeg error\n");
+    std::fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    close(file);
+    EXPECT_EQ(std::filesystem::file_size(caught), 0u);
+
     pelmo::test::ConsoleCapture console;
-    EXPECT_EQ(runTranscoder({"-loglevel", "error", "-i", path("missing.mov").string(), path("x.png").string()}), 1);
-    EXPECT_NE(console.error().find("missing.mov"), std::string::npos) << console.error();
+    const auto corrupt = path("corrupt.mov");
+    pelmo::test::writeFileBytes(corrupt, std::vector<std::uint8_t>(4096, 0x5a));
+    EXPECT_EQ(runTranscoder({"-i", corrupt.string(), path("x.png").string()}), 1);
+    EXPECT_EQ(console.error(), "");
+    EXPECT_EQ(runTranscoder({"-loglevel", "error", "-i", corrupt.string(), path("x.png").string()}), 1);
+    EXPECT_NE(console.error().find("corrupt.mov"), std::string::npos) << console.error();
+    EXPECT_NE(console.error().find("[mov,mp4,m4a,3gp,3g2,mj2"), std::string::npos) << "FFmpeg's own messages too";
 }
 
 } // namespace
