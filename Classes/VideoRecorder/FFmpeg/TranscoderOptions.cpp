@@ -198,12 +198,31 @@ void printHelp()
     }
 }
 
+struct Library {
+    const char* name;
+    unsigned (*version)();
+    const char* (*licence)();
+};
+
+constexpr Library kLibraries[] = {
+    {"libavutil", avutil_version, avutil_license},
+    {"libavcodec", avcodec_version, avcodec_license},
+    {"libavformat", avformat_version, avformat_license},
+    {"libswscale", swscale_version, swscale_license},
+};
+
 void printVersions()
 {
-    const unsigned versions[] = {avutil_version(), avcodec_version(), avformat_version(), swscale_version()};
-    const char* names[] = {"libavutil", "libavcodec", "libavformat", "libswscale"};
-    for (int i = 0; i < 4; ++i)
-        platform::print("%-12s %u.%u.%u\n", names[i], versions[i] >> 16, (versions[i] >> 8) & 0xff, versions[i] & 0xff);
+    for (const Library& library : kLibraries) {
+        const unsigned version = library.version();
+        platform::print("%-12s %u.%u.%u\n", library.name, version >> 16, (version >> 8) & 0xff, version & 0xff);
+    }
+}
+
+void printLicences()
+{
+    for (const Library& library : kLibraries)
+        platform::print("%-12s %s\n", library.name, library.licence());
 }
 
 } // namespace
@@ -215,7 +234,7 @@ public:
     static Handler handlerFor(const std::string& name)
     {
         static const std::pair<const char*, Handler> handlers[] = {
-            {"L", &Parser::version},          {"version", &Parser::version},   {"h", &Parser::help},
+            {"L", &Parser::licence},          {"version", &Parser::version},   {"h", &Parser::help},
             {"?", &Parser::help},             {"help", &Parser::help},         {"-help", &Parser::help},
             {"loglevel", &Parser::logLevel},  {"v", &Parser::logLevel},        {"f", &Parser::format},
             {"i", &Parser::input},            {"y", &Parser::overwrite},       {"benchmark", &Parser::benchmark},
@@ -296,6 +315,12 @@ private:
         return answer();
     }
 
+    bool licence(const std::string&, const std::string&)
+    {
+        printLicences();
+        return answer();
+    }
+
     bool help(const std::string&, const std::string&)
     {
         printHelp();
@@ -307,7 +332,6 @@ private:
         const auto level = parseLogLevel(value);
         if (!level)
             return fail("invalid log level '%s'", value.c_str());
-        result_.logLevel = *level;
         TranscoderLog::setLevel(*level);
         return true;
     }
@@ -478,7 +502,7 @@ private:
         settings_.videoDisabled = settings_.audioDisabled = false;
     }
 
-    Result result_{Outcome::Transcode, {}, AV_LOG_QUIET};
+    Result result_{Outcome::Transcode, {}};
     // Output settings as they stand; the per-file ones are cleared after each file.
     TranscodeOutputSpec settings_;
     std::string nextFormat_;

@@ -50,7 +50,6 @@ public:
     struct Result {
         Outcome outcome = Outcome::Failed;
         TranscodeJob job;
-        int logLevel = -8;
     };
 
     static std::span<const Entry> table();

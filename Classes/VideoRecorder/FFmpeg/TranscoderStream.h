@@ -16,10 +16,7 @@ public:
     virtual ~TranscoderStream() = default;
 
     bool isFedBy(int input, int stream) const { return input == input_ && stream == stream_; }
-    int input() const { return input_; }
-    int stream() const { return stream_; }
     bool isFinished() const { return framesWritten_ >= maxFrames_; }
-    int framesWritten() const { return framesWritten_; }
 
     // False when writing failed.
     [[nodiscard]] virtual bool packet(AVPacket*) { return true; }

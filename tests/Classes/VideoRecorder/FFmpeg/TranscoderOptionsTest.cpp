@@ -103,6 +103,7 @@ TEST(TranscoderOptions, OutcomesOfUnusualVectors)
     const Case cases[] = {
         {{}, Outcome::Usage},
         {{"-h"}, Outcome::Answered},
+        {{"-L"}, Outcome::Answered},
         {{"-version", "-nosuch"}, Outcome::Answered},
         {{"-i", "a.mov"}, Outcome::Failed},
         {{"out.mov"}, Outcome::Failed},
@@ -124,6 +125,7 @@ TEST(TranscoderOptions, OutcomesOfUnusualVectors)
     }
     EXPECT_NE(console.output().find("-vcodec codec"), std::string::npos) << "help lists the options in effect";
     EXPECT_EQ(console.output().find("-map"), std::string::npos) << "help leaves out the others";
+    EXPECT_NE(console.output().find("GPL version"), std::string::npos) << "-L shows the licence";
 }
 
 TEST(TranscoderOptions, RecorderInputIsRecognisedByTheFileName)
