@@ -5,6 +5,8 @@
 //       The camera hands over its picture already decoded; --decode counts that decode too.
 //   MediaLibraryTool thumbnails HOME
 //       every missing raw thumbnail of the library, through the thumbnail queue
+//   MediaLibraryTool open HOME
+//       opens the library: the time to a usable store
 //   MediaLibraryTool list HOME
 //       opens the library and lists it as ./run does (to /dev/null)
 // Each prints the seconds its work took, measured inside the process.
@@ -95,15 +97,21 @@ int thumbnails()
     return 0;
 }
 
+int open()
+{
+    auto start = Clock::now();
+    bool usable = VKDataSource::sharedDataSource()->isDataValid();
+    std::printf("%.4f\n", secondsSince(start));
+    return usable ? 0 : 1;
+}
+
 int list()
 {
     auto start = Clock::now();
-    auto store = VKDataSource::sharedDataSource();
-    double opened = secondsSince(start);
     std::ofstream nowhere("/dev/null");
     if (!LibrarySummary::print(nowhere))
         return 1;
-    std::printf("%.4f %.4f\n", opened, secondsSince(start));
+    std::printf("%.4f\n", secondsSince(start));
     return 0;
 }
 
@@ -113,15 +121,17 @@ int main(int argc, char** argv)
 {
     std::string command = argc > 2 ? argv[1] : "";
     if (command.empty() || !openHome(argv[2])) {
-        std::fputs("usage: MediaLibraryTool save|thumbnails|list HOME ...\n", stderr);
+        std::fputs("usage: MediaLibraryTool save|thumbnails|open|list HOME ...\n", stderr);
         return 2;
     }
     if (command == "save" && argc >= 6)
         return save(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argc > 6 && std::string(argv[6]) == "--decode");
     if (command == "thumbnails")
         return thumbnails();
+    if (command == "open")
+        return open();
     if (command == "list")
         return list();
-    std::fputs("usage: MediaLibraryTool save|thumbnails|list HOME ...\n", stderr);
+    std::fputs("usage: MediaLibraryTool save|thumbnails|open|list HOME ...\n", stderr);
     return 2;
 }

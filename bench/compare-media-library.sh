@@ -40,6 +40,7 @@ seconds() {
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", n / s }'; }
 
@@ -90,7 +91,7 @@ echo "  Pelmo $(rate "$thumbnails" "$pelmo")/s, vipsthumbnail $(rate "$thumbnail
 
 # A library of $media rows and folders, made the way an older library would look.
 library="$work/library"
-"$tool" list "$library" >/dev/null
+"$tool" open "$library" >/dev/null
 python3 - "$library/Documents" "$media" <<'PY'
 import os, random, sqlite3, sys
 documents, count = sys.argv[1], int(sys.argv[2])
@@ -129,8 +130,10 @@ SQL
   done
   echo "SELECT Tag FROM Tags;"
 } >"$listing"
-read -r opened listed < <("$tool" list "$library")
-cli_open=$(seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $opening")
+# Opening is short, so it takes the median of several runs.
+listed=$("$tool" list "$library")
+opened=$(for _ in 1 2 3 4 5 6 7; do "$tool" open "$library"; done | median)
+cli_open=$(for _ in 1 2 3 4 5 6 7; do seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $opening"; echo; done | median)
 cli_list=$(seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $listing")
 echo "A library of $media media:"
 echo "  to a usable store: Pelmo ${opened} s, sqlite3 with the same queries ${cli_open} s; ratio $(ratio "$opened" "$cli_open")"
