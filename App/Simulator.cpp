@@ -2,6 +2,7 @@
 
 #include "App/ApplicationCommands.h"
 #include "App/ScreenCommands.h"
+#include "App/SharingCommands.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/UI/Application.h"
@@ -72,6 +73,7 @@ Simulator::Simulator(std::ostream& out)
                    } } });
     addCommands(screenCommands());
     addCommands(applicationCommands());
+    addCommands(sharingCommands());
 }
 
 void Simulator::addCommands(std::vector<SimulatorCommand> commands)

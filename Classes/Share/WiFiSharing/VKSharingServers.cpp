@@ -2,6 +2,7 @@
 
 #include "Classes/Share/FTPTransfer/FtpServer.h"
 #include "Classes/Share/WiFiSharing/VKHTTPConnection.h"
+#include "Classes/Share/WiFiSharing/VKLibrarySharedMedia.h"
 #include "Clients/HTTPServer.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -24,15 +25,13 @@ VKSharingServers::~VKSharingServers()
 
 std::shared_ptr<const VKSharedMedia> VKSharingServers::media() const
 {
-    return media_;
+    return media_ ? media_ : std::make_shared<VKLibrarySharedMedia>();
 }
 
 std::optional<std::uint16_t> VKSharingServers::startWebServer()
 {
     stopWebServer();
     auto media = this->media();
-    if (!media)
-        return std::nullopt;
     auto server = std::make_unique<clients::HTTPServer>(platform::RunLoop::main().context());
     server->setType("_http._tcp.");
     server->setDocumentRoot(platform::Paths::documentsDirectory());
@@ -62,8 +61,6 @@ std::optional<std::uint16_t> VKSharingServers::startFtpServer(std::uint16_t port
 {
     stopFtpServer();
     auto media = this->media();
-    if (!media)
-        return std::nullopt;
     ftpServer_ = FtpServer::initWithPortWithDir(platform::RunLoop::main().context(), port,
         platform::Paths::documentsDirectory(), media, listeningAddress_);
     if (!ftpServer_)
