@@ -267,15 +267,23 @@ void VKDatabaseInterface::handleCompatibility()
         storeCurrentVersion();
         return;
     }
-    std::string_view copy = version.isNull() ? copyFromUnversioned : copyFromVersion2;
+    if (!migratePhotosTable(version.isNull() ? copyFromUnversioned : copyFromVersion2))
+        return;
+    storeCurrentVersion();
+    createBackUp();
+}
+
+// SQLite's own rename would also point PhotoTagID's "REFERENCES Photos" at PhotosOld, which is
+// dropped right after; the legacy rename leaves the other tables' definitions as they were.
+bool VKDatabaseInterface::migratePhotosTable(std::string_view copy)
+{
+    (void)mDataBase_->executeUpdate("PRAGMA legacy_alter_table=ON;"); // Without it the rename still works.
     bool migrated = inTransaction([&] {
         return mDataBase_->executeUpdate("ALTER table Photos RENAME TO PhotosOld;") && mDataBase_->executeUpdate(createPhotos)
             && mDataBase_->executeUpdate(copy) && mDataBase_->executeUpdate("DROP table PhotosOld;") && restoreDeleteTrigger();
     });
-    if (!migrated)
-        return;
-    storeCurrentVersion();
-    createBackUp();
+    (void)mDataBase_->executeUpdate("PRAGMA legacy_alter_table=OFF;"); // Nothing else here renames a table.
+    return migrated;
 }
 
 // Renaming Photos moves its trigger to PhotosOld and dropping that drops the trigger, which

@@ -107,6 +107,7 @@ private:
     bool rebuildFromFolders();
     bool createTheTables();
     void handleCompatibility();
+    bool migratePhotosTable(std::string_view copy);
     bool photosTableIsCurrent();
     bool restoreDeleteTrigger();
 
