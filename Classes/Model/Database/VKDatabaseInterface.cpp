@@ -248,9 +248,10 @@ bool VKDatabaseInterface::createTheTables()
     return created;
 }
 
-bool VKDatabaseInterface::photosTableIsCurrent()
+bool VKDatabaseInterface::photosTableHasColumn(std::string_view column)
 {
-    auto columns = mDataBase_->executeQuery("SELECT COUNT(*) FROM pragma_table_info('Photos') WHERE name='Orientation'");
+    auto columns = mDataBase_->executeQuery(
+        "SELECT COUNT(*) FROM pragma_table_info('Photos') WHERE name=?", {Value(std::string(column))});
     return columns && columns->next() && columns->intForColumn(0) > 0;
 }
 
@@ -262,12 +263,13 @@ void VKDatabaseInterface::handleCompatibility()
     Value version = versionValue();
     if (!version.isNull() && version.intValue() != 2)
         return;
-    // Settings that were reset say nothing about a file that is already current.
-    if (photosTableIsCurrent()) {
+    // Settings that were reset or restored apart from the file say nothing about its columns,
+    // so the file itself decides what is copied: a guess would drop locations or never migrate.
+    if (photosTableHasColumn("Orientation")) {
         storeCurrentVersion();
         return;
     }
-    if (!migratePhotosTable(version.isNull() ? copyFromUnversioned : copyFromVersion2))
+    if (!migratePhotosTable(photosTableHasColumn("Latitude") ? copyFromVersion2 : copyFromUnversioned))
         return;
     storeCurrentVersion();
     createBackUp();

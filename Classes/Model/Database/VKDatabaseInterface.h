@@ -108,7 +108,7 @@ private:
     bool createTheTables();
     void handleCompatibility();
     bool migratePhotosTable(std::string_view copy);
-    bool photosTableIsCurrent();
+    bool photosTableHasColumn(std::string_view column);
     bool restoreDeleteTrigger();
 
     // Runs the body in one exclusive transaction; rolls back at the first failure.
