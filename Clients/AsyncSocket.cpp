@@ -337,14 +337,20 @@ void AsyncSocket::writeNext()
     if (writeInFlight_ || writes_.empty() || !connected_ || !socket_.is_open())
         return;
     writeInFlight_ = true;
-    if (writes_.front().timeout >= 0) {
-        writeTimer_.expires_after(toDuration(writes_.front().timeout));
-        writeTimer_.async_wait([self = shared_from_this()](std::error_code error) {
-            if (!error && self->writeInFlight_)
-                self->closeWithError(std::make_error_code(std::errc::stream_timeout));
-        });
-    }
+    restartWriteTimer();
     continueWrite();
+}
+
+// A write times out when the peer takes nothing for that long, however long the whole write runs.
+void AsyncSocket::restartWriteTimer()
+{
+    if (writes_.empty() || writes_.front().timeout < 0)
+        return;
+    writeTimer_.expires_after(toDuration(writes_.front().timeout));
+    writeTimer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error && self->writeInFlight_)
+            self->closeWithError(std::make_error_code(std::errc::stream_timeout));
+    });
 }
 
 void AsyncSocket::continueWrite()
@@ -371,10 +377,12 @@ void AsyncSocket::continueWrite()
         }
         WritePacket& current = self->writes_.front();
         current.done += count;
-        if (current.done == current.total())
+        if (current.done == current.total()) {
             self->finishCurrentWrite();
-        else
-            self->continueWrite();
+            return;
+        }
+        self->restartWriteTimer();
+        self->continueWrite();
     });
 }
 
@@ -382,7 +390,8 @@ void AsyncSocket::sendFilePiece()
 {
     WritePacket& packet = writes_.front();
     // Send while the socket takes more, up to a turn's worth, then wait until it drains.
-    for (std::uint64_t sentThisTurn = 0; sentThisTurn < sendFileTurnLimit;) {
+    std::uint64_t sentThisTurn = 0;
+    while (sentThisTurn < sendFileTurnLimit) {
         off_t offset = static_cast<off_t>(packet.file.offset + packet.done);
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(packet.total() - packet.done, sendFilePieceLimit));
         ssize_t sent = ::sendfile(socket_.native_handle(), packet.file.file->fd(), &offset, piece);
@@ -406,6 +415,8 @@ void AsyncSocket::sendFilePiece()
             return;
         }
     }
+    if (sentThisTurn > 0)
+        restartWriteTimer();
     socket_.async_wait(asio::ip::tcp::socket::wait_write, [self = shared_from_this()](std::error_code error) {
         if (error == asio::error::operation_aborted || !self->writeInFlight_ || !self->socket_.is_open())
             return;

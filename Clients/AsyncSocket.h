@@ -64,13 +64,16 @@ public:
     [[nodiscard]] bool connectTo(const asio::ip::address& address, std::uint16_t port, double timeoutSeconds,
         std::error_code& error);
 
-    // Reads are delivered while reading is on; a negative time-out waits for ever.
+    // Reads are delivered while reading is on; the time-out is the longest the peer may send
+    // nothing (negative: for ever). Calling it again sets a new time-out.
     void startReading(double idleTimeoutSeconds = -1);
     void stopReading();
     bool isReading() const { return reading_; }
     // How much one delivery pass may read at a time.
     void setReadPassSize(std::size_t bytes) { readPassSize_ = bytes; }
 
+    // A write's time-out is the longest the peer may take nothing; a long write that keeps
+    // moving never times out.
     void write(Bytes bytes, double timeoutSeconds, long tag);
     // Two runs of bytes in one write, such as a reply's head and a small body.
     void write(Bytes bytes, Bytes more, double timeoutSeconds, long tag);
@@ -115,6 +118,7 @@ private:
     void restartReadTimer();
     void queueWrite(WritePacket packet);
     void writeNext();
+    void restartWriteTimer();
     void continueWrite();
     void sendFilePiece();
     void finishCurrentWrite();

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 #include <unistd.h>
 
 #include <asio/read.hpp>
@@ -158,4 +160,36 @@ TEST(AsyncSocketListening, BothFamiliesShareThePortTheSystemChose)
     EXPECT_TRUE(recorder.accepted.front()->isIPv6());
     recorder.accepted.front()->setDelegate(nullptr);
     listener->setDelegate(nullptr);
+}
+
+TEST_F(AsyncSocketTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
+{
+    constexpr std::size_t size = 16 * 1024 * 1024;
+    std::string path = ::testing::TempDir() + "/async-socket-slow";
+    std::ofstream(path, std::ios::binary) << std::string(size, 's');
+    asio::ip::tcp::socket peer(context);
+    peer.connect({ asio::ip::make_address("127.0.0.1"), listener->localPort() });
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.accepted.size() == 2; }));
+    auto& sender = *server.accepted.back();
+    // The whole write takes longer than its time-out, but the reader never pauses that long.
+    sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, 0.5, 5);
+    std::size_t received = 0;
+    auto reader = std::async(std::launch::async, [&] {
+        std::vector<char> buffer(64 * 1024);
+        std::error_code error;
+        while (received < size && !error) {
+            received += peer.read_some(asio::buffer(buffer), error);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.written.size() == 1 || server.willDisconnect > 0; }, 30));
+    EXPECT_EQ(server.written, (std::vector<long> { 5 }));
+    reader.wait();
+    EXPECT_EQ(received, size);
+
+    // A reader that stops is cut off.
+    sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, 0.5, 6);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }, 10));
+    EXPECT_EQ(server.lastError, std::errc::stream_timeout);
+    ::unlink(path.c_str());
 }

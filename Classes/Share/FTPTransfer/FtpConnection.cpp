@@ -514,7 +514,7 @@ void FtpConnection::sendQueuedData()
         return;
     Payload payload = std::move(*queuedData_);
     queuedData_.reset();
-    transferInProgress_ = true;
+    setTransferInProgress(true);
     if (payload.empty())
         didReceiveDataWritten();
     else if (payload.file)
@@ -527,7 +527,7 @@ void FtpConnection::didReceiveDataWritten()
 {
     if (!transferInProgress_)
         return;
-    transferInProgress_ = false;
+    setTransferInProgress(false);
     sendMessage("226 Transfer complete.");
     dataConnection_->closeConnection();
     retire(std::move(dataConnection_));
@@ -537,8 +537,16 @@ void FtpConnection::didFinishReading()
 {
     if (transferInProgress_)
         sendMessage("426 Connection closed; transfer aborted.");
-    transferInProgress_ = false;
+    setTransferInProgress(false);
     retire(std::move(dataConnection_));
+}
+
+void FtpConnection::setTransferInProgress(bool inProgress)
+{
+    // A session is idle only between transfers: a long download keeps its control connection.
+    if (inProgress != transferInProgress_)
+        connectionSocket_->setReadTimeout(inProgress ? -1 : FtpServer::limits().controlIdleTimeout);
+    transferInProgress_ = inProgress;
 }
 
 void FtpConnection::dataPathFailed()
@@ -559,7 +567,7 @@ void FtpConnection::closeDataPaths()
 {
     passiveTimer_.cancel();
     queuedData_.reset();
-    transferInProgress_ = false;
+    setTransferInProgress(false);
     if (dataSocket_) {
         dataSocket_->setDelegate(nullptr);
         dataSocket_->disconnect();

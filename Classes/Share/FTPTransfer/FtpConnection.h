@@ -89,6 +89,7 @@ private:
     void sendListing(bool namesOnly);
     void startTransfer(const std::string& openingReply, Payload payload);
     void sendQueuedData();
+    void setTransferInProgress(bool inProgress);
     void openDataSocket(std::uint16_t port);
     void openPassiveListener();
     void dataPathFailed();

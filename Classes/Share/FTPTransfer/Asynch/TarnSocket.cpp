@@ -119,6 +119,14 @@ void TarnSocket::maybeDequeueRead()
     socket_->startReading(theCurrentRead_->timeout);
 }
 
+void TarnSocket::setReadTimeout(double timeout)
+{
+    if (!theCurrentRead_)
+        return;
+    theCurrentRead_->timeout = timeout;
+    socket_->startReading(timeout);
+}
+
 void TarnSocket::writeDataWithTimeoutTag(clients::Bytes data, double timeout, long tag)
 {
     if (refusesNewRequests_ || data.empty())

@@ -98,6 +98,9 @@ public:
     // A stretch of a file, sent from the file as the peer drains the socket.
     void writeFileWithTimeoutTag(clients::FileRegion region, double timeout, long tag);
 
+    // The time-out of the current read: how long the peer may send nothing (negative: for ever).
+    void setReadTimeout(double timeout);
+
     void disconnect();
     void disconnectAfterWriting();
 
