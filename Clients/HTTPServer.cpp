@@ -1,5 +1,7 @@
 #include "Clients/HTTPServer.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+
 #include <asio/post.hpp>
 
 #include <malloc.h>
@@ -8,6 +10,8 @@ namespace clients {
 
 HTTPServer::HTTPServer(asio::io_context& context)
     : context_(context)
+    , deaths_(platform::NotificationCenter::defaultCenter().addObserver(
+          "HTTPConnectionDidDie", nullptr, [this](const platform::Notification& note) { connectionDidDie(note.object); }))
 {
 }
 
@@ -71,10 +75,11 @@ void HTTPServer::socketDidAcceptNewSocket(AsyncSocket&, std::shared_ptr<AsyncSoc
         connections_.emplace(connection.get(), std::move(connection));
 }
 
-void HTTPServer::connectionDidDie(Connection& connection)
+void HTTPServer::connectionDidDie(const void* connection)
 {
-    // Released on the next turn: the connection is still inside its own callback.
-    auto found = connections_.find(&connection);
+    // Released on the next turn: the connection is still inside its own callback. Another
+    // server's connection is not found here.
+    auto found = connections_.find(static_cast<Connection*>(const_cast<void*>(connection)));
     if (found == connections_.end())
         return;
     auto keep = std::move(found->second);

@@ -2,6 +2,7 @@
 
 #include "Clients/AsyncSocket.h"
 #include "Clients/ServicePublisher.h"
+#include "Platform/Foundation/NotificationToken.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,8 +14,9 @@
 namespace clients {
 
 // The embeddable web server: listens, makes a connection object of the caller's kind for each
-// accepted socket, keeps it until it reports that it died, and announces itself on the local
-// network. It knows nothing of HTTP itself; its connections do.
+// accepted socket, keeps it until the connection posts "HTTPConnectionDidDie" (with itself, as a
+// Connection, for the object), and announces itself on the local network. It knows nothing of
+// HTTP itself; its connections do.
 class HTTPServer : public AsyncSocket::Delegate {
 public:
     class Connection {
@@ -50,12 +52,11 @@ public:
     asio::io_context& context() const { return context_; }
     std::size_t connectionCount() const { return connections_.size(); }
 
-    // A connection whose socket closed; the server lets go of it.
-    void connectionDidDie(Connection& connection);
-
     void socketDidAcceptNewSocket(AsyncSocket& listener, std::shared_ptr<AsyncSocket> socket) override;
 
 private:
+    void connectionDidDie(const void* connection);
+
     asio::io_context& context_;
     std::shared_ptr<AsyncSocket> listener_;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
@@ -67,6 +68,7 @@ private:
     std::string interface_;
     std::uint16_t port_ = 0;
     std::size_t maxConnections_ = 64;
+    platform::NotificationToken deaths_;
 };
 
 }

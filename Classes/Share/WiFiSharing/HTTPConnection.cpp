@@ -4,6 +4,7 @@
 
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 #include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SecureRandom.h"
 
 #include <algorithm>
@@ -433,5 +434,6 @@ void HTTPConnection::die()
         return;
     dead_ = true;
     state_ = State::Closed;
-    server_.connectionDidDie(*this);
+    const clients::HTTPServer::Connection* self = this;
+    platform::NotificationCenter::defaultCenter().post("HTTPConnectionDidDie", self);
 }

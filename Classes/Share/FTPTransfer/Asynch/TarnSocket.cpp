@@ -2,10 +2,9 @@
 
 #include <asio/ip/address.hpp>
 
-std::shared_ptr<TarnSocket> TarnSocket::initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate,
-    long userData)
+std::shared_ptr<TarnSocket> TarnSocket::initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate)
 {
-    return std::make_shared<TarnSocket>(context, delegate, userData);
+    return std::make_shared<TarnSocket>(context, delegate);
 }
 
 const std::string& TarnSocket::CRLFData()
@@ -14,11 +13,10 @@ const std::string& TarnSocket::CRLFData()
     return crlf;
 }
 
-TarnSocket::TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate, long userData)
+TarnSocket::TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate)
     : context_(context)
     , socket_(clients::AsyncSocket::create(context, this))
     , delegate_(delegate)
-    , userData_(userData)
 {
     socket_->setReadPassSize(readPassSize);
 }
@@ -37,11 +35,6 @@ TarnSocket::~TarnSocket()
 {
     socket_->setDelegate(nullptr);
     socket_->disconnect();
-}
-
-bool TarnSocket::canSafelySetDelegate() const
-{
-    return theReadQueue_.empty() && !theCurrentRead_ && pendingWrites_ == 0;
 }
 
 bool TarnSocket::acceptOnPortError(std::uint16_t port, TarnSocketError& error)
@@ -81,24 +74,13 @@ bool TarnSocket::connectToHostOnPortError(const std::string& host, std::uint16_t
 
 void TarnSocket::readDataToDataWithTimeoutTag(const std::string& term, double timeout, long tag)
 {
-    readDataToDataWithTimeoutMaxLengthTag(term, timeout, -1, tag);
-}
-
-void TarnSocket::readDataToDataWithTimeoutMaxLengthTag(const std::string& term, double timeout, long maxLength, long tag)
-{
-    if (term.empty() || (maxLength >= 0 && static_cast<std::size_t>(maxLength) < term.size()))
-        return;
-    queueRead({ timeout, maxLength, tag, term, false });
-}
-
-void TarnSocket::readDataToLengthWithTimeoutTag(std::size_t length, double timeout, long tag)
-{
-    queueRead({ timeout, static_cast<long>(length), tag, {}, false });
+    if (!term.empty())
+        queueRead({ timeout, tag });
 }
 
 void TarnSocket::readDataWithTimeoutTag(double timeout, long tag)
 {
-    queueRead({ timeout, -1, tag, {}, true });
+    queueRead({ timeout, tag });
 }
 
 void TarnSocket::queueRead(AsyncReadPacket packet)
@@ -131,7 +113,6 @@ void TarnSocket::writeDataWithTimeoutTag(clients::Bytes data, double timeout, lo
 {
     if (refusesNewRequests_ || data.empty())
         return;
-    ++pendingWrites_;
     socket_->write(std::move(data), timeout, tag);
 }
 
@@ -139,7 +120,6 @@ void TarnSocket::writeFileWithTimeoutTag(clients::FileRegion region, double time
 {
     if (refusesNewRequests_ || region.length == 0)
         return;
-    ++pendingWrites_;
     socket_->writeFile(std::move(region), timeout, tag);
 }
 
@@ -147,7 +127,6 @@ void TarnSocket::disconnect()
 {
     theReadQueue_.clear();
     theCurrentRead_.reset();
-    pendingWrites_ = 0;
     refusesNewRequests_ = false;
     socket_->disconnect();
 }
@@ -156,14 +135,6 @@ void TarnSocket::disconnectAfterWriting()
 {
     refusesNewRequests_ = true;
     socket_->disconnectAfterWriting();
-}
-
-std::string TarnSocket::description() const
-{
-    return "<TarnSocket " + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + " local " + localHost() + ":"
-        + std::to_string(localPort()) + " remote " + connectedHost() + ":" + std::to_string(connectedPort()) + " "
-        + std::to_string(theReadQueue_.size() + (theCurrentRead_ ? 1 : 0)) + " reads " + std::to_string(pendingWrites_)
-        + " writes" + (isConnected() ? " connected" : "") + (isListening() ? " listening" : "") + ">";
 }
 
 void TarnSocket::socketDidAcceptNewSocket(clients::AsyncSocket&, std::shared_ptr<clients::AsyncSocket> socket)
@@ -199,8 +170,6 @@ void TarnSocket::socketDidRead(clients::AsyncSocket&, std::string_view chunk)
 
 void TarnSocket::socketDidWrite(clients::AsyncSocket&, long tag)
 {
-    if (pendingWrites_ > 0)
-        --pendingWrites_;
     if (delegate_)
         delegate_->onSocketDidWriteDataWithTag(*this, tag);
 }
@@ -226,7 +195,6 @@ void TarnSocket::socketWillDisconnect(clients::AsyncSocket&, std::error_code err
 
 void TarnSocket::socketDidDisconnect(clients::AsyncSocket&)
 {
-    pendingWrites_ = 0;
     if (delegate_)
         delegate_->onSocketDidDisconnect(*this);
 }

@@ -70,29 +70,22 @@ public:
     // How much one delivery pass reads at a time.
     static constexpr std::size_t readPassSize = 1024 * 1024;
 
-    static std::shared_ptr<TarnSocket> initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate,
-        long userData = 0);
+    static std::shared_ptr<TarnSocket> initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate);
     static const std::string& CRLFData();
 
-    TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate, long userData);
+    TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate);
     ~TarnSocket() override;
     TarnSocket(const TarnSocket&) = delete;
     TarnSocket& operator=(const TarnSocket&) = delete;
 
     void setDelegate(TarnSocketDelegate* delegate) { delegate_ = delegate; }
     TarnSocketDelegate* delegate() const { return delegate_; }
-    bool canSafelySetDelegate() const;
-    long userData() const { return userData_; }
-    void setUserData(long value) { userData_ = value; }
-    void enablePreBuffering() { preBuffering_ = true; }
 
     [[nodiscard]] bool acceptOnPortError(std::uint16_t port, TarnSocketError& error);
     [[nodiscard]] bool acceptOnAddressPortError(const std::string& address, std::uint16_t port, TarnSocketError& error);
     [[nodiscard]] bool connectToHostOnPortError(const std::string& host, std::uint16_t port, TarnSocketError& error);
 
     void readDataToDataWithTimeoutTag(const std::string& term, double timeout, long tag);
-    void readDataToDataWithTimeoutMaxLengthTag(const std::string& term, double timeout, long maxLength, long tag);
-    void readDataToLengthWithTimeoutTag(std::size_t length, double timeout, long tag);
     void readDataWithTimeoutTag(double timeout, long tag);
     void writeDataWithTimeoutTag(clients::Bytes data, double timeout, long tag);
     // A stretch of a file, sent from the file as the peer drains the socket.
@@ -112,7 +105,6 @@ public:
     std::uint16_t localPort() const { return socket_->localPort(); }
     std::string connectedHost() const { return socket_->connectedHost(); }
     std::uint16_t connectedPort() const { return socket_->connectedPort(); }
-    std::string description() const;
 
 private:
     TarnSocket(asio::io_context& context, std::shared_ptr<clients::AsyncSocket> accepted, TarnSocketDelegate* delegate);
@@ -132,9 +124,6 @@ private:
     TarnSocketDelegate* delegate_ = nullptr;
     std::deque<AsyncReadPacket> theReadQueue_;
     std::unique_ptr<AsyncReadPacket> theCurrentRead_;
-    std::size_t pendingWrites_ = 0;
-    long userData_ = 0;
-    bool preBuffering_ = false;
     bool refusesNewRequests_ = false;
     // A connecting socket asks onSocketWillConnect before it starts, an accepted one once it is open.
     bool connecting_ = false;
