@@ -3,6 +3,9 @@
 #include "Clients/PathSegments.h"
 
 #include <cctype>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +47,26 @@ std::optional<std::string> percentDecoded(std::string_view text)
     return out;
 }
 
+// Where a path really leads, symbolic links followed: the kernel's name for the file once it is
+// opened, which costs two calls where walking the path costs two for every component.
+std::optional<std::filesystem::path> realPathOf(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char target[PATH_MAX];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    ::close(fd);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof target && target[0] == '/')
+        return std::filesystem::path(std::string(target, static_cast<std::size_t>(length)));
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return canonical;
+}
+
 bool isInside(const std::filesystem::path& path, const std::filesystem::path& root)
 {
     auto pathPart = path.begin();
@@ -79,9 +102,8 @@ std::optional<std::filesystem::path> HTTPRequestPath::containedPath(
     std::filesystem::path path = realRoot;
     for (const auto& part : components)
         path /= part;
-    std::error_code error;
-    auto realPath = std::filesystem::canonical(path, error);
-    if (error || !isInside(realPath, realRoot))
+    auto realPath = realPathOf(path);
+    if (!realPath || !isInside(*realPath, realRoot))
         return std::nullopt;
     return realPath;
 }
