@@ -308,20 +308,30 @@ void FtpConnection::doRnto(const Arguments& arguments)
         sendMessage("550 RNTO command failed.");
 }
 
-void FtpConnection::doList(const Arguments&)
+void FtpConnection::doList(const Arguments& arguments)
 {
-    sendListing(false);
+    sendListing(arguments, false);
 }
 
-void FtpConnection::doNlst(const Arguments&)
+void FtpConnection::doNlst(const Arguments& arguments)
 {
-    sendListing(true);
+    sendListing(arguments, true);
 }
 
-void FtpConnection::sendListing(bool namesOnly)
+void FtpConnection::sendListing(const Arguments& arguments, bool namesOnly)
 {
     const FtpVirtualTree& tree = server_.tree();
-    std::filesystem::path folder = tree.listedFolder(currentDir_);
+    // Options such as "-la" are taken as given; a folder named after them is listed instead of
+    // the current one.
+    auto named = std::find_if(arguments.begin() + 1, arguments.end(), [](const std::string& word) {
+        return !word.empty() && word.front() != '-';
+    });
+    auto directory = named == arguments.end() ? std::optional<std::string>(currentDir_) : tree.directory(currentDir_, *named);
+    if (!directory) {
+        sendMessage("550 " + *named + " No such file or directory.");
+        return;
+    }
+    std::filesystem::path folder = tree.listedFolder(*directory);
     std::string text;
     if (namesOnly) {
         for (const auto& entry : FtpVirtualDirectoryEntries(folder, tree.media()))

@@ -86,7 +86,7 @@ private:
     static std::string fileNameFromArgs(const Arguments& arguments);
     bool needsArgument(const Arguments& arguments);
     bool changedCurrentDirectoryTo(const std::string& path);
-    void sendListing(bool namesOnly);
+    void sendListing(const Arguments& arguments, bool namesOnly);
     void startTransfer(const std::string& openingReply, Payload payload);
     void sendQueuedData();
     void setTransferInProgress(bool inProgress);

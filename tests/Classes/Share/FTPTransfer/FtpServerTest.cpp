@@ -101,7 +101,11 @@ print(ftp.size('1.jpg'))
 print(ftp.sendcmd('CDUP'))
 print(ftp.pwd())
 ftp.cwd('/Videos')
-print(ftp.nlst())
+print(ftp.nlst(), ftp.nlst('../Photos'), ftp.nlst('-a'))
+try:
+    ftp.nlst('Recordings')
+except ftplib.error_perm as error:
+    print(error)
 for bad in ['..', '/Photos/1', 'Recordings', '/../Photos']:
     try:
         ftp.cwd('/')
@@ -120,7 +124,8 @@ for bad in ['..', '/Photos/1', 'Recordings', '/../Photos']:
             + "\n"
               "250 CDUP command successful.\n"
               "/\n"
-              "['3.mov']\n"
+              "['3.mov'] ['4.jpg', '1.jpg'] ['3.mov']\n"
+              "550 Recordings No such file or directory.\n"
               "550 CWD failed.\n550 CWD failed.\n550 CWD failed.\n550 CWD failed.\n");
 }
 
