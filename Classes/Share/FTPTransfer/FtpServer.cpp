@@ -65,6 +65,7 @@ void FtpServer::stopFtpServer()
         listenSocket_->disconnect();
     }
     connections_.clear();
+    turnedAway_.clear();
 }
 
 void FtpServer::closeConnection(FtpConnection& connection)
@@ -81,11 +82,21 @@ void FtpServer::closeConnection(FtpConnection& connection)
 void FtpServer::onSocketDidAcceptNewSocket(TarnSocket&, std::shared_ptr<TarnSocket> newSocket)
 {
     if (connections_.size() >= limits().maxSessions) {
+        // Kept until the refusal has gone out and the socket has closed.
         newSocket->writeDataWithTimeoutTag(clients::Bytes("421 Too many connections.\r\n"), limits().writeTimeout, 0);
         newSocket->disconnectAfterWriting();
-        // The socket must outlive its last write; it lets go of itself once it has closed.
-        asio::post(context_, [newSocket] { });
+        turnedAway_.push_back(std::move(newSocket));
         return;
     }
     connections_.push_back(std::make_shared<FtpConnection>(std::move(newSocket), *this));
+}
+
+void FtpServer::onSocketDidDisconnect(TarnSocket& socket)
+{
+    auto found = std::find_if(turnedAway_.begin(), turnedAway_.end(),
+        [&](const auto& candidate) { return candidate.get() == &socket; });
+    if (found == turnedAway_.end())
+        return;
+    asio::post(context_, [keep = std::move(*found)] { });
+    turnedAway_.erase(found);
 }

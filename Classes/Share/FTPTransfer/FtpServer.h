@@ -45,6 +45,7 @@ public:
     std::size_t connectionCount() const { return connections_.size(); }
 
     void onSocketDidAcceptNewSocket(TarnSocket& socket, std::shared_ptr<TarnSocket> newSocket) override;
+    void onSocketDidDisconnect(TarnSocket& socket) override;
 
 private:
     static std::map<std::string, std::string> loadCommands();
@@ -52,6 +53,8 @@ private:
     asio::io_context& context_;
     std::shared_ptr<TarnSocket> listenSocket_;
     std::vector<std::shared_ptr<FtpConnection>> connections_;
+    // Clients beyond the cap, until their refusal has been sent.
+    std::vector<std::shared_ptr<TarnSocket>> turnedAway_;
     std::map<std::string, std::string> commands_;
     FtpVirtualTree tree_;
 };

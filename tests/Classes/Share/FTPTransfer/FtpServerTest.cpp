@@ -294,3 +294,19 @@ print(f.read() == b'')
         "'221 Thank you for using the FTP service on localhost.']\n"
         "True\n");
 }
+
+TEST_F(FtpServerTest, ClientsBeyondTheCapAreTurnedAwayWithAReply)
+{
+    FtpServer::limits().maxSessions = 1;
+    std::string script = R"(
+import socket
+first = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+print(first.makefile('rb').readline().decode().rstrip())
+second = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+print(second.makefile('rb').read().decode().rstrip())
+)";
+    std::ofstream(home_.root() / "cap.py") << script;
+    CommandResult result = run("timeout 20 /usr/bin/python3 " + (home_.root() / "cap.py").string() + " 2>&1");
+    FtpServer::limits() = FtpServer::Limits();
+    EXPECT_EQ(result.output, "220 OsslyFTP server ready.\n421 Too many connections.\n");
+}
