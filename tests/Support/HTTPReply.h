@@ -11,6 +11,22 @@ struct HTTPReply {
     std::map<std::string, std::string> headers; // names lower-cased
     std::string body;
 
+    // Whether `wire` holds `count` whole replies (bodies by their Content-Length).
+    static bool complete(std::string wire, int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            std::size_t end = wire.find("\r\n\r\n");
+            if (end == std::string::npos)
+                return false;
+            std::size_t before = wire.size();
+            HTTPReply reply = parse(wire);
+            std::size_t wanted = reply.headers.count("content-length") ? std::stoul(reply.headers["content-length"]) : 0;
+            if (before - (end + 4) < wanted)
+                return false;
+        }
+        return true;
+    }
+
     // Splits one reply off the front of `wire`; a reply to HEAD has no body whatever its length.
     static HTTPReply parse(std::string& wire, bool headOnly = false)
     {

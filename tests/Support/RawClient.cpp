@@ -6,9 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-std::future<RawReply> exchangeAsync(std::uint16_t port, std::string request, double idleSeconds)
+std::future<RawReply> exchangeAsync(std::uint16_t port, std::string request, double idleSeconds,
+    std::function<bool(const std::string&)> complete)
 {
-    return std::async(std::launch::async, [port, request = std::move(request), idleSeconds] {
+    return std::async(std::launch::async, [port, request = std::move(request), idleSeconds, complete = std::move(complete)] {
         RawReply reply;
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
@@ -35,6 +36,8 @@ std::future<RawReply> exchangeAsync(std::uint16_t port, std::string request, dou
             ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n > 0) {
                 reply.bytes.append(buffer, static_cast<std::size_t>(n));
+                if (complete && complete(reply.bytes))
+                    break;
                 continue;
             }
             reply.closedByPeer = n == 0 || errno == ECONNRESET;

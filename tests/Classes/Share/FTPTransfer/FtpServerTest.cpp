@@ -1,7 +1,6 @@
 #include "Classes/Share/FTPTransfer/FtpServer.h"
 
 #include "Support/ChildProcess.h"
-#include "Support/RawClient.h"
 #include "Support/ServeUntil.h"
 #include "Support/SharedLibraryFixture.h"
 #include "Support/TestHome.h"
@@ -65,12 +64,6 @@ protected:
         CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "client.py").string() + " 2>&1");
         EXPECT_EQ(result.exitStatus, 0) << result.output;
         return result.output;
-    }
-
-    RawReply raw(const std::string& bytes, double idle = 0.3)
-    {
-        auto client = exchangeAsync(server->portNumber(), bytes, idle);
-        return serveWhile(client);
     }
 
     asio::io_context& context = platform::RunLoop::main().context();

@@ -56,9 +56,11 @@ protected:
         port = server.listeningPort();
     }
 
-    RawReply exchange(std::string request)
+    // The replies to `request`: `replies` of them, or all until the server closes.
+    RawReply exchange(std::string request, int replies = 1)
     {
-        auto client = exchangeAsync(port, std::move(request), 0.2);
+        auto client = exchangeAsync(port, std::move(request), 10,
+            [replies](const std::string& wire) { return HTTPReply::complete(wire, replies); });
         return serveWhile(client);
     }
 
@@ -150,10 +152,12 @@ TEST_F(HTTPConnectionTest, SeveralRangesGoOutAsMultipartByteranges)
 
 TEST_F(HTTPConnectionTest, KeepsTheConnectionAfterHeadNotFoundAndOldVersions)
 {
-    RawReply raw = exchange("HEAD /file.bin HTTP/1.1\r\n\r\n"
+    auto client = exchangeAsync(port, "HEAD /file.bin HTTP/1.1\r\n\r\n"
                             "GET /file.bin HTTP/1.0\r\n\r\n"
                             "GET /missing HTTP/1.1\r\n\r\n"
-                            "GET /file.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n");
+                            "GET /file.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n",
+        1.0, [](const std::string& wire) { return wire.ends_with("abcde"); });
+    RawReply raw = serveWhile(client);
     EXPECT_FALSE(raw.closedByPeer);
     std::string wire = raw.bytes;
     HTTPReply head = HTTPReply::parse(wire, true);
@@ -194,7 +198,8 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
             0 },
     };
     for (const Case& testCase : cases) {
-        RawReply raw = exchange(testCase.request);
+        // Two replies never come: read on until the server closes.
+        RawReply raw = exchange(testCase.request, 2);
         EXPECT_TRUE(raw.closedByPeer) << testCase.request.substr(0, 40);
         if (testCase.status == 0) {
             EXPECT_EQ(raw.bytes, "") << testCase.request.substr(0, 40);

@@ -61,7 +61,8 @@ protected:
 
     HTTPReply get(const std::string& target)
     {
-        auto client = exchangeAsync(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n", 0.2);
+        auto client = exchangeAsync(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n", 10,
+            [](const std::string& wire) { return HTTPReply::complete(wire); });
         std::string wire = serveWhile(client).bytes;
         return HTTPReply::parse(wire);
     }
@@ -219,7 +220,8 @@ TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
     };
     for (const Case& body : bodies) {
         auto client = exchangeAsync(port,
-            "POST /photos HTTP/1.1\r\nContent-Length: " + std::to_string(body.body.size()) + "\r\n\r\n" + body.body, 0.2);
+            "POST /photos HTTP/1.1\r\nContent-Length: " + std::to_string(body.body.size()) + "\r\n\r\n" + body.body, 10,
+            [](const std::string& wire) { return HTTPReply::complete(wire); });
         std::string wire = serveWhile(client).bytes;
         EXPECT_EQ(HTTPReply::parse(wire).status, body.status) << body.body;
     }
