@@ -303,3 +303,26 @@ print(second.makefile('rb').read().decode().rstrip())
     FtpServer::limits() = FtpServer::Limits();
     EXPECT_EQ(result.output, "220 OsslyFTP server ready.\n421 Too many connections.\n");
 }
+
+TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)
+{
+    FtpServer::limits().controlIdleTimeout = 0.5;
+    FtpServer::limits().passiveAcceptTimeout = 0.3;
+    std::string script = R"(
+import socket, time
+s = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+f = s.makefile('rb')
+f.readline()
+s.sendall(b'EPSV\r\n')
+f.readline()
+s.sendall(b'NLST\r\n')
+print(f.readline().decode().rstrip())
+print(f.readline().decode().rstrip())
+start = time.time()
+print(f.read() == b'', time.time() - start < 3)
+)";
+    std::ofstream(home_.root() / "idle.py") << script;
+    CommandResult result = run("timeout 20 /usr/bin/python3 " + (home_.root() / "idle.py").string() + " 2>&1");
+    FtpServer::limits() = FtpServer::Limits();
+    EXPECT_EQ(result.output, "150 Opening ASCII mode data connection for '/bin/ls'.\n425 Can't open data connection.\nTrue True\n");
+}
