@@ -36,7 +36,21 @@ VKHTTPConnection::VKHTTPConnection(std::shared_ptr<clients::AsyncSocket> socket,
 
 bool VKHTTPConnection::supportsMethodAtPath(const std::string& method, const std::string& path)
 {
-    return method == "POST" || HTTPConnection::supportsMethodAtPath(method, path);
+    // An upload is answered with the page it was posted to, so it is taken only where a page is.
+    if (method == "POST")
+        return isPage(path);
+    return HTTPConnection::supportsMethodAtPath(method, path);
+}
+
+bool VKHTTPConnection::isPage(const std::string& uri)
+{
+    auto components = HTTPRequestPath::components(uri);
+    if (!components)
+        return false;
+    if (components->empty())
+        return true;
+    bool folder = HTTPRequestPath::namesFolder(uri);
+    return components->size() == 1 && !folder && ((*components)[0] == "photos" || (*components)[0] == "videos");
 }
 
 bool VKHTTPConnection::supportsPOSTWithSize(const std::string&, std::uint64_t contentLength)
@@ -125,12 +139,11 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::httpResponseForMethodURI(const s
     auto components = HTTPRequestPath::components(uri);
     if (!components)
         return nullptr;
-    bool folder = HTTPRequestPath::namesFolder(uri);
-    if (components->empty() || (components->size() == 1 && !folder && ((*components)[0] == "photos" || (*components)[0] == "videos"))) {
+    if (isPage(uri)) {
         std::string path = server().documentRoot().string() + (components->empty() ? "" : "/" + (*components)[0]);
         return std::make_shared<HTTPDataResponse>(clients::Bytes(createBrowseableIndex(path)), "text/html; charset=UTF-8");
     }
-    if (folder)
+    if (HTTPRequestPath::namesFolder(uri))
         return nullptr;
     return sharedFile(*components);
 }

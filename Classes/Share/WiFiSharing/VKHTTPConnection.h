@@ -27,6 +27,8 @@ public:
     std::string createBrowseableIndex(const std::string& path);
 
 private:
+    // "/", "photos" or "videos": the paths answered with a page.
+    static bool isPage(const std::string& uri);
     std::shared_ptr<HTTPResponse> finishUpload();
     std::shared_ptr<HTTPResponse> sharedFile(const std::vector<std::string>& components);
 

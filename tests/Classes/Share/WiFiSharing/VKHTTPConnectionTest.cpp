@@ -225,6 +225,11 @@ TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
         std::string wire = serveWhile(client).bytes;
         EXPECT_EQ(HTTPReply::parse(wire).status, body.status) << body.body;
     }
+    auto elsewhere = exchangeAsync(port,
+        "POST /notes.txt HTTP/1.1\r\nContent-Length: 70\r\n\r\n--b\r\nContent-Disposition: form-data; filename=\"new.txt\"\r\n\r\nx\r\n--b--\r\n",
+        10, [](const std::string& wire) { return HTTPReply::complete(wire); });
+    std::string wire = serveWhile(elsewhere).bytes;
+    EXPECT_EQ(HTTPReply::parse(wire).status, 405);
     EXPECT_EQ(changes(), (std::map<std::string, std::string> { { "escape.txt", "x" } }));
     EXPECT_EQ(uploadNotices, 1);
 }
