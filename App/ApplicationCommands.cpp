@@ -20,6 +20,8 @@ using platform::Application;
 namespace {
 
 constexpr double defaultFixAccuracy = 10.0;
+// How long a refresh thread may take to start listening, so that a fix given next reaches it.
+constexpr double listeningTimeout = 5.0;
 
 bool background(Simulator&, const Arguments&)
 {
@@ -54,6 +56,13 @@ bool openURL(Simulator& simulator, const Arguments& arguments)
     return true;
 }
 
+// Like the hardware, the stand-in tells only the location services that are listening now.
+void noteWhenNobodyListens(Simulator& simulator)
+{
+    if (platform::LocationManager::updatingCount() == 0)
+        simulator.out() << "nothing listens for the location now (geotag start begins a refresh)\n";
+}
+
 bool locationFailure(Simulator& simulator, const std::string& kind)
 {
     static const std::map<std::string, int> codes = {
@@ -66,6 +75,7 @@ bool locationFailure(Simulator& simulator, const std::string& kind)
         return simulator.fail("usage: location LATITUDE LONGITUDE [ACCURACY [AGE]] | location unknown|deny|network");
     platform::LocationError error;
     error.code = code->second;
+    noteWhenNobodyListens(simulator);
     platform::LocationManager::feedError(error);
     return true;
 }
@@ -87,6 +97,7 @@ bool location(Simulator& simulator, const Arguments& arguments)
     fix.longitude = values[1];
     fix.horizontalAccuracy = values.size() > 2 ? values[2] : defaultFixAccuracy;
     fix.timestamp = platform::Clock::now() - platform::Clock::duration(values.size() > 3 ? values[3] : 0.0);
+    noteWhenNobodyListens(simulator);
     platform::LocationManager::feedLocation(fix);
     return true;
 }
@@ -99,6 +110,10 @@ bool geotag(Simulator& simulator, const Arguments& arguments)
     const std::string what = arguments.size() == 1 ? arguments[0] : "";
     if (what == "start") {
         delegate->startGeoTagTimer();
+        // Not listening in time is told by the next location command.
+        (void)platform::RunLoop::main().runUntil(
+            [&] { return platform::LocationManager::updatingCount() > 0 || !delegate->mIsThreadActive(); },
+            listeningTimeout);
     } else if (what == "stop") {
         delegate->stopGeoTagTimer();
     } else if (what == "status") {

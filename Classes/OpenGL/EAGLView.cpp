@@ -25,7 +25,9 @@ std::shared_ptr<EAGLView> EAGLView::create(const platform::Rect& frame)
 EAGLView::EAGLView(const platform::Rect& frame)
     : View(frame)
 {
-    setGLLayer(platform::GLLayer::create());
+    auto layer = platform::GLLayer::create();
+    layer->setOpaque(true);
+    setGLLayer(std::move(layer));
 }
 
 EAGLView::~EAGLView()
@@ -177,8 +179,7 @@ void EAGLView::accelerometerDidAccelerate(const platform::Acceleration& accelera
 {
     const double readings[] = { acceleration.x, acceleration.y, acceleration.z };
     for (std::size_t axis = 0; axis < mAcceleration_.size(); ++axis) {
-        mAcceleration_[axis] = static_cast<float>(
-keptShare * mAcceleration_[axis] + newShare * readings[axis]);
+        mAcceleration_[axis] = static_cast<float>(keptShare * mAcceleration_[axis] + newShare * readings[axis]);
     }
 }
 

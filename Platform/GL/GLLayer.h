@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/Image.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,9 @@ public:
     void setDrawableSize(int width, int height);
     int drawableWidth() const;
     int drawableHeight() const;
+    // An opaque layer's frames cover what lies below whatever alpha the renderer left in them.
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    bool isOpaque() const { return opaque_; }
 
     // Upright, one pixel per pixel of the renderbuffer; empty before the first present.
     std::optional<Image> presentedFrame() const;
@@ -28,6 +32,7 @@ private:
     mutable std::mutex mutex_;
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
+    std::atomic<bool> opaque_ = false;
     std::optional<Image> presentedFrame_;
 };
 

@@ -65,6 +65,7 @@ void LocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegat
 
 void LocationManager::startUpdatingLocation()
 {
+    startedAt_ = Clock::now();
     std::lock_guard lock(registryMutex);
     std::erase_if(updating, [this](const Entry& entry) { return isEntryOf(entry, this); });
     updating.push_back({ weak_from_this(), RunLoop::current().handle() });
@@ -102,12 +103,18 @@ void LocationManager::feedError(const LocationError& error)
 
 void LocationManager::deliverLocation(const Location& location)
 {
-    if (lastDelivered_ && distanceFilter_ > 0 && distanceBetween(*lastDelivered_, location) < distanceFilter_)
+    if (isHeldBackByDistanceFilter(location))
         return;
     auto previous = std::move(lastDelivered_);
     lastDelivered_ = std::make_unique<Location>(location);
     if (auto delegate = delegate_.lock())
         delegate->locationManagerDidUpdateToLocation(*this, location, previous.get());
+}
+
+bool LocationManager::isHeldBackByDistanceFilter(const Location& location) const
+{
+    const bool lastWasLive = lastDelivered_ && lastDelivered_->timestamp >= startedAt_;
+    return lastWasLive && distanceFilter_ > 0 && distanceBetween(*lastDelivered_, location) < distanceFilter_;
 }
 
 void LocationManager::deliverError(const LocationError& error)

@@ -36,7 +36,8 @@ public:
 // Positions and failures of the device's location hardware, which here is a test or the
 // simulator feeding them (feedLocation, feedError). A manager that is updating hears each one on
 // the run loop of the thread that started it; a position that moved less than the distance
-// filter from the last one delivered is held back.
+// filter from the last live one delivered is held back. A cached position (taken before the
+// manager started) holds nothing back: the first live fix after it comes through wherever it is.
 class LocationManager : public std::enable_shared_from_this<LocationManager> {
 public:
     static constexpr double bestAccuracy = -1.0;
@@ -66,10 +67,12 @@ private:
     LocationManager() = default;
     void deliverLocation(const Location& location);
     void deliverError(const LocationError& error);
+    bool isHeldBackByDistanceFilter(const Location& location) const;
 
     std::weak_ptr<LocationManagerDelegate> delegate_;
     double desiredAccuracy_ = bestAccuracy;
     double distanceFilter_ = distanceFilterNone;
+    Clock::TimePoint startedAt_;
     std::unique_ptr<Location> lastDelivered_;
 };
 

@@ -70,20 +70,21 @@ TEST_F(GeoTagRefreshTest, IgnoresOldAndInaccurateFixesWaitsThroughFailuresAndEnd
     EXPECT_EQ(service->mCurrentLocation(), (VKCoordinate { -1.0, -1.0 }));
     startRefresh();
 
-    LocationManager::feedLocation(fix(10.0, 20.0, 30.0));
     LocationManager::feedLocation(fix(11.0, 21.0, -6.0));
     LocationManager::feedLocation(fix(12.0, 22.0, 0.0, -1.0));
     platform::LocationError network;
     network.code = platform::LocationError::Network;
     LocationManager::feedError(network);
+    // The hardware's cached fix, two metres from where the device is now.
+    LocationManager::feedLocation(fix(48.8566, 2.3522, 30.0));
     ASSERT_TRUE(runMainUntil([this] { return !screen->alerts.empty(); }));
     EXPECT_EQ(screen->alerts, std::vector<std::string> { platform::localizedString("NETWORK_ALERT_BODY") });
     EXPECT_EQ(service->mCurrentLocation(), (VKCoordinate { -1.0, -1.0 }));
     EXPECT_TRUE(delegate->mIsThreadActive());
 
-    LocationManager::feedLocation(fix(48.8566, 2.3522, 4.9));
+    LocationManager::feedLocation(fix(48.85662, 2.3522, 4.9));
     EXPECT_TRUE(refreshEnded());
-    EXPECT_EQ(service->mCurrentLocation(), (VKCoordinate { 48.8566, 2.3522 }));
+    EXPECT_EQ(service->mCurrentLocation(), (VKCoordinate { 48.85662, 2.3522 }));
     EXPECT_TRUE(runMainUntil([this] { return screen->answers.size() == 2; }));
     EXPECT_EQ(screen->answers, (std::vector<bool> { false, true }));
 

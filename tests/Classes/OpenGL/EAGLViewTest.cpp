@@ -43,6 +43,27 @@ TEST_F(EAGLViewTest, ARedrawClearsDrawsInPointsAndPresents)
     EXPECT_EQ(pixel(*screen, 319, 479), (RGB { 0, 0, 0 }));
 }
 
+TEST_F(EAGLViewTest, CoversWhatLiesBelowWhateverAlphaItsRendererLeaves)
+{
+    redraw([] {
+        CRenderElement element;
+        element.setMDisaplayRect({ 0, 0, 320, 480 });
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glColor4f(1, 0, 0, 0);
+        element.drawSelf(0);
+        glColor4f(1, 1, 1, 1);
+        glEnable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+    });
+    auto window = platform::Window::create({ 0, 0, 320, 480 });
+    window->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
+    window->addSubview(view);
+    auto screen = platform::Compositor::renderView(*window, 1.0);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(pixel(*screen, 160, 240), red);
+}
+
 TEST_F(EAGLViewTest, AnimatesFortyFiveTimesASecondUntilStopped)
 {
     platform::VirtualClock clock;

@@ -65,17 +65,22 @@ TEST_F(LocationManagerTest, DeliversFedFixesAndErrorsOnlyWhileUpdating)
     EXPECT_EQ(LocationManager::updatingCount(), 0);
 }
 
-TEST_F(LocationManagerTest, TheDistanceFilterHoldsBackSmallMoves)
+TEST_F(LocationManagerTest, TheDistanceFilterHoldsBackSmallMovesFromTheLastLiveFix)
 {
     manager->setDelegate(recorder);
     manager->setDistanceFilter(10.0);
     manager->startUpdatingLocation();
+    // Where the device was half a minute ago, at the very place it still is.
+    Location cached = at(50.0, 8.0);
+    cached.timestamp -= Clock::duration(30.0);
+    LocationManager::feedLocation(cached);
     for (double latitude : { 50.0, 50.00005 /* about 5.5 m */, 50.0002 /* about 22 m */ })
         LocationManager::feedLocation(at(latitude, 8.0));
     settle();
-    ASSERT_EQ(recorder->fixes.size(), 2u);
-    EXPECT_EQ(recorder->fixes[1].latitude, 50.0002);
-    EXPECT_EQ(recorder->hadPrevious, (std::vector { false, true }));
+    ASSERT_EQ(recorder->fixes.size(), 3u);
+    EXPECT_GT(recorder->fixes[1].timestamp, cached.timestamp);
+    EXPECT_EQ(recorder->fixes[2].latitude, 50.0002);
+    EXPECT_EQ(recorder->hadPrevious, (std::vector { false, true, true }));
     EXPECT_NEAR(distanceBetween(at(50, 8), at(50.0002, 8)), 22.2, 0.1);
 }
 
