@@ -9,13 +9,19 @@ using pelmo::test::writeFileBytes;
 
 namespace {
 
-platform::Image solid(int width, int height, RGB colour)
+// `top` over the upper half of the picture, `bottom` over the lower.
+platform::Image halves(int width, int height, RGB top, RGB bottom)
 {
     auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            std::copy(colour.begin(), colour.end(), pixels->row(y) + x * 4);
+            std::copy_n((y < height / 2 ? top : bottom).begin(), 3, pixels->row(y) + x * 4);
     return platform::Image(std::move(pixels));
+}
+
+platform::Image solid(int width, int height, RGB colour)
+{
+    return halves(width, height, colour, colour);
 }
 
 // A packed-RGB square: `top` over its upper half, `bottom` over the lower.
@@ -50,8 +56,11 @@ TEST_F(CTextureManagerTest, PictureTexturesArePowersOfTwoOfAtLeast64)
         ASSERT_TRUE(manager().LoadTextureWithImage(name, solid(c.width, c.height, red)));
         EXPECT_EQ(sizeOf(name), std::make_pair(c.textureWidth, c.textureHeight)) << name;
     }
-    // The picture is stretched over the whole texture.
-    EXPECT_EQ(pixel(drawTexture(manager().UseTextureWithName("100x30")), 319, 479), red);
+    // The picture is stretched over the whole texture, upright.
+    ASSERT_TRUE(manager().LoadTextureWithImage("halves", halves(100, 30, red, blue)));
+    const auto frame = drawTexture(manager().UseTextureWithName("halves"));
+    EXPECT_EQ(pixel(frame, 310, 100), red);
+    EXPECT_EQ(pixel(frame, 310, 380), blue);
 }
 
 TEST_F(CTextureManagerTest, RawThumbnailsAreSquareRGBWithTheFirstRowOnTop)
