@@ -119,7 +119,7 @@ bool geotag(Simulator& simulator, const Arguments& arguments)
     } else if (what == "status") {
         auto service = VKGeoTagDelegate::sharedGeoTagDelegate();
         const auto location = service->mCurrentLocation();
-        simulator.out() << "refresh " << (delegate->mIsThreadActive() ? "waiting for a position" : "idle")
+        simulator.out() << "refresh " << (delegate->mIsThreadActive() ? "running" : "idle")
                         << ", access " << (service->mIsCLAccessAllowed() ? "allowed" : "denied") << ", location "
                         << location.latitude << " " << location.longitude << "\n";
     } else {
