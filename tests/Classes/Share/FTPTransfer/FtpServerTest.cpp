@@ -326,3 +326,31 @@ print(f.read() == b'', time.time() - start < 3)
     FtpServer::limits() = FtpServer::Limits();
     EXPECT_EQ(result.output, "150 Opening ASCII mode data connection for '/bin/ls'.\n425 Can't open data connection.\nTrue True\n");
 }
+
+TEST_F(FtpServerTest, ActiveModeConnectsOnlyToTheClientWhateverAddressItNames)
+{
+    std::string script = R"(
+import socket
+s = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+f = s.makefile('rb')
+f.readline()
+listener = socket.socket()
+listener.bind(('127.0.0.1', 0))
+listener.listen(1)
+listener.settimeout(5)
+p = listener.getsockname()[1]
+s.sendall(b'PORT 192,168,1,9,%d,%d\r\n' % (p // 256, p % 256))
+print(f.readline().decode().rstrip())
+data, peer = listener.accept()
+print(peer[0])
+s.sendall(b'NLST\r\n')
+print(f.readline().decode().rstrip())
+print(data.makefile('rb').read())
+print(f.readline().decode().rstrip())
+)";
+    std::ofstream(home_.root() / "active.py") << script;
+    CommandResult result = run("timeout 20 /usr/bin/python3 " + (home_.root() / "active.py").string() + " 2>&1");
+    EXPECT_EQ(result.output, "200 PORT command successful.\n127.0.0.1\n"
+                             "150 Opening ASCII mode data connection for '/bin/ls'.\n"
+                             "b'Photos\\r\\nVideos\\r\\n'\n226 Transfer complete.\n");
+}
