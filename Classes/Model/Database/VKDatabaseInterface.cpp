@@ -31,6 +31,9 @@ constexpr std::string_view createPhotoTagID
 constexpr std::string_view createTags = " CREATE TABLE Tags (TagID INTEGER PRIMARY KEY AUTOINCREMENT, Tag text UNIQUE);";
 constexpr std::string_view createTrigger = "CREATE TRIGGER DeletePhotoFromPhotoTagID AFTER DELETE ON Photos BEGIN DELETE "
                                            "FROM PhotoTagID WHERE PhotoID=OLD.ID; END;";
+// Without it, reading one medium's tags (and the delete trigger) scans every link, so listing a
+// large library grows with the square of its size.
+constexpr std::string_view createTagLinksIndex = "CREATE INDEX IF NOT EXISTS PhotoTagIDPhotoID ON PhotoTagID(PhotoID);";
 
 constexpr std::string_view copyFromVersion2
     = "INSERT INTO Photos (ID, Locked , States , SaveState , Height , Width ,GeoTag, column5, column6,Latitude,Longitude) "
@@ -153,6 +156,7 @@ bool VKDatabaseInterface::readDataBase()
     if (!ready || !mDataBase_)
         return false;
     handleCompatibility();
+    (void)mDataBase_->executeUpdate(createTagLinksIndex); // Without it every query still answers, only slower.
     mDataBase_->setShouldCacheStatements(true);
     return true;
 }
@@ -411,23 +415,23 @@ std::pair<double, double> VKDatabaseInterface::getLocationForMedia(MediaID media
     return {rows->doubleForColumn(0), rows->doubleForColumn(1)};
 }
 
+// A record's fields are read before the database's lock is taken: a record calls the database
+// while holding its own lock, so the two locks must never be taken the other way round.
 bool VKDatabaseInterface::addPhoto(const VKPhoto& photo)
 {
+    std::vector<Value> row {Value::fromLong(photo.mPrimaryId()), Value(photo.mLocked()), Value()};
     std::lock_guard lock(mutex_);
-    return !inTransaction([&] {
-        return mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States) values (?,?,?)",
-            {Value::fromLong(photo.mPrimaryId()), Value(photo.mLocked()), Value()});
-    });
+    return !inTransaction([&] { return mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States) values (?,?,?)", row); });
 }
 
 bool VKDatabaseInterface::addVideo(const VKVideo& video)
 {
+    std::vector<Value> row {Value::fromLong(video.mPrimaryId()), Value(video.mLocked()), Value(), Value::fromInt(1),
+        Value(video.getDuration()), Value::fromInt(video.getOrientation())};
     std::lock_guard lock(mutex_);
     return !inTransaction([&] {
         return mDataBase_->executeUpdate(
-            "INSERT INTO Photos (ID,Locked,States,column5,Duration,Orientation) values (?,?,?,?,?,?)",
-            {Value::fromLong(video.mPrimaryId()), Value(video.mLocked()), Value(), Value::fromInt(1),
-                Value(video.getDuration()), Value::fromInt(video.getOrientation())});
+            "INSERT INTO Photos (ID,Locked,States,column5,Duration,Orientation) values (?,?,?,?,?,?)", row);
     });
 }
 
@@ -464,13 +468,11 @@ bool VKDatabaseInterface::lockMediasInArrayWithState(const IDList& ids, bool loc
 bool VKDatabaseInterface::updateInfoForMedia(int code, const VKMediaBase& media)
 {
     constexpr int lockFlagCode = 2;
-    std::lock_guard lock(mutex_);
     if (code != lockFlagCode)
         return false;
-    return inTransaction([&] {
-        return mDataBase_->executeUpdate("UPDATE Photos SET Locked=? WHERE ID=? ",
-            {Value(media.getLockedState()), Value::fromLong(media.getPrimaryID())});
-    });
+    std::vector<Value> lockFlag {Value(media.getLockedState()), Value::fromLong(media.getPrimaryID())};
+    std::lock_guard lock(mutex_);
+    return inTransaction([&] { return mDataBase_->executeUpdate("UPDATE Photos SET Locked=? WHERE ID=? ", lockFlag); });
 }
 
 bool VKDatabaseInterface::updateSaveStateForMediaWithState(MediaID mediaId, std::int16_t state)
