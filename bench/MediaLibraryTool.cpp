@@ -72,6 +72,8 @@ int save(const char* photoPath, int index, int count, bool decode)
     }
     platform::RunLoop::main().runUntil([] { return VKBGOperations::pendingBackgroundSaveCount() == 0; }, 3600);
     std::printf("%.4f\n", secondsSince(start));
+    // As the application ends: the last saves' thumbnail flags still wait on the main loop.
+    store->cleanUp();
     return 0;
 }
 
