@@ -1,5 +1,7 @@
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 
+#include "Classes/Share/WiFiSharing/HTTPThumbnailCache.h"
+
 #include "Clients/TextCase.h"
 
 #include <algorithm>
@@ -25,13 +27,9 @@ std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFilePath(const std::
         return nullptr;
     clients::Bytes bmp;
     if (path.extension() == ".raw") {
-        if (file->size() != rawThumbnailSize)
+        bmp = HTTPThumbnailCache::shared()->bmpFor(*file);
+        if (bmp.empty())
             return nullptr;
-        std::string image(bmpHeaderSize + rawThumbnailSize, '\0');
-        if (file->readAt(0, image.data() + bmpHeaderSize, rawThumbnailSize) != rawThumbnailSize)
-            return nullptr;
-        turnRawThumbnailIntoBMP(image);
-        bmp = clients::Bytes(std::move(image));
     }
     return std::make_shared<HTTPFileResponse>(path, std::move(file), std::move(bmp));
 }

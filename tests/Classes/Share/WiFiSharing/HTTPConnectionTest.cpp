@@ -255,4 +255,12 @@ TEST_F(HTTPConnectionTest, ARawThumbnailGoesOutAsTheSameImageInBMPForm)
         + bmp.string() + " " + (home_.root() / "thumbnail.rgb").string());
     EXPECT_EQ(serveWhile(compare).output, "BMP (128, 128) RGB True\n");
     EXPECT_EQ(get("/2/thumbnail.raw").status, 404);
+
+    // A thumbnail written again is served anew, not from what was turned before.
+    HTTPReply before = get("/1/thumbnail.raw");
+    std::string redone(HTTPFileResponse::rawThumbnailSize, '\x7f');
+    writeFile(root / "1" / "thumbnail.raw", redone);
+    HTTPReply after = get("/1/thumbnail.raw");
+    EXPECT_NE(before.body, after.body);
+    EXPECT_EQ(after.body.substr(HTTPFileResponse::bmpHeaderSize), redone);
 }
