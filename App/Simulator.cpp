@@ -148,7 +148,8 @@ struct TerminalLines {
 
 bool Simulator::runInteractive(std::istream& in)
 {
-    out_ << "Pelmo simulator. Type help for the commands, quit to end.\n";
+    out_ << "Pelmo simulator. Commands (help explains each one):\n";
+    printCommandNames();
     prompt();
     auto terminal = std::make_shared<TerminalLines>();
     platform::Thread::detach([terminal, &in] {
@@ -186,6 +187,20 @@ void Simulator::printHelp()
         synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 34), ' ');
         out_ << "  " << synopsis << command.help << "\n";
     }
+}
+
+void Simulator::printCommandNames()
+{
+    constexpr std::size_t lineWidth = 78;
+    std::string line = " ";
+    for (const auto& name : order_) {
+        if (line.size() + name.size() + 1 > lineWidth) {
+            out_ << line << "\n";
+            line = " ";
+        }
+        line += " " + name;
+    }
+    out_ << line << "\n";
 }
 
 bool Simulator::fail(const std::string& message)

@@ -49,6 +49,8 @@ public:
 
 private:
     void prompt();
+    // The short help shown when a person starts typing: every command's name, a few lines.
+    void printCommandNames();
 
     std::ostream& out_;
     std::map<std::string, SimulatorCommand> commands_;
