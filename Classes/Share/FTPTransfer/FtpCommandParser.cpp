@@ -1,13 +1,20 @@
 #include "Classes/Share/FTPTransfer/FtpCommandParser.h"
 
+void FtpCommandParser::append(std::string_view bytes)
+{
+    buffer_.erase(0, taken_);
+    taken_ = 0;
+    buffer_.append(bytes);
+}
+
 FtpCommandParser::Result FtpCommandParser::next(std::vector<std::string>& words)
 {
-    std::size_t end = buffer_.find('\n');
+    std::size_t end = buffer_.find('\n', taken_);
     if (end == std::string::npos)
-        return buffer_.size() > maxLineLength ? Result::TooLong : Result::NeedMore;
-    if (end > maxLineLength)
+        return buffer_.size() - taken_ > maxLineLength ? Result::TooLong : Result::NeedMore;
+    if (end - taken_ > maxLineLength)
         return Result::TooLong;
-    std::string_view line(buffer_.data(), end);
+    std::string_view line(buffer_.data() + taken_, end - taken_);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.remove_suffix(1);
     while (!line.empty() && (line.front() == '\r' || line.front() == '\n'))
@@ -18,7 +25,7 @@ FtpCommandParser::Result FtpCommandParser::next(std::vector<std::string>& words)
         if (!words.front().empty())
             result = Result::Command;
     }
-    buffer_.erase(0, end + 1);
+    taken_ = end + 1;
     return result;
 }
 

@@ -19,7 +19,7 @@ public:
         TooLong,  // the line passed the limit
     };
 
-    void append(std::string_view bytes) { buffer_.append(bytes); }
+    void append(std::string_view bytes);
     // Takes the next complete line out of the buffered bytes.
     Result next(std::vector<std::string>& words);
 
@@ -29,4 +29,7 @@ public:
 
 private:
     std::string buffer_;
+    // Bytes at the front of the buffer already taken as lines. They go when more bytes come,
+    // once a chunk: dropping each line as it is taken would move the rest of a big chunk every time.
+    std::size_t taken_ = 0;
 };

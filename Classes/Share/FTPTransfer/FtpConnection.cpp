@@ -133,8 +133,27 @@ void FtpConnection::onSocketDidReadDataWithTag(TarnSocket& socket, std::string_v
     if (&socket != connectionSocket_.get() || closing_)
         return;
     parser_.append(data);
+    takeCommands();
+}
+
+void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
+{
+    if (&socket != connectionSocket_.get() || !repliesBackedUp_ || connectionSocket_->pendingWriteCount() > maxQueuedReplies / 2)
+        return;
+    repliesBackedUp_ = false;
+    connectionSocket_->resumeReading();
+    takeCommands();
+}
+
+void FtpConnection::takeCommands()
+{
     Arguments words;
     while (!closing_) {
+        if (connectionSocket_->pendingWriteCount() >= maxQueuedReplies) {
+            repliesBackedUp_ = true;
+            connectionSocket_->suspendReading();
+            return;
+        }
         auto result = parser_.next(words);
         if (result == FtpCommandParser::Result::NeedMore)
             return;
@@ -347,12 +366,11 @@ void FtpConnection::doRetr(const Arguments& arguments)
     if (needsArgument(arguments))
         return;
     std::string name = fileNameFromArgs(arguments);
-    auto path = server_.tree().file(currentDir_, name);
-    std::error_code error;
-    if (path && std::filesystem::is_directory(*path, error)) {
+    if (server_.tree().directory(currentDir_, name)) {
         sendMessage("550 " + name + ": Not a plain file.");
         return;
     }
+    auto path = server_.tree().file(currentDir_, name);
     auto file = path ? clients::FileDescriptor::openForReading(*path) : nullptr;
     if (!file) {
         sendMessage("550 " + name + " No such file or directory.");

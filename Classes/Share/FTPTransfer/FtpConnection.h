@@ -20,6 +20,9 @@ class FtpServer;
 class FtpConnection : public TarnSocketDelegate {
 public:
     enum TransferMode { Passive = 0, ExtendedPassive = 1, Active = 2, LongActive = 3, ExtendedActive = 4 };
+    // Replies that may wait for a client that sends commands without reading the answers;
+    // beyond them its further commands stay unread until the replies drain.
+    static constexpr std::size_t maxQueuedReplies = 64;
     using Arguments = std::vector<std::string>;
     using Handler = void (FtpConnection::*)(const Arguments&);
 
@@ -72,6 +75,7 @@ public:
     void onSocketDidAcceptNewSocket(TarnSocket& socket, std::shared_ptr<TarnSocket> newSocket) override;
     void onSocketDidConnectToHostPort(TarnSocket& socket, const std::string& host, std::uint16_t port) override;
     void onSocketDidReadDataWithTag(TarnSocket& socket, std::string_view data, long tag) override;
+    void onSocketDidWriteDataWithTag(TarnSocket& socket, long tag) override;
     void onSocketWillDisconnectWithError(TarnSocket& socket, const TarnSocketError* error) override;
     void onSocketDidDisconnect(TarnSocket& socket) override;
 
@@ -82,6 +86,7 @@ private:
         bool empty() const { return file ? file->length == 0 : bytes.empty(); }
     };
 
+    void takeCommands();
     void processCommand(const Arguments& words);
     static std::string fileNameFromArgs(const Arguments& arguments);
     bool needsArgument(const Arguments& arguments);
@@ -111,6 +116,7 @@ private:
     bool transferInProgress_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    bool repliesBackedUp_ = false;
     std::string currentUser_;
     std::string currentDir_ = "/";
 };

@@ -98,7 +98,13 @@ void TarnSocket::maybeDequeueRead()
         return;
     theCurrentRead_ = std::make_unique<AsyncReadPacket>(theReadQueue_.front());
     theReadQueue_.pop_front();
-    socket_->startReading(theCurrentRead_->timeout);
+    startCurrentRead();
+}
+
+void TarnSocket::startCurrentRead()
+{
+    if (theCurrentRead_ && !readingSuspended_)
+        socket_->startReading(theCurrentRead_->timeout);
 }
 
 void TarnSocket::setReadTimeout(double timeout)
@@ -106,7 +112,19 @@ void TarnSocket::setReadTimeout(double timeout)
     if (!theCurrentRead_)
         return;
     theCurrentRead_->timeout = timeout;
-    socket_->startReading(timeout);
+    startCurrentRead();
+}
+
+void TarnSocket::suspendReading()
+{
+    readingSuspended_ = true;
+    socket_->stopReading();
+}
+
+void TarnSocket::resumeReading()
+{
+    readingSuspended_ = false;
+    startCurrentRead();
 }
 
 void TarnSocket::writeDataWithTimeoutTag(clients::Bytes data, double timeout, long tag)
@@ -158,8 +176,7 @@ void TarnSocket::socketDidConnect(clients::AsyncSocket& socket)
     }
     if (delegate_)
         delegate_->onSocketDidConnectToHostPort(*this, connectedHost(), connectedPort());
-    if (theCurrentRead_)
-        socket_->startReading(theCurrentRead_->timeout);
+    startCurrentRead();
 }
 
 void TarnSocket::socketDidRead(clients::AsyncSocket&, std::string_view chunk)

@@ -93,6 +93,11 @@ public:
 
     // The time-out of the current read: how long the peer may send nothing (negative: for ever).
     void setReadTimeout(double timeout);
+    // Holds delivery back while the delegate cannot keep up, whatever reads are queued; bytes
+    // wait in the system's buffers meanwhile and the peer is slowed down.
+    void suspendReading();
+    void resumeReading();
+    std::size_t pendingWriteCount() const { return socket_->pendingWriteCount(); }
 
     void disconnect();
     void disconnectAfterWriting();
@@ -110,6 +115,7 @@ private:
     TarnSocket(asio::io_context& context, std::shared_ptr<clients::AsyncSocket> accepted, TarnSocketDelegate* delegate);
     void queueRead(AsyncReadPacket packet);
     void maybeDequeueRead();
+    void startCurrentRead();
 
     void socketDidAcceptNewSocket(clients::AsyncSocket& listener, std::shared_ptr<clients::AsyncSocket> socket) override;
     void socketDidConnect(clients::AsyncSocket& socket) override;
@@ -125,6 +131,7 @@ private:
     std::deque<AsyncReadPacket> theReadQueue_;
     std::unique_ptr<AsyncReadPacket> theCurrentRead_;
     bool refusesNewRequests_ = false;
+    bool readingSuspended_ = false;
     // A connecting socket asks onSocketWillConnect before it starts, an accepted one once it is open.
     bool connecting_ = false;
 };

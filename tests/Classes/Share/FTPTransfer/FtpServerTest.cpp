@@ -199,7 +199,7 @@ print(f.readline().decode().rstrip())
 print(replies(s, f, b'\xff\xfe\r\n\r\nlist\r\n'))
 for line in [b'USER', b'CWD', b'RETR', b'SIZE', b'TYPE', b'PORT', b'EPRT', b'DELE', b'PORT 1,2,3', b'PORT 1,2,3,4,300,1',
              b'EPRT |1|1.2.3.4|0|', b'LPRT 6,16,1,2', b'DELE /Photos/1.jpg', b'MKD new', b'RNFR /Photos/1.jpg', b'RNTO x',
-             b'STOR /Photos/1.jpg', b'MLST /', b'XyZ', b'SIZE ../PhotoLibrary', b'RETR /Photos/2.jpg']:
+             b'STOR /Photos/1.jpg', b'MLST /', b'XyZ', b'SIZE ../PhotoLibrary', b'RETR /Photos/2.jpg', b'RETR /Photos']:
     print(replies(s, f, line + b'\r\n')[0])
 
 first = passive_port(s, f)
@@ -238,6 +238,20 @@ try:
 except ConnectionResetError:
     print(True)  # closed with our unread bytes still queued
 
+# Commands sent without reading a reply: the session stops taking them once its replies back up.
+flood = socket.socket()
+flood.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+flood.connect(('127.0.0.1', PORT))
+flood.settimeout(2)
+sent = 0
+try:
+    while sent < 64 * 1024 * 1024:
+        sent += flood.send(b'X' * 4000 + b'\r\n')
+except socket.timeout:
+    pass
+print('flood held back', sent < 32 * 1024 * 1024)
+flood.close()
+
 gone, _ = session()
 gone.sendall(b'EPSV\r\n')
 gone.close()
@@ -272,6 +286,7 @@ print(f.read() == b'')
         "500 'XyZ': command not understood.\n"
         "550 ../PhotoLibrary No such file or directory.\n"
         "550 /Photos/2.jpg No such file or directory.\n"
+        "550 /Photos: Not a plain file.\n"
         "first closed\n"
         "True\n"
         "stranger dropped True\n"
@@ -283,6 +298,7 @@ print(f.read() == b'')
         "425 Can't open data connection.\n"
         "500 Command line too long.\n"
         "True\n"
+        "flood held back True\n"
         "['221- Data traffic for this session was 0 bytes in 0 files', "
         "'221 Thank you for using the FTP service on localhost.']\n"
         "True\n");
