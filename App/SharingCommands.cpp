@@ -28,7 +28,8 @@ bool wifi(Simulator& simulator, const Arguments& arguments)
     auto port = servers->startWebServer();
     if (!port)
         return simulator.fail("WiFi sharing could not start");
-    simulator.out() << "WiFi sharing at http://" << address() << ":" << *port << "/\n";
+    // Flushed at once: a script goes on waiting while someone points a browser at this address.
+    simulator.out() << "WiFi sharing at http://" << address() << ":" << *port << "/" << std::endl;
     return true;
 }
 
@@ -48,7 +49,7 @@ bool ftp(Simulator& simulator, const Arguments& arguments)
     auto listening = servers->startFtpServer(static_cast<std::uint16_t>(port));
     if (!listening)
         return simulator.fail("FTP sharing could not start");
-    simulator.out() << "FTP sharing at ftp://" << address() << ":" << *listening << "/\n";
+    simulator.out() << "FTP sharing at ftp://" << address() << ":" << *listening << "/" << std::endl;
     return true;
 }
 
