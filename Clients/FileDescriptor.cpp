@@ -10,27 +10,23 @@ namespace clients {
 std::shared_ptr<FileDescriptor> FileDescriptor::openForReading(const std::filesystem::path& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    return fd < 0 ? nullptr : adoptRegularFile(fd);
+}
+
+std::shared_ptr<FileDescriptor> FileDescriptor::adoptRegularFile(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return nullptr;
-    auto file = std::make_shared<FileDescriptor>(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
-    return file;
+    }
+    return std::make_shared<FileDescriptor>(fd, status);
 }
 
 FileDescriptor::~FileDescriptor()
 {
     if (fd_ >= 0)
         ::close(fd_);
-}
-
-std::uint64_t FileDescriptor::size() const
-{
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0)
-        return 0;
-    return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::size_t FileDescriptor::readAt(std::uint64_t offset, char* into, std::size_t length) const

@@ -23,8 +23,12 @@ void putLittleEndian(std::string& out, std::size_t at, std::uint32_t value, int 
 std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFilePath(const std::filesystem::path& path)
 {
     auto file = clients::FileDescriptor::openForReading(path);
-    if (!file)
-        return nullptr;
+    return file ? initWithFile(path, std::move(file)) : nullptr;
+}
+
+std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFile(
+    const std::filesystem::path& path, std::shared_ptr<clients::FileDescriptor> file)
+{
     clients::Bytes bmp;
     if (path.extension() == ".raw") {
         bmp = HTTPThumbnailCache::shared()->bmpFor(*file);

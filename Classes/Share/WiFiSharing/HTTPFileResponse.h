@@ -15,6 +15,9 @@ public:
     // None when the path is not a regular file that can be opened, or is a raw thumbnail of the
     // wrong size.
     static std::shared_ptr<HTTPFileResponse> initWithFilePath(const std::filesystem::path& path);
+    // The same over a file already opened from `path`.
+    static std::shared_ptr<HTTPFileResponse> initWithFile(
+        const std::filesystem::path& path, std::shared_ptr<clients::FileDescriptor> file);
     // The Content-Type a file of this name is served with.
     static std::string contentTypeForPath(const std::filesystem::path& path);
     // Turns an image whose pixels (from byte 54 on) hold a raw thumbnail into its BMP form, in

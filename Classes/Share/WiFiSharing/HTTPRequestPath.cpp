@@ -5,6 +5,8 @@
 #include <cctype>
 #include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -47,17 +49,22 @@ std::optional<std::string> percentDecoded(std::string_view text)
     return out;
 }
 
-// Where a path really leads, symbolic links followed: the kernel's name for the file once it is
-// opened, which costs two calls where walking the path costs two for every component.
-std::optional<std::filesystem::path> realPathOf(const std::filesystem::path& path)
+// Opens a path refusing every symbolic link on the way. Below a real root, by components free of
+// dot segments, whatever opens this way is inside the root: one call does the whole check.
+int openWithoutLinks(const std::filesystem::path& path)
 {
-    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
+    open_how how {};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+}
+
+// Where an opened file really is, symbolic links followed: the kernel's name for it.
+std::optional<std::filesystem::path> realPathOf(const clients::FileDescriptor& file, const std::filesystem::path& path)
+{
     char target[PATH_MAX];
-    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string link = "/proc/self/fd/" + std::to_string(file.fd());
     ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-    ::close(fd);
     if (length > 0 && static_cast<std::size_t>(length) < sizeof target && target[0] == '/')
         return std::filesystem::path(std::string(target, static_cast<std::size_t>(length)));
     std::error_code error;
@@ -96,14 +103,29 @@ bool HTTPRequestPath::namesFolder(std::string_view target)
     return decoded && !decoded->empty() && decoded->back() == '/';
 }
 
-std::optional<std::filesystem::path> HTTPRequestPath::containedPath(
+std::optional<HTTPRequestPath::OpenedFile> HTTPRequestPath::openContained(
     const std::filesystem::path& realRoot, const std::vector<std::string>& components)
 {
     std::filesystem::path path = realRoot;
     for (const auto& part : components)
         path /= part;
-    auto realPath = realPathOf(path);
+    int fd = openWithoutLinks(path);
+    if (fd >= 0) {
+        auto file = clients::FileDescriptor::adoptRegularFile(fd);
+        return file ? std::optional<OpenedFile>({ path, std::move(file) }) : std::nullopt;
+    }
+    // A link on the way, or a system that cannot open without links: follow them, then ask the
+    // opened file where it is.
+    auto file = clients::FileDescriptor::openForReading(path);
+    auto realPath = file ? realPathOf(*file, path) : std::nullopt;
     if (!realPath || !isInside(*realPath, realRoot))
         return std::nullopt;
-    return realPath;
+    return OpenedFile { *realPath, std::move(file) };
+}
+
+std::optional<std::filesystem::path> HTTPRequestPath::containedPath(
+    const std::filesystem::path& realRoot, const std::vector<std::string>& components)
+{
+    auto opened = openContained(realRoot, components);
+    return opened ? std::optional<std::filesystem::path>(opened->path) : std::nullopt;
 }

@@ -3,8 +3,6 @@
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 #include "Platform/Foundation/Singleton.h"
 
-#include <sys/stat.h>
-
 std::shared_ptr<HTTPThumbnailCache> HTTPThumbnailCache::shared()
 {
     static platform::Singleton<HTTPThumbnailCache> instance;
@@ -13,8 +11,8 @@ std::shared_ptr<HTTPThumbnailCache> HTTPThumbnailCache::shared()
 
 clients::Bytes HTTPThumbnailCache::bmpFor(const clients::FileDescriptor& file)
 {
-    struct stat info {};
-    if (::fstat(file.fd(), &info) != 0 || static_cast<std::size_t>(info.st_size) != HTTPFileResponse::rawThumbnailSize)
+    const struct stat& info = file.status();
+    if (static_cast<std::size_t>(info.st_size) != HTTPFileResponse::rawThumbnailSize)
         return {};
     Key key { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };

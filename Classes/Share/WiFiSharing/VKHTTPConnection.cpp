@@ -20,6 +20,11 @@ bool endsWith(const std::string& text, std::string_view tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::shared_ptr<HTTPResponse> fileResponse(std::optional<HTTPRequestPath::OpenedFile> opened)
+{
+    return opened ? HTTPFileResponse::initWithFile(opened->path, std::move(opened->file)) : nullptr;
+}
+
 std::shared_ptr<HTTPResponse> failure(int status, const char* message)
 {
     return std::make_shared<HTTPDataResponse>(clients::Bytes(std::string(message) + "\n"), "text/plain; charset=UTF-8", status);
@@ -152,9 +157,8 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
 {
     const std::filesystem::path& root = server().documentRoot();
     if (components.front() == "WiFi") {
-        auto path = HTTPRequestPath::containedPath(root / "WiFi", { components.begin() + 1, components.end() });
         // A web folder that is itself a link elsewhere is refused along with everything in it.
-        return path ? HTTPFileResponse::initWithFilePath(*path) : nullptr;
+        return fileResponse(HTTPRequestPath::openContained(root / "WiFi", { components.begin() + 1, components.end() }));
     }
     if (components.size() != 3)
         return nullptr;
@@ -163,8 +167,7 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
         bool knownFile = components[2] == VKSharedMedia::originalName(kind) || components[2] == "thumbnail.raw";
         if (components[0] != VKSharedMedia::folderName(kind) || !id || !knownFile || !media_->isShared(*id, kind))
             continue;
-        auto path = HTTPRequestPath::containedPath(root, components);
-        return path ? HTTPFileResponse::initWithFilePath(*path) : nullptr;
+        return fileResponse(HTTPRequestPath::openContained(root, components));
     }
     return nullptr;
 }

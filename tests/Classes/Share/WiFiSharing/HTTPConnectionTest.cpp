@@ -46,6 +46,8 @@ protected:
         fs::create_directories(root / "folder");
         writeFile(home_.root() / "secret", "secret");
         fs::create_symlink(home_.root() / "secret", root / "link-outside");
+        fs::create_symlink(home_.root(), root / "folder-outside");
+        fs::create_symlink(root / "file.bin", root / "link-inside");
         server.setInterface("localhost");
         server.setDocumentRoot(root);
         server.setConnectionFactory([](std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& owner) {
@@ -220,6 +222,7 @@ TEST_F(HTTPConnectionTest, NothingOutsideTheRootAndNoFolderIsServed)
         "/%2e%2e/secret",
         "/folder/../../secret",
         "/link-outside",
+        "/folder-outside/secret",
         "/folder",
         "/folder/",
         "/file.bin%00.jpg",
@@ -232,6 +235,7 @@ TEST_F(HTTPConnectionTest, NothingOutsideTheRootAndNoFolderIsServed)
         EXPECT_EQ(get(target).status, 404) << target;
     EXPECT_EQ(get("/folder/../file.bin").status, 200);
     EXPECT_EQ(get("/%66ile.bin").status, 200);
+    EXPECT_EQ(get("/link-inside").body, file);
 }
 
 TEST_F(HTTPConnectionTest, ARawThumbnailGoesOutAsTheSameImageInBMPForm)
