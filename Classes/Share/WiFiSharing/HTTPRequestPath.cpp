@@ -106,9 +106,10 @@ bool HTTPRequestPath::namesFolder(std::string_view target)
 std::optional<HTTPRequestPath::OpenedFile> HTTPRequestPath::openContained(
     const std::filesystem::path& realRoot, const std::vector<std::string>& components)
 {
-    std::filesystem::path path = realRoot;
+    std::string text = realRoot.string();
     for (const auto& part : components)
-        path /= part;
+        text += "/" + part;
+    std::filesystem::path path(std::move(text));
     int fd = openWithoutLinks(path);
     if (fd >= 0) {
         auto file = clients::FileDescriptor::adoptRegularFile(fd);

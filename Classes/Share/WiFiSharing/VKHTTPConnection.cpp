@@ -50,12 +50,14 @@ bool VKHTTPConnection::supportsMethodAtPath(const std::string& method, const std
 bool VKHTTPConnection::isPage(const std::string& uri)
 {
     auto components = HTTPRequestPath::components(uri);
-    if (!components)
-        return false;
-    if (components->empty())
+    return components && isPage(*components, HTTPRequestPath::namesFolder(uri));
+}
+
+bool VKHTTPConnection::isPage(const std::vector<std::string>& components, bool folder)
+{
+    if (components.empty())
         return true;
-    bool folder = HTTPRequestPath::namesFolder(uri);
-    return components->size() == 1 && !folder && ((*components)[0] == "photos" || (*components)[0] == "videos");
+    return components.size() == 1 && !folder && (components[0] == "photos" || components[0] == "videos");
 }
 
 bool VKHTTPConnection::supportsPOSTWithSize(const std::string&, std::uint64_t contentLength)
@@ -144,11 +146,12 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::httpResponseForMethodURI(const s
     auto components = HTTPRequestPath::components(uri);
     if (!components)
         return nullptr;
-    if (isPage(uri)) {
+    bool folder = HTTPRequestPath::namesFolder(uri);
+    if (isPage(*components, folder)) {
         std::string path = server().documentRoot().string() + (components->empty() ? "" : "/" + (*components)[0]);
         return std::make_shared<HTTPDataResponse>(clients::Bytes(createBrowseableIndex(path)), "text/html; charset=UTF-8");
     }
-    if (HTTPRequestPath::namesFolder(uri))
+    if (folder)
         return nullptr;
     return sharedFile(*components);
 }

@@ -29,6 +29,7 @@ public:
 private:
     // "/", "photos" or "videos": the paths answered with a page.
     static bool isPage(const std::string& uri);
+    static bool isPage(const std::vector<std::string>& components, bool folder);
     std::shared_ptr<HTTPResponse> finishUpload();
     std::shared_ptr<HTTPResponse> sharedFile(const std::vector<std::string>& components);
 
