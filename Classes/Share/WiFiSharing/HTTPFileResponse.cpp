@@ -82,6 +82,11 @@ void HTTPFileResponse::turnRawThumbnailIntoBMP(std::string& image)
     }
 }
 
+void HTTPFileResponse::freeTempBuffer()
+{
+    HTTPThumbnailCache::shared()->clear();
+}
+
 std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& path)
 {
     static const std::array<std::pair<const char*, const char*>, 14> types { {

@@ -23,6 +23,9 @@ public:
     // Turns an image whose pixels (from byte 54 on) hold a raw thumbnail into its BMP form, in
     // place: the headers, rows bottom up, pixels blue, green, red.
     static void turnRawThumbnailIntoBMP(std::string& image);
+    // Frees the images kept from earlier raw reads; called when sharing stops, so that they do
+    // not stay in memory while no one can ask for them.
+    static void freeTempBuffer();
 
     HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, clients::Bytes bmp);
 

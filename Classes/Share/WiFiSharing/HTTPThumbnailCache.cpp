@@ -40,3 +40,10 @@ clients::Bytes HTTPThumbnailCache::bmpFor(const clients::FileDescriptor& file)
     }
     return bmp;
 }
+
+void HTTPThumbnailCache::clear()
+{
+    std::lock_guard guard(lock_);
+    index_.clear();
+    entries_.clear();
+}

@@ -20,6 +20,8 @@ public:
 
     // The BMP image of an open raw thumbnail; empty when it cannot be read whole.
     clients::Bytes bmpFor(const clients::FileDescriptor& file);
+    // Lets every image go; replies under way keep theirs.
+    void clear();
 
 private:
     struct Key {

@@ -1,6 +1,7 @@
 #include "Classes/Share/WiFiSharing/VKSharingServers.h"
 
 #include "Classes/Share/FTPTransfer/FtpServer.h"
+#include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 #include "Classes/Share/WiFiSharing/VKHTTPConnection.h"
 #include "Classes/Share/WiFiSharing/VKLibrarySharedMedia.h"
 #include "Clients/HTTPServer.h"
@@ -49,6 +50,7 @@ std::optional<std::uint16_t> VKSharingServers::startWebServer()
 
 void VKSharingServers::stopWebServer()
 {
+    HTTPFileResponse::freeTempBuffer();
     webServer_.reset();
 }
 
