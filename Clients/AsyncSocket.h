@@ -68,7 +68,6 @@ public:
     // nothing (negative: for ever). Calling it again sets a new time-out.
     void startReading(double idleTimeoutSeconds = -1);
     void stopReading();
-    bool isReading() const { return reading_; }
     // How much one delivery pass may read at a time.
     void setReadPassSize(std::size_t bytes) { readPassSize_ = bytes; }
 

@@ -29,7 +29,6 @@ public:
 
     // Feeds bytes of a request; `consumed` tells how many belonged to the head.
     Result appendBytes(std::string_view bytes, std::size_t& consumed);
-    bool isHeaderComplete() const { return complete_; }
     std::size_t lineCount() const { return lines_; }
 
     const std::string& method() const { return method_; }
@@ -39,7 +38,6 @@ public:
 
     std::optional<std::string> headerField(std::string_view name) const;
     std::size_t headerFieldCount(std::string_view name) const;
-    const std::vector<std::pair<std::string, std::string>>& headerFields() const { return headers_; }
     // Replaces every field of that name.
     void setHeaderField(std::string name, std::string value);
 

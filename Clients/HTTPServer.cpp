@@ -34,7 +34,8 @@ bool HTTPServer::start(std::error_code& error)
         documentRoot_ = realRoot;
     }
     listener_ = AsyncSocket::create(context_, this);
-    if (!listener_->acceptOn(interface_, port_, error)) {
+    // The system chooses the port; callers read it back.
+    if (!listener_->acceptOn(interface_, 0, error)) {
         listener_.reset();
         return false;
     }

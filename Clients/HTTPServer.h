@@ -34,13 +34,10 @@ public:
     HTTPServer& operator=(const HTTPServer&) = delete;
 
     void setType(std::string type) { type_ = std::move(type); }
-    void setName(std::string name) { name_ = std::move(name); }
     void setConnectionFactory(ConnectionFactory factory) { factory_ = std::move(factory); }
     void setDocumentRoot(std::filesystem::path root) { documentRoot_ = std::move(root); }
     // "" listens on every interface; tests use "localhost".
     void setInterface(std::string address) { interface_ = std::move(address); }
-    // 0 lets the system choose.
-    void setPort(std::uint16_t port) { port_ = port; }
     void setMaxConnections(std::size_t count) { maxConnections_ = count; }
 
     [[nodiscard]] bool start(std::error_code& error);
@@ -66,7 +63,6 @@ private:
     std::string type_;
     std::string name_ = "Pelmo";
     std::string interface_;
-    std::uint16_t port_ = 0;
     std::size_t maxConnections_ = 64;
     platform::NotificationToken deaths_;
 };

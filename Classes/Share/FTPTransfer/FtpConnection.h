@@ -38,7 +38,6 @@ public:
     std::string visibleCurrentDir() const;
     const std::string& currentDir() const { return currentDir_; }
     int transferMode() const { return transferMode_; }
-    std::uint16_t dataPort() const { return dataPort_; }
 
     // Told by the data connection.
     void didReceiveDataWritten();

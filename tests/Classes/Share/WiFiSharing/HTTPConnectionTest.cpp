@@ -215,6 +215,36 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
     EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server.connectionCount() == 0; }));
 }
 
+TEST_F(HTTPConnectionTest, ClientsBeyondTheCapAreClosedAtOnce)
+{
+    server.setMaxConnections(1);
+    std::string script = "import socket\n"
+                         "PORT = "
+        + std::to_string(port) + "\n" + R"(
+first = socket.create_connection(('127.0.0.1', PORT), timeout=5)
+second = socket.create_connection(('127.0.0.1', PORT), timeout=5)
+print(second.recv(100) == b'')
+first.sendall(b'GET /file.bin HTTP/1.1\r\n\r\n')
+print(first.makefile('rb').readline().rstrip())
+first.close()
+# The first connection's place is free once the server has seen it close.
+for attempt in range(200):
+    third = socket.create_connection(('127.0.0.1', PORT), timeout=5)
+    try:
+        third.sendall(b'GET /missing HTTP/1.1\r\n\r\n')
+        reply = third.makefile('rb').readline().rstrip()
+    except ConnectionResetError:
+        reply = b''
+    third.close()
+    if reply:
+        break
+print(reply)
+)";
+    writeFile(home_.root() / "cap.py", script);
+    auto client = runCommandAsync("timeout 20 /usr/bin/python3 " + (home_.root() / "cap.py").string() + " 2>&1");
+    EXPECT_EQ(serveWhile(client).output, "True\nb'HTTP/1.1 200 OK'\nb'HTTP/1.1 404 Not Found'\n");
+}
+
 TEST_F(HTTPConnectionTest, NothingOutsideTheRootAndNoFolderIsServed)
 {
     const char* targets[] = {
