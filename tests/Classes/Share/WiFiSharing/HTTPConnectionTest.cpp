@@ -133,6 +133,12 @@ TEST_F(HTTPConnectionTest, AnswersByteRangesOfAThousandByteFile)
         EXPECT_EQ(reply.headers["content-range"], testCase.contentRange) << testCase.range;
         EXPECT_EQ(reply.body, file.substr(testCase.from, testCase.length)) << testCase.range;
     }
+    // More ranges than a request may ask for get the whole body.
+    std::string ranges = "bytes=0-0";
+    for (int i = 1; i < 16; ++i)
+        ranges += "," + std::to_string(i * 2) + "-" + std::to_string(i * 2);
+    EXPECT_EQ(get("/file.bin", "Range: " + ranges + "\r\n").status, 206);
+    EXPECT_EQ(get("/file.bin", "Range: " + ranges + ",40-40\r\n").status, 200);
 }
 
 TEST_F(HTTPConnectionTest, SeveralRangesGoOutAsMultipartByteranges)
