@@ -12,12 +12,19 @@ namespace {
 std::mutex mutex;
 std::filesystem::path currentHome;
 
+// Messages and page links show the home, so "./x/../home/" is written as the plain folder it names.
+std::filesystem::path absoluteFolder(const std::filesystem::path& folder, std::error_code& error)
+{
+    auto normal = std::filesystem::absolute(folder, error).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
 std::filesystem::path defaultHome()
 {
     const char* fromEnvironment = std::getenv("PELMO_HOME");
     std::filesystem::path home = fromEnvironment && *fromEnvironment ? fromEnvironment : "pelmo-home";
     std::error_code error;
-    auto absolute = std::filesystem::absolute(home, error);
+    auto absolute = absoluteFolder(home, error);
     return error ? home : absolute;
 }
 
@@ -32,7 +39,7 @@ bool makeLayout(const std::filesystem::path& home)
 bool Paths::setHome(const Path& home)
 {
     std::error_code error;
-    auto absolute = std::filesystem::absolute(home, error);
+    auto absolute = absoluteFolder(home, error);
     if (error || !makeLayout(absolute))
         return false;
     std::lock_guard lock(mutex);
