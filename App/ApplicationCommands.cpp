@@ -119,9 +119,9 @@ bool geotag(Simulator& simulator, const Arguments& arguments)
     } else if (what == "status") {
         auto service = VKGeoTagDelegate::sharedGeoTagDelegate();
         const auto location = service->mCurrentLocation();
-        simulator.out() << "refresh " << (delegate->mIsThreadActive() ? "running" : "idle")
-                        << ", access " << (service->mIsCLAccessAllowed() ? "allowed" : "denied") << ", location "
-                        << location.latitude << " " << location.longitude << "\n";
+        simulator.out() << "refresh " << (delegate->mIsThreadActive() ? "running" : "idle") << ", access "
+                        << (service->mIsCLAccessAllowed() ? "allowed" : "denied") << ", location " << location.latitude
+                        << " " << location.longitude << "\n";
     } else {
         return simulator.fail("usage: geotag start|stop|status");
     }

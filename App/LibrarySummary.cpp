@@ -37,7 +37,8 @@ void printMedium(std::ostream& out, VKDataSource& store, VKDataSource::MediaID m
     out << "  " << mediaId << "  " << (video ? "video" : "photo");
     if (video)
         out << " " << video->getDuration() << " s";
-    out << "  " << size.width << " x " << size.height << "  " << savedState(record->getMediaState(VKMediaStateSlotSaved)) << "  "
+    out << "  " << size.width << " x " << size.height << "  "
+        << savedState(record->getMediaState(VKMediaStateSlotSaved)) << "  "
         << (record->getLockedState() ? "locked" : "unlocked");
     auto [latitude, longitude] = store.getLocationForMedia(mediaId);
     if (latitude == -1 && longitude == -1)

@@ -27,7 +27,8 @@ std::string typeName(const platform::View& view)
 {
     const char* mangled = typeid(view).name();
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
     std::string name = status == 0 ? demangled.get() : mangled;
     if (name.starts_with("platform::"))
         name.erase(0, 10);

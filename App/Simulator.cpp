@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <mutex>
 #include <iostream>
+#include <mutex>
 
 namespace {
 

@@ -14,30 +14,29 @@ namespace clients {
 
 namespace {
 
-    // A peer that vanishes mid-reply must cost us an error code, not the process; sendfile has
-    // no flag to say so per call.
-    void ignoreBrokenPipes()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
-    }
+// A peer that vanishes mid-reply must cost us an error code, not the process; sendfile has
+// no flag to say so per call.
+void ignoreBrokenPipes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
 
-    // One delivery pass takes at most this many reads, so that a fast peer cannot starve the
-    // other sockets of the run loop.
-    constexpr int readsPerPass = 8;
-    constexpr std::size_t sendFilePieceLimit = 4 * 1024 * 1024;
-    constexpr std::uint64_t sendFileTurnLimit = 32 * 1024 * 1024;
+// One delivery pass takes at most this many reads, so that a fast peer cannot starve the
+// other sockets of the run loop.
+constexpr int readsPerPass = 8;
+constexpr std::size_t sendFilePieceLimit = 4 * 1024 * 1024;
+constexpr std::uint64_t sendFileTurnLimit = 32 * 1024 * 1024;
 
-    // One delivery pass's buffer, kept for the next pass on this thread; a pass that finds it
-    // taken (a nested one) makes its own.
-    thread_local std::unique_ptr<char[]> spareReadBuffer;
-    thread_local std::size_t spareReadBufferSize = 0;
+// One delivery pass's buffer, kept for the next pass on this thread; a pass that finds it
+// taken (a nested one) makes its own.
+thread_local std::unique_ptr<char[]> spareReadBuffer;
+thread_local std::size_t spareReadBufferSize = 0;
 
-    std::chrono::steady_clock::duration toDuration(double seconds)
-    {
-        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(seconds));
-    }
+std::chrono::steady_clock::duration toDuration(double seconds)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 }
 
@@ -106,8 +105,8 @@ bool AsyncSocket::acceptOn(const std::string& address, std::uint16_t port, std::
     return true;
 }
 
-bool AsyncSocket::openAcceptor(asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint,
-    std::error_code& error)
+bool AsyncSocket::openAcceptor(
+    asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint, std::error_code& error)
 {
     acceptor.open(endpoint.protocol(), error);
     if (!error)
@@ -165,8 +164,8 @@ void AsyncSocket::adoptAccepted(asio::ip::tcp::socket socket)
     });
 }
 
-bool AsyncSocket::connectTo(const asio::ip::address& address, std::uint16_t port, double timeoutSeconds,
-    std::error_code& error)
+bool AsyncSocket::connectTo(
+    const asio::ip::address& address, std::uint16_t port, double timeoutSeconds, std::error_code& error)
 {
     if (socket_.is_open() || isListening()) {
         error = asio::error::already_open;
@@ -363,7 +362,8 @@ void AsyncSocket::continueWrite()
     std::size_t done = static_cast<std::size_t>(packet.done);
     std::array<asio::const_buffer, 2> rest;
     if (done < packet.bytes.size()) {
-        rest = { asio::buffer(packet.bytes.data() + done, packet.bytes.size() - done), asio::buffer(packet.more.data(), packet.more.size()) };
+        rest = { asio::buffer(packet.bytes.data() + done, packet.bytes.size() - done),
+            asio::buffer(packet.more.data(), packet.more.size()) };
     } else {
         done -= packet.bytes.size();
         rest = { asio::buffer(packet.more.data() + done, packet.more.size() - done), asio::const_buffer() };
@@ -393,7 +393,8 @@ void AsyncSocket::sendFilePiece()
     std::uint64_t sentThisTurn = 0;
     while (sentThisTurn < sendFileTurnLimit) {
         off_t offset = static_cast<off_t>(packet.file.offset + packet.done);
-        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(packet.total() - packet.done, sendFilePieceLimit));
+        std::size_t piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(packet.total() - packet.done, sendFilePieceLimit));
         ssize_t sent = ::sendfile(socket_.native_handle(), packet.file.file->fd(), &offset, piece);
         if (sent < 0 && errno == EINTR)
             continue;

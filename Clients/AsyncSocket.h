@@ -61,8 +61,8 @@ public:
     // addresses, else a numeric address) and `port` (0: one the system chooses; the IPv6 socket,
     // when there is one, takes the IPv4 socket's port).
     [[nodiscard]] bool acceptOn(const std::string& address, std::uint16_t port, std::error_code& error);
-    [[nodiscard]] bool connectTo(const asio::ip::address& address, std::uint16_t port, double timeoutSeconds,
-        std::error_code& error);
+    [[nodiscard]] bool connectTo(
+        const asio::ip::address& address, std::uint16_t port, double timeoutSeconds, std::error_code& error);
 
     // Reads are delivered while reading is on; the time-out is the longest the peer may send
     // nothing (negative: for ever). Calling it again sets a new time-out.
@@ -107,8 +107,8 @@ private:
         std::uint64_t total() const { return isFile ? file.length : bytes.size() + more.size(); }
     };
 
-    bool openAcceptor(asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint,
-        std::error_code& error);
+    bool openAcceptor(
+        asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint, std::error_code& error);
     void acceptNext(asio::ip::tcp::acceptor& acceptor);
     void adoptAccepted(asio::ip::tcp::socket socket);
     void didConnect();

@@ -15,7 +15,7 @@ std::shared_ptr<FileDescriptor> FileDescriptor::openForReading(const std::filesy
 
 std::shared_ptr<FileDescriptor> FileDescriptor::adoptRegularFile(int fd)
 {
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return nullptr;

@@ -34,7 +34,7 @@ public:
 
 private:
     int fd_ = -1;
-    struct stat status_ {};
+    struct stat status_ { };
 };
 
 // A stretch of an open file for a socket to send without copying it into memory.

@@ -9,37 +9,39 @@ namespace clients {
 
 namespace {
 
-    bool isTokenChar(unsigned char c)
-    {
-        if (std::isalnum(c))
-            return true;
-        return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-    }
+bool isTokenChar(unsigned char c)
+{
+    if (std::isalnum(c))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
 
-    bool isToken(std::string_view text)
-    {
-        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isTokenChar(c); });
-    }
+bool isToken(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isTokenChar(c); });
+}
 
-    bool isFieldValueChar(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
+bool isFieldValueChar(unsigned char c)
+{
+    return c == '\t' || (c >= 0x20 && c != 0x7F);
+}
 
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
 
-    std::string_view trimmed(std::string_view text)
-    {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-            text.remove_suffix(1);
-        return text;
-    }
-
-    // "HTTP/" digit "." digit: anything else is not a version at all. Which versions are
-    // served is the connection's decision, made once the head is complete.
-    bool isVersion(std::string_view text)
-    {
-        return text.size() == 8 && text.substr(0, 5) == "HTTP/" && std::isdigit(static_cast<unsigned char>(text[5]))
-            && text[6] == '.' && std::isdigit(static_cast<unsigned char>(text[7]));
-    }
+// "HTTP/" digit "." digit: anything else is not a version at all. Which versions are
+// served is the connection's decision, made once the head is complete.
+bool isVersion(std::string_view text)
+{
+    return text.size() == 8 && text.substr(0, 5) == "HTTP/" && std::isdigit(static_cast<unsigned char>(text[5]))
+        && text[6] == '.' && std::isdigit(static_cast<unsigned char>(text[7]));
+}
 
 }
 
@@ -55,20 +57,34 @@ HTTPMessage HTTPMessage::response(int status)
 std::string_view HTTPMessage::reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 417: return "Expectation Failed";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Unknown";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 417:
+        return "Expectation Failed";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Unknown";
     }
 }
 
@@ -145,7 +161,8 @@ bool HTTPMessage::takeHeaderLine(std::string_view line)
     std::string_view value = trimmed(line.substr(colon + 1));
     if (!isToken(name))
         return false;
-    if (!std::all_of(value.begin(), value.end(), [](char c) { return isFieldValueChar(static_cast<unsigned char>(c)); }))
+    if (!std::all_of(
+            value.begin(), value.end(), [](char c) { return isFieldValueChar(static_cast<unsigned char>(c)); }))
         return false;
     headers_.emplace_back(std::string(name), std::string(value));
     return true;

@@ -16,7 +16,7 @@ public:
     enum class Result {
         NeedMore, // the head is not complete yet
         Complete, // the head ended; bytes after it were not consumed
-        Bad,      // the bytes cannot be a request head
+        Bad, // the bytes cannot be a request head
         TooLarge, // a line longer than the line limit, or more lines than the head limit
     };
 

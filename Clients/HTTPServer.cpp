@@ -10,8 +10,8 @@ namespace clients {
 
 HTTPServer::HTTPServer(asio::io_context& context)
     : context_(context)
-    , deaths_(platform::NotificationCenter::defaultCenter().addObserver(
-          "HTTPConnectionDidDie", nullptr, [this](const platform::Notification& note) { connectionDidDie(note.object); }))
+    , deaths_(platform::NotificationCenter::defaultCenter().addObserver("HTTPConnectionDidDie", nullptr,
+          [this](const platform::Notification& note) { connectionDidDie(note.object); }))
 {
 }
 
@@ -85,7 +85,7 @@ void HTTPServer::connectionDidDie(const void* connection)
         return;
     auto keep = std::move(found->second);
     connections_.erase(found);
-    asio::post(context_, [keep] { });
+    asio::post(context_, [keep] {});
 }
 
 }

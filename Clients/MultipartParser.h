@@ -26,7 +26,7 @@ public:
     enum class Result {
         NeedMore, // the closing delimiter has not come yet
         Complete, // the closing delimiter has come; anything after it is ignored
-        Bad,      // the bytes cannot be a multipart body
+        Bad, // the bytes cannot be a multipart body
     };
 
     static constexpr std::size_t maxDelimiterLength = 200;
@@ -57,7 +57,7 @@ private:
     State state_ = State::Delimiter;
     Result result_ = Result::NeedMore;
     std::string marker_; // CR LF and the delimiter
-    std::string input_;  // bytes not yet taken: a line being read, or a tail that may begin a marker
+    std::string input_; // bytes not yet taken: a line being read, or a tail that may begin a marker
     Fields head_;
     std::size_t parts_ = 0;
 };

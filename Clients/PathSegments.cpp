@@ -8,7 +8,8 @@ std::optional<std::vector<std::string>> normalizedPathSegments(std::string_view 
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view segment = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment == "..") {
             if (segments.empty())
                 return std::nullopt;

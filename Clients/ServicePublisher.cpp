@@ -89,11 +89,11 @@ bool ServicePublisher::publish(const std::string& name, const std::string& type,
     if (!avahi->poll)
         return false;
     int error = 0;
-    avahi->client = avahi_client_new(avahi_threaded_poll_get(avahi->poll), AvahiClientFlags(0), Avahi::clientChanged,
-        avahi.get(), &error);
+    avahi->client = avahi_client_new(
+        avahi_threaded_poll_get(avahi->poll), AvahiClientFlags(0), Avahi::clientChanged, avahi.get(), &error);
     if (!avahi->client) {
-        platform::log("Not announcing %s on the network (%s); the server runs without it.",
-            avahi->type.c_str(), avahi_strerror(error));
+        platform::log("Not announcing %s on the network (%s); the server runs without it.", avahi->type.c_str(),
+            avahi_strerror(error));
         return false;
     }
     if (avahi_threaded_poll_start(avahi->poll) < 0)

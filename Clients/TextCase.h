@@ -17,7 +17,8 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 inline std::string lowercased(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 

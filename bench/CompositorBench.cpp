@@ -79,7 +79,8 @@ void BM_CameraScreenFrame(benchmark::State& state)
     CameraScreen screen(scale);
     std::vector<Image> frames;
     for (int i = 0; i < 4; ++i)
-        frames.push_back(gradient(static_cast<int>(320 * scale), static_cast<int>(427 * scale), i * 40).withScale(scale));
+        frames.push_back(
+            gradient(static_cast<int>(320 * scale), static_cast<int>(427 * scale), i * 40).withScale(scale));
     int frame = 0;
     for (auto _ : state) {
         screen.preview->setImage(frames[frame++ % frames.size()]);

@@ -34,7 +34,7 @@ std::vector<std::uint8_t> screenGrab()
 struct Frame {
     explicit Frame(int width, int height)
         : bytes(width * height * 3 / 2)
-        , planes{bytes.data(), bytes.data() + width * height, bytes.data() + width * height * 5 / 4}
+        , planes { bytes.data(), bytes.data() + width * height, bytes.data() + width * height * 5 / 4 }
     {
     }
     std::vector<std::uint8_t> bytes;
@@ -62,12 +62,12 @@ void convertSwscale(benchmark::State& state, bool reduce, int flags)
     const int width = reduce ? kWidth / 2 : kWidth;
     const int height = reduce ? kHeight / 2 : kHeight;
     Frame frame(width, height);
-    SwsContext* context =
-        sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
-    const std::uint8_t* source[] = {grab.data()};
-    const int sourceStride[] = {4 * kWidth};
-    std::uint8_t* destination[] = {frame.planes.y, frame.planes.u, frame.planes.v};
-    const int destinationStride[] = {width, width / 2, width / 2};
+    SwsContext* context = sws_getContext(
+        kWidth, kHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+    const std::uint8_t* source[] = { grab.data() };
+    const int sourceStride[] = { 4 * kWidth };
+    std::uint8_t* destination[] = { frame.planes.y, frame.planes.u, frame.planes.v };
+    const int destinationStride[] = { width, width / 2, width / 2 };
     for (auto _ : state) {
         sws_scale(context, source, sourceStride, 0, kHeight, destination, destinationStride);
         benchmark::DoNotOptimize(frame.bytes.data());

@@ -40,10 +40,11 @@ void MediumAndThumbnailFromFullDecode(benchmark::State& state)
 {
     for (auto _ : state) {
         auto image = platform::Image::fromData(photo());
-        auto medium = resizedImageWithAspectRatioBoundsInterpolationQuality(*image, { 427, 320 },
-            platform::InterpolationQuality::Low);
+        auto medium = resizedImageWithAspectRatioBoundsInterpolationQuality(
+            *image, { 427, 320 }, platform::InterpolationQuality::Low);
         auto encoded = medium->jpegData(1.0);
-        auto thumbnail = resizedImageDataInterpolationQuality(*image, { 128, 128 }, platform::InterpolationQuality::Default);
+        auto thumbnail = resizedImageDataInterpolationQuality(
+            *image, { 128, 128 }, platform::InterpolationQuality::Default);
         benchmark::DoNotOptimize(encoded);
         benchmark::DoNotOptimize(thumbnail);
     }

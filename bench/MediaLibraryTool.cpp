@@ -88,13 +88,15 @@ int thumbnails()
             records.push_back(record);
         }
     }
-    platform::RunLoop::main().runUntil([&] {
-        for (const auto& record : records) {
-            if (!record->isThumnailGenerated())
-                return false;
-        }
-        return true;
-    }, 3600);
+    platform::RunLoop::main().runUntil(
+        [&] {
+            for (const auto& record : records) {
+                if (!record->isThumnailGenerated())
+                    return false;
+            }
+            return true;
+        },
+        3600);
     std::printf("%.4f\n", secondsSince(start));
     return 0;
 }

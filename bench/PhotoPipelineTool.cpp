@@ -39,5 +39,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::filesystem::path folder(argv[2]);
-    return writeFile(folder / "medium.jpg", output.medium) && writeFile(folder / "thumbnail.raw", output.thumbnail) ? 0 : 1;
+    return writeFile(folder / "medium.jpg", output.medium) && writeFile(folder / "thumbnail.raw", output.thumbnail) ? 0
+                                                                                                                    : 1;
 }

@@ -59,7 +59,7 @@ void PerformAndWaitRoundTrip(benchmark::State& state)
     while (!ready)
         std::this_thread::yield();
     for (auto _ : state)
-        worker->performAndWait([] { });
+        worker->performAndWait([] {});
     done = true;
     thread.join();
 }
@@ -73,7 +73,8 @@ void VirtualTimers(benchmark::State& state)
         int fired = 0;
         std::vector<std::unique_ptr<platform::Timer>> timers;
         for (int i = 0; i < callsPerRound; ++i)
-            timers.push_back(platform::Timer::schedule(0.6 * (i % 997 + 1), platform::Timer::Repeats::No, [&] { ++fired; }));
+            timers.push_back(
+                platform::Timer::schedule(0.6 * (i % 997 + 1), platform::Timer::Repeats::No, [&] { ++fired; }));
         platform::RunLoop::main().runFor(600);
         benchmark::DoNotOptimize(fired);
     }
@@ -87,7 +88,8 @@ void NotificationToTenObservers(benchmark::State& state)
     int heard = 0;
     std::vector<platform::NotificationToken> tokens;
     for (int i = 0; i < 10; ++i)
-        tokens.push_back(center.addObserver("BGSaveCompletedNotification", nullptr, [&](const platform::Notification&) { ++heard; }));
+        tokens.push_back(center.addObserver(
+            "BGSaveCompletedNotification", nullptr, [&](const platform::Notification&) { ++heard; }));
     for (auto _ : state)
         center.post("BGSaveCompletedNotification", &heard);
     benchmark::DoNotOptimize(heard);

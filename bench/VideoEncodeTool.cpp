@@ -10,10 +10,10 @@
 #include "Classes/VideoRecorder/FFmpeg/TranscoderArguments.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderDriver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -39,8 +39,8 @@ int makeFrames(const char* path, int width, int height, int count)
                 p[2] = static_cast<std::uint8_t>((((x + 2 * n) / 16 + y / 16) % 2) * 180 + 40);
                 p[3] = 255;
             }
-        convertQueuedFrame({width, height, width, height, 0, false, false},
-                           std::make_shared<const std::vector<std::uint8_t>>(grab), frame.data());
+        convertQueuedFrame({ width, height, width, height, 0, false, false },
+            std::make_shared<const std::vector<std::uint8_t>>(grab), frame.data());
         file.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     }
     return file ? 0 : 1;
@@ -49,7 +49,7 @@ int makeFrames(const char* path, int width, int height, int count)
 int encode(const char* framesPath, int width, int height, int rate, const char* moviePath)
 {
     FrameQueue& queue = FrameQueue::shared();
-    queue.reset({{width, height, width, height, 0, false, false}, false, false, 2});
+    queue.reset({ { width, height, width, height, 0, false, false }, false, false, 2 });
     std::thread producer([&] {
         std::ifstream frames(framesPath, std::ios::binary);
         for (;;) {
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     if (argc != 6) {
         std::fputs("usage: VideoEncodeTool FRAMES.yuv WIDTH HEIGHT RATE OUTPUT.mov\n"
                    "       VideoEncodeTool --make-frames FRAMES.yuv WIDTH HEIGHT COUNT\n",
-                   stderr);
+            stderr);
         return 2;
     }
     return encode(argv[1], std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);

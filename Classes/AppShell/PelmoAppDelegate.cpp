@@ -146,9 +146,8 @@ void PelmoAppDelegate::applicationWillTerminate(platform::Application&)
 void PelmoAppDelegate::soundSetUp()
 {
     auto& session = AudioSession::shared();
-    session.initialize([weak = weak_from_this()](platform::AudioInterruptionState state) {
-        audioInterruptionListener(weak, state);
-    });
+    session.initialize(
+        [weak = weak_from_this()](platform::AudioInterruptionState state) { audioInterruptionListener(weak, state); });
     session.setCategory(AudioSessionCategory::AmbientSound);
     configureAudioCategory();
 }
@@ -156,8 +155,8 @@ void PelmoAppDelegate::soundSetUp()
 void PelmoAppDelegate::startGeoTagTimer()
 {
     stopGeoTagTimer();
-    mGeoTagUpdateTimer_ = platform::Timer::schedule(geoTagRefreshInterval, platform::Timer::Repeats::Yes,
-        [weak = weak_from_this()] {
+    mGeoTagUpdateTimer_ = platform::Timer::schedule(
+        geoTagRefreshInterval, platform::Timer::Repeats::Yes, [weak = weak_from_this()] {
             if (auto self = weak.lock())
                 self->geoTagTimerFired();
         });

@@ -17,8 +17,8 @@ constexpr const char* previousName = ".WiFi-previous";
 
 }
 
-WebFolderInstaller::Result WebFolderInstaller::installIfNeeded(const platform::Bundle& bundle,
-    const std::filesystem::path& documents)
+WebFolderInstaller::Result WebFolderInstaller::installIfNeeded(
+    const platform::Bundle& bundle, const std::filesystem::path& documents)
 {
     auto& defaults = platform::UserDefaults::standard();
     const float bundleVersion = platform::Value(bundle.version()).floatValue();

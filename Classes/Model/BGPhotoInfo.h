@@ -32,8 +32,7 @@ inline constexpr std::string_view BGPhotoIDKey = "BGPhotoIDKey";
 inline constexpr std::string_view BGPhotoKey = "BGPhotoKey";
 
 // The value under `key` when it is there and of type T; null otherwise.
-template<typename T>
-const T* bgPhotoInfoValue(const BGPhotoInfo& info, std::string_view key)
+template <typename T> const T* bgPhotoInfoValue(const BGPhotoInfo& info, std::string_view key)
 {
     auto found = info.find(key);
     return found == info.end() ? nullptr : std::any_cast<T>(&found->second);

@@ -25,8 +25,8 @@ DrawTarget drawTarget(Size newSize, bool transpose)
     return { rect, transpose ? transposed : rect };
 }
 
-void drawTransformed(BitmapContext& context, const Image& image, const Rect& drawRect,
-    const AffineTransform& transform, InterpolationQuality quality)
+void drawTransformed(BitmapContext& context, const Image& image, const Rect& drawRect, const AffineTransform& transform,
+    InterpolationQuality quality)
 {
     context.concatCTM(transform);
     context.setInterpolationQuality(quality);
@@ -41,7 +41,8 @@ std::optional<Image> croppedImage(const Image& image, const Rect& bounds)
     if (area.isEmpty())
         return std::nullopt;
     const PixelBuffer& source = image.pixels();
-    auto pixels = PixelBuffer::allocate(static_cast<int>(area.width()), static_cast<int>(area.height()), source.format());
+    auto pixels = PixelBuffer::allocate(
+        static_cast<int>(area.width()), static_cast<int>(area.height()), source.format());
     if (!pixels)
         return std::nullopt;
     auto left = static_cast<std::size_t>(area.minX()) * 4;
@@ -52,12 +53,12 @@ std::optional<Image> croppedImage(const Image& image, const Rect& bounds)
 
 std::optional<Image> resizedImageInterpolationQuality(const Image& image, Size newSize, InterpolationQuality quality)
 {
-    return resizedImageTransformDrawTransposedInterpolationQuality(image, newSize,
-        transformForOrientation(image, newSize), isTransposed(image.orientation()), quality);
+    return resizedImageTransformDrawTransposedInterpolationQuality(
+        image, newSize, transformForOrientation(image, newSize), isTransposed(image.orientation()), quality);
 }
 
-std::optional<Image> resizedImageWithContentModeBoundsInterpolationQuality(const Image& image, int contentMode,
-    Size bounds, InterpolationQuality quality)
+std::optional<Image> resizedImageWithContentModeBoundsInterpolationQuality(
+    const Image& image, int contentMode, Size bounds, InterpolationQuality quality)
 {
     Size size = image.size();
     double horizontal = bounds.width / size.width;
@@ -74,8 +75,8 @@ std::optional<Image> resizedImageWithContentModeBoundsInterpolationQuality(const
     return resizedImageInterpolationQuality(image, { size.width * ratio, size.height * ratio }, quality);
 }
 
-std::optional<Image> resizedImageWithAspectRatioBoundsInterpolationQuality(const Image& image, Size bounds,
-    InterpolationQuality quality)
+std::optional<Image> resizedImageWithAspectRatioBoundsInterpolationQuality(
+    const Image& image, Size bounds, InterpolationQuality quality)
 {
     Size size = image.size();
     Rect fitted = aspectFitRect(size.width, size.height, Rect(0, 0, bounds.width, bounds.height));
@@ -84,8 +85,8 @@ std::optional<Image> resizedImageWithAspectRatioBoundsInterpolationQuality(const
 
 Data resizedImageDataInterpolationQuality(const Image& image, Size newSize, InterpolationQuality quality)
 {
-    return resizedImageDataTransformDrawTransposedInterpolationQuality(image, newSize,
-        transformForOrientation(image, newSize), isTransposed(image.orientation()), quality);
+    return resizedImageDataTransformDrawTransposedInterpolationQuality(
+        image, newSize, transformForOrientation(image, newSize), isTransposed(image.orientation()), quality);
 }
 
 AffineTransform transformForOrientation(const Image& image, Size newSize)
@@ -126,21 +127,21 @@ AffineTransform transformForOrientation(const Image& image, Size newSize)
     return transform;
 }
 
-std::optional<Image> resizedImageTransformDrawTransposedInterpolationQuality(const Image& image, Size newSize,
-    const AffineTransform& transform, bool transpose, InterpolationQuality quality)
+std::optional<Image> resizedImageTransformDrawTransposedInterpolationQuality(
+    const Image& image, Size newSize, const AffineTransform& transform, bool transpose, InterpolationQuality quality)
 {
     DrawTarget target = drawTarget(newSize, transpose);
     auto layout = image.hasAlpha() ? BitmapLayout::RGBAPremultipliedLast : BitmapLayout::RGBXSkipLast;
-    auto context = BitmapContext::create(static_cast<int>(target.rect.width()), static_cast<int>(target.rect.height()),
-        layout);
+    auto context = BitmapContext::create(
+        static_cast<int>(target.rect.width()), static_cast<int>(target.rect.height()), layout);
     if (!context)
         return std::nullopt;
     drawTransformed(*context, image, target.drawRect, transform, quality);
     return context->makeImage();
 }
 
-Data resizedImageDataTransformDrawTransposedInterpolationQuality(const Image& image, Size newSize,
-    const AffineTransform& transform, bool transpose, InterpolationQuality quality)
+Data resizedImageDataTransformDrawTransposedInterpolationQuality(
+    const Image& image, Size newSize, const AffineTransform& transform, bool transpose, InterpolationQuality quality)
 {
     DrawTarget target = drawTarget(newSize, transpose);
     auto width = static_cast<int>(target.rect.width());
@@ -150,8 +151,8 @@ Data resizedImageDataTransformDrawTransposedInterpolationQuality(const Image& im
     std::size_t pixelCount = static_cast<std::size_t>(width) * height;
     // White underneath, so transparent parts of the picture come out white.
     Data buffer(pixelCount * 4, 0xFF);
-    auto context = BitmapContext::wrap(buffer.data(), width, height, static_cast<std::size_t>(width) * 4,
-        BitmapLayout::RGBXSkipLast);
+    auto context = BitmapContext::wrap(
+        buffer.data(), width, height, static_cast<std::size_t>(width) * 4, BitmapLayout::RGBXSkipLast);
     if (context)
         drawTransformed(*context, image, target.drawRect, transform, quality);
     context.reset();

@@ -20,18 +20,18 @@ inline constexpr std::size_t VKRawThumbnailLength = VKRawThumbnailSide * VKRawTh
 // The part of the stored bitmap inside the rectangle (pixels, made integral); nothing when
 // they do not overlap.
 std::optional<platform::Image> croppedImage(const platform::Image& image, const platform::Rect& bounds);
-std::optional<platform::Image> resizedImageInterpolationQuality(const platform::Image& image, platform::Size newSize,
-    platform::InterpolationQuality quality);
+std::optional<platform::Image> resizedImageInterpolationQuality(
+    const platform::Image& image, platform::Size newSize, platform::InterpolationQuality quality);
 // Content mode 1 fits the bounds, 2 fills them; any other mode is a programming error that is
 // told on the standard error stream ("Unsupported content mode: %d") and answers nothing.
-std::optional<platform::Image> resizedImageWithContentModeBoundsInterpolationQuality(const platform::Image& image,
-    int contentMode, platform::Size bounds, platform::InterpolationQuality quality);
+std::optional<platform::Image> resizedImageWithContentModeBoundsInterpolationQuality(
+    const platform::Image& image, int contentMode, platform::Size bounds, platform::InterpolationQuality quality);
 // Reduced (never enlarged) to fit the bounds, rounded up to whole pixels.
-std::optional<platform::Image> resizedImageWithAspectRatioBoundsInterpolationQuality(const platform::Image& image,
-    platform::Size bounds, platform::InterpolationQuality quality);
+std::optional<platform::Image> resizedImageWithAspectRatioBoundsInterpolationQuality(
+    const platform::Image& image, platform::Size bounds, platform::InterpolationQuality quality);
 // Packed RGB bytes of the image stretched to the size over white; at 128 x 128 the raw thumbnail.
-platform::Data resizedImageDataInterpolationQuality(const platform::Image& image, platform::Size newSize,
-    platform::InterpolationQuality quality);
+platform::Data resizedImageDataInterpolationQuality(
+    const platform::Image& image, platform::Size newSize, platform::InterpolationQuality quality);
 
 // The transform (in the bottom-left convention) that puts the stored bitmap upright in a target
 // of the given size.

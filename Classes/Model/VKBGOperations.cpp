@@ -24,7 +24,8 @@ VKBGOperations::VKBGOperations()
     pendingCount = 0;
     mOperationQueue_.setMaxConcurrentOperationCount(1);
     saveCompletedObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        std::string(BGSaveCompletedNotification), nullptr, [this](const platform::Notification&) { backgroundSaveCompleted(); });
+        std::string(BGSaveCompletedNotification), nullptr,
+        [this](const platform::Notification&) { backgroundSaveCompleted(); });
 }
 
 VKBGOperations::~VKBGOperations()

@@ -66,6 +66,6 @@ void VKBadgeView::drawRect(platform::BitmapContext& context, const Rect& rect)
     auto text = std::to_string(mBadgeNumber_);
     auto font = numberFont(text);
     context.setFillColor({ 1, 1, 1, 1 });
-    context.drawTextInRect(text, numberRect(mBadgeNumber_, rect, font), font,
-        platform::TextAlignment::Center, platform::LineBreakMode::Clip);
+    context.drawTextInRect(text, numberRect(mBadgeNumber_, rect, font), font, platform::TextAlignment::Center,
+        platform::LineBreakMode::Clip);
 }

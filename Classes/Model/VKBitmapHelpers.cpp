@@ -16,8 +16,8 @@ std::optional<ARGBBitmap> createARGBBitmapContext(const platform::Image& image)
         std::fputs("Memory not allocated!", stderr);
         return std::nullopt;
     }
-    bitmap.context = platform::BitmapContext::wrap(bitmap.data.get(), width, height, bytesPerRow,
-        platform::BitmapLayout::RGBAPremultipliedLast);
+    bitmap.context = platform::BitmapContext::wrap(
+        bitmap.data.get(), width, height, bytesPerRow, platform::BitmapLayout::RGBAPremultipliedLast);
     if (!bitmap.context) {
         std::fputs("Context not created!", stderr);
         return std::nullopt;
@@ -37,11 +37,14 @@ std::optional<platform::Image> imageFromRGBABuffer(const std::uint8_t* bytes, in
     // Opaque pixels keep 255 in the byte nobody reads, so that later readers never see noise.
     for (std::size_t i = 3; i < size; i += 4)
         copy[i] = 255;
-    auto pixels = platform::PixelBuffer::adopt(copy, width, height, static_cast<std::size_t>(width) * 4,
-        platform::PixelFormat::RGBX, freeBitmapData);
+    auto pixels = platform::PixelBuffer::adopt(
+        copy, width, height, static_cast<std::size_t>(width) * 4, platform::PixelFormat::RGBX, freeBitmapData);
     if (!pixels)
         return std::nullopt;
     return platform::Image(std::move(pixels));
 }
 
-void freeBitmapData(std::uint8_t* data) { std::free(data); }
+void freeBitmapData(std::uint8_t* data)
+{
+    std::free(data);
+}

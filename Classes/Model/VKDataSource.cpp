@@ -391,8 +391,8 @@ std::shared_ptr<VKVideo> VKDataSource::createAndAddVideoWithDuration(double)
     return video;
 }
 
-std::shared_ptr<VKVideo> VKDataSource::createAndAddVideoWithDurationAndwithGeoTag(double duration, double latitude,
-    double longitude)
+std::shared_ptr<VKVideo> VKDataSource::createAndAddVideoWithDurationAndwithGeoTag(
+    double duration, double latitude, double longitude)
 {
     auto video = createAndAddVideoWithDuration(duration);
     addLocationForMedia(latitude, longitude, video->getPrimaryID());
@@ -425,8 +425,8 @@ void VKDataSource::createPhotoInBGWithInfo(const BGPhotoInfo& info)
     if (image && (index == 0 || index == 1)) {
         double divisor = index == 0 ? 4.0 : 2.0;
         auto size = image->size();
-        image = resizedImageInterpolationQuality(*image, { size.width / divisor, size.height / divisor },
-            platform::InterpolationQuality::Default);
+        image = resizedImageInterpolationQuality(
+            *image, { size.width / divisor, size.height / divisor }, platform::InterpolationQuality::Default);
     }
 
     auto mediaId = newMediaID();
@@ -436,10 +436,12 @@ void VKDataSource::createPhotoInBGWithInfo(const BGPhotoInfo& info)
     }
     auto photo = VKPhoto::initWithUIImage(*image);
     photo->setID(mediaId);
-    bool saved = cameraJPEG && index == 2 ? photo->saveOriginalImageDataInBG(*cameraJPEG) : photo->saveOriginalImageInBG(*image);
+    bool saved = cameraJPEG && index == 2 ? photo->saveOriginalImageDataInBG(*cameraJPEG)
+                                          : photo->saveOriginalImageInBG(*image);
     saved = saved && photo->saveMediumImage(*image);
-    auto medium = saved ? VKMediaBase::readImage(photo->getMediumImagePath(), { VKRawThumbnailSide, VKRawThumbnailSide })
-                        : std::nullopt;
+    auto medium = saved
+        ? VKMediaBase::readImage(photo->getMediumImagePath(), { VKRawThumbnailSide, VKRawThumbnailSide })
+        : std::nullopt;
     saved = medium && photo->saveThumbImageInBG(*medium);
     if (!saved) {
         platform::log("Failed to write the image");
@@ -473,7 +475,8 @@ void VKDataSource::addPhotoInMainThread(const BGPhotoInfo& info)
         db->addPhoto(*photo);
         photo->upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateDone);
         photo->upDateStateTypeWithState(VKMediaStateSlotThumbnail, VKMediaStateDone);
-        db->addLocationForMedia(infoNumber(info, BGPhotoGLLatitudeKey, -1), infoNumber(info, BGPhotoGLLongitudeKey, -1), mediaId);
+        db->addLocationForMedia(
+            infoNumber(info, BGPhotoGLLatitudeKey, -1), infoNumber(info, BGPhotoGLLongitudeKey, -1), mediaId);
         if (auto tags = bgPhotoInfoValue<std::vector<std::string>>(info, BGPhotoTagsKey)) {
             for (const auto& tag : *tags)
                 db->addTagToMedia(tag, mediaId);

@@ -104,7 +104,8 @@ public:
     MediaID createAndAddPhotoWithGeoTag(const platform::Image& image, double latitude, double longitude);
     // A new video with duration 0 (the real one is set once known) and its folder.
     std::shared_ptr<VKVideo> createAndAddVideoWithDuration(double duration);
-    std::shared_ptr<VKVideo> createAndAddVideoWithDurationAndwithGeoTag(double duration, double latitude, double longitude);
+    std::shared_ptr<VKVideo> createAndAddVideoWithDurationAndwithGeoTag(
+        double duration, double latitude, double longitude);
     // A new video whose "original.mov" is a copy of the file (which stays where it is); null,
     // and no medium left behind, when the copy fails.
     std::shared_ptr<VKVideo> createVideoWithURLPath(const std::filesystem::path& movie);

@@ -23,9 +23,15 @@ int leadingInteger(const std::string& text)
 
 }
 
-float screenScale() { return static_cast<float>(platform::Device::current().screenScale()); }
+float screenScale()
+{
+    return static_cast<float>(platform::Device::current().screenScale());
+}
 
-bool deviceSupportsMultitasking() { return platform::Device::current().supportsMultitasking(); }
+bool deviceSupportsMultitasking()
+{
+    return platform::Device::current().supportsMultitasking();
+}
 
 bool isSystemVersion4OrLater()
 {
@@ -41,7 +47,8 @@ bool isVideoCaptureAvailable()
 
 bool isDefaultCameraMode()
 {
-    return isVideoCaptureAvailable() && platform::UserDefaults::standard().boolForKey(VKSettingsKeys::ShowDefaultCamera);
+    return isVideoCaptureAvailable()
+        && platform::UserDefaults::standard().boolForKey(VKSettingsKeys::ShowDefaultCamera);
 }
 
 platform::Size aspectFitSize(double width, double height, double maximumWidth, double maximumHeight)

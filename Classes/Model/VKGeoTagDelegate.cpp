@@ -57,8 +57,8 @@ void VKGeoTagDelegate::updateInformation(bool received)
         target->currentLocationInfoRecieved(received);
 }
 
-void VKGeoTagDelegate::locationManagerDidUpdateToLocation(platform::LocationManager&,
-    const platform::Location& newLocation, const platform::Location*)
+void VKGeoTagDelegate::locationManagerDidUpdateToLocation(
+    platform::LocationManager&, const platform::Location& newLocation, const platform::Location*)
 {
     if (newLocation.horizontalAccuracy < 0)
         return;

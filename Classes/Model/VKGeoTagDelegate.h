@@ -53,7 +53,8 @@ public:
 
     void locationManagerDidUpdateToLocation(platform::LocationManager& manager, const platform::Location& newLocation,
         const platform::Location* oldLocation) override;
-    void locationManagerDidFailWithError(platform::LocationManager& manager, const platform::LocationError& error) override;
+    void locationManagerDidFailWithError(
+        platform::LocationManager& manager, const platform::LocationError& error) override;
 
 private:
     VKGeoTagDelegate() = default;

@@ -223,7 +223,8 @@ void VKMediaBase::writeSizeToDatabase()
 {
     std::lock_guard lock(mutex_);
     if (hasZeroSide(mSize_)) {
-        platform::log("This error message is intended. It is assumed that the height or width of an image is cannot be zero");
+        platform::log(
+            "This error message is intended. It is assumed that the height or width of an image is cannot be zero");
         return;
     }
     if (auto store = VKDataSource::existingDataSource())
@@ -290,14 +291,15 @@ bool VKMediaBase::saveDataAtPath(std::span<const std::uint8_t> data, const std::
         platform::log("nil data, this should have never excecuted");
         return false;
     }
-    return FileManager::writeAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return FileManager::writeAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 bool VKMediaBase::saveThumbImageAtPath(const Image& image, const std::filesystem::path& path)
 {
     std::lock_guard lock(mutex_);
-    auto thumbnail = resizedImageDataInterpolationQuality(image, { VKRawThumbnailSide, VKRawThumbnailSide },
-        platform::InterpolationQuality::High);
+    auto thumbnail = resizedImageDataInterpolationQuality(
+        image, { VKRawThumbnailSide, VKRawThumbnailSide }, platform::InterpolationQuality::High);
     return saveDataAtPath(thumbnail, path);
 }
 
@@ -309,7 +311,8 @@ bool VKMediaBase::saveMediumImageAtPath(const Image& image, const std::filesyste
     Size bounds = size.width > size.height ? Size { 427, 320 } : Size { 320, 427 };
     bounds = { bounds.width * scale, bounds.height * scale };
     auto quality = scale > 1.0 ? platform::InterpolationQuality::High : platform::InterpolationQuality::Low;
-    auto medium = mSize_ == size ? std::optional(image) : resizedImageWithAspectRatioBoundsInterpolationQuality(image, bounds, quality);
+    auto medium = mSize_ == size ? std::optional(image)
+                                 : resizedImageWithAspectRatioBoundsInterpolationQuality(image, bounds, quality);
     if (!medium || !saveDataAtPath(medium->jpegData(1.0), path))
         return false;
     setImageSize(medium->size());

@@ -27,7 +27,8 @@ VKPhotoOperations::~VKPhotoOperations()
 
 void VKPhotoOperations::createThumbNailForPhoto(std::shared_ptr<VKMediaBase> record)
 {
-    mOperationQueue_.addOperation([record = std::move(record)] { createThumbnail(*record); }, platform::OperationPriority::Low);
+    mOperationQueue_.addOperation(
+        [record = std::move(record)] { createThumbnail(*record); }, platform::OperationPriority::Low);
 }
 
 void VKPhotoOperations::createThumbnail(VKMediaBase& record)
@@ -38,7 +39,8 @@ void VKPhotoOperations::createThumbnail(VKMediaBase& record)
     constexpr platform::Size side { VKRawThumbnailSide, VKRawThumbnailSide };
     auto image = record.generateImageOfAtLeastSize(side);
     bool written = image
-        && record.saveDataAtPath(resizedImageDataInterpolationQuality(*image, side, platform::InterpolationQuality::Default),
+        && record.saveDataAtPath(
+            resizedImageDataInterpolationQuality(*image, side, platform::InterpolationQuality::Default),
             record.getAbsouluteThumbnailPath());
     record.upDateStateTypeWithState(VKMediaStateSlotThumbnail, written ? VKMediaStateDone : VKMediaStateNone);
 }

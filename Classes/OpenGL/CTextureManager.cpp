@@ -50,7 +50,8 @@ GLuint CTextureManager::UseTextureWithName(const std::string& name)
     return UseTextureWithNameWithImage(name, std::nullopt);
 }
 
-GLuint CTextureManager::UseTextureWithNameWithImage(const std::string& name, const std::optional<platform::Image>& image)
+GLuint CTextureManager::UseTextureWithNameWithImage(
+    const std::string& name, const std::optional<platform::Image>& image)
 {
     if (name == mSelectedTexture_)
         return 0;
@@ -96,8 +97,8 @@ bool CTextureManager::LoadTextureWithImage(const std::string& name, const std::o
     return picture && loadImageTexture(name, *picture);
 }
 
-bool CTextureManager::LoadTextureWidthDataWithSizeWithIDIsRGBA(const platform::Data& data, float side,
-    const std::string& name, bool isRGBA)
+bool CTextureManager::LoadTextureWidthDataWithSizeWithIDIsRGBA(
+    const platform::Data& data, float side, const std::string& name, bool isRGBA)
 {
     const int bytesPerPixel = isRGBA ? 4 : 3;
     const double length = static_cast<double>(data.size());

@@ -36,8 +36,8 @@ public:
     bool LoadTextureWithImage(const std::string& name, const std::optional<platform::Image>& image);
     // Square pixels, 3 (RGB) or 4 (RGBA) bytes each, rows from the top. Data of another side than
     // asked is taken at the side its length gives; data that is not square is refused.
-    bool LoadTextureWidthDataWithSizeWithIDIsRGBA(const platform::Data& data, float side, const std::string& name,
-        bool isRGBA);
+    bool LoadTextureWidthDataWithSizeWithIDIsRGBA(
+        const platform::Data& data, float side, const std::string& name, bool isRGBA);
 
     void UnloadTexture(const std::string& name);
     void UnloadTextures();

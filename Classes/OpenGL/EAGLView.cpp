@@ -185,7 +185,7 @@ void EAGLView::accelerometerDidAccelerate(const platform::Acceleration& accelera
 
 void EAGLView::deviceOrientationChanged()
 {
-    const bool landscapeRight
-        = platform::Application::shared().statusBarOrientation() == platform::InterfaceOrientation::LandscapeRight;
+    const bool landscapeRight = platform::Application::shared().statusBarOrientation()
+        == platform::InterfaceOrientation::LandscapeRight;
     mDeviceOrientationDirection_ = landscapeRight ? 1.0f : -1.0f;
 }

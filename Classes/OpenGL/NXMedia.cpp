@@ -93,8 +93,8 @@ std::string NXMedia::videoDurationTextureKey() const
 std::string NXMedia::durationText(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2d:%.2d", static_cast<int>(seconds / 60.0),
-        static_cast<int>(std::fmod(seconds, 60.0)));
+    std::snprintf(
+        text, sizeof text, "%.2d:%.2d", static_cast<int>(seconds / 60.0), static_cast<int>(std::fmod(seconds, 60.0)));
     return text;
 }
 

@@ -87,8 +87,7 @@ NXMediaBrowserDataSource::IDList NXMediaBrowserDataSource::selectedPhotosIDs() c
     return ids;
 }
 
-template<typename Predicate>
-bool NXMediaBrowserDataSource::anySelected(Predicate predicate) const
+template <typename Predicate> bool NXMediaBrowserDataSource::anySelected(Predicate predicate) const
 {
     return std::any_of(mSelectedMediasForCurrentView_.begin(), mSelectedMediasForCurrentView_.end(),
         [&](const std::shared_ptr<VKMedia>& media) { return predicate(*media); });
@@ -134,7 +133,8 @@ void NXMediaBrowserDataSource::deleteSelectedStates(const IDList& ids)
     auto current = mVKMedias();
     if (!current)
         return;
-    std::erase_if(*current, [&](std::int64_t mediaId) { return std::find(ids.begin(), ids.end(), mediaId) != ids.end(); });
+    std::erase_if(
+        *current, [&](std::int64_t mediaId) { return std::find(ids.begin(), ids.end(), mediaId) != ids.end(); });
     setMVKMedias(std::move(current));
 }
 

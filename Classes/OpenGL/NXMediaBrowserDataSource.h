@@ -15,7 +15,8 @@ class VKMedia;
 // The browser screens' one list of media: the ids that match the current filter (kind, tag text,
 // or only the unsaved media of a burst), one item per position, and the selection, which a
 // reload keeps for the media still listed. Main thread only.
-class NXMediaBrowserDataSource : public NXMediaDataSource, public std::enable_shared_from_this<NXMediaBrowserDataSource> {
+class NXMediaBrowserDataSource : public NXMediaDataSource,
+                                 public std::enable_shared_from_this<NXMediaBrowserDataSource> {
 public:
     using IDList = std::vector<std::int64_t>;
 
@@ -60,8 +61,7 @@ private:
     NXMediaBrowserDataSource() = default;
 
     IDList currentIDs();
-    template<typename Predicate>
-    bool anySelected(Predicate predicate) const;
+    template <typename Predicate> bool anySelected(Predicate predicate) const;
 
     long mNumberOfMedias_ = 0;
     std::vector<std::shared_ptr<NXMedia>> mQuickRollMedias_;

@@ -49,8 +49,8 @@ Dictionary VKDefaultSettings::defaults()
     table.set(Key::TimeLapseDurationKey, Value(1.0f));
     table.set(Key::SelectedTags, Value(platform::Array {}));
     table.set(Key::ShowDefaultCamera, Value(false));
-    for (auto key : {Key::BurstModeState, Key::TimerModeState, Key::GridlineState, Key::BigButtonState, Key::TagState,
-             Key::GeoTagState})
+    for (auto key : { Key::BurstModeState, Key::TimerModeState, Key::GridlineState, Key::BigButtonState, Key::TagState,
+             Key::GeoTagState })
         table.set(key, Value(false));
     table.set(Key::VideoFilterKey, Value::fromInt(0));
     table.set(Key::LEDFlashMode, Value::fromShort(0));

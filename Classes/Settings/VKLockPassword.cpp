@@ -99,6 +99,7 @@ bool VKLockPassword::verify(std::string_view candidate)
     auto stored = parse(setting);
     if (!stored)
         return false;
-    platform::Data computed = platform::Digest::pbkdf2Sha256(candidate, stored->salt, stored->iterations, stored->hash.size());
+    platform::Data computed = platform::Digest::pbkdf2Sha256(
+        candidate, stored->salt, stored->iterations, stored->hash.size());
     return platform::Digest::constantTimeEqual(computed, stored->hash);
 }

@@ -7,8 +7,7 @@ namespace platform {
 
 // A value that threads read and write as a whole: a reader never sees half of a write (both
 // coordinates of a position, all four sides of a rectangle, a pointer and its count).
-template<typename T>
-class AtomicProperty {
+template <typename T> class AtomicProperty {
 public:
     AtomicProperty() = default;
     explicit AtomicProperty(T value)

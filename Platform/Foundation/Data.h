@@ -16,7 +16,7 @@ inline Data dataFromString(std::string_view text)
 
 inline std::string_view stringView(const Data& data)
 {
-    return {reinterpret_cast<const char*>(data.data()), data.size()};
+    return { reinterpret_cast<const char*>(data.data()), data.size() };
 }
 
 }

@@ -24,7 +24,8 @@ DelayedCalls::~DelayedCalls()
 
 void DelayedCalls::after(double seconds, std::function<void()> call)
 {
-    auto scheduled = std::make_shared<ScheduledCall>(std::move(call), Clock::Duration::zero(), ScheduledCall::Repeats::No);
+    auto scheduled = std::make_shared<ScheduledCall>(
+        std::move(call), Clock::Duration::zero(), ScheduledCall::Repeats::No);
     {
         std::lock_guard lock(mutex_);
         std::erase_if(calls_, isSpent);

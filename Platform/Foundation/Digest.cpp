@@ -39,8 +39,8 @@ Data Digest::hmacSha1(std::string_view key, std::string_view bytes)
 {
     Data out(EVP_MAX_MD_SIZE);
     unsigned length = 0;
-    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(bytes.data()),
-            bytes.size(), out.data(), &length))
+    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data(), &length))
         return {};
     out.resize(length);
     return out;
@@ -51,8 +51,9 @@ Data Digest::pbkdf2Sha256(std::string_view password, const Data& salt, unsigned 
     if (iterations == 0 || length == 0)
         return {};
     Data out(length);
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-            static_cast<int>(iterations), EVP_sha256(), static_cast<int>(length), out.data())
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+            static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(), static_cast<int>(length),
+            out.data())
         != 1)
         return {};
     return out;

@@ -30,8 +30,8 @@ std::filesystem::path defaultHome()
 
 bool makeLayout(const std::filesystem::path& home)
 {
-    return FileManager::createDirectory(home / "Documents") && FileManager::createDirectory(home / "Library" / "Preferences")
-        && FileManager::createDirectory(home / "tmp");
+    return FileManager::createDirectory(home / "Documents")
+        && FileManager::createDirectory(home / "Library" / "Preferences") && FileManager::createDirectory(home / "tmp");
 }
 
 }

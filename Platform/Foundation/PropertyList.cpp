@@ -99,7 +99,7 @@ std::optional<Value> parseDate(std::string_view text)
         return std::nullopt;
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
-    return Value(Value::Date {static_cast<double>(timegm(&parts))});
+    return Value(Value::Date { static_cast<double>(timegm(&parts)) });
 }
 
 std::optional<Value> parseNode(xmlNode* node, int depth);
@@ -295,7 +295,8 @@ std::string PropertyList::serialize(const Value& root)
     writeValue(writer.get(), root);
     xmlTextWriterEndDocument(writer.get());
     writer.reset();
-    return {reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get()))};
+    return { reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+        static_cast<std::size_t>(xmlBufferLength(buffer.get())) };
 }
 
 bool PropertyList::writeFile(const std::filesystem::path& path, const Value& root, mode_t mode)

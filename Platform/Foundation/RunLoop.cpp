@@ -405,7 +405,8 @@ int RunLoop::runDueCalls()
         {
             std::lock_guard lock(mutex_);
             auto last = scheduled_.upper_bound(Key(now, ~0ull));
-            auto due = std::find_if(scheduled_.begin(), last, [&](const auto& entry) { return entry.first.second < limit; });
+            auto due = std::find_if(
+                scheduled_.begin(), last, [&](const auto& entry) { return entry.first.second < limit; });
             if (due == last)
                 return count;
             at = due->first.first;

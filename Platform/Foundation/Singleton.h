@@ -18,16 +18,14 @@ namespace platform {
 //
 // `make` must not ask for the same singleton. The instance is never destroyed at exit, as threads
 // that nobody joins may still use it.
-template<typename T>
-class Singleton {
+template <typename T> class Singleton {
 public:
     Singleton() = default;
     ~Singleton() = default;
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
 
-    template<typename Make>
-    std::shared_ptr<T> get(Make make)
+    template <typename Make> std::shared_ptr<T> get(Make make)
     {
         std::lock_guard lock(state_->mutex);
         if (!state_->instance) {

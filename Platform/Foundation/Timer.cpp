@@ -8,8 +8,8 @@ namespace platform {
 std::unique_ptr<Timer> Timer::schedule(double interval, Repeats repeats, std::function<void()> action)
 {
     auto length = Clock::duration(interval);
-    auto call = std::make_shared<ScheduledCall>(std::move(action), length,
-        repeats == Repeats::Yes ? ScheduledCall::Repeats::Yes : ScheduledCall::Repeats::No);
+    auto call = std::make_shared<ScheduledCall>(
+        std::move(action), length, repeats == Repeats::Yes ? ScheduledCall::Repeats::Yes : ScheduledCall::Repeats::No);
     RunLoop::current().schedule(call, Clock::now() + call->interval());
     return std::unique_ptr<Timer>(new Timer(std::move(call)));
 }

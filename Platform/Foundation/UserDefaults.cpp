@@ -47,7 +47,8 @@ void UserDefaults::resetStandard()
 
 bool UserDefaults::isCredentialKey(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 4> secrets = {"FlickrAuthToken", "PicasaPassword", "YTUserPassword", "TAT"};
+    static constexpr std::array<std::string_view, 4> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
+        "TAT" };
     for (auto secret : secrets) {
         if (key == secret)
             return true;
@@ -58,7 +59,7 @@ bool UserDefaults::isCredentialKey(std::string_view key)
 UserDefaults::UserDefaults() = default;
 
 UserDefaults::UserDefaults(Path settingsFile, Path credentialsFile)
-    : files_(Files {std::move(settingsFile), std::move(credentialsFile)})
+    : files_(Files { std::move(settingsFile), std::move(credentialsFile) })
 {
 }
 
@@ -70,7 +71,7 @@ UserDefaults::Files UserDefaults::standardFiles()
     if (identifier.empty())
         identifier = "pelmo";
     Path folder = Paths::preferencesDirectory();
-    return {folder / (identifier + ".plist"), folder / (identifier + ".credentials.plist")};
+    return { folder / (identifier + ".plist"), folder / (identifier + ".credentials.plist") };
 }
 
 void UserDefaults::resetToFiles(std::optional<Files> files)

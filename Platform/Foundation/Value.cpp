@@ -23,7 +23,8 @@ std::int64_t saturatingInt64(double value)
 
 std::string_view trimmedLeft(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    while (
+        !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     return text;
 }
@@ -61,8 +62,7 @@ bool stringTruth(std::string_view text)
     return first == 'Y' || first == 'y' || first == 'T' || first == 't' || (first >= '1' && first <= '9');
 }
 
-template<typename T>
-std::string shortestText(T number)
+template <typename T> std::string shortestText(T number)
 {
     char buffer[64];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);

@@ -58,7 +58,7 @@ public:
     };
 
     Value() = default;
-    template<std::same_as<bool> T>
+    template <std::same_as<bool> T>
     Value(T value)
         : storage_(value)
     {

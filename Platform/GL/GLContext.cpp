@@ -125,8 +125,8 @@ bool GLContext::presentRenderbuffer(GLenum target)
     if (!complete)
         return false;
 
-    auto pixels
-        = PixelBuffer::allocate(width, height, layer->isOpaque() ? PixelFormat::RGBX : PixelFormat::RGBAPremultiplied);
+    auto pixels = PixelBuffer::allocate(
+        width, height, layer->isOpaque() ? PixelFormat::RGBX : PixelFormat::RGBAPremultiplied);
     if (!pixels)
         return false;
     flipRowsInto(bottomUp, *pixels);

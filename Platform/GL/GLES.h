@@ -20,8 +20,11 @@ void GL_APIENTRY glBindFramebufferOES(GLenum target, GLuint framebuffer);
 void GL_APIENTRY glDeleteFramebuffersOES(GLsizei n, const GLuint* framebuffers);
 void GL_APIENTRY glGenFramebuffersOES(GLsizei n, GLuint* framebuffers);
 GLenum GL_APIENTRY glCheckFramebufferStatusOES(GLenum target);
-void GL_APIENTRY glFramebufferRenderbufferOES(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer);
-void GL_APIENTRY glFramebufferTexture2DOES(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
-void GL_APIENTRY glGetFramebufferAttachmentParameterivOES(GLenum target, GLenum attachment, GLenum pname, GLint* params);
+void GL_APIENTRY glFramebufferRenderbufferOES(
+    GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer);
+void GL_APIENTRY glFramebufferTexture2DOES(
+    GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
+void GL_APIENTRY glGetFramebufferAttachmentParameterivOES(
+    GLenum target, GLenum attachment, GLenum pname, GLint* params);
 void GL_APIENTRY glGenerateMipmapOES(GLenum target);
 }

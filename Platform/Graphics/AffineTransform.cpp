@@ -5,7 +5,10 @@
 
 namespace platform {
 
-AffineTransform AffineTransform::translation(double tx, double ty) { return { 1, 0, 0, 1, tx, ty }; }
+AffineTransform AffineTransform::translation(double tx, double ty)
+{
+    return { 1, 0, 0, 1, tx, ty };
+}
 
 AffineTransform AffineTransform::rotation(double radians)
 {
@@ -14,16 +17,25 @@ AffineTransform AffineTransform::rotation(double radians)
     return { cosine, sine, -sine, cosine, 0, 0 };
 }
 
-AffineTransform AffineTransform::scaling(double sx, double sy) { return { sx, 0, 0, sy, 0, 0 }; }
+AffineTransform AffineTransform::scaling(double sx, double sy)
+{
+    return { sx, 0, 0, sy, 0, 0 };
+}
 
 AffineTransform AffineTransform::translatedBy(double tx, double ty) const
 {
     return translation(tx, ty).concat(*this);
 }
 
-AffineTransform AffineTransform::rotatedBy(double radians) const { return rotation(radians).concat(*this); }
+AffineTransform AffineTransform::rotatedBy(double radians) const
+{
+    return rotation(radians).concat(*this);
+}
 
-AffineTransform AffineTransform::scaledBy(double sx, double sy) const { return scaling(sx, sy).concat(*this); }
+AffineTransform AffineTransform::scaledBy(double sx, double sy) const
+{
+    return scaling(sx, sy).concat(*this);
+}
 
 AffineTransform AffineTransform::concat(const AffineTransform& next) const
 {
@@ -52,7 +64,10 @@ std::optional<AffineTransform> AffineTransform::inverted() const
     };
 }
 
-bool AffineTransform::isIdentity() const { return *this == AffineTransform(); }
+bool AffineTransform::isIdentity() const
+{
+    return *this == AffineTransform();
+}
 
 Point AffineTransform::apply(Point point) const
 {

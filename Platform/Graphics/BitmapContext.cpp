@@ -117,8 +117,8 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, Bitm
     return make(data, std::move(owned), width, height, bytesPerRow, layout, flip, 1.0);
 }
 
-std::unique_ptr<BitmapContext> BitmapContext::wrap(std::uint8_t* data, int width, int height, std::size_t bytesPerRow,
-    BitmapLayout layout)
+std::unique_ptr<BitmapContext> BitmapContext::wrap(
+    std::uint8_t* data, int width, int height, std::size_t bytesPerRow, BitmapLayout layout)
 {
     return make(data, {}, width, height, bytesPerRow, layout, AffineTransform(1, 0, 0, -1, 0, height), 1.0);
 }
@@ -150,8 +150,8 @@ BitmapContext::BitmapContext(std::uint8_t* data, std::vector<std::uint8_t> owned
     , base_(base)
     , scale_(scale)
 {
-    surface_ = cairo_image_surface_create_for_data(data_, cairoFormat(layout_), width_, height_,
-        static_cast<int>(bytesPerRow_));
+    surface_ = cairo_image_surface_create_for_data(
+        data_, cairoFormat(layout_), width_, height_, static_cast<int>(bytesPerRow_));
     cairo_ = cairo_create(surface_);
     cairo_set_font_options(cairo_, Font::Face::options());
     applyUserTransform();
@@ -185,11 +185,20 @@ void BitmapContext::restoreGState()
     applyUserTransform();
 }
 
-void BitmapContext::translateCTM(double tx, double ty) { concatCTM(AffineTransform::translation(tx, ty)); }
+void BitmapContext::translateCTM(double tx, double ty)
+{
+    concatCTM(AffineTransform::translation(tx, ty));
+}
 
-void BitmapContext::scaleCTM(double sx, double sy) { concatCTM(AffineTransform::scaling(sx, sy)); }
+void BitmapContext::scaleCTM(double sx, double sy)
+{
+    concatCTM(AffineTransform::scaling(sx, sy));
+}
 
-void BitmapContext::rotateCTM(double radians) { concatCTM(AffineTransform::rotation(radians)); }
+void BitmapContext::rotateCTM(double radians)
+{
+    concatCTM(AffineTransform::rotation(radians));
+}
 
 void BitmapContext::concatCTM(const AffineTransform& transform)
 {
@@ -208,11 +217,20 @@ void BitmapContext::applyTransform(const AffineTransform& userToDevice)
     cairo_set_matrix(cairo_, &matrix);
 }
 
-void BitmapContext::applyUserTransform() { applyTransform(state_.ctm.concat(base_)); }
+void BitmapContext::applyUserTransform()
+{
+    applyTransform(state_.ctm.concat(base_));
+}
 
-void BitmapContext::setLineWidth(double width) { cairo_set_line_width(cairo_, width); }
+void BitmapContext::setLineWidth(double width)
+{
+    cairo_set_line_width(cairo_, width);
+}
 
-void BitmapContext::setBlendMode(BlendMode mode) { cairo_set_operator(cairo_, cairoOperator(mode)); }
+void BitmapContext::setBlendMode(BlendMode mode)
+{
+    cairo_set_operator(cairo_, cairoOperator(mode));
+}
 
 void BitmapContext::setShouldAntialias(bool antialias)
 {
@@ -343,7 +361,8 @@ void BitmapContext::drawPixels(const Image& image, const AffineTransform& pixels
 
 void BitmapContext::drawImage(const Rect& rect, const Image& image)
 {
-    auto placement = AffineTransform::scaling(rect.size.width / image.pixelWidth(), -rect.size.height / image.pixelHeight())
+    auto placement = AffineTransform::scaling(
+        rect.size.width / image.pixelWidth(), -rect.size.height / image.pixelHeight())
                          .concat(AffineTransform::translation(rect.origin.x, rect.origin.y + rect.size.height));
     drawPixels(image, placement, 1.0);
 }
@@ -379,8 +398,8 @@ void BitmapContext::showTextAtPoint(std::string_view text, Point point, const Fo
     showText(text, point, font, true);
 }
 
-Size BitmapContext::drawTextInRect(std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment,
-    LineBreakMode mode)
+Size BitmapContext::drawTextInRect(
+    std::string_view text, const Rect& rect, const Font& font, TextAlignment alignment, LineBreakMode mode)
 {
     std::string line = font.truncated(text, rect.width(), mode);
     double width = font.widthOfText(line);

@@ -39,12 +39,12 @@ enum class BlendMode { Normal, Copy, Clear, Multiply };
 class BitmapContext {
 public:
     // Over zeroed memory of its own.
-    static std::unique_ptr<BitmapContext> create(int width, int height,
-        BitmapLayout layout = BitmapLayout::RGBAPremultipliedLast);
+    static std::unique_ptr<BitmapContext> create(
+        int width, int height, BitmapLayout layout = BitmapLayout::RGBAPremultipliedLast);
     // Over the caller's memory, which must outlive the context; empty when the layout cannot be
     // drawn with these rows.
-    static std::unique_ptr<BitmapContext> wrap(std::uint8_t* data, int width, int height, std::size_t bytesPerRow,
-        BitmapLayout layout);
+    static std::unique_ptr<BitmapContext> wrap(
+        std::uint8_t* data, int width, int height, std::size_t bytesPerRow, BitmapLayout layout);
     // The size in points times the scale, rounded up to whole pixels; transparent unless opaque.
     static std::unique_ptr<BitmapContext> createImageContext(Size size, bool opaque, double scale);
 

@@ -77,21 +77,45 @@ Font Font::named(std::string_view name, double pointSize)
     return Font(std::string(name), pointSize, faceForFile(fileForName(name)));
 }
 
-Font Font::systemFont(double pointSize) { return named("Helvetica", pointSize); }
+Font Font::systemFont(double pointSize)
+{
+    return named("Helvetica", pointSize);
+}
 
-Font Font::boldSystemFont(double pointSize) { return named("Helvetica-Bold", pointSize); }
+Font Font::boldSystemFont(double pointSize)
+{
+    return named("Helvetica-Bold", pointSize);
+}
 
-Font Font::withSize(double pointSize) const { return Font(name_, pointSize, face_); }
+Font Font::withSize(double pointSize) const
+{
+    return Font(name_, pointSize, face_);
+}
 
-double Font::ascender() const { return face_->ascender * pointSize_; }
+double Font::ascender() const
+{
+    return face_->ascender * pointSize_;
+}
 
-double Font::descender() const { return face_->descender * pointSize_; }
+double Font::descender() const
+{
+    return face_->descender * pointSize_;
+}
 
-double Font::lineHeight() const { return face_->lineHeight * pointSize_; }
+double Font::lineHeight() const
+{
+    return face_->lineHeight * pointSize_;
+}
 
-double Font::widthOfText(std::string_view text) const { return face_->advance(text) * pointSize_; }
+double Font::widthOfText(std::string_view text) const
+{
+    return face_->advance(text) * pointSize_;
+}
 
-Size Font::sizeOfText(std::string_view text) const { return { std::ceil(widthOfText(text)), std::ceil(lineHeight()) }; }
+Size Font::sizeOfText(std::string_view text) const
+{
+    return { std::ceil(widthOfText(text)), std::ceil(lineHeight()) };
+}
 
 double Font::fittingPointSize(std::string_view text, double width, double minimumSize) const
 {
@@ -115,8 +139,8 @@ std::string Font::truncated(std::string_view text, double width, LineBreakMode m
     // the middle as the mode says.
     for (std::size_t kept = characters; kept-- > 0;) {
         std::size_t head = mode == LineBreakMode::TailTruncation ? kept
-            : mode == LineBreakMode::HeadTruncation             ? 0
-                                                                : (kept + 1) / 2;
+            : mode == LineBreakMode::HeadTruncation              ? 0
+                                                                 : (kept + 1) / 2;
         std::size_t tail = kept - head;
         std::string candidate(text.substr(0, boundaries[head]));
         candidate += ellipsis;

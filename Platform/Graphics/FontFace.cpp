@@ -48,14 +48,14 @@ std::shared_ptr<const Font::Face> Font::Face::load(const std::string& path)
         std::lock_guard lock(loading);
         if (!library() || FT_New_Face(library(), path.c_str(), 0, &ftFace) != 0) {
             std::fprintf(stderr, "Font file %s could not be loaded\n", path.c_str());
-            face->cairoFace = cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            face->cairoFace = cairo_toy_font_face_create(
+                "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         } else {
             face->cairoFace = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
             static const cairo_user_data_key_t key {};
             // The FreeType face lives as long as the drawing library's face that uses it.
-            cairo_font_face_set_user_data(face->cairoFace, &key, ftFace, [](void* data) {
-                FT_Done_Face(static_cast<FT_Face>(data));
-            });
+            cairo_font_face_set_user_data(
+                face->cairoFace, &key, ftFace, [](void* data) { FT_Done_Face(static_cast<FT_Face>(data)); });
         }
     }
     cairo_matrix_t fontMatrix;

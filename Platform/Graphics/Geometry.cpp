@@ -5,18 +5,48 @@
 
 namespace platform {
 
-double Rect::minX() const { return std::min(origin.x, origin.x + size.width); }
-double Rect::maxX() const { return std::max(origin.x, origin.x + size.width); }
-double Rect::midX() const { return origin.x + size.width / 2.0; }
-double Rect::minY() const { return std::min(origin.y, origin.y + size.height); }
-double Rect::maxY() const { return std::max(origin.y, origin.y + size.height); }
-double Rect::midY() const { return origin.y + size.height / 2.0; }
-double Rect::width() const { return std::abs(size.width); }
-double Rect::height() const { return std::abs(size.height); }
+double Rect::minX() const
+{
+    return std::min(origin.x, origin.x + size.width);
+}
+double Rect::maxX() const
+{
+    return std::max(origin.x, origin.x + size.width);
+}
+double Rect::midX() const
+{
+    return origin.x + size.width / 2.0;
+}
+double Rect::minY() const
+{
+    return std::min(origin.y, origin.y + size.height);
+}
+double Rect::maxY() const
+{
+    return std::max(origin.y, origin.y + size.height);
+}
+double Rect::midY() const
+{
+    return origin.y + size.height / 2.0;
+}
+double Rect::width() const
+{
+    return std::abs(size.width);
+}
+double Rect::height() const
+{
+    return std::abs(size.height);
+}
 
-bool Rect::isEmpty() const { return size.width == 0.0 || size.height == 0.0; }
+bool Rect::isEmpty() const
+{
+    return size.width == 0.0 || size.height == 0.0;
+}
 
-Rect Rect::standardized() const { return { minX(), minY(), width(), height() }; }
+Rect Rect::standardized() const
+{
+    return { minX(), minY(), width(), height() };
+}
 
 Rect Rect::integral() const
 {
@@ -45,11 +75,13 @@ bool Rect::containsPoint(Point point) const
 
 bool Rect::containsRect(const Rect& other) const
 {
-    return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY()
-        && other.maxY() <= maxY();
+    return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() && other.maxY() <= maxY();
 }
 
-bool Rect::intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
+bool Rect::intersects(const Rect& other) const
+{
+    return !intersection(other).isEmpty();
+}
 
 Rect Rect::intersection(const Rect& other) const
 {

@@ -71,9 +71,15 @@ Size Image::size() const
     return isTransposed(orientation_) ? Size { pixels.height, pixels.width } : pixels;
 }
 
-Image Image::withOrientation(ImageOrientation orientation) const { return Image(pixels_, scale_, orientation); }
+Image Image::withOrientation(ImageOrientation orientation) const
+{
+    return Image(pixels_, scale_, orientation);
+}
 
-Image Image::withScale(double scale) const { return Image(pixels_, scale, orientation_); }
+Image Image::withScale(double scale) const
+{
+    return Image(pixels_, scale, orientation_);
+}
 
 AffineTransform Image::orientationTransform() const
 {

@@ -25,7 +25,9 @@ struct ErrorManager {
 }
 
 // Corrupt data warnings are expected from truncated camera files; the picture is still shown.
-void ignoreMessage(j_common_ptr) { }
+void ignoreMessage(j_common_ptr)
+{
+}
 
 void installErrorManager(ErrorManager& errors)
 {
@@ -119,8 +121,7 @@ bool readPixels(DecodeJob& job, Size minimumSize)
 }
 
 // Runs the steps with libjpeg's errors caught; false when a step or the data failed.
-template<typename Steps>
-bool guardedDecode(DecodeJob& job, std::span<const std::uint8_t> bytes, Steps steps)
+template <typename Steps> bool guardedDecode(DecodeJob& job, std::span<const std::uint8_t> bytes, Steps steps)
 {
     if (!JpegCodec::isJPEG(bytes))
         return false;

@@ -21,8 +21,8 @@ std::shared_ptr<PixelBuffer> PixelBuffer::allocate(int width, int height, PixelF
     return adopt(data, width, height, bytesPerRow, format, [](std::uint8_t* bytes) { delete[] bytes; });
 }
 
-std::shared_ptr<PixelBuffer> PixelBuffer::adopt(std::uint8_t* data, int width, int height, std::size_t bytesPerRow,
-    PixelFormat format, Release release)
+std::shared_ptr<PixelBuffer> PixelBuffer::adopt(
+    std::uint8_t* data, int width, int height, std::size_t bytesPerRow, PixelFormat format, Release release)
 {
     if (!data || !isValidSize(width, height) || bytesPerRow < static_cast<std::size_t>(width) * 4) {
         if (data && release)
@@ -32,8 +32,8 @@ std::shared_ptr<PixelBuffer> PixelBuffer::adopt(std::uint8_t* data, int width, i
     return std::shared_ptr<PixelBuffer>(new PixelBuffer(data, width, height, bytesPerRow, format, std::move(release)));
 }
 
-PixelBuffer::PixelBuffer(std::uint8_t* data, int width, int height, std::size_t bytesPerRow, PixelFormat format,
-    Release release)
+PixelBuffer::PixelBuffer(
+    std::uint8_t* data, int width, int height, std::size_t bytesPerRow, PixelFormat format, Release release)
     : data_(data)
     , width_(width)
     , height_(height)

@@ -31,8 +31,8 @@ public:
     // memory cannot be had.
     static std::shared_ptr<PixelBuffer> allocate(int width, int height, PixelFormat format);
     // Takes over memory that `release` frees when the buffer goes.
-    static std::shared_ptr<PixelBuffer> adopt(std::uint8_t* data, int width, int height, std::size_t bytesPerRow,
-        PixelFormat format, Release release);
+    static std::shared_ptr<PixelBuffer> adopt(
+        std::uint8_t* data, int width, int height, std::size_t bytesPerRow, PixelFormat format, Release release);
 
     PixelBuffer(const PixelBuffer&) = delete;
     PixelBuffer& operator=(const PixelBuffer&) = delete;
@@ -51,8 +51,8 @@ public:
     static bool isValidSize(int width, int height);
 
 private:
-    PixelBuffer(std::uint8_t* data, int width, int height, std::size_t bytesPerRow, PixelFormat format,
-        Release release);
+    PixelBuffer(
+        std::uint8_t* data, int width, int height, std::size_t bytesPerRow, PixelFormat format, Release release);
 
     std::uint8_t* data_ = nullptr;
     int width_ = 0;

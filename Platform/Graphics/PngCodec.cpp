@@ -66,7 +66,8 @@ std::shared_ptr<PixelBuffer> PngCodec::decode(std::span<const std::uint8_t> byte
         png_image_free(&image);
         return nullptr;
     }
-    if (!png_image_finish_read(&image, nullptr, pixels->data(), static_cast<png_int_32>(pixels->bytesPerRow()), nullptr)) {
+    if (!png_image_finish_read(
+            &image, nullptr, pixels->data(), static_cast<png_int_32>(pixels->bytesPerRow()), nullptr)) {
         png_image_free(&image);
         return nullptr;
     }

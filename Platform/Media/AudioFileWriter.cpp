@@ -6,12 +6,12 @@
 
 namespace platform {
 
-std::unique_ptr<AudioFileWriter> AudioFileWriter::createCAF(const std::filesystem::path& path,
-                                                            const AudioStreamFormat& format)
+std::unique_ptr<AudioFileWriter> AudioFileWriter::createCAF(
+    const std::filesystem::path& path, const AudioStreamFormat& format)
 {
     if (!format.isSigned16BitLinearPCM())
         return nullptr;
-    SF_INFO info{};
+    SF_INFO info {};
     info.samplerate = static_cast<int>(format.sampleRate);
     info.channels = static_cast<int>(format.channelsPerFrame);
     info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
@@ -27,10 +27,13 @@ AudioFileWriter::AudioFileWriter(SNDFILE* file, const AudioStreamFormat& format)
 {
 }
 
-AudioFileWriter::~AudioFileWriter() { (void)close(); }
+AudioFileWriter::~AudioFileWriter()
+{
+    (void)close();
+}
 
-bool AudioFileWriter::writePackets(std::int64_t startingPacket, const void* bytes, std::uint32_t byteCount,
-                                   std::uint32_t packetCount)
+bool AudioFileWriter::writePackets(
+    std::int64_t startingPacket, const void* bytes, std::uint32_t byteCount, std::uint32_t packetCount)
 {
     if (!file_ || startingPacket < 0 || static_cast<std::uint64_t>(packetCount) * format_.bytesPerPacket > byteCount)
         return false;
@@ -44,7 +47,10 @@ bool AudioFileWriter::writePackets(std::int64_t startingPacket, const void* byte
     return written == packetCount;
 }
 
-bool AudioFileWriter::setMagicCookie(const std::vector<std::uint8_t>& cookie) { return cookie.empty(); }
+bool AudioFileWriter::setMagicCookie(const std::vector<std::uint8_t>& cookie)
+{
+    return cookie.empty();
+}
 
 bool AudioFileWriter::close()
 {

@@ -17,14 +17,15 @@ class AudioFileWriter {
 public:
     // Creates the file, erasing one already there; null when the format is not signed 16-bit
     // linear PCM or the file cannot be made.
-    static std::unique_ptr<AudioFileWriter> createCAF(const std::filesystem::path& path, const AudioStreamFormat& format);
+    static std::unique_ptr<AudioFileWriter> createCAF(
+        const std::filesystem::path& path, const AudioStreamFormat& format);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     // Writes `packetCount` packets from `bytes` starting at packet `startingPacket`.
-    [[nodiscard]] bool writePackets(std::int64_t startingPacket, const void* bytes, std::uint32_t byteCount,
-                                    std::uint32_t packetCount);
+    [[nodiscard]] bool writePackets(
+        std::int64_t startingPacket, const void* bytes, std::uint32_t byteCount, std::uint32_t packetCount);
     // Linear PCM has no codec cookie; only an empty one fits.
     [[nodiscard]] bool setMagicCookie(const std::vector<std::uint8_t>& cookie);
     // Finishes the header; false when the file could not be completed.

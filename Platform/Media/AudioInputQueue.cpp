@@ -140,7 +140,9 @@ private:
             capturing_ = false;
             handBackPartial(lock);
             break;
-        case Command::Flush: handBackPartial(lock); break;
+        case Command::Flush:
+            handBackPartial(lock);
+            break;
         case Command::Stop:
             if (capturing_)
                 capture(lock);
@@ -151,7 +153,9 @@ private:
                 report(lock);
             }
             break;
-        case Command::ReportRunning: report(lock); break;
+        case Command::ReportRunning:
+            report(lock);
+            break;
         }
     }
 
@@ -204,8 +208,8 @@ private:
                 squares += value * value;
                 peak = std::max(peak, std::abs(value));
             }
-            levels_[channel] = {static_cast<float>(std::sqrt(squares / std::max<std::size_t>(count, 1))),
-                                static_cast<float>(peak)};
+            levels_[channel] = { static_cast<float>(std::sqrt(squares / std::max<std::size_t>(count, 1))),
+                static_cast<float>(peak) };
         }
     }
 
@@ -213,7 +217,7 @@ private:
     {
         if (free_.empty() || free_.front()->byteSize == 0)
             return;
-        std::vector<Delivery> partial{{free_.front(), free_.front()->byteSize / format_.bytesPerPacket}};
+        std::vector<Delivery> partial { { free_.front(), free_.front()->byteSize / format_.bytesPerPacket } };
         free_.pop_front();
         deliver(partial, lock);
     }
@@ -262,7 +266,8 @@ std::unique_ptr<AudioInputQueue> AudioInputQueue::create(const AudioStreamFormat
 {
     if (!format.isSigned16BitLinearPCM() || !callback)
         return nullptr;
-    auto queue = std::unique_ptr<AudioInputQueue>(new AudioInputQueue(std::make_shared<Worker>(format, std::move(callback))));
+    auto queue = std::unique_ptr<AudioInputQueue>(
+        new AudioInputQueue(std::make_shared<Worker>(format, std::move(callback))));
     queue->worker_->run(*queue);
     return queue;
 }
@@ -272,11 +277,20 @@ AudioInputQueue::AudioInputQueue(std::shared_ptr<Worker> worker)
 {
 }
 
-AudioInputQueue::~AudioInputQueue() { worker_->dispose(); }
+AudioInputQueue::~AudioInputQueue()
+{
+    worker_->dispose();
+}
 
-AudioStreamFormat AudioInputQueue::streamFormat() const { return worker_->format(); }
+AudioStreamFormat AudioInputQueue::streamFormat() const
+{
+    return worker_->format();
+}
 
-void AudioInputQueue::setRunningListener(RunningListener listener) { worker_->setListener(std::move(listener)); }
+void AudioInputQueue::setRunningListener(RunningListener listener)
+{
+    worker_->setListener(std::move(listener));
+}
 
 std::shared_ptr<AudioQueueBuffer> AudioInputQueue::allocateBuffer(std::uint32_t capacity) const
 {
@@ -285,20 +299,44 @@ std::shared_ptr<AudioQueueBuffer> AudioInputQueue::allocateBuffer(std::uint32_t 
     return buffer;
 }
 
-void AudioInputQueue::enqueueBuffer(std::shared_ptr<AudioQueueBuffer> buffer) { worker_->enqueue(std::move(buffer)); }
+void AudioInputQueue::enqueueBuffer(std::shared_ptr<AudioQueueBuffer> buffer)
+{
+    worker_->enqueue(std::move(buffer));
+}
 
-void AudioInputQueue::start() { worker_->command(Worker::Command::Start); }
+void AudioInputQueue::start()
+{
+    worker_->command(Worker::Command::Start);
+}
 
-void AudioInputQueue::pause() { worker_->command(Worker::Command::Pause); }
+void AudioInputQueue::pause()
+{
+    worker_->command(Worker::Command::Pause);
+}
 
-void AudioInputQueue::flush() { worker_->command(Worker::Command::Flush); }
+void AudioInputQueue::flush()
+{
+    worker_->command(Worker::Command::Flush);
+}
 
-void AudioInputQueue::stop() { worker_->command(Worker::Command::Stop); }
+void AudioInputQueue::stop()
+{
+    worker_->command(Worker::Command::Stop);
+}
 
-bool AudioInputQueue::isRunning() const { return worker_->isRunning(); }
+bool AudioInputQueue::isRunning() const
+{
+    return worker_->isRunning();
+}
 
-void AudioInputQueue::setLevelMetering(bool enabled) { worker_->setMetering(enabled); }
+void AudioInputQueue::setLevelMetering(bool enabled)
+{
+    worker_->setMetering(enabled);
+}
 
-std::vector<AudioLevel> AudioInputQueue::levels() const { return worker_->levels(); }
+std::vector<AudioLevel> AudioInputQueue::levels() const
+{
+    return worker_->levels();
+}
 
 }

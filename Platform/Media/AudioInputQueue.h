@@ -32,8 +32,8 @@ struct AudioLevel {
 // far before it. A pause, and a flush, hand back the buffer being filled.
 class AudioInputQueue {
 public:
-    using InputCallback = std::function<void(AudioInputQueue& queue, std::shared_ptr<AudioQueueBuffer> buffer,
-                                             std::uint32_t packetCount)>;
+    using InputCallback = std::function<void(
+        AudioInputQueue& queue, std::shared_ptr<AudioQueueBuffer> buffer, std::uint32_t packetCount)>;
     using RunningListener = std::function<void(AudioInputQueue& queue)>;
 
     // Null for a format the microphone cannot give (only signed 16-bit linear PCM).

@@ -26,10 +26,10 @@ struct AudioStreamFormat {
     // Native-endian signed 16-bit samples, one packet per frame: what the microphone delivers.
     bool isSigned16BitLinearPCM() const
     {
-        return formatID == kLinearPCM && (formatFlags & kFlagIsSignedInteger) && !(formatFlags & kFlagIsFloat) &&
-               !(formatFlags & kFlagIsBigEndian) && bitsPerChannel == 16 && framesPerPacket == 1 &&
-               channelsPerFrame >= 1 && bytesPerFrame == 2 * channelsPerFrame && bytesPerPacket == bytesPerFrame &&
-               sampleRate > 0;
+        return formatID == kLinearPCM && (formatFlags & kFlagIsSignedInteger) && !(formatFlags & kFlagIsFloat)
+            && !(formatFlags & kFlagIsBigEndian) && bitsPerChannel == 16 && framesPerPacket == 1
+            && channelsPerFrame >= 1 && bytesPerFrame == 2 * channelsPerFrame && bytesPerPacket == bytesPerFrame
+            && sampleRate > 0;
     }
 };
 

@@ -36,7 +36,7 @@ void Microphone::useTone(double frequency, double amplitude)
 
 bool Microphone::useSoundFile(const std::filesystem::path& path)
 {
-    SF_INFO info{};
+    SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
         return false;

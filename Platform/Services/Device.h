@@ -49,10 +49,8 @@ private:
         bool frontCamera = true;
     };
 
-    template<typename T>
-    T read(T Facts::*field) const;
-    template<typename T>
-    void write(T Facts::*field, T value);
+    template <typename T> T read(T Facts::*field) const;
+    template <typename T> void write(T Facts::*field, T value);
 
     mutable std::mutex mutex_;
     Facts facts_;

@@ -28,8 +28,7 @@ bool isEntryOf(const Entry& entry, const LocationManager* manager)
 }
 
 // Each manager hears on its own loop; a manager stopped or gone by then hears nothing.
-template<typename Deliver>
-void deliverToUpdating(Deliver deliver)
+template <typename Deliver> void deliverToUpdating(Deliver deliver)
 {
     std::vector<Entry> targets;
     {
@@ -130,7 +129,8 @@ double distanceBetween(const Location& a, const Location& b)
     const double dLatitude = (b.latitude - a.latitude) * radians;
     const double dLongitude = (b.longitude - a.longitude) * radians;
     const double h = std::sin(dLatitude / 2) * std::sin(dLatitude / 2)
-        + std::cos(a.latitude * radians) * std::cos(b.latitude * radians) * std::sin(dLongitude / 2) * std::sin(dLongitude / 2);
+        + std::cos(a.latitude * radians) * std::cos(b.latitude * radians) * std::sin(dLongitude / 2)
+            * std::sin(dLongitude / 2);
     return 2 * earthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 

@@ -28,8 +28,9 @@ struct LocationError {
 class LocationManagerDelegate {
 public:
     virtual ~LocationManagerDelegate() = default;
-    virtual void locationManagerDidUpdateToLocation(LocationManager& manager, const Location& newLocation,
-        const Location* oldLocation) = 0;
+    virtual void locationManagerDidUpdateToLocation(
+        LocationManager& manager, const Location& newLocation, const Location* oldLocation)
+        = 0;
     virtual void locationManagerDidFailWithError(LocationManager& manager, const LocationError& error) = 0;
 };
 

@@ -11,17 +11,17 @@ namespace platform {
 
 namespace {
 
-    std::mutex nameLock;
-    std::optional<std::string> chosenName;
+std::mutex nameLock;
+std::optional<std::string> chosenName;
 
-    std::string wantedInterfaceName()
-    {
-        std::lock_guard guard(nameLock);
-        if (chosenName)
-            return *chosenName;
-        const char* fromEnvironment = std::getenv("PELMO_SHARING_INTERFACE");
-        return fromEnvironment ? fromEnvironment : "";
-    }
+std::string wantedInterfaceName()
+{
+    std::lock_guard guard(nameLock);
+    if (chosenName)
+        return *chosenName;
+    const char* fromEnvironment = std::getenv("PELMO_SHARING_INTERFACE");
+    return fromEnvironment ? fromEnvironment : "";
+}
 
 }
 

@@ -42,7 +42,8 @@ std::shared_ptr<Label> makeLabel(const std::string& text, const Font& font, doub
 }
 
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message,
-    std::weak_ptr<AlertViewDelegate> delegate, std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+    std::weak_ptr<AlertViewDelegate> delegate, std::string cancelButtonTitle,
+    std::vector<std::string> otherButtonTitles)
 {
     auto alert = std::make_shared<AlertView>();
     alert->title_ = std::move(title);
@@ -164,7 +165,8 @@ void AlertView::rebuild()
 
     const double inner = boxWidth - 2 * padding;
     double y = padding;
-    for (auto [text, font] : { std::pair { title_, Font::boldSystemFont(18.0) }, std::pair { message_, Font::systemFont(16.0) } }) {
+    for (auto [text, font] :
+        { std::pair { title_, Font::boldSystemFont(18.0) }, std::pair { message_, Font::systemFont(16.0) } }) {
         if (text.empty())
             continue;
         auto label = makeLabel(text, font, y, inner);
@@ -185,10 +187,12 @@ void AlertView::rebuild()
         button->setFrame({ x, y, width, buttonHeight });
         if (!sideBySide || index == 1)
             y += buttonHeight + padding / 2;
-        button->addAction([weak = std::weak_ptr<View>(shared_from_this()), index](Control&) {
-            if (auto alert = std::static_pointer_cast<AlertView>(weak.lock()))
-                alert->pressButtonAtIndex(index);
-        }, ControlEvents::TouchUpInside);
+        button->addAction(
+            [weak = std::weak_ptr<View>(shared_from_this()), index](Control&) {
+                if (auto alert = std::static_pointer_cast<AlertView>(weak.lock()))
+                    alert->pressButtonAtIndex(index);
+            },
+            ControlEvents::TouchUpInside);
         box_->addSubview(button);
     }
     const double height = y + padding / 2;

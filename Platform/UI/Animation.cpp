@@ -60,8 +60,8 @@ void Animation::commitAnimations()
     });
 }
 
-void Animation::animate(double duration, double delay, const std::function<void()>& changes,
-    std::function<void(bool finished)> completion)
+void Animation::animate(
+    double duration, double delay, const std::function<void()>& changes, std::function<void(bool finished)> completion)
 {
     if (changes)
         changes();

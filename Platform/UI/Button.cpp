@@ -53,7 +53,7 @@ void Button::attachParts()
     insertSubviewAtIndex(backgroundView_, 0);
 }
 
-template<typename Value>
+template <typename Value>
 std::optional<Value> Button::lookup(const std::map<ControlState, Value>& values, ControlState state)
 {
     // The exact state first, then its parts, disabled and highlighted before selected, then normal.
@@ -157,7 +157,8 @@ void Button::layoutSubviews()
     const Size imageSize = currentImage() ? currentImage()->size() : Size {};
     const double imageWidth = std::min(imageSize.width, bounds.size.width);
     const double imageHeight = std::min(imageSize.height, bounds.size.height);
-    const double titleWidth = hasTitle ? std::min(titleLabel_->sizeThatFits({}).width, bounds.size.width - imageWidth) : 0.0;
+    const double titleWidth = hasTitle ? std::min(titleLabel_->sizeThatFits({}).width, bounds.size.width - imageWidth)
+                                       : 0.0;
     // Image and title side by side, centred together.
     double x = bounds.minX() + (bounds.size.width - imageWidth - titleWidth) / 2;
     imageView_->setFrame({ x, bounds.minY() + (bounds.size.height - imageHeight) / 2, imageWidth, imageHeight });

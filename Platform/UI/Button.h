@@ -44,7 +44,7 @@ protected:
     void stateDidChange() override;
 
 private:
-    template<typename Value>
+    template <typename Value>
     static std::optional<Value> lookup(const std::map<ControlState, Value>& values, ControlState state);
     void refresh();
     void attachParts();

@@ -22,8 +22,8 @@ using SurfaceHandle = std::shared_ptr<cairo_surface_t>;
 SurfaceHandle surfaceFromPixels(const PixelBuffer& pixels)
 {
     const bool opaque = pixels.format() == PixelFormat::RGBX;
-    cairo_surface_t* surface
-        = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height());
+    cairo_surface_t* surface = cairo_image_surface_create(
+        opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -141,8 +141,9 @@ void setColor(cairo_t* cr, const Color& color)
 // Draws the stored bitmap upright into `rect`.
 void drawPixels(cairo_t* cr, cairo_surface_t* surface, const Image& image, const Rect& rect)
 {
-    const Size upright = isTransposed(image.orientation()) ? Size { double(image.pixelHeight()), double(image.pixelWidth()) }
-                                                           : Size { double(image.pixelWidth()), double(image.pixelHeight()) };
+    const Size upright = isTransposed(image.orientation())
+        ? Size { double(image.pixelHeight()), double(image.pixelWidth()) }
+        : Size { double(image.pixelWidth()), double(image.pixelHeight()) };
     if (upright.width <= 0 || upright.height <= 0 || rect.size.width <= 0 || rect.size.height <= 0)
         return;
     cairo_save(cr);
@@ -154,7 +155,8 @@ void drawPixels(cairo_t* cr, cairo_surface_t* surface, const Image& image, const
     cairo_transform(cr, &orientation);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    const bool sameSize = std::abs(rect.size.width - upright.width) < 0.01 && std::abs(rect.size.height - upright.height) < 0.01;
+    const bool sameSize = std::abs(rect.size.width - upright.width) < 0.01
+        && std::abs(rect.size.height - upright.height) < 0.01;
     cairo_pattern_set_filter(cairo_get_source(cr), sameSize ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);

@@ -91,8 +91,8 @@ void Control::touchesEnded(const Touches& touches, const Event&)
     setHighlighted(false);
     if (touches.empty())
         return;
-    sendActionsForControlEvents(touchIsInside(*touches.front()) ? ControlEvents::TouchUpInside
-                                                                 : ControlEvents::TouchUpOutside);
+    sendActionsForControlEvents(
+        touchIsInside(*touches.front()) ? ControlEvents::TouchUpInside : ControlEvents::TouchUpOutside);
 }
 
 void Control::touchesCancelled(const Touches&, const Event&)

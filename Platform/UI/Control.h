@@ -48,7 +48,7 @@ public:
 
     void addAction(Action action, ControlEvents events);
     // The action holds the target weakly: once the target is gone the registration is dropped.
-    template<typename Target>
+    template <typename Target>
     void addTarget(const std::shared_ptr<Target>& target, void (Target::*method)(Control&), ControlEvents events)
     {
         addAction(

@@ -141,8 +141,8 @@ void Label::drawRect(BitmapContext& context, const Rect&)
     double y = bounds.minY() + (bounds.size.height - lineHeight * static_cast<double>(lines.size())) / 2;
     context.setFillColor(textColor_);
     for (const auto& line : lines) {
-        context.drawTextInRect(line, { bounds.minX(), y, bounds.size.width, lineHeight }, font, alignment_,
-            LineBreakMode::Clip);
+        context.drawTextInRect(
+            line, { bounds.minX(), y, bounds.size.width, lineHeight }, font, alignment_, LineBreakMode::Clip);
         y += lineHeight;
     }
 }

@@ -70,10 +70,12 @@ std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButton
         return item->customView();
     auto button = makeBarButton(item->title(), item->image());
     button->setEnabled(item->isEnabled());
-    button->addAction([weak = std::weak_ptr<BarButtonItem>(item)](Control&) {
-        if (auto strong = weak.lock())
-            strong->press();
-    }, ControlEvents::TouchUpInside);
+    button->addAction(
+        [weak = std::weak_ptr<BarButtonItem>(item)](Control&) {
+            if (auto strong = weak.lock())
+                strong->press();
+        },
+        ControlEvents::TouchUpInside);
     return button;
 }
 
@@ -91,10 +93,12 @@ void NavigationBar::showItems(const std::vector<std::shared_ptr<ViewController>>
     if (!left && stack.size() > 1 && !item.hidesBackButton) {
         const auto& below = stack[stack.size() - 2]->navigationItem().title;
         backButton_ = makeBarButton(below.empty() ? "Back" : below, std::nullopt);
-        backButton_->addAction([this](Control&) {
-            if (backAction_)
-                backAction_();
-        }, ControlEvents::TouchUpInside);
+        backButton_->addAction(
+            [this](Control&) {
+                if (backAction_)
+                    backAction_();
+            },
+            ControlEvents::TouchUpInside);
         left = backButton_;
     }
     if (left) {

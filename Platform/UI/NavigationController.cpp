@@ -88,7 +88,8 @@ void NavigationController::popToViewController(const std::shared_ptr<ViewControl
 void NavigationController::changeTop(std::size_t keep, const std::shared_ptr<ViewController>& pushed, bool animated)
 {
     auto leaving = topViewController();
-    std::vector<std::shared_ptr<ViewController>> removed(stack_.begin() + static_cast<std::ptrdiff_t>(keep), stack_.end());
+    std::vector<std::shared_ptr<ViewController>> removed(
+        stack_.begin() + static_cast<std::ptrdiff_t>(keep), stack_.end());
     stack_.resize(keep);
     if (pushed) {
         pushed->setContainer(std::static_pointer_cast<ViewController>(shared_from_this()));

@@ -165,8 +165,8 @@ bool TextField::replaceCharacters(std::size_t location, std::size_t length, cons
 {
     if (!editing_)
         return false;
-    if (auto delegate = delegate_.lock();
-        delegate && !delegate->textFieldShouldChangeCharactersInRangeReplacementString(*this, location, length, replacement))
+    if (auto delegate = delegate_.lock(); delegate
+        && !delegate->textFieldShouldChangeCharactersInRangeReplacementString(*this, location, length, replacement))
         return false;
     text_.replace(location, length, replacement);
     setNeedsDisplay();
@@ -203,8 +203,8 @@ void TextField::drawRect(BitmapContext& context, const Rect&)
     const Rect line { b.minX() + textInset, b.minY() + (b.size.height - lineHeight) / 2, b.size.width - 2 * textInset,
         lineHeight };
     context.setFillColor(showsPlaceholder ? placeholderColor : textColor_);
-    context.drawTextInRect(showsPlaceholder ? placeholder_ : displayedText(), line, font_, alignment_,
-        LineBreakMode::TailTruncation);
+    context.drawTextInRect(
+        showsPlaceholder ? placeholder_ : displayedText(), line, font_, alignment_, LineBreakMode::TailTruncation);
 }
 
 }

@@ -21,8 +21,8 @@ public:
     virtual bool textFieldShouldEndEditing(TextField& /*field*/) { return true; }
     virtual void textFieldDidEndEditing(TextField& /*field*/) { }
     // `replacement` is about to replace `length` bytes at `location` (byte offsets into the text).
-    virtual bool textFieldShouldChangeCharactersInRangeReplacementString(TextField& /*field*/,
-        std::size_t /*location*/, std::size_t /*length*/, const std::string& /*replacement*/)
+    virtual bool textFieldShouldChangeCharactersInRangeReplacementString(
+        TextField& /*field*/, std::size_t /*location*/, std::size_t /*length*/, const std::string& /*replacement*/)
     {
         return true;
     }

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-Touch::Touch(std::shared_ptr<Window> window, std::shared_ptr<View> view, Point locationInWindow, int tapCount,
-    double timestamp)
+Touch::Touch(
+    std::shared_ptr<Window> window, std::shared_ptr<View> view, Point locationInWindow, int tapCount, double timestamp)
     : window_(std::move(window))
     , view_(std::move(view))
     , location_(locationInWindow)

@@ -1,8 +1,8 @@
 #include "Platform/UI/Window.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ViewController.h"
-#include "Platform/Foundation/Clock.h"
 
 #include <cmath>
 

@@ -6,18 +6,18 @@ namespace pelmo::bench {
 
 namespace {
 
-    std::vector<long> numberedFolders(const std::filesystem::path& folder)
-    {
-        std::vector<long> ids;
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            if (auto id = VKSharedMedia::mediaIDFromText(it->path().filename().string()))
-                ids.push_back(*id);
-        }
-        // Newest first, as the media store lists them.
-        std::sort(ids.rbegin(), ids.rend());
-        return ids;
+std::vector<long> numberedFolders(const std::filesystem::path& folder)
+{
+    std::vector<long> ids;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (auto id = VKSharedMedia::mediaIDFromText(it->path().filename().string()))
+            ids.push_back(*id);
     }
+    // Newest first, as the media store lists them.
+    std::sort(ids.rbegin(), ids.rend());
+    return ids;
+}
 
 }
 

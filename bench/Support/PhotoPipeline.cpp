@@ -28,7 +28,8 @@ PhotoPipelineOutput makeMediumAndThumbnail(std::span<const std::uint8_t> jpeg, d
     if (!medium)
         return {};
     return { medium->jpegData(1.0),
-        resizedImageDataInterpolationQuality(*image, { VKRawThumbnailSide, VKRawThumbnailSide }, InterpolationQuality::Default) };
+        resizedImageDataInterpolationQuality(
+            *image, { VKRawThumbnailSide, VKRawThumbnailSide }, InterpolationQuality::Default) };
 }
 
 Data syntheticPhoto(int width, int height)

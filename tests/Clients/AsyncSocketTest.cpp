@@ -87,7 +87,8 @@ TEST_F(AsyncSocketTest, DeliversChunksAsTheyComeAndReportsWritesByTag)
 {
     client->write(clients::Bytes("first line\r\nsecond"), 5, 7);
     client->write(clients::Bytes(" half\r\n"), 5, 8);
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.read == "first line\r\nsecond half\r\n" && clientSide.written.size() == 2; }));
+    ASSERT_TRUE(pelmo::test::runMainUntil(
+        [&] { return server.read == "first line\r\nsecond half\r\n" && clientSide.written.size() == 2; }));
     EXPECT_EQ(clientSide.written, (std::vector<long> { 7, 8 }));
 }
 

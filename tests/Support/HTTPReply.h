@@ -20,7 +20,8 @@ struct HTTPReply {
                 return false;
             std::size_t before = wire.size();
             HTTPReply reply = parse(wire);
-            std::size_t wanted = reply.headers.count("content-length") ? std::stoul(reply.headers["content-length"]) : 0;
+            std::size_t wanted = reply.headers.count("content-length") ? std::stoul(reply.headers["content-length"])
+                                                                       : 0;
             if (before - (end + 4) < wanted)
                 return false;
         }
@@ -48,7 +49,9 @@ struct HTTPReply {
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             reply.headers[name] = line.substr(colon + 2);
         }
-        std::size_t length = reply.headers.count("content-length") && !headOnly ? std::stoul(reply.headers["content-length"]) : 0;
+        std::size_t length = reply.headers.count("content-length") && !headOnly
+            ? std::stoul(reply.headers["content-length"])
+            : 0;
         reply.body = wire.substr(0, length);
         wire.erase(0, std::min(length, wire.size()));
         return reply;

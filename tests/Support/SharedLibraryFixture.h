@@ -74,8 +74,8 @@ public:
 
     static std::size_t openDescriptors()
     {
-        return static_cast<std::size_t>(std::distance(
-            std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
     }
 
     std::string photo;

@@ -24,22 +24,27 @@ constexpr double busyTimeoutSeconds = 1.0;
 
 constexpr std::string_view createPhotos
     = "CREATE table Photos (ID INTEGER PRIMARY KEY NOT NULL, Locked INTEGER, States BLOB, SaveState INTEGER DEFAULT 0, "
-      "Height INTEGER DEFAULT 0, Width INTEGER DEFAULT 0,GeoTag text, column5 INTEGER DEFAULT 0, column6 BLOB, Latitude "
+      "Height INTEGER DEFAULT 0, Width INTEGER DEFAULT 0,GeoTag text, column5 INTEGER DEFAULT 0, column6 BLOB, "
+      "Latitude "
       "REAL DEFAULT -1, Longitude REAL DEFAULT -1,Duration REAL DEFAULT 0.0, Orientation INTEGER DEFAULT 1);";
 constexpr std::string_view createPhotoTagID
     = "CREATE TABLE PhotoTagID ( PhotoID INTEGER REFERENCES Photos, TagID INTEGER REFERENCES Tags);";
-constexpr std::string_view createTags = " CREATE TABLE Tags (TagID INTEGER PRIMARY KEY AUTOINCREMENT, Tag text UNIQUE);";
-constexpr std::string_view createTrigger = "CREATE TRIGGER DeletePhotoFromPhotoTagID AFTER DELETE ON Photos BEGIN DELETE "
-                                           "FROM PhotoTagID WHERE PhotoID=OLD.ID; END;";
+constexpr std::string_view createTags
+    = " CREATE TABLE Tags (TagID INTEGER PRIMARY KEY AUTOINCREMENT, Tag text UNIQUE);";
+constexpr std::string_view createTrigger
+    = "CREATE TRIGGER DeletePhotoFromPhotoTagID AFTER DELETE ON Photos BEGIN DELETE "
+      "FROM PhotoTagID WHERE PhotoID=OLD.ID; END;";
 // Without it, reading one medium's tags (and the delete trigger) scans every link, so listing a
 // large library grows with the square of its size.
 constexpr std::string_view createTagLinksIndex = "CREATE INDEX IF NOT EXISTS PhotoTagIDPhotoID ON PhotoTagID(PhotoID);";
 
 constexpr std::string_view copyFromVersion2
-    = "INSERT INTO Photos (ID, Locked , States , SaveState , Height , Width ,GeoTag, column5, column6,Latitude,Longitude) "
+    = "INSERT INTO Photos (ID, Locked , States , SaveState , Height , Width ,GeoTag, column5, "
+      "column6,Latitude,Longitude) "
       "SELECT ID, Locked, States,SaveState ,Height ,Width ,GeoTag, column5, column6,Latitude,Longitude FROM PhotosOld;";
 constexpr std::string_view copyFromUnversioned
-    = "INSERT INTO Photos (ID, Locked , States , SaveState , Height , Width ,GeoTag, column5, column6) SELECT ID, Locked, "
+    = "INSERT INTO Photos (ID, Locked , States , SaveState , Height , Width ,GeoTag, column5, column6) SELECT ID, "
+      "Locked, "
       "States,SaveState ,Height ,Width ,GeoTag, column5, column6 FROM PhotosOld;";
 
 // The tag text goes in as a bound LIKE pattern with its own wildcards escaped, so a search is
@@ -47,7 +52,7 @@ constexpr std::string_view copyFromUnversioned
 constexpr std::string_view likeText = " '%' || ? || '%' ESCAPE '\\'";
 
 // Slots 0 and 1 none, 2 and 3 done: what a medium rebuilt from its folder is known to have.
-const platform::Data rebuiltStates = {0, 0, 0, 0, 2, 0, 2, 0};
+const platform::Data rebuiltStates = { 0, 0, 0, 0, 2, 0, 2, 0 };
 
 std::string escapedForLike(const std::string& text)
 {
@@ -222,17 +227,18 @@ bool VKDatabaseInterface::rebuildFromFolders()
             if (!mediaId || !seen.insert(*mediaId).second)
                 continue;
             if (!mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States,SaveState) values (?,?,?,?)",
-                    {Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2)}))
+                    { Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2) }))
                 return false;
         }
         for (const auto& name : videoNames) {
             auto mediaId = mediaIdFromFolderName(name);
             if (!mediaId || !seen.insert(*mediaId).second)
                 continue;
-            if (!mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States,SaveState,column5,Duration,Orientation) "
-                                           "values (?,?,?,?,?,?,?)",
-                    {Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2),
-                        Value::fromInt(1), Value(0.0), Value::fromInt(1)}))
+            if (!mDataBase_->executeUpdate(
+                    "INSERT INTO Photos (ID,Locked,States,SaveState,column5,Duration,Orientation) "
+                    "values (?,?,?,?,?,?,?)",
+                    { Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2),
+                        Value::fromInt(1), Value(0.0), Value::fromInt(1) }))
                 return false;
         }
         return true;
@@ -244,7 +250,7 @@ bool VKDatabaseInterface::createTheTables()
     if (!mDataBase_)
         return false;
     bool created = mDataBase_->executeUpdate(createPhotos);
-    for (auto statement : {createPhotoTagID, createTags, createTrigger})
+    for (auto statement : { createPhotoTagID, createTags, createTrigger })
         (void)mDataBase_->executeUpdate(statement); // As on every launch before: only the first one decides.
     storeCurrentVersion();
     for (const auto& tag : defaultTags())
@@ -255,7 +261,7 @@ bool VKDatabaseInterface::createTheTables()
 bool VKDatabaseInterface::photosTableHasColumn(std::string_view column)
 {
     auto columns = mDataBase_->executeQuery(
-        "SELECT COUNT(*) FROM pragma_table_info('Photos') WHERE name=?", {Value(std::string(column))});
+        "SELECT COUNT(*) FROM pragma_table_info('Photos') WHERE name=?", { Value(std::string(column)) });
     return columns && columns->next() && columns->intForColumn(0) > 0;
 }
 
@@ -285,8 +291,9 @@ bool VKDatabaseInterface::migratePhotosTable(std::string_view copy)
 {
     (void)mDataBase_->executeUpdate("PRAGMA legacy_alter_table=ON;"); // Without it the rename still works.
     bool migrated = inTransaction([&] {
-        return mDataBase_->executeUpdate("ALTER table Photos RENAME TO PhotosOld;") && mDataBase_->executeUpdate(createPhotos)
-            && mDataBase_->executeUpdate(copy) && mDataBase_->executeUpdate("DROP table PhotosOld;") && restoreDeleteTrigger();
+        return mDataBase_->executeUpdate("ALTER table Photos RENAME TO PhotosOld;")
+            && mDataBase_->executeUpdate(createPhotos) && mDataBase_->executeUpdate(copy)
+            && mDataBase_->executeUpdate("DROP table PhotosOld;") && restoreDeleteTrigger();
     });
     (void)mDataBase_->executeUpdate("PRAGMA legacy_alter_table=OFF;"); // Nothing else here renames a table.
     return migrated;
@@ -335,12 +342,12 @@ bool VKDatabaseInterface::getAll(IDList& ids)
 
 bool VKDatabaseInterface::getAllPhotoIDs(IDList& ids)
 {
-    return appendIDs("SELECT ID FROM Photos WHERE column5=? ORDER BY ID DESC", {Value::fromInt(0)}, ids);
+    return appendIDs("SELECT ID FROM Photos WHERE column5=? ORDER BY ID DESC", { Value::fromInt(0) }, ids);
 }
 
 bool VKDatabaseInterface::getAllVideoIDs(IDList& ids)
 {
-    return appendIDs("SELECT ID FROM Photos WHERE column5=? ORDER BY ID DESC", {Value::fromInt(1)}, ids);
+    return appendIDs("SELECT ID FROM Photos WHERE column5=? ORDER BY ID DESC", { Value::fromInt(1) }, ids);
 }
 
 bool VKDatabaseInterface::getUnsavedPhotoIDs(IDList& ids)
@@ -371,14 +378,15 @@ std::shared_ptr<VKMediaBase> VKDatabaseInterface::recordFromRow(VKSQLResultSet& 
     auto states = row.dataForColumn(2);
     record->setStates(states ? &*states : nullptr);
     record->setSavedState(static_cast<std::int16_t>(row.intForColumn(3)));
-    record->setSize({static_cast<double>(row.intForColumn(5)), static_cast<double>(row.intForColumn(4))});
+    record->setSize({ static_cast<double>(row.intForColumn(5)), static_cast<double>(row.intForColumn(4)) });
     return record;
 }
 
 std::shared_ptr<VKMediaBase> VKDatabaseInterface::getMediaWithId(MediaID mediaId)
 {
     std::lock_guard lock(mutex_);
-    auto rows = mDataBase_ ? mDataBase_->executeQuery("SELECT * FROM Photos WHERE ID=?", {Value::fromLong(mediaId)}) : nullptr;
+    auto rows = mDataBase_ ? mDataBase_->executeQuery("SELECT * FROM Photos WHERE ID=?", { Value::fromLong(mediaId) })
+                           : nullptr;
     std::shared_ptr<VKMediaBase> record;
     while (rows && rows->next())
         record = recordFromRow(*rows);
@@ -399,8 +407,9 @@ void VKDatabaseInterface::getAllPhotosWithIDAndData(IDList& ids, MediaMap& recor
 bool VKDatabaseInterface::isVideo(MediaID mediaId)
 {
     std::lock_guard lock(mutex_);
-    auto rows = mDataBase_ ? mDataBase_->executeQuery("SELECT column5 FROM Photos WHERE ID=?", {Value::fromLong(mediaId)})
-                           : nullptr;
+    auto rows = mDataBase_
+        ? mDataBase_->executeQuery("SELECT column5 FROM Photos WHERE ID=?", { Value::fromLong(mediaId) })
+        : nullptr;
     return rows && rows->next() && rows->intForColumn(0) == 1;
 }
 
@@ -408,26 +417,27 @@ std::pair<double, double> VKDatabaseInterface::getLocationForMedia(MediaID media
 {
     std::lock_guard lock(mutex_);
     auto rows = mDataBase_
-        ? mDataBase_->executeQuery("SELECT Latitude, Longitude FROM Photos WHERE ID=? ", {Value::fromLong(mediaId)})
+        ? mDataBase_->executeQuery("SELECT Latitude, Longitude FROM Photos WHERE ID=? ", { Value::fromLong(mediaId) })
         : nullptr;
     if (!rows || !rows->next())
-        return {-1, -1};
-    return {rows->doubleForColumn(0), rows->doubleForColumn(1)};
+        return { -1, -1 };
+    return { rows->doubleForColumn(0), rows->doubleForColumn(1) };
 }
 
 // A record's fields are read before the database's lock is taken: a record calls the database
 // while holding its own lock, so the two locks must never be taken the other way round.
 bool VKDatabaseInterface::addPhoto(const VKPhoto& photo)
 {
-    std::vector<Value> row {Value::fromLong(photo.mPrimaryId()), Value(photo.mLocked()), Value()};
+    std::vector<Value> row { Value::fromLong(photo.mPrimaryId()), Value(photo.mLocked()), Value() };
     std::lock_guard lock(mutex_);
-    return !inTransaction([&] { return mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States) values (?,?,?)", row); });
+    return !inTransaction(
+        [&] { return mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States) values (?,?,?)", row); });
 }
 
 bool VKDatabaseInterface::addVideo(const VKVideo& video)
 {
-    std::vector<Value> row {Value::fromLong(video.mPrimaryId()), Value(video.mLocked()), Value(), Value::fromInt(1),
-        Value(video.getDuration()), Value::fromInt(video.getOrientation())};
+    std::vector<Value> row { Value::fromLong(video.mPrimaryId()), Value(video.mLocked()), Value(), Value::fromInt(1),
+        Value(video.getDuration()), Value::fromInt(video.getOrientation()) };
     std::lock_guard lock(mutex_);
     return !inTransaction([&] {
         return mDataBase_->executeUpdate(
@@ -438,7 +448,8 @@ bool VKDatabaseInterface::addVideo(const VKVideo& video)
 bool VKDatabaseInterface::removePhoto(MediaID mediaId)
 {
     std::lock_guard lock(mutex_);
-    return inTransaction([&] { return mDataBase_->executeUpdate("DELETE FROM Photos WHERE ID=?", {Value::fromLong(mediaId)}); });
+    return inTransaction(
+        [&] { return mDataBase_->executeUpdate("DELETE FROM Photos WHERE ID=?", { Value::fromLong(mediaId) }); });
 }
 
 bool VKDatabaseInterface::removePhotos(const IDList& ids)
@@ -461,7 +472,8 @@ bool VKDatabaseInterface::lockMediasInArrayWithState(const IDList& ids, bool loc
     if (ids.empty())
         return false;
     return inTransaction([&] {
-        return mDataBase_->executeUpdate(std::string("UPDATE Photos SET Locked=") + (locked ? "1" : "0") + " WHERE " + idTerms(ids));
+        return mDataBase_->executeUpdate(
+            std::string("UPDATE Photos SET Locked=") + (locked ? "1" : "0") + " WHERE " + idTerms(ids));
     });
 }
 
@@ -470,7 +482,7 @@ bool VKDatabaseInterface::updateInfoForMedia(int code, const VKMediaBase& media)
     constexpr int lockFlagCode = 2;
     if (code != lockFlagCode)
         return false;
-    std::vector<Value> lockFlag {Value(media.getLockedState()), Value::fromLong(media.getPrimaryID())};
+    std::vector<Value> lockFlag { Value(media.getLockedState()), Value::fromLong(media.getPrimaryID()) };
     std::lock_guard lock(mutex_);
     return inTransaction([&] { return mDataBase_->executeUpdate("UPDATE Photos SET Locked=? WHERE ID=? ", lockFlag); });
 }
@@ -479,13 +491,16 @@ bool VKDatabaseInterface::updateSaveStateForMediaWithState(MediaID mediaId, std:
 {
     std::lock_guard lock(mutex_);
     return mDataBase_
-        && mDataBase_->executeUpdate("UPDATE Photos SET SaveState=? WHERE ID=? ", {Value::fromShort(state), Value::fromLong(mediaId)});
+        && mDataBase_->executeUpdate(
+            "UPDATE Photos SET SaveState=? WHERE ID=? ", { Value::fromShort(state), Value::fromLong(mediaId) });
 }
 
 bool VKDatabaseInterface::upDateStateForMediaWithState(MediaID mediaId, const platform::Data& states)
 {
     std::lock_guard lock(mutex_);
-    return mDataBase_ && mDataBase_->executeUpdate("UPDATE Photos SET States=? WHERE ID=? ", {Value(states), Value::fromLong(mediaId)});
+    return mDataBase_
+        && mDataBase_->executeUpdate(
+            "UPDATE Photos SET States=? WHERE ID=? ", { Value(states), Value::fromLong(mediaId) });
 }
 
 bool VKDatabaseInterface::setSizeForPhotoWithIDAndSize(MediaID mediaId, platform::Size size)
@@ -493,7 +508,8 @@ bool VKDatabaseInterface::setSizeForPhotoWithIDAndSize(MediaID mediaId, platform
     std::lock_guard lock(mutex_);
     return mDataBase_
         && mDataBase_->executeUpdate("UPDATE Photos SET Height=?, Width =? WHERE ID=? ",
-            {Value(static_cast<float>(size.height)), Value(static_cast<float>(size.width)), Value::fromLong(mediaId)});
+            { Value(static_cast<float>(size.height)), Value(static_cast<float>(size.width)),
+                Value::fromLong(mediaId) });
 }
 
 bool VKDatabaseInterface::addLocationForMedia(double latitude, double longitude, MediaID mediaId)
@@ -501,14 +517,15 @@ bool VKDatabaseInterface::addLocationForMedia(double latitude, double longitude,
     std::lock_guard lock(mutex_);
     return mDataBase_
         && mDataBase_->executeUpdate("UPDATE Photos SET Latitude=?, Longitude =? WHERE ID=? ",
-            {Value(latitude), Value(longitude), Value::fromLong(mediaId)});
+            { Value(latitude), Value(longitude), Value::fromLong(mediaId) });
 }
 
 bool VKDatabaseInterface::setDurationForVideo(double duration, MediaID mediaId)
 {
     std::lock_guard lock(mutex_);
     return mDataBase_
-        && mDataBase_->executeUpdate("UPDATE Photos SET Duration=? WHERE ID=?", {Value(duration), Value::fromLong(mediaId)});
+        && mDataBase_->executeUpdate(
+            "UPDATE Photos SET Duration=? WHERE ID=?", { Value(duration), Value::fromLong(mediaId) });
 }
 
 bool VKDatabaseInterface::setOrientationForVideo(int orientation, MediaID mediaId)
@@ -516,7 +533,7 @@ bool VKDatabaseInterface::setOrientationForVideo(int orientation, MediaID mediaI
     std::lock_guard lock(mutex_);
     return mDataBase_
         && mDataBase_->executeUpdate(
-            "UPDATE Photos SET Orientation=? WHERE ID=?", {Value::fromInt(orientation), Value::fromLong(mediaId)});
+            "UPDATE Photos SET Orientation=? WHERE ID=?", { Value::fromInt(orientation), Value::fromLong(mediaId) });
 }
 
 bool VKDatabaseInterface::syncStateForPhotosInArrayWithState(const IDList&, bool)
@@ -524,7 +541,8 @@ bool VKDatabaseInterface::syncStateForPhotosInArrayWithState(const IDList&, bool
     return false;
 }
 
-std::optional<std::vector<std::string>> VKDatabaseInterface::tagList(std::string_view sql, const std::vector<Value>& arguments)
+std::optional<std::vector<std::string>> VKDatabaseInterface::tagList(
+    std::string_view sql, const std::vector<Value>& arguments)
 {
     std::lock_guard lock(mutex_);
     auto rows = mDataBase_ ? mDataBase_->executeQuery(sql, arguments) : nullptr;
@@ -544,12 +562,12 @@ std::optional<std::vector<std::string>> VKDatabaseInterface::getAllTags()
 std::optional<std::vector<std::string>> VKDatabaseInterface::getAllTagsOfMedia(MediaID mediaId)
 {
     return tagList("SELECT Tag FROM Tags, PhotoTagID WHERE PhotoTagID.PhotoID = ? AND PhotoTagID.TagID = Tags.TagID",
-        {Value::fromLong(mediaId)});
+        { Value::fromLong(mediaId) });
 }
 
 std::optional<std::int64_t> VKDatabaseInterface::tagIdFor(const std::string& tag)
 {
-    auto rows = mDataBase_->executeQuery("SELECT TagID FROM Tags WHERE Tag=?", {Value(tag)});
+    auto rows = mDataBase_->executeQuery("SELECT TagID FROM Tags WHERE Tag=?", { Value(tag) });
     if (!rows || !rows->next())
         return std::nullopt;
     return rows->longLongForColumn(0);
@@ -561,15 +579,15 @@ bool VKDatabaseInterface::addTagToMedia(const std::string& tag, MediaID mediaId)
     return inTransaction([&] {
         auto tagId = tagIdFor(tag);
         if (!tagId) {
-            if (!mDataBase_->executeUpdate("INSERT INTO Tags (Tag) VALUES(?);", {Value(tag)}))
+            if (!mDataBase_->executeUpdate("INSERT INTO Tags (Tag) VALUES(?);", { Value(tag) }))
                 return false;
             auto inserted = mDataBase_->executeQuery("SELECT last_insert_rowid()");
             if (!inserted || !inserted->next())
                 return false;
             tagId = inserted->longLongForColumn(0);
         }
-        return mDataBase_->executeUpdate(
-            "INSERT INTO PhotoTagID (PhotoID,TagID) Values(?,?);", {Value::fromLong(mediaId), Value::fromLong(*tagId)});
+        return mDataBase_->executeUpdate("INSERT INTO PhotoTagID (PhotoID,TagID) Values(?,?);",
+            { Value::fromLong(mediaId), Value::fromLong(*tagId) });
     });
 }
 
@@ -579,7 +597,7 @@ bool VKDatabaseInterface::removeTagForMedia(const std::string& tag, MediaID medi
     return inTransaction([&] {
         return mDataBase_->executeUpdate(
             "DELETE FROM PhotoTagID WHERE PhotoID=? AND (TagID IN (SELECT TagID FROM Tags WHERE Tag=?))",
-            {Value::fromLong(mediaId), Value(tag)});
+            { Value::fromLong(mediaId), Value(tag) });
     });
 }
 
@@ -588,7 +606,7 @@ bool VKDatabaseInterface::addTagOnly(const std::string& tag)
     std::lock_guard lock(mutex_);
     if (!mDataBase_ || tagIdFor(tag))
         return false;
-    return mDataBase_->executeUpdate("INSERT INTO Tags (Tag) VALUES(?);", {Value(tag)});
+    return mDataBase_->executeUpdate("INSERT INTO Tags (Tag) VALUES(?);", { Value(tag) });
 }
 
 bool VKDatabaseInterface::removeTagOnly(const std::string& tag)
@@ -597,43 +615,47 @@ bool VKDatabaseInterface::removeTagOnly(const std::string& tag)
     if (!mDataBase_)
         return false;
     if (auto tagId = tagIdFor(tag))
-        (void)mDataBase_->executeUpdate("DELETE  FROM PhotoTagID WHERE TagID=?;", {Value::fromLong(*tagId)}); // The tag's own delete decides.
-    return mDataBase_->executeUpdate("DELETE  FROM Tags WHERE Tag=?;", {Value(tag)});
+        (void)mDataBase_->executeUpdate(
+            "DELETE  FROM PhotoTagID WHERE TagID=?;", { Value::fromLong(*tagId) }); // The tag's own delete decides.
+    return mDataBase_->executeUpdate("DELETE  FROM Tags WHERE Tag=?;", { Value(tag) });
 }
 
 bool VKDatabaseInterface::addDefaultTag(const std::string& tag)
 {
     std::lock_guard lock(mutex_);
-    return mDataBase_ && mDataBase_->executeUpdate("INSERT INTO Tags (Tag) VALUES(?);", {Value(tag)});
+    return mDataBase_ && mDataBase_->executeUpdate("INSERT INTO Tags (Tag) VALUES(?);", { Value(tag) });
 }
 
 std::optional<VKDatabaseInterface::IDList> VKDatabaseInterface::searchIDs(std::string_view sql, const std::string& text)
 {
     IDList ids;
-    if (appendIDs(sql, {Value(escapedForLike(text))}, ids))
+    if (appendIDs(sql, { Value(escapedForLike(text)) }, ids))
         return std::nullopt;
     return ids;
 }
 
 std::optional<VKDatabaseInterface::IDList> VKDatabaseInterface::getMediaWithTag(const std::string& text)
 {
-    return searchIDs(std::string("SELECT  PhotoID FROM  PhotoTagID , Tags WHERE  PhotoTagID.TagID = Tags.TagID  AND TAG LIKE")
+    return searchIDs(
+        std::string("SELECT  PhotoID FROM  PhotoTagID , Tags WHERE  PhotoTagID.TagID = Tags.TagID  AND TAG LIKE")
             + std::string(likeText) + " GROUP BY PhotoTagID.PhotoID ORDER BY PhotoID DESC",
         text);
 }
 
 std::optional<VKDatabaseInterface::IDList> VKDatabaseInterface::getPhotoWithTag(const std::string& text)
 {
-    return searchIDs(std::string("SELECT  PhotoID FROM  PhotoTagID , Tags,Photos WHERE PhotoTagID.PhotoID=Photos.ID AND "
-                                 "Photos.column5=0 AND PhotoTagID.TagID = Tags.TagID   AND TAG LIKE")
+    return searchIDs(
+        std::string("SELECT  PhotoID FROM  PhotoTagID , Tags,Photos WHERE PhotoTagID.PhotoID=Photos.ID AND "
+                    "Photos.column5=0 AND PhotoTagID.TagID = Tags.TagID   AND TAG LIKE")
             + std::string(likeText) + " GROUP BY PhotoTagID.PhotoID ORDER BY PhotoID DESC",
         text);
 }
 
 std::optional<VKDatabaseInterface::IDList> VKDatabaseInterface::getVideoWithTag(const std::string& text)
 {
-    return searchIDs(std::string("SELECT  PhotoID FROM  PhotoTagID , Tags,Photos WHERE PhotoTagID.PhotoID=Photos.ID AND "
-                                 "Photos.column5=1 AND PhotoTagID.TagID = Tags.TagID   AND TAG LIKE")
+    return searchIDs(
+        std::string("SELECT  PhotoID FROM  PhotoTagID , Tags,Photos WHERE PhotoTagID.PhotoID=Photos.ID AND "
+                    "Photos.column5=1 AND PhotoTagID.TagID = Tags.TagID   AND TAG LIKE")
             + std::string(likeText) + " GROUP BY PhotoTagID.PhotoID ORDER BY PhotoID DESC",
         text);
 }
@@ -662,8 +684,9 @@ int VKDatabaseInterface::getPhotoCountWithTag(const std::optional<std::string>& 
 {
     if (!text)
         return count("SELECT COUNT(*) FROM Photos WHERE column5=0", text);
-    return count(std::string("SELECT COUNT(DISTINCT ID) FROM PhotoTagID,Tags,Photos WHERE (PhotoTagID.PhotoID=Photos.ID "
-                             "AND Photos.column5=0 AND PhotoTagID.TagID = Tags.TagID AND TAG LIKE")
+    return count(
+        std::string("SELECT COUNT(DISTINCT ID) FROM PhotoTagID,Tags,Photos WHERE (PhotoTagID.PhotoID=Photos.ID "
+                    "AND Photos.column5=0 AND PhotoTagID.TagID = Tags.TagID AND TAG LIKE")
             + std::string(likeText) + ")",
         text);
 }
@@ -672,9 +695,10 @@ int VKDatabaseInterface::getVideoCountWithTag(const std::optional<std::string>& 
 {
     if (!text)
         return count("SELECT COUNT (*) FROM Photos WHERE column5=1", text);
-    return count(std::string("SELECT COUNT (DISTINCT ID)   FROM  PhotoTagID , Tags,Photos WHERE "
-                             "PhotoTagID.PhotoID=Photos.ID AND Photos.column5=1 AND PhotoTagID.TagID = Tags.TagID   AND "
-                             "TAG LIKE")
+    return count(
+        std::string("SELECT COUNT (DISTINCT ID)   FROM  PhotoTagID , Tags,Photos WHERE "
+                    "PhotoTagID.PhotoID=Photos.ID AND Photos.column5=1 AND PhotoTagID.TagID = Tags.TagID   AND "
+                    "TAG LIKE")
             + std::string(likeText),
         text);
 }
@@ -683,7 +707,8 @@ std::optional<VKDatabaseInterface::IDList> VKDatabaseInterface::getMediaWithTags
 {
     if (texts.empty())
         return std::nullopt;
-    const std::string head = "SELECT DISTINCT PhotoID FROM  PhotoTagID , Tags WHERE  PhotoTagID.TagID = Tags.TagID  AND TAG LIKE";
+    const std::string head
+        = "SELECT DISTINCT PhotoID FROM  PhotoTagID , Tags WHERE  PhotoTagID.TagID = Tags.TagID  AND TAG LIKE";
     std::string sql;
     std::vector<Value> arguments;
     for (const auto& text : texts) {

@@ -118,7 +118,8 @@ private:
     int count(std::string_view sql, const std::optional<std::string>& text);
     std::shared_ptr<VKMediaBase> recordFromRow(VKSQLResultSet& row);
     std::optional<std::int64_t> tagIdFor(const std::string& tag);
-    std::optional<std::vector<std::string>> tagList(std::string_view sql, const std::vector<platform::Value>& arguments);
+    std::optional<std::vector<std::string>> tagList(
+        std::string_view sql, const std::vector<platform::Value>& arguments);
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<VKSQLDatabase> mDataBase_;

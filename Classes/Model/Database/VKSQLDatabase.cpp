@@ -27,8 +27,8 @@ bool VKSQLDatabase::open()
 {
     if (handle_)
         return true;
-    int result = sqlite3_open_v2(path_.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
+    int result = sqlite3_open_v2(
+        path_.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     lastResult_ = result;
     hadError_ = result != SQLITE_OK;
     if (hadError_) {
@@ -136,11 +136,12 @@ bool VKSQLDatabase::bind(sqlite3_stmt* statement, const std::vector<Value>& argu
             result = sqlite3_bind_double(statement, index, argument.doubleValue());
             break;
         case Value::Type::String:
-            result = sqlite3_bind_text64(statement, index, argument.string()->data(), argument.string()->size(),
-                SQLITE_TRANSIENT, SQLITE_UTF8);
+            result = sqlite3_bind_text64(
+                statement, index, argument.string()->data(), argument.string()->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         case Value::Type::Data:
-            result = sqlite3_bind_blob64(statement, index, argument.data()->data(), argument.data()->size(), SQLITE_TRANSIENT);
+            result = sqlite3_bind_blob64(
+                statement, index, argument.data()->data(), argument.data()->size(), SQLITE_TRANSIENT);
             break;
         case Value::Type::Null:
             result = sqlite3_bind_null(statement, index);
@@ -173,8 +174,7 @@ bool VKSQLDatabase::executeUpdate(std::string_view sql, const std::vector<Value>
     auto results = executeQuery(sql, arguments);
     if (!results)
         return false;
-    while (results->next()) {
-    }
+    while (results->next()) { }
     return !hadError_;
 }
 

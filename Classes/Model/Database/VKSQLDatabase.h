@@ -49,7 +49,8 @@ public:
     // Runs a statement to its end; false when it could not be prepared, bound or run.
     [[nodiscard]] bool executeUpdate(std::string_view sql, const std::vector<platform::Value>& arguments = {});
     // Null when the statement could not be prepared or bound.
-    std::unique_ptr<VKSQLResultSet> executeQuery(std::string_view sql, const std::vector<platform::Value>& arguments = {});
+    std::unique_ptr<VKSQLResultSet> executeQuery(
+        std::string_view sql, const std::vector<platform::Value>& arguments = {});
 
     // Reuses prepared statements by their text.
     void setShouldCacheStatements(bool cache);

@@ -62,7 +62,8 @@ std::optional<std::string> VKSQLResultSet::stringForColumn(int index) const
     const unsigned char* text = sqlite3_column_text(statement_->handle, index);
     if (!text)
         return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement_->handle, index)));
+    return std::string(
+        reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement_->handle, index)));
 }
 
 std::optional<platform::Data> VKSQLResultSet::dataForColumn(int index) const

@@ -73,7 +73,8 @@ std::vector<std::string> FtpCommandParser::words(std::string_view line)
     std::size_t start = 0;
     while (true) {
         std::size_t blank = line.find(' ', start);
-        parts.emplace_back(line.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
+        parts.emplace_back(
+            line.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
         if (blank == std::string_view::npos)
             return parts;
         start = blank + 1;

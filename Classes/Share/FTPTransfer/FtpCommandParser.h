@@ -13,10 +13,10 @@ public:
     static constexpr std::size_t maxLineLength = 4096;
 
     enum class Result {
-        Command,  // `words` holds a command, the command word first
-        Ignored,  // an empty line or one that is not UTF-8: no reply
+        Command, // `words` holds a command, the command word first
+        Ignored, // an empty line or one that is not UTF-8: no reply
         NeedMore, // no complete line yet
-        TooLong,  // the line passed the limit
+        TooLong, // the line passed the limit
     };
 
     void append(std::string_view bytes);

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 std::vector<std::string> split(const std::string& text, char separator)
 {
     std::vector<std::string> fields;
@@ -125,7 +124,7 @@ template <typename T> void FtpConnection::retire(std::shared_ptr<T> object)
 {
     // Let go on the next turn: the object may be inside one of its own callbacks now.
     if (object)
-        asio::post(server_.context(), [keep = std::move(object)] { });
+        asio::post(server_.context(), [keep = std::move(object)] {});
 }
 
 void FtpConnection::onSocketDidReadDataWithTag(TarnSocket& socket, std::string_view data, long)
@@ -138,7 +137,8 @@ void FtpConnection::onSocketDidReadDataWithTag(TarnSocket& socket, std::string_v
 
 void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
 {
-    if (&socket != connectionSocket_.get() || !repliesBackedUp_ || connectionSocket_->pendingWriteCount() > maxQueuedReplies / 2)
+    if (&socket != connectionSocket_.get() || !repliesBackedUp_
+        || connectionSocket_->pendingWriteCount() > maxQueuedReplies / 2)
         return;
     repliesBackedUp_ = false;
     connectionSocket_->resumeReading();
@@ -307,7 +307,7 @@ void FtpConnection::doSize(const Arguments& arguments)
         return;
     std::string name = fileNameFromArgs(arguments);
     auto path = server_.tree().file(currentDir_, name);
-    struct stat info {};
+    struct stat info { };
     if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         sendMessage("550 " + name + " No such file or directory.");
         return;
@@ -342,10 +342,10 @@ void FtpConnection::sendListing(const Arguments& arguments, bool namesOnly)
     const FtpVirtualTree& tree = server_.tree();
     // Options such as "-la" are taken as given; a folder named after them is listed instead of
     // the current one.
-    auto named = std::find_if(arguments.begin() + 1, arguments.end(), [](const std::string& word) {
-        return !word.empty() && word.front() != '-';
-    });
-    auto directory = named == arguments.end() ? std::optional<std::string>(currentDir_) : tree.directory(currentDir_, *named);
+    auto named = std::find_if(arguments.begin() + 1, arguments.end(),
+        [](const std::string& word) { return !word.empty() && word.front() != '-'; });
+    auto directory = named == arguments.end() ? std::optional<std::string>(currentDir_)
+                                              : tree.directory(currentDir_, *named);
     if (!directory) {
         sendMessage("550 " + *named + " No such file or directory.");
         return;
@@ -358,7 +358,8 @@ void FtpConnection::sendListing(const Arguments& arguments, bool namesOnly)
     } else {
         text = FtpListVirtualDirectory(folder, tree.media());
     }
-    startTransfer("150 Opening ASCII mode data connection for '/bin/ls'.", { clients::Bytes(std::move(text)), std::nullopt });
+    startTransfer(
+        "150 Opening ASCII mode data connection for '/bin/ls'.", { clients::Bytes(std::move(text)), std::nullopt });
 }
 
 void FtpConnection::doRetr(const Arguments& arguments)
@@ -404,7 +405,8 @@ void FtpConnection::doPort(const Arguments& arguments)
         return;
     auto fields = split(arguments[1], ',');
     bool addressValid = fields.size() == 6
-        && std::all_of(fields.begin(), fields.begin() + 4, [](const std::string& text) { return field(text, 255).has_value(); });
+        && std::all_of(
+            fields.begin(), fields.begin() + 4, [](const std::string& text) { return field(text, 255).has_value(); });
     auto port = addressValid ? portFromBytes(fields, 4) : std::nullopt;
     if (!port) {
         sendMessage("501 Syntax error in parameters or arguments.");

@@ -20,8 +20,8 @@ bool endsWith(fs::path path, std::initializer_list<const char*> tail)
     return true;
 }
 
-void addMediaEntries(std::vector<fs::path>& entries, const fs::path& directory, const VKSharedMedia& media,
-    VKSharedMedia::Kind kind)
+void addMediaEntries(
+    std::vector<fs::path>& entries, const fs::path& directory, const VKSharedMedia& media, VKSharedMedia::Kind kind)
 {
     for (long id : media.sharedMediaIDs(kind)) {
         std::string name = std::to_string(id);
@@ -51,11 +51,13 @@ std::string groupName(gid_t gid)
 
 std::string listDate(std::time_t seconds)
 {
-    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
+        "Dec" };
     std::tm local {};
     localtime_r(&seconds, &local);
     char text[32];
-    std::snprintf(text, sizeof text, "%s %02d %02d:%02d", months[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min);
+    std::snprintf(
+        text, sizeof text, "%s %02d %02d:%02d", months[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min);
     return text;
 }
 
@@ -101,7 +103,7 @@ std::string FtpListLine(const fs::path& entry)
     fs::path item = entry;
     if (entry.has_extension() && entry.extension() != ".")
         item = entry.parent_path() / ("original" + entry.extension().string());
-    struct stat info {};
+    struct stat info { };
     bool known = ::stat(item.c_str(), &info) == 0;
     // A medium whose stored file has gone still shows, as an empty file of no one.
     std::string type = known && S_ISDIR(info.st_mode) ? "d" : "-";

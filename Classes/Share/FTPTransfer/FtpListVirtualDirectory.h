@@ -13,8 +13,8 @@
 
 // The entry paths of a directory (a path ending in "Documents", "Documents/Photos" or
 // "Documents/Videos"); any other directory has none.
-std::vector<std::filesystem::path> FtpVirtualDirectoryEntries(const std::filesystem::path& directory,
-    const VKSharedMedia& media);
+std::vector<std::filesystem::path> FtpVirtualDirectoryEntries(
+    const std::filesystem::path& directory, const VKSharedMedia& media);
 // The long listing of a directory: one line per entry, each ended by CR LF.
 std::string FtpListVirtualDirectory(const std::filesystem::path& directory, const VKSharedMedia& media);
 // One "ls -l" style line (without its line end) for an entry path.

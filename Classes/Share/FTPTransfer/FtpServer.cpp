@@ -20,8 +20,8 @@ std::shared_ptr<FtpServer> FtpServer::initWithPortWithDir(asio::io_context& cont
     std::error_code error;
     auto baseDir = std::filesystem::weakly_canonical(dir, error);
     auto listenSocket = TarnSocket::initWithDelegate(context, nullptr);
-    auto server = std::make_shared<FtpServer>(context, listenSocket, FtpVirtualTree(error ? dir : baseDir, std::move(media)),
-        loadCommands());
+    auto server = std::make_shared<FtpServer>(
+        context, listenSocket, FtpVirtualTree(error ? dir : baseDir, std::move(media)), loadCommands());
     listenSocket->setDelegate(server.get());
     TarnSocketError listenError;
     if (!listenSocket->acceptOnAddressPortError(address, port, listenError))
@@ -75,7 +75,7 @@ void FtpServer::closeConnection(FtpConnection& connection)
     if (found == connections_.end())
         return;
     // Released on the next turn: the connection is inside its own callback now.
-    asio::post(context_, [keep = std::move(*found)] { });
+    asio::post(context_, [keep = std::move(*found)] {});
     connections_.erase(found);
 }
 
@@ -93,10 +93,10 @@ void FtpServer::onSocketDidAcceptNewSocket(TarnSocket&, std::shared_ptr<TarnSock
 
 void FtpServer::onSocketDidDisconnect(TarnSocket& socket)
 {
-    auto found = std::find_if(turnedAway_.begin(), turnedAway_.end(),
-        [&](const auto& candidate) { return candidate.get() == &socket; });
+    auto found = std::find_if(
+        turnedAway_.begin(), turnedAway_.end(), [&](const auto& candidate) { return candidate.get() == &socket; });
     if (found == turnedAway_.end())
         return;
-    asio::post(context_, [keep = std::move(*found)] { });
+    asio::post(context_, [keep = std::move(*found)] {});
     turnedAway_.erase(found);
 }

@@ -16,10 +16,10 @@ namespace {
 // The "100 Continue" answer goes out while the body is read; its completion moves nothing on.
 constexpr long interimTag = 1;
 
-
 std::optional<std::uint64_t> decimal(const std::string& text)
 {
-    if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (text.empty() || text.size() > 19
+        || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return std::nullopt;
     return std::stoull(text);
 }
@@ -64,7 +64,8 @@ bool HTTPConnection::supportsPOSTWithSize(const std::string& path, std::uint64_t
     return true;
 }
 
-std::shared_ptr<HTTPResponse> HTTPConnection::httpResponseForMethodURI(const std::string& method, const std::string& uri)
+std::shared_ptr<HTTPResponse> HTTPConnection::httpResponseForMethodURI(
+    const std::string& method, const std::string& uri)
 {
     (void)method;
     auto path = filePathForURI(uri);
@@ -96,7 +97,8 @@ void HTTPConnection::processDataChunk(std::string_view chunk)
 std::string HTTPConnection::dateAsString(std::chrono::system_clock::time_point date)
 {
     static const char* const days[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
-    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
+        "Dec" };
     std::time_t seconds = std::chrono::system_clock::to_time_t(date);
     std::tm utc {};
     gmtime_r(&seconds, &utc);
@@ -278,7 +280,8 @@ void HTTPConnection::replyToHTTPRequest()
     clients::Bytes body;
     // A small body made in memory (a page, a thumbnail) leaves in the same write as its head.
     const auto& first = ranges_.front();
-    if (!headOnly_ && ranges_headers_.empty() && first.length <= replyPieceSize && !httpResponse_->fileRegion(first.start, first.length)) {
+    if (!headOnly_ && ranges_headers_.empty() && first.length <= replyPieceSize
+        && !httpResponse_->fileRegion(first.start, first.length)) {
         httpResponse_->setOffset(first.start);
         body = httpResponse_->readDataOfLength(static_cast<std::size_t>(first.length));
         rangeDone_ = body.size();
@@ -309,7 +312,8 @@ clients::HTTPMessage HTTPConnection::prepareMultiRangeResponse(std::uint64_t con
     std::uint64_t total = 0;
     ranges_headers_.clear();
     for (const auto& range : ranges_) {
-        std::string partHead = "\r\n--" + ranges_boundry_ + "\r\nContent-Range: " + contentRange(range, contentLength) + "\r\n\r\n";
+        std::string partHead = "\r\n--" + ranges_boundry_ + "\r\nContent-Range: " + contentRange(range, contentLength)
+            + "\r\n\r\n";
         total += partHead.size() + range.length;
         ranges_headers_.emplace_back(std::move(partHead));
     }

@@ -21,9 +21,9 @@
 class HTTPConnection : public clients::HTTPServer::Connection, public clients::AsyncSocket::Delegate {
 public:
     struct Limits {
-        double headTimeout = 60;   // waiting for (the rest of) a request head, also between requests
-        double bodyTimeout = 30;   // between two pieces of a request body
-        double writeTimeout = 30;  // one piece of a reply
+        double headTimeout = 60; // waiting for (the rest of) a request head, also between requests
+        double bodyTimeout = 30; // between two pieces of a request body
+        double writeTimeout = 30; // one piece of a reply
     };
     static Limits& limits();
 

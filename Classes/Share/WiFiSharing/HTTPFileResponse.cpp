@@ -17,7 +17,6 @@ void putLittleEndian(std::string& out, std::size_t at, std::uint32_t value, int 
         out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-
 }
 
 std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFilePath(const std::filesystem::path& path)
@@ -38,8 +37,8 @@ std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFile(
     return std::make_shared<HTTPFileResponse>(path, std::move(file), std::move(bmp));
 }
 
-HTTPFileResponse::HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file,
-    clients::Bytes bmp)
+HTTPFileResponse::HTTPFileResponse(
+    std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, clients::Bytes bmp)
     : filePath_(std::move(path))
     , fileHandle_(std::move(file))
     , bmp_(std::move(bmp))

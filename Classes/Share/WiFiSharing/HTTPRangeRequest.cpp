@@ -76,7 +76,6 @@ bool anyOverlap(std::vector<ByteRange> ranges)
     return false;
 }
 
-
 }
 
 std::optional<std::vector<ByteRange>> HTTPRangeRequest::parse(std::string_view header, std::uint64_t contentLength)

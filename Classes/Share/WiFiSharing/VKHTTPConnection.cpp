@@ -14,7 +14,6 @@
 
 namespace {
 
-
 bool endsWith(const std::string& text, std::string_view tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -27,7 +26,8 @@ std::shared_ptr<HTTPResponse> fileResponse(std::optional<HTTPRequestPath::Opened
 
 std::shared_ptr<HTTPResponse> failure(int status, const char* message)
 {
-    return std::make_shared<HTTPDataResponse>(clients::Bytes(std::string(message) + "\n"), "text/plain; charset=UTF-8", status);
+    return std::make_shared<HTTPDataResponse>(
+        clients::Bytes(std::string(message) + "\n"), "text/plain; charset=UTF-8", status);
 }
 
 }
@@ -62,11 +62,12 @@ bool VKHTTPConnection::isPage(const std::vector<std::string>& components, bool f
 
 bool VKHTTPConnection::supportsPOSTWithSize(const std::string&, std::uint64_t contentLength)
 {
-    struct statvfs disk {};
+    struct statvfs disk { };
     if (::statvfs(server().documentRoot().c_str(), &disk) != 0)
         return false;
     std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-    return contentLength <= maxUploadSize && available > freeSpaceReserve && contentLength <= available - freeSpaceReserve;
+    return contentLength <= maxUploadSize && available > freeSpaceReserve
+        && contentLength <= available - freeSpaceReserve;
 }
 
 void VKHTTPConnection::prepareForBodyWithSize(std::uint64_t)
@@ -136,7 +137,8 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::finishUpload()
     return nullptr;
 }
 
-std::shared_ptr<HTTPResponse> VKHTTPConnection::httpResponseForMethodURI(const std::string& method, const std::string& uri)
+std::shared_ptr<HTTPResponse> VKHTTPConnection::httpResponseForMethodURI(
+    const std::string& method, const std::string& uri)
 {
     if (requestContentLength() != 0 || parser_) {
         if (auto failed = finishUpload())
@@ -149,7 +151,8 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::httpResponseForMethodURI(const s
     bool folder = HTTPRequestPath::namesFolder(uri);
     if (isPage(*components, folder)) {
         std::string path = server().documentRoot().string() + (components->empty() ? "" : "/" + (*components)[0]);
-        return std::make_shared<HTTPDataResponse>(clients::Bytes(createBrowseableIndex(path)), "text/html; charset=UTF-8");
+        return std::make_shared<HTTPDataResponse>(
+            clients::Bytes(createBrowseableIndex(path)), "text/html; charset=UTF-8");
     }
     if (folder)
         return nullptr;
@@ -161,7 +164,8 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
     const std::filesystem::path& root = server().documentRoot();
     if (components.front() == "WiFi") {
         // A web folder that is itself a link elsewhere is refused along with everything in it.
-        return fileResponse(HTTPRequestPath::openContained(root / "WiFi", { components.begin() + 1, components.end() }));
+        return fileResponse(
+            HTTPRequestPath::openContained(root / "WiFi", { components.begin() + 1, components.end() }));
     }
     if (components.size() != 3)
         return nullptr;

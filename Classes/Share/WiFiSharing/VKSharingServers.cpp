@@ -63,8 +63,8 @@ std::optional<std::uint16_t> VKSharingServers::startFtpServer(std::uint16_t port
 {
     stopFtpServer();
     auto media = this->media();
-    ftpServer_ = FtpServer::initWithPortWithDir(platform::RunLoop::main().context(), port,
-        platform::Paths::documentsDirectory(), media, listeningAddress_);
+    ftpServer_ = FtpServer::initWithPortWithDir(
+        platform::RunLoop::main().context(), port, platform::Paths::documentsDirectory(), media, listeningAddress_);
     if (!ftpServer_)
         return std::nullopt;
     return ftpServer_->portNumber();

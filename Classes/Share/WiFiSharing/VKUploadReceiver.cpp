@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // "photo.jpg" → "photo-2.jpg", "photo-3.jpg", ...
 std::string numberedName(const std::string& name, int number)
 {

@@ -8,7 +8,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const pageStart = R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
+const char* const pageStart
+    = R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
 <html xmlns="http://www.w3.org/1999/xhtml">
 <head>
 <meta http-equiv="Content-Type" content="text/html; charset=UTF-8" />
@@ -30,8 +31,10 @@ $(document).pngFix();
 <div id="nav">
 <div id="navlt">)";
 
-const char* const photosTabs = R"(<img src="WiFi/Images/Photos_Selected.jpg" alt="photos tab" width="102" height="32" /><a href="videos"><img src="WiFi/Images/Videos.jpg" alt="Videos" width="103" height="32" border="0" /></a>)";
-const char* const videosTabs = R"(<a href="photos"><img src="WiFi/Images/Photos.jpg" alt="photos tab" width="102" height="32" border="0" /></a><img src="WiFi/Images/Video_Selected.jpg" alt="Videos" width="103" height="32" />)";
+const char* const photosTabs
+    = R"(<img src="WiFi/Images/Photos_Selected.jpg" alt="photos tab" width="102" height="32" /><a href="videos"><img src="WiFi/Images/Videos.jpg" alt="Videos" width="103" height="32" border="0" /></a>)";
+const char* const videosTabs
+    = R"(<a href="photos"><img src="WiFi/Images/Photos.jpg" alt="photos tab" width="102" height="32" border="0" /></a><img src="WiFi/Images/Video_Selected.jpg" alt="Videos" width="103" height="32" />)";
 
 const char* const pageEnd = R"(<div class="c_lear"></div>
 </div><!-- end of wrapper -->
@@ -52,7 +55,7 @@ void appendCell(std::string& page, long id, VKSharedMedia::Kind kind, const VKSh
 {
     std::string folder = std::string(VKSharedMedia::folderName(kind)) + "/" + std::to_string(id) + "/";
     std::string original = folder + VKSharedMedia::originalName(kind);
-    struct stat info {};
+    struct stat info { };
     bool known = ::stat((base / original).c_str(), &info) == 0;
     double megabytes = known ? static_cast<double>(info.st_size) / (1024.0 * 1024.0) : 0.0;
     std::string date = known ? VKWiFiPage::dateText(info.st_mtime) : std::string();
@@ -63,12 +66,15 @@ void appendCell(std::string& page, long id, VKSharedMedia::Kind kind, const VKSh
         : format("%.2f MB", megabytes);
 
     page += "<div class=\"cell\">\n";
-    page += format("<div class=\"%s\"><img src=\"%sthumbnail.raw\" width=\"125\" height=\"%d\" border=\"0\" alt=\"\" /></div>\n",
+    page += format(
+        "<div class=\"%s\"><img src=\"%sthumbnail.raw\" width=\"125\" height=\"%d\" border=\"0\" alt=\"\" /></div>\n",
         wide ? "image1" : "image", folder.c_str(), wide ? 94 : 167);
-    page += format("<div class=\"img_overlay\"><img src=\"WiFi/Images/%s\" width=\"125\" height=\"167\" border=\"0\" alt=\"\" /></div>\n",
+    page += format("<div class=\"img_overlay\"><img src=\"WiFi/Images/%s\" width=\"125\" height=\"167\" border=\"0\" "
+                   "alt=\"\" /></div>\n",
         kind == VKSharedMedia::Kind::Video ? "Play.png" : "ph_overlay.png");
     page += "<p>" + date + "<br />" + sizeLine + "<br /><br /><a href=\"" + original
-        + "?is_download\"><img src=\"WiFi/Images/Download.png\" width=\"130\" height=\"28\" border=\"0\" alt=\"\" /></a></p>\n";
+        + "?is_download\"><img src=\"WiFi/Images/Download.png\" width=\"130\" height=\"28\" border=\"0\" alt=\"\" "
+          "/></a></p>\n";
     page += "</div><!-- end of cell -->\n";
 }
 
@@ -85,7 +91,8 @@ std::string VKWiFiPage::build(Kind kind, const VKSharedMedia& media, const fs::p
     std::string page = pageStart;
     page += kind == Kind::Photos ? photosTabs : kind == Kind::Videos ? videosTabs : "";
     page += "</div>\n<div id=\"navrt\">" + count + "</div>\n";
-    page += "<div class=\"c_lear\"></div>\n</div><!-- end of navigation -->\n<div id=\"content\">\n<div id=\"wrapper\">\n";
+    page += "<div class=\"c_lear\"></div>\n</div><!-- end of navigation -->\n<div id=\"content\">\n<div "
+            "id=\"wrapper\">\n";
     for (long id : ids)
         appendCell(page, id, mediaKind, media, mediaBase);
     return page + pageEnd;
@@ -94,7 +101,8 @@ std::string VKWiFiPage::build(Kind kind, const VKSharedMedia& media, const fs::p
 std::string VKWiFiPage::dateText(std::time_t seconds)
 {
     static const char* const days[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
-    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
+        "Dec" };
     std::tm local {};
     localtime_r(&seconds, &local);
     int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;

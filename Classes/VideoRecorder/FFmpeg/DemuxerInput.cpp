@@ -9,7 +9,6 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-
 std::unique_ptr<DemuxerInput> DemuxerInput::open(const TranscodeInputSpec& spec, const TranscodeCancelCheck& cancelled)
 {
     const AVInputFormat* forced = nullptr;
@@ -21,7 +20,7 @@ std::unique_ptr<DemuxerInput> DemuxerInput::open(const TranscodeInputSpec& spec,
     AVFormatContext* format = avformat_alloc_context();
     if (!format)
         return nullptr;
-    format->interrupt_callback = {transcodeInterrupted, check.get()};
+    format->interrupt_callback = { transcodeInterrupted, check.get() };
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
@@ -41,8 +40,8 @@ std::unique_ptr<DemuxerInput> DemuxerInput::open(const TranscodeInputSpec& spec,
     return std::unique_ptr<DemuxerInput>(new DemuxerInput(format, spec, std::move(check)));
 }
 
-DemuxerInput::DemuxerInput(AVFormatContext* format, const TranscodeInputSpec& spec,
-                           std::unique_ptr<TranscodeCancelCheck> cancelled)
+DemuxerInput::DemuxerInput(
+    AVFormatContext* format, const TranscodeInputSpec& spec, std::unique_ptr<TranscodeCancelCheck> cancelled)
     : format_(format)
     , spec_(spec)
     , cancelled_(std::move(cancelled))
@@ -61,12 +60,15 @@ DemuxerInput::~DemuxerInput()
     avformat_close_input(&format_);
 }
 
-int DemuxerInput::streamCount() const { return static_cast<int>(format_->nb_streams); }
+int DemuxerInput::streamCount() const
+{
+    return static_cast<int>(format_->nb_streams);
+}
 
 TranscoderInput::Stream DemuxerInput::stream(int index) const
 {
     AVStream* stream = format_->streams[index];
-    return {stream->codecpar, stream->time_base, av_guess_frame_rate(format_, stream, nullptr)};
+    return { stream->codecpar, stream->time_base, av_guess_frame_rate(format_, stream, nullptr) };
 }
 
 bool DemuxerInput::enableDecoding(int index)
@@ -75,7 +77,8 @@ bool DemuxerInput::enableDecoding(int index)
         return true;
     const AVCodecParameters* parameters = format_->streams[index]->codecpar;
     const std::string& name = parameters->codec_type == AVMEDIA_TYPE_VIDEO ? spec_.videoDecoder : spec_.audioDecoder;
-    const AVCodec* codec = name.empty() ? avcodec_find_decoder(parameters->codec_id) : avcodec_find_decoder_by_name(name.c_str());
+    const AVCodec* codec = name.empty() ? avcodec_find_decoder(parameters->codec_id)
+                                        : avcodec_find_decoder_by_name(name.c_str());
     AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!decoder || avcodec_parameters_to_context(decoder, parameters) < 0) {
         TranscoderLog::error("no decoder for stream %d of '%s'", index, spec_.path.c_str());
@@ -122,8 +125,8 @@ void DemuxerInput::shiftToStart(AVPacket* packet) const
 {
     if (format_->start_time == AV_NOPTS_VALUE)
         return;
-    const std::int64_t offset =
-        av_rescale_q(format_->start_time, AV_TIME_BASE_Q, format_->streams[packet->stream_index]->time_base);
+    const std::int64_t offset = av_rescale_q(
+        format_->start_time, AV_TIME_BASE_Q, format_->streams[packet->stream_index]->time_base);
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts -= offset;
     if (packet->dts != AV_NOPTS_VALUE)

@@ -27,7 +27,8 @@ public:
     double clock() const override { return clock_; }
 
 private:
-    DemuxerInput(AVFormatContext* format, const TranscodeInputSpec& spec, std::unique_ptr<TranscodeCancelCheck> cancelled);
+    DemuxerInput(
+        AVFormatContext* format, const TranscodeInputSpec& spec, std::unique_ptr<TranscodeCancelCheck> cancelled);
     void shiftToStart(AVPacket* packet) const;
     bool decode(int inputIndex, int stream, const AVPacket* packet, TranscoderInputSink& sink);
 

@@ -25,10 +25,22 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept
     return *this;
 }
 
-FrameBuffer::~FrameBuffer() { av_buffer_unref(&buffer_); }
+FrameBuffer::~FrameBuffer()
+{
+    av_buffer_unref(&buffer_);
+}
 
-std::uint8_t* FrameBuffer::data() const { return buffer_ ? buffer_->data : nullptr; }
+std::uint8_t* FrameBuffer::data() const
+{
+    return buffer_ ? buffer_->data : nullptr;
+}
 
-std::size_t FrameBuffer::size() const { return buffer_ ? buffer_->size : 0; }
+std::size_t FrameBuffer::size() const
+{
+    return buffer_ ? buffer_->size : 0;
+}
 
-AVBufferRef* FrameBuffer::release() { return std::exchange(buffer_, nullptr); }
+AVBufferRef* FrameBuffer::release()
+{
+    return std::exchange(buffer_, nullptr);
+}

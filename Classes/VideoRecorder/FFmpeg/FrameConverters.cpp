@@ -34,7 +34,10 @@ struct Sums {
     int b;
 };
 
-constexpr int clamped(int value) { return value > 254 ? 255 : value; }
+constexpr int clamped(int value)
+{
+    return value > 254 ? 255 : value;
+}
 
 constexpr int greyLevel(int r, int g, int b)
 {
@@ -42,56 +45,67 @@ constexpr int greyLevel(int r, int g, int b)
     return (sum >> 4) + (sum >> 2);
 }
 
-constexpr int boosted(int top, int a, int b) { return std::min(255, top + std::min(top - a, top - b)); }
+constexpr int boosted(int top, int a, int b)
+{
+    return std::min(255, top + std::min(top - a, top - b));
+}
 
-template <int F>
-Rgb applyFilter(Sums sums)
+template <int F> Rgb applyFilter(Sums sums)
 {
     const int r = sums.r >> 1;
     const int g = sums.g >> 1;
     const int b = sums.b >> 1;
     if constexpr (F == Grey) {
         const int v = clamped(greyLevel(r, g, b));
-        return {v, v, v};
+        return { v, v, v };
     } else if constexpr (F == Sepia) {
-        return {clamped((96 * r + 192 * g + 48 * b) >> 8), clamped((80 * r + 160 * g + 40 * b) >> 8),
-                clamped((64 * r + 128 * g + 32 * b) >> 8)};
+        return { clamped((96 * r + 192 * g + 48 * b) >> 8), clamped((80 * r + 160 * g + 40 * b) >> 8),
+            clamped((64 * r + 128 * g + 32 * b) >> 8) };
     } else if constexpr (F == RedAccent) {
         if (r >= 2 * (g + b))
-            return {r, g, b};
+            return { r, g, b };
         const int v = greyLevel(r, g, b);
-        return {v, v, v};
+        return { v, v, v };
     } else if constexpr (F == SwapRedBlue) {
-        return {b, g, r};
+        return { b, g, r };
     } else if constexpr (F == SwapRedGreen) {
-        return {g, r, b};
+        return { g, r, b };
     } else if constexpr (F == Negative) {
-        return {255 - r, 255 - g, 255 - b};
+        return { 255 - r, 255 - g, 255 - b };
     } else if constexpr (F == InvertedCyan) {
         const int luma = (r + 2 * g + b) >> 2;
         const int cyan = clamped(303 - luma);
-        return {luma > 222 ? 0 : 223 - luma, cyan, cyan};
+        return { luma > 222 ? 0 : 223 - luma, cyan, cyan };
     } else if constexpr (F == Warm) {
-        return {clamped((sums.r >> 3) + (sums.r >> 2) + 56), clamped((sums.g >> 3) + (sums.g >> 2) + 24),
-                clamped((sums.b >> 2) + (sums.b >> 3))};
+        return { clamped((sums.r >> 3) + (sums.r >> 2) + 56), clamped((sums.g >> 3) + (sums.g >> 2) + 24),
+            clamped((sums.b >> 2) + (sums.b >> 3)) };
     } else if constexpr (F == DominantBoost) {
         if (r > g && r > b)
-            return {boosted(r, g, b), g, b};
+            return { boosted(r, g, b), g, b };
         if (g > r && g > b)
-            return {r, boosted(g, r, b), b};
+            return { r, boosted(g, r, b), b };
         if (b > r && b > g)
-            return {r, g, boosted(b, r, g)};
-        return {r, g, b};
+            return { r, g, boosted(b, r, g) };
+        return { r, g, b };
     } else if constexpr (F == WarmBright) {
-        return {r < 224 ? r + 32 : 255, g < 224 ? g + 32 : 255, b > 32 ? b - 32 : 0};
+        return { r < 224 ? r + 32 : 255, g < 224 ? g + 32 : 255, b > 32 ? b - 32 : 0 };
     } else {
-        return {r, g, b};
+        return { r, g, b };
     }
 }
 
-constexpr std::uint8_t luma(Rgb c) { return static_cast<std::uint8_t>(((64 * c.r + 128 * c.g + 24 * c.b) >> 8) + 16); }
-constexpr std::uint8_t chromaU(Rgb c) { return static_cast<std::uint8_t>(((112 * c.b - 72 * c.g - 36 * c.r) >> 8) + 128); }
-constexpr std::uint8_t chromaV(Rgb c) { return static_cast<std::uint8_t>(((112 * c.r - 96 * c.g - 16 * c.b) >> 8) + 128); }
+constexpr std::uint8_t luma(Rgb c)
+{
+    return static_cast<std::uint8_t>(((64 * c.r + 128 * c.g + 24 * c.b) >> 8) + 16);
+}
+constexpr std::uint8_t chromaU(Rgb c)
+{
+    return static_cast<std::uint8_t>(((112 * c.b - 72 * c.g - 36 * c.r) >> 8) + 128);
+}
+constexpr std::uint8_t chromaV(Rgb c)
+{
+    return static_cast<std::uint8_t>(((112 * c.r - 96 * c.g - 16 * c.b) >> 8) + 128);
+}
 
 // Byte offsets into the grab: the sample of frame pixel (x, y) reads source offset
 // first.x[x] + first.y[y] and, when reducing, second.x[x] + second.y[y]. Both converters fit this
@@ -110,8 +124,8 @@ enum class Turn { Upright, Rotated };
 
 // Source columns, in bytes, along the frame axis that walks them: upwards from the left edge, or
 // (`fromRight`, the rotated converter) downwards from the region's far side.
-void fillColumns(std::vector<int>& first, std::vector<int>& second, int length, bool reduce, bool doubleScale,
-                 int fromRight)
+void fillColumns(
+    std::vector<int>& first, std::vector<int>& second, int length, bool reduce, bool doubleScale, int fromRight)
 {
     first.resize(length);
     second.resize(length);
@@ -127,8 +141,7 @@ void fillColumns(std::vector<int>& first, std::vector<int>& second, int length, 
 
 // Source rows, in bytes, along the frame axis that walks them. A double-scale copy reads the
 // second of each pair of frame lines one pixel row below the first, not two.
-void fillRows(std::vector<int>& first, std::vector<int>& second, int length, bool reduce, bool doubleScale,
-              int stride)
+void fillRows(std::vector<int>& first, std::vector<int>& second, int length, bool reduce, bool doubleScale, int stride)
 {
     first.resize(length);
     second.resize(length);
@@ -169,8 +182,8 @@ int uniformStep(const std::vector<int>& first, const std::vector<int>& second)
     return step;
 }
 
-const SourceOffsets& sourceOffsets(Turn turn, int regionWidth, int regionHeight, int frameWidth, int frameHeight,
-                                   int filterIndex, bool doubleScale)
+const SourceOffsets& sourceOffsets(
+    Turn turn, int regionWidth, int regionHeight, int frameWidth, int frameHeight, int filterIndex, bool doubleScale)
 {
     // Reused between frames of a thread so that converting allocates nothing once warmed up.
     thread_local SourceOffsets offsets;
@@ -214,7 +227,7 @@ void filterRow(const std::uint8_t* first, const std::uint8_t* second, const Sour
     for (int x = 0; x < w; ++x) {
         const std::uint8_t* p = W == Walk::Table ? first + o.firstX[x] : first + step * x;
         const std::uint8_t* q = Reduce ? (W == Walk::Table ? second + o.secondX[x] : second + step * x) : p;
-        const Rgb c = applyFilter<F>({p[2] + q[2], p[1] + q[1], p[0] + q[0]});
+        const Rgb c = applyFilter<F>({ p[2] + q[2], p[1] + q[1], p[0] + q[0] });
         r[x] = c.r;
         g[x] = c.g;
         b[x] = c.b;
@@ -227,24 +240,24 @@ void lumaRow(const SampleRow& row, int w, std::uint8_t* __restrict out)
     const int* __restrict g = row.g.data();
     const int* __restrict b = row.b.data();
     for (int x = 0; x < w; ++x)
-        out[x] = luma({r[x], g[x], b[x]});
+        out[x] = luma({ r[x], g[x], b[x] });
 }
 
 template <bool Reduce>
 void chromaRow(const SampleRow (&rows)[2], const SourceOffsets& o, int j, int w, std::uint8_t* __restrict u,
-               std::uint8_t* __restrict v)
+    std::uint8_t* __restrict v)
 {
     const SampleRow& lead = rows[o.leadY[j]];
     for (int i = 0; i < w / 2; ++i) {
         Rgb c;
         if constexpr (Reduce) {
             const int x = 2 * i;
-            c = {(rows[0].r[x] + rows[0].r[x + 1] + rows[1].r[x] + rows[1].r[x + 1]) >> 2,
-                 (rows[0].g[x] + rows[0].g[x + 1] + rows[1].g[x] + rows[1].g[x + 1]) >> 2,
-                 (rows[0].b[x] + rows[0].b[x + 1] + rows[1].b[x] + rows[1].b[x + 1]) >> 2};
+            c = { (rows[0].r[x] + rows[0].r[x + 1] + rows[1].r[x] + rows[1].r[x + 1]) >> 2,
+                (rows[0].g[x] + rows[0].g[x + 1] + rows[1].g[x] + rows[1].g[x + 1]) >> 2,
+                (rows[0].b[x] + rows[0].b[x + 1] + rows[1].b[x] + rows[1].b[x + 1]) >> 2 };
         } else {
             const int x = 2 * i + o.leadX[i];
-            c = {lead.r[x], lead.g[x], lead.b[x]};
+            c = { lead.r[x], lead.g[x], lead.b[x] };
         }
         u[i] = chromaU(c);
         v[i] = chromaV(c);
@@ -285,25 +298,24 @@ template <int... F>
 constexpr std::array<BlockConverter, kVideoFilterCount> converters(bool reduce, std::integer_sequence<int, F...>)
 {
     if (reduce)
-        return {&convertBlocks<F, true>...};
-    return {&convertBlocks<F, false>...};
+        return { &convertBlocks<F, true>... };
+    return { &convertBlocks<F, false>... };
 }
 
 int convertFrame(Turn turn, const std::uint8_t* source, int regionWidth, int regionHeight, YuvPlanes destination,
-                 int frameWidth, int frameHeight, int filterIndex, bool doubleScale)
+    int frameWidth, int frameHeight, int filterIndex, bool doubleScale)
 {
     static constexpr auto copying = converters(false, std::make_integer_sequence<int, kVideoFilterCount>());
     static constexpr auto reducing = converters(true, std::make_integer_sequence<int, kVideoFilterCount>());
     const bool reduce = frameWidth * 2 == regionWidth && frameHeight * 2 == regionHeight;
     const int filter = filterIndex >= 0 && filterIndex < kVideoFilterCount ? filterIndex : None;
-    const SourceOffsets& offsets =
-        sourceOffsets(turn, regionWidth, regionHeight, frameWidth, frameHeight, filter, doubleScale);
+    const SourceOffsets& offsets = sourceOffsets(
+        turn, regionWidth, regionHeight, frameWidth, frameHeight, filter, doubleScale);
     (reduce ? reducing : copying)[filter](source, offsets, destination, frameWidth, frameHeight);
     return 0;
 }
 
-template <int... F>
-Rgb filterSums(Sums sums, int filterIndex, std::integer_sequence<int, F...>)
+template <int... F> Rgb filterSums(Sums sums, int filterIndex, std::integer_sequence<int, F...>)
 {
     Rgb result = applyFilter<None>(sums);
     ((filterIndex == F ? (result = applyFilter<F>(sums), 0) : 0), ...);
@@ -313,17 +325,17 @@ Rgb filterSums(Sums sums, int filterIndex, std::integer_sequence<int, F...>)
 } // namespace
 
 int convertFrameUpright(const std::uint8_t* source, int regionWidth, int regionHeight, YuvPlanes destination,
-                        int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen)
+    int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen)
 {
     return convertFrame(Turn::Upright, source, regionWidth, regionHeight, destination, frameWidth, frameHeight,
-                        filterIndex, doubleScaleScreen);
+        filterIndex, doubleScaleScreen);
 }
 
 int convertFrameRotated(const std::uint8_t* source, int regionWidth, int regionHeight, YuvPlanes destination,
-                        int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen)
+    int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen)
 {
     return convertFrame(Turn::Rotated, source, regionWidth, regionHeight, destination, frameWidth, frameHeight,
-                        filterIndex, doubleScaleScreen);
+        filterIndex, doubleScaleScreen);
 }
 
 void convertQueuedFrame(const FrameGeometry& geometry, const ScreenGrab& grab, std::uint8_t* destination)
@@ -331,16 +343,16 @@ void convertQueuedFrame(const FrameGeometry& geometry, const ScreenGrab& grab, s
     if (!grab)
         return;
     const int lumaSize = geometry.frameWidth * geometry.frameHeight;
-    const YuvPlanes planes{destination, destination + lumaSize, destination + lumaSize * 5 / 4};
+    const YuvPlanes planes { destination, destination + lumaSize, destination + lumaSize * 5 / 4 };
     const auto convert = geometry.isRotated ? convertFrameRotated : convertFrameUpright;
     convert(grab->data(), geometry.regionWidth, geometry.regionHeight, planes, geometry.frameWidth,
-            geometry.frameHeight, geometry.filterIndex, geometry.doubleScaleScreen);
+        geometry.frameHeight, geometry.filterIndex, geometry.doubleScaleScreen);
 }
 
 std::array<std::uint8_t, 4> filterPixelToRGBA(std::uint32_t pixel, int filterIndex)
 {
-    const Sums sums{static_cast<int>((pixel >> 16) & 0xff) * 2, static_cast<int>((pixel >> 8) & 0xff) * 2,
-                    static_cast<int>(pixel & 0xff) * 2};
+    const Sums sums { static_cast<int>((pixel >> 16) & 0xff) * 2, static_cast<int>((pixel >> 8) & 0xff) * 2,
+        static_cast<int>(pixel & 0xff) * 2 };
     const Rgb c = filterSums(sums, filterIndex, std::make_integer_sequence<int, kVideoFilterCount>());
-    return {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b), 255};
+    return { static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b), 255 };
 }

@@ -42,9 +42,9 @@ struct FrameGeometry {
 constexpr int kVideoFilterCount = 13;
 
 int convertFrameUpright(const std::uint8_t* source, int regionWidth, int regionHeight, YuvPlanes destination,
-                        int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen);
+    int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen);
 int convertFrameRotated(const std::uint8_t* source, int regionWidth, int regionHeight, YuvPlanes destination,
-                        int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen);
+    int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen);
 
 // Lays the planes out one after another in `destination` (U at w*h, V at w*h*5/4) and picks the
 // converter by the geometry's orientation. A null grab leaves the destination untouched.

@@ -64,12 +64,12 @@ FrameBuffer FrameQueue::makeBuffer()
 
 bool FrameQueue::publish(FrameBuffer frame, int repeatCount)
 {
-    return publishSlot({std::move(frame), nullptr, repeatCount});
+    return publishSlot({ std::move(frame), nullptr, repeatCount });
 }
 
 bool FrameQueue::publish(ScreenGrab grab, int repeatCount)
 {
-    return publishSlot({FrameBuffer(), std::move(grab), repeatCount});
+    return publishSlot({ FrameBuffer(), std::move(grab), repeatCount });
 }
 
 bool FrameQueue::publishSlot(Slot slot)
@@ -160,9 +160,15 @@ FrameQueue::ReadResult FrameQueue::read(Packet& packet, const std::function<bool
     return ReadResult::Frame;
 }
 
-void FrameQueue::wakeReader() { announceChange(); }
+void FrameQueue::wakeReader()
+{
+    announceChange();
+}
 
-int FrameQueue::pendingCount() const { return pending(readIndex(), writeIndex()); }
+int FrameQueue::pendingCount() const
+{
+    return pending(readIndex(), writeIndex());
+}
 
 FrameGeometry FrameQueue::geometry() const
 {
@@ -170,7 +176,10 @@ FrameGeometry FrameQueue::geometry() const
     return settings_.geometry;
 }
 
-int FrameQueue::pending(int readIndex, int writeIndex) { return (writeIndex - readIndex + kSlotCount) % kSlotCount; }
+int FrameQueue::pending(int readIndex, int writeIndex)
+{
+    return (writeIndex - readIndex + kSlotCount) % kSlotCount;
+}
 
 void FrameQueue::announceChange()
 {

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-void FrameTiming::reset() { *this = FrameTiming(); }
+void FrameTiming::reset()
+{
+    *this = FrameTiming();
+}
 
 int FrameTiming::countFrame(double recordingTime, int frameRate, bool timeLapse)
 {

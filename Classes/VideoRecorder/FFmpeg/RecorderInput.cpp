@@ -16,8 +16,8 @@ bool RecorderInput::isRecorderInputPath(const std::string& path)
     return dot != std::string::npos && name.substr(dot) == ".rgb";
 }
 
-std::unique_ptr<RecorderInput> RecorderInput::open(const TranscodeInputSpec& spec, FrameQueue& queue,
-                                                   TranscodeCancelCheck cancelled)
+std::unique_ptr<RecorderInput> RecorderInput::open(
+    const TranscodeInputSpec& spec, FrameQueue& queue, TranscodeCancelCheck cancelled)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(spec.path, error)) {
@@ -29,10 +29,10 @@ std::unique_ptr<RecorderInput> RecorderInput::open(const TranscodeInputSpec& spe
         return nullptr;
     }
     const FrameGeometry geometry = queue.geometry();
-    if (spec.width != geometry.frameWidth || spec.height != geometry.frameHeight || spec.width <= 0 ||
-        spec.width % 2 || spec.height % 2) {
+    if (spec.width != geometry.frameWidth || spec.height != geometry.frameHeight || spec.width <= 0 || spec.width % 2
+        || spec.height % 2) {
         TranscoderLog::error("the recorder's frames are %dx%d, not %dx%d", geometry.frameWidth, geometry.frameHeight,
-                             spec.width, spec.height);
+            spec.width, spec.height);
         return nullptr;
     }
     AVCodecParameters* parameters = avcodec_parameters_alloc();
@@ -47,14 +47,14 @@ std::unique_ptr<RecorderInput> RecorderInput::open(const TranscodeInputSpec& spe
     parameters->format = AV_PIX_FMT_YUV420P;
     parameters->width = spec.width;
     parameters->height = spec.height;
-    const AVRational rate = spec.frameRate.isSet() ? AVRational{spec.frameRate.numerator, spec.frameRate.denominator}
-                                                   : AVRational{25, 1};
+    const AVRational rate = spec.frameRate.isSet() ? AVRational { spec.frameRate.numerator, spec.frameRate.denominator }
+                                                   : AVRational { 25, 1 };
     queue.resetStreamPosition();
     return std::unique_ptr<RecorderInput>(new RecorderInput(queue, std::move(cancelled), parameters, rate, frame));
 }
 
-RecorderInput::RecorderInput(FrameQueue& queue, TranscodeCancelCheck cancelled, AVCodecParameters* parameters,
-                             AVRational rate, AVFrame* frame)
+RecorderInput::RecorderInput(
+    FrameQueue& queue, TranscodeCancelCheck cancelled, AVCodecParameters* parameters, AVRational rate, AVFrame* frame)
     : queue_(queue)
     , cancelled_(std::move(cancelled))
     , parameters_(parameters)
@@ -69,15 +69,21 @@ RecorderInput::~RecorderInput()
     avcodec_parameters_free(&parameters_);
 }
 
-TranscoderInput::Stream RecorderInput::stream(int) const { return {parameters_, av_inv_q(frameRate_), frameRate_}; }
+TranscoderInput::Stream RecorderInput::stream(int) const
+{
+    return { parameters_, av_inv_q(frameRate_), frameRate_ };
+}
 
 TranscoderInput::Step RecorderInput::step(int inputIndex, TranscoderInputSink& sink)
 {
     FrameQueue::Packet packet;
     switch (queue_.read(packet, cancelled_)) {
-    case FrameQueue::ReadResult::EndOfStream: return Step::Ended;
-    case FrameQueue::ReadResult::Stopped: return Step::Failed;
-    case FrameQueue::ReadResult::Frame: break;
+    case FrameQueue::ReadResult::EndOfStream:
+        return Step::Ended;
+    case FrameQueue::ReadResult::Stopped:
+        return Step::Failed;
+    case FrameQueue::ReadResult::Frame:
+        break;
     }
     const int width = parameters_->width;
     const int height = parameters_->height;

@@ -18,8 +18,8 @@ public:
     // Only the file name counts, so folders with dots in their names do not matter.
     static bool isRecorderInputPath(const std::string& path);
 
-    static std::unique_ptr<RecorderInput> open(const TranscodeInputSpec& spec, FrameQueue& queue,
-                                               TranscodeCancelCheck cancelled);
+    static std::unique_ptr<RecorderInput> open(
+        const TranscodeInputSpec& spec, FrameQueue& queue, TranscodeCancelCheck cancelled);
     ~RecorderInput() override;
 
     int streamCount() const override { return 1; }
@@ -31,7 +31,7 @@ public:
 
 private:
     RecorderInput(FrameQueue& queue, TranscodeCancelCheck cancelled, AVCodecParameters* parameters, AVRational rate,
-                  AVFrame* frame);
+        AVFrame* frame);
 
     FrameQueue& queue_;
     TranscodeCancelCheck cancelled_;

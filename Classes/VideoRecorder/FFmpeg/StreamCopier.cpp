@@ -7,8 +7,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-std::unique_ptr<StreamCopier> StreamCopier::create(TranscoderOutput& output, int input, int stream,
-                                                   const TranscoderInput::Stream& source, int maxFrames)
+std::unique_ptr<StreamCopier> StreamCopier::create(
+    TranscoderOutput& output, int input, int stream, const TranscoderInput::Stream& source, int maxFrames)
 {
     AVStream* target = output.newStream();
     if (!target || avcodec_parameters_copy(target->codecpar, source.parameters) < 0) {
@@ -23,8 +23,8 @@ std::unique_ptr<StreamCopier> StreamCopier::create(TranscoderOutput& output, int
     return std::unique_ptr<StreamCopier>(new StreamCopier(output, input, stream, target, source.timeBase, maxFrames));
 }
 
-StreamCopier::StreamCopier(TranscoderOutput& output, int input, int stream, AVStream* target,
-                           AVRational sourceTimeBase, int maxFrames)
+StreamCopier::StreamCopier(
+    TranscoderOutput& output, int input, int stream, AVStream* target, AVRational sourceTimeBase, int maxFrames)
     : TranscoderStream(input, stream, maxFrames)
     , output_(output)
     , target_(target)
@@ -33,7 +33,10 @@ StreamCopier::StreamCopier(TranscoderOutput& output, int input, int stream, AVSt
 {
 }
 
-StreamCopier::~StreamCopier() { av_packet_free(&copy_); }
+StreamCopier::~StreamCopier()
+{
+    av_packet_free(&copy_);
+}
 
 bool StreamCopier::packet(AVPacket* packet)
 {

@@ -12,15 +12,15 @@ struct AVStream;
 // output unchanged, its time stamps only rescaled.
 class StreamCopier final : public TranscoderStream {
 public:
-    static std::unique_ptr<StreamCopier> create(TranscoderOutput& output, int input, int stream,
-                                                const TranscoderInput::Stream& source, int maxFrames);
+    static std::unique_ptr<StreamCopier> create(
+        TranscoderOutput& output, int input, int stream, const TranscoderInput::Stream& source, int maxFrames);
     ~StreamCopier() override;
 
     bool packet(AVPacket* packet) override;
 
 private:
-    StreamCopier(TranscoderOutput& output, int input, int stream, AVStream* target, AVRational sourceTimeBase,
-                 int maxFrames);
+    StreamCopier(
+        TranscoderOutput& output, int input, int stream, AVStream* target, AVRational sourceTimeBase, int maxFrames);
 
     TranscoderOutput& output_;
     AVStream* target_;

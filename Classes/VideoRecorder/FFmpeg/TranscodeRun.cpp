@@ -23,7 +23,7 @@ namespace {
 
 double userSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
 }
@@ -59,10 +59,13 @@ TranscodeRun::Status TranscodeRun::run(const std::vector<std::string>& arguments
     TranscoderLog::beginRun(AV_LOG_QUIET);
     TranscoderOptions::Result parsed = TranscoderOptions::parse(arguments);
     switch (parsed.outcome) {
-    case TranscoderOptions::Outcome::Answered: return Succeeded;
+    case TranscoderOptions::Outcome::Answered:
+        return Succeeded;
     case TranscoderOptions::Outcome::Usage:
-    case TranscoderOptions::Outcome::Failed: return Failed;
-    case TranscoderOptions::Outcome::Transcode: break;
+    case TranscoderOptions::Outcome::Failed:
+        return Failed;
+    case TranscoderOptions::Outcome::Transcode:
+        break;
     }
     const double startTime = userSeconds();
     if (!openInputs(parsed.job) || !openOutputs(parsed.job) || !transcode())
@@ -112,10 +115,10 @@ bool TranscodeRun::addStreams(TranscoderOutput& output)
 {
     const TranscodeOutputSpec& spec = output.spec();
     const AVOutputFormat* format = output.format();
-    const bool wantsVideo = !spec.videoDisabled &&
-                            (spec.copyVideo || !spec.videoEncoder.empty() || format->video_codec != AV_CODEC_ID_NONE);
-    const bool wantsAudio = !spec.audioDisabled &&
-                            (spec.copyAudio || !spec.audioEncoder.empty() || format->audio_codec != AV_CODEC_ID_NONE);
+    const bool wantsVideo = !spec.videoDisabled
+        && (spec.copyVideo || !spec.videoEncoder.empty() || format->video_codec != AV_CODEC_ID_NONE);
+    const bool wantsAudio = !spec.audioDisabled
+        && (spec.copyAudio || !spec.audioEncoder.empty() || format->audio_codec != AV_CODEC_ID_NONE);
     if (wantsVideo)
         if (const auto source = takeStream(AVMEDIA_TYPE_VIDEO, spec.inputCount))
             if (!addVideo(output, source->first, source->second))
@@ -141,10 +144,10 @@ std::optional<std::pair<int, int>> TranscodeRun::takeStream(AVMediaType type, in
                 continue;
             if (!streamTaken_[input][stream]) {
                 streamTaken_[input][stream] = true;
-                return std::pair{input, stream};
+                return std::pair { input, stream };
             }
             if (!first)
-                first = std::pair{input, stream};
+                first = std::pair { input, stream };
         }
     return first;
 }
@@ -201,9 +204,13 @@ bool TranscodeRun::transcode()
         if (input < 0)
             break;
         switch (inputs_[input]->step(input, *this)) {
-        case TranscoderInput::Step::Continue: break;
-        case TranscoderInput::Step::Ended: inputEnded_[input] = true; break;
-        case TranscoderInput::Step::Failed: return false;
+        case TranscoderInput::Step::Continue:
+            break;
+        case TranscoderInput::Step::Ended:
+            inputEnded_[input] = true;
+            break;
+        case TranscoderInput::Step::Failed:
+            return false;
         }
     }
     for (const auto& output : outputs_)
@@ -239,8 +246,7 @@ bool TranscodeRun::inputFrame(int input, int stream, AVFrame* frame)
     return deliver(input, stream, [frame](TranscoderStream& target) { return target.frame(frame); });
 }
 
-template <typename Handover>
-bool TranscodeRun::deliver(int input, int stream, Handover handover)
+template <typename Handover> bool TranscodeRun::deliver(int input, int stream, Handover handover)
 {
     for (const auto& output : outputs_)
         for (const auto& target : output->streams())

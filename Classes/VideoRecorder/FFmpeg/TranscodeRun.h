@@ -38,8 +38,7 @@ private:
     bool transcode();
     int nextInput() const;
     bool allOutputsFinished() const;
-    template <typename Handover>
-    bool deliver(int input, int stream, Handover handover);
+    template <typename Handover> bool deliver(int input, int stream, Handover handover);
 
     TranscodeCancelCheck cancelled_;
     std::vector<std::unique_ptr<TranscoderInput>> inputs_;

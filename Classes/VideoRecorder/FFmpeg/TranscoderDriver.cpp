@@ -24,9 +24,8 @@ int runTranscoder(int argc, char** argv)
 int runTranscoder(const std::vector<std::string>& arguments)
 {
     const unsigned cancellationsAtStart = cancellations.load(std::memory_order_acquire);
-    TranscodeRun run([cancellationsAtStart] {
-        return cancellations.load(std::memory_order_acquire) != cancellationsAtStart;
-    });
+    TranscodeRun run(
+        [cancellationsAtStart] { return cancellations.load(std::memory_order_acquire) != cancellationsAtStart; });
     return run.run(arguments);
 }
 
@@ -36,4 +35,7 @@ void cancelTranscoder()
     FrameQueue::shared().wakeReader();
 }
 
-std::string transcoderLastError() { return TranscoderLog::lastError(); }
+std::string transcoderLastError()
+{
+    return TranscoderLog::lastError();
+}

@@ -18,9 +18,9 @@ class TranscoderInput {
 public:
     struct Stream {
         const AVCodecParameters* parameters = nullptr;
-        AVRational timeBase{0, 1};
+        AVRational timeBase { 0, 1 };
         // Zero when the input cannot tell.
-        AVRational frameRate{0, 1};
+        AVRational frameRate { 0, 1 };
     };
 
     enum class Step { Continue, Ended, Failed };

@@ -13,7 +13,7 @@ extern "C" {
 
 namespace {
 
-std::atomic<int> level{AV_LOG_QUIET};
+std::atomic<int> level { AV_LOG_QUIET };
 std::mutex lastErrorLock;
 std::string lastErrorText;
 
@@ -41,7 +41,10 @@ void TranscoderLog::beginRun(int runLevel)
     lastErrorText.clear();
 }
 
-void TranscoderLog::setLevel(int runLevel) { level.store(runLevel, std::memory_order_relaxed); }
+void TranscoderLog::setLevel(int runLevel)
+{
+    level.store(runLevel, std::memory_order_relaxed);
+}
 
 void TranscoderLog::error(const char* format, ...)
 {

@@ -27,8 +27,8 @@ std::filesystem::path temporaryPathBeside(const std::filesystem::path& path)
 
 } // namespace
 
-std::unique_ptr<TranscoderOutput> TranscoderOutput::create(const TranscodeOutputSpec& spec, bool overwrite,
-                                                           const TranscodeCancelCheck& cancelled)
+std::unique_ptr<TranscoderOutput> TranscoderOutput::create(
+    const TranscodeOutputSpec& spec, bool overwrite, const TranscodeCancelCheck& cancelled)
 {
     const AVOutputFormat* format = spec.format.empty() ? av_guess_format(nullptr, spec.path.c_str(), nullptr)
                                                        : av_guess_format(spec.format.c_str(), nullptr, nullptr);
@@ -47,12 +47,13 @@ std::unique_ptr<TranscoderOutput> TranscoderOutput::create(const TranscodeOutput
     if (avformat_alloc_output_context2(&context, format, nullptr, url.c_str()) < 0)
         return nullptr;
     auto check = std::make_unique<TranscodeCancelCheck>(cancelled);
-    context->interrupt_callback = {transcodeInterrupted, check.get()};
+    context->interrupt_callback = { transcodeInterrupted, check.get() };
     context->protocol_whitelist = av_strdup("file");
     if (!(format->flags & AVFMT_NOFILE)) {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
-        const int result = avio_open2(&context->pb, url.c_str(), AVIO_FLAG_WRITE, &context->interrupt_callback, &options);
+        const int result = avio_open2(
+            &context->pb, url.c_str(), AVIO_FLAG_WRITE, &context->interrupt_callback, &options);
         av_dict_free(&options);
         if (result < 0) {
             TranscoderLog::error("cannot write beside '%s'", spec.path.c_str());
@@ -60,12 +61,12 @@ std::unique_ptr<TranscoderOutput> TranscoderOutput::create(const TranscodeOutput
             return nullptr;
         }
     }
-    return std::unique_ptr<TranscoderOutput>(new TranscoderOutput(context, spec, temporary, overwrite, std::move(check)));
+    return std::unique_ptr<TranscoderOutput>(
+        new TranscoderOutput(context, spec, temporary, overwrite, std::move(check)));
 }
 
 TranscoderOutput::TranscoderOutput(AVFormatContext* context, const TranscodeOutputSpec& spec,
-                                   std::filesystem::path temporary, bool overwrite,
-                                   std::unique_ptr<TranscodeCancelCheck> cancelled)
+    std::filesystem::path temporary, bool overwrite, std::unique_ptr<TranscodeCancelCheck> cancelled)
     : context_(context)
     , spec_(spec)
     , temporary_(std::move(temporary))
@@ -86,13 +87,25 @@ TranscoderOutput::~TranscoderOutput()
     }
 }
 
-const AVOutputFormat* TranscoderOutput::format() const { return context_->oformat; }
+const AVOutputFormat* TranscoderOutput::format() const
+{
+    return context_->oformat;
+}
 
-bool TranscoderOutput::wantsGlobalHeaders() const { return context_->oformat->flags & AVFMT_GLOBALHEADER; }
+bool TranscoderOutput::wantsGlobalHeaders() const
+{
+    return context_->oformat->flags & AVFMT_GLOBALHEADER;
+}
 
-AVStream* TranscoderOutput::newStream() { return avformat_new_stream(context_, nullptr); }
+AVStream* TranscoderOutput::newStream()
+{
+    return avformat_new_stream(context_, nullptr);
+}
 
-void TranscoderOutput::addStream(std::unique_ptr<TranscoderStream> stream) { streams_.push_back(std::move(stream)); }
+void TranscoderOutput::addStream(std::unique_ptr<TranscoderStream> stream)
+{
+    streams_.push_back(std::move(stream));
+}
 
 bool TranscoderOutput::writeHeader()
 {

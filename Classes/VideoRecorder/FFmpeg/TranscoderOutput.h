@@ -18,8 +18,8 @@ struct AVStream;
 // an existing output is refused unless the run may overwrite.
 class TranscoderOutput {
 public:
-    static std::unique_ptr<TranscoderOutput> create(const TranscodeOutputSpec& spec, bool overwrite,
-                                                    const TranscodeCancelCheck& cancelled);
+    static std::unique_ptr<TranscoderOutput> create(
+        const TranscodeOutputSpec& spec, bool overwrite, const TranscodeCancelCheck& cancelled);
     ~TranscoderOutput();
     TranscoderOutput(const TranscoderOutput&) = delete;
     TranscoderOutput& operator=(const TranscoderOutput&) = delete;
@@ -42,7 +42,7 @@ public:
 
 private:
     TranscoderOutput(AVFormatContext* context, const TranscodeOutputSpec& spec, std::filesystem::path temporary,
-                     bool overwrite, std::unique_ptr<TranscodeCancelCheck> cancelled);
+        bool overwrite, std::unique_ptr<TranscodeCancelCheck> cancelled);
     bool putInPlace();
     static bool rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
 

@@ -7,7 +7,10 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-int transcodeInterrupted(void* cancelCheck) { return (*static_cast<TranscodeCancelCheck*>(cancelCheck))() ? 1 : 0; }
+int transcodeInterrupted(void* cancelCheck)
+{
+    return (*static_cast<TranscodeCancelCheck*>(cancelCheck))() ? 1 : 0;
+}
 
 AVDictionary* dictionaryOf(const TranscodeNamedOptions& options)
 {

@@ -33,14 +33,14 @@ AVPixelFormat chooseFormat(const AVCodec* codec, const TranscodeOutputSpec& spec
 AVRational chooseRate(const TranscodeOutputSpec& spec, const TranscoderInput::Stream& source)
 {
     if (spec.frameRate.isSet())
-        return {spec.frameRate.numerator, spec.frameRate.denominator};
+        return { spec.frameRate.numerator, spec.frameRate.denominator };
     if (source.frameRate.num > 0 && source.frameRate.den > 0)
         return source.frameRate;
-    return {25, 1};
+    return { 25, 1 };
 }
 
 void configure(AVCodecContext* encoder, const TranscodeOutputSpec& spec, const TranscoderInput::Stream& source,
-               AVPixelFormat format, bool globalHeader)
+    AVPixelFormat format, bool globalHeader)
 {
     const AVRational rate = chooseRate(spec, source);
     encoder->width = spec.width > 0 ? spec.width : source.parameters->width;
@@ -87,8 +87,7 @@ SwsContext* makeScaler(const AVFrame* frame, const AVCodecContext* encoder, cons
 } // namespace
 
 std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int input, int stream,
-                                                   const TranscoderInput::Stream& source, const AVCodec* codec,
-                                                   const TranscodeOutputSpec& spec)
+    const TranscoderInput::Stream& source, const AVCodec* codec, const TranscodeOutputSpec& spec)
 {
     const auto sourceFormat = static_cast<AVPixelFormat>(source.parameters->format);
     const AVPixelFormat format = chooseFormat(codec, spec, sourceFormat);
@@ -102,7 +101,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int
     AVStream* target = opened >= 0 ? output.newStream() : nullptr;
     if (!target || avcodec_parameters_from_context(target->codecpar, encoder) < 0) {
         TranscoderLog::error("cannot open the %s encoder at %dx%d %s for '%s'", codec->name, encoder->width,
-                             encoder->height, av_get_pix_fmt_name(format), output.path().c_str());
+            encoder->height, av_get_pix_fmt_name(format), output.path().c_str());
         avcodec_free_context(&encoder);
         return nullptr;
     }
@@ -113,7 +112,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int
 }
 
 VideoEncoder::VideoEncoder(TranscoderOutput& output, int input, int stream, AVCodecContext* encoder, AVStream* target,
-                           AVRational sourceTimeBase, const TranscodeOutputSpec& spec)
+    AVRational sourceTimeBase, const TranscodeOutputSpec& spec)
     : TranscoderStream(input, stream, spec.maxVideoFrames)
     , output_(output)
     , encoder_(encoder)
@@ -140,8 +139,8 @@ bool VideoEncoder::frame(AVFrame* frame)
     if (isFinished())
         return true;
     const double delta = frame->pts == AV_NOPTS_VALUE
-                             ? 0.0
-                             : frame->pts * av_q2d(sourceTimeBase_) / av_q2d(encoder_->time_base) - nextStamp_;
+        ? 0.0
+        : frame->pts * av_q2d(sourceTimeBase_) / av_q2d(encoder_->time_base) - nextStamp_;
     const int copies = std::min(constantRateCopies(delta), framesLeft());
     if (copies <= 0)
         return true;
@@ -189,8 +188,8 @@ bool VideoEncoder::prepareScaler(const AVFrame* frame)
     scalerFormat_ = frame->format;
     if (!scaler_)
         TranscoderLog::error("cannot scale %dx%d %s to %dx%d for '%s'", frame->width, frame->height,
-                             av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format)), encoder_->width,
-                             encoder_->height, output_.path().c_str());
+            av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format)), encoder_->width, encoder_->height,
+            output_.path().c_str());
     return scaler_ != nullptr;
 }
 
@@ -210,4 +209,7 @@ bool VideoEncoder::send(AVFrame* frame)
     return result == AVERROR(EAGAIN) || result == AVERROR_EOF;
 }
 
-bool VideoEncoder::flush() { return send(nullptr); }
+bool VideoEncoder::flush()
+{
+    return send(nullptr);
+}

@@ -20,8 +20,7 @@ struct SwsContext;
 class VideoEncoder final : public TranscoderStream {
 public:
     static std::unique_ptr<VideoEncoder> create(TranscoderOutput& output, int input, int stream,
-                                                const TranscoderInput::Stream& source, const AVCodec* codec,
-                                                const TranscodeOutputSpec& spec);
+        const TranscoderInput::Stream& source, const AVCodec* codec, const TranscodeOutputSpec& spec);
     ~VideoEncoder() override;
 
     bool frame(AVFrame* frame) override;
@@ -29,7 +28,7 @@ public:
 
 private:
     VideoEncoder(TranscoderOutput& output, int input, int stream, AVCodecContext* encoder, AVStream* target,
-                 AVRational sourceTimeBase, const TranscodeOutputSpec& spec);
+        AVRational sourceTimeBase, const TranscodeOutputSpec& spec);
     AVFrame* prepare(AVFrame* frame);
     bool prepareScaler(const AVFrame* frame);
     bool send(AVFrame* frame);

@@ -2,7 +2,10 @@
 
 AudioQueueObject::~AudioQueueObject() = default;
 
-bool AudioQueueObject::isRunning() const { return queueObject_ && queueObject_->isRunning(); }
+bool AudioQueueObject::isRunning() const
+{
+    return queueObject_ && queueObject_->isRunning();
+}
 
 void AudioQueueObject::enableLevelMetering()
 {

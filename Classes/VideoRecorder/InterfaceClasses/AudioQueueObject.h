@@ -33,7 +33,10 @@ public:
     std::int64_t startingPacketNumber() const { return startingPacketNumber_; }
     void setStartingPacketNumber(std::int64_t number) { startingPacketNumber_ = number; }
     std::weak_ptr<AudioRecorderDelegate> notificationDelegate() const { return notificationDelegate_; }
-    void setNotificationDelegate(std::weak_ptr<AudioRecorderDelegate> delegate) { notificationDelegate_ = std::move(delegate); }
+    void setNotificationDelegate(std::weak_ptr<AudioRecorderDelegate> delegate)
+    {
+        notificationDelegate_ = std::move(delegate);
+    }
 
 protected:
     std::unique_ptr<platform::AudioInputQueue> queueObject_;

@@ -9,7 +9,8 @@ platform::AudioStreamFormat AudioRecorder::setupAudioFormat(std::uint32_t format
     format.formatID = formatID;
     format.channelsPerFrame = 1;
     if (formatID == platform::AudioStreamFormat::kLinearPCM) {
-        format.formatFlags = platform::AudioStreamFormat::kFlagIsSignedInteger | platform::AudioStreamFormat::kFlagIsPacked;
+        format.formatFlags = platform::AudioStreamFormat::kFlagIsSignedInteger
+            | platform::AudioStreamFormat::kFlagIsPacked;
         format.bytesPerPacket = 2;
         format.framesPerPacket = 1;
         format.bytesPerFrame = 2;
@@ -22,14 +23,14 @@ std::unique_ptr<AudioRecorder> AudioRecorder::createWithURL(const std::filesyste
 {
     auto recorder = std::unique_ptr<AudioRecorder>(new AudioRecorder(url));
     AudioRecorder* self = recorder.get();
-    recorder->queueObject_ = platform::AudioInputQueue::create(
-        recorder->audioFormat_,
+    recorder->queueObject_ = platform::AudioInputQueue::create(recorder->audioFormat_,
         [self](platform::AudioInputQueue& queue, std::shared_ptr<platform::AudioQueueBuffer> buffer,
-               std::uint32_t packets) { self->inputBuffer(queue, std::move(buffer), packets); });
+            std::uint32_t packets) { self->inputBuffer(queue, std::move(buffer), packets); });
     if (!recorder->queueObject_)
         return nullptr;
     recorder->audioFormat_ = recorder->queueObject_->streamFormat();
-    recorder->queueObject_->setRunningListener([self](platform::AudioInputQueue& queue) { self->runningChanged(queue); });
+    recorder->queueObject_->setRunningListener(
+        [self](platform::AudioInputQueue& queue) { self->runningChanged(queue); });
     recorder->enableLevelMetering();
     return recorder;
 }
@@ -77,26 +78,32 @@ void AudioRecorder::pause()
     queueObject_->flush();
 }
 
-void AudioRecorder::resume() { queueObject_->start(); }
+void AudioRecorder::resume()
+{
+    queueObject_->start();
+}
 
-void AudioRecorder::stop() { queueObject_->stop(); }
+void AudioRecorder::stop()
+{
+    queueObject_->stop();
+}
 
-void AudioRecorder::copyEncoderMagicCookieToFileFromQueue(platform::AudioFileWriter& file,
-                                                          platform::AudioInputQueue& queue)
+void AudioRecorder::copyEncoderMagicCookieToFileFromQueue(
+    platform::AudioFileWriter& file, platform::AudioInputQueue& queue)
 {
     const std::vector<std::uint8_t> cookie = queue.magicCookie();
     if (!cookie.empty())
         (void)file.setMagicCookie(cookie);
 }
 
-void AudioRecorder::inputBuffer(platform::AudioInputQueue& queue, std::shared_ptr<platform::AudioQueueBuffer> buffer,
-                                std::uint32_t packetCount)
+void AudioRecorder::inputBuffer(
+    platform::AudioInputQueue& queue, std::shared_ptr<platform::AudioQueueBuffer> buffer, std::uint32_t packetCount)
 {
     if (packetCount > 0) {
         std::lock_guard guard(fileLock_);
         // A write that fails loses this buffer's sound; the recording goes on.
-        if (audioFileID_ &&
-            audioFileID_->writePackets(startingPacketNumber_, buffer->data.data(), buffer->byteSize, packetCount))
+        if (audioFileID_
+            && audioFileID_->writePackets(startingPacketNumber_, buffer->data.data(), buffer->byteSize, packetCount))
             incrementStartingPacketNumberBy(packetCount);
     }
     if (queue.isRunning())

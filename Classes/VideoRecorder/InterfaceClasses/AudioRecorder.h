@@ -40,13 +40,14 @@ public:
     // Whether this recorder created its file: the only sound that may be merged.
     bool hasRecordedFile() const { return fileCreated_; }
 
-    static void copyEncoderMagicCookieToFileFromQueue(platform::AudioFileWriter& file, platform::AudioInputQueue& queue);
+    static void copyEncoderMagicCookieToFileFromQueue(
+        platform::AudioFileWriter& file, platform::AudioInputQueue& queue);
 
 private:
     explicit AudioRecorder(const std::filesystem::path& url);
     bool setupRecording();
     void inputBuffer(platform::AudioInputQueue& queue, std::shared_ptr<platform::AudioQueueBuffer> buffer,
-                     std::uint32_t packetCount);
+        std::uint32_t packetCount);
     void runningChanged(platform::AudioInputQueue& queue);
 
     // Guards the file and the packet counter between the queue's thread and the owner's.

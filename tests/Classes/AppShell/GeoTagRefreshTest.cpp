@@ -11,9 +11,9 @@
 #include <atomic>
 #include <future>
 
+using pelmo::test::runMainUntil;
 using platform::Clock;
 using platform::LocationManager;
-using pelmo::test::runMainUntil;
 
 namespace {
 
@@ -96,8 +96,8 @@ TEST_F(GeoTagRefreshTest, IgnoresOldAndInaccurateFixesWaitsThroughFailuresAndEnd
 TEST_F(GeoTagRefreshTest, DenialEndsTheRefreshStopsTheTimerAndIsAnnouncedOnce)
 {
     std::atomic<int> announced = 0;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(std::string(DidRecievedGeoTagNotification),
-        service.get(), [&](const platform::Notification&) { ++announced; });
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        std::string(DidRecievedGeoTagNotification), service.get(), [&](const platform::Notification&) { ++announced; });
     startRefresh();
 
     platform::LocationError denied;
@@ -142,7 +142,8 @@ TEST_F(GeoTagRefreshTest, ForeignFailuresAreToldOnTheMainThreadWithTheirDomainAn
 // Holds the refresh thread inside a location callback until released.
 class StuckListener : public platform::LocationManagerDelegate {
 public:
-    void locationManagerDidUpdateToLocation(LocationManager&, const platform::Location&, const platform::Location*) override
+    void locationManagerDidUpdateToLocation(
+        LocationManager&, const platform::Location&, const platform::Location*) override
     {
         entered = true;
         release.get_future().wait();

@@ -68,7 +68,8 @@ TEST_F(PelmoAppDelegateTest, ApplicationEventsReachTheCameraScreen)
 
     application.enterBackground();
     application.enterForeground();
-    EXPECT_EQ(camera->calls, (std::vector<std::string> { "didEnterBackground", "willEnterForeground", "becameActive" }));
+    EXPECT_EQ(
+        camera->calls, (std::vector<std::string> { "didEnterBackground", "willEnterForeground", "becameActive" }));
     EXPECT_TRUE(application.openURLFromSystem("pelmo-flickr://auth?frob=72157"));
     EXPECT_TRUE(application.openURLFromSystem("anything at all"));
 }
@@ -129,8 +130,9 @@ TEST_F(PelmoAppDelegateTest, AudioInterruptionsPauseTheSessionAndTellTheVideoCon
     session.endInterruption();
     EXPECT_EQ(session.category(), AudioSessionCategory::PlayAndRecord);
 
-    EXPECT_EQ(heard, (std::vector<std::string> { "AudioSessionInterruptionBegin", "AudioSessionInterruptionEnd",
-                         "AudioSessionInterruptionBegin", "AudioSessionInterruptionEnd" }));
+    EXPECT_EQ(heard,
+        (std::vector<std::string> { "AudioSessionInterruptionBegin", "AudioSessionInterruptionEnd",
+            "AudioSessionInterruptionBegin", "AudioSessionInterruptionEnd" }));
 }
 
 }

@@ -51,8 +51,9 @@ Image gradientSource(const ScratchFolder& folder, int exif)
 
 double differenceFromPil(const ScratchFolder& folder, int exif, const std::string& ours, int width, int height)
 {
-    auto result = pelmo::test::runPython(compareWithPil, { (folder / ("gradient" + std::to_string(exif) + ".jpg")).string(),
-        ours, std::to_string(width), std::to_string(height) });
+    auto result = pelmo::test::runPython(compareWithPil,
+        { (folder / ("gradient" + std::to_string(exif) + ".jpg")).string(), ours, std::to_string(width),
+            std::to_string(height) });
     EXPECT_TRUE(result);
     return result ? std::stod(*result) : 1e9;
 }
@@ -93,8 +94,8 @@ TEST(ImageResize, EveryOrientationIsTurnedUprightWhileResizing)
     for (int exif = 1; exif <= 8; ++exif) {
         Image source = gradientSource(folder, exif);
         Size upright = source.size();
-        auto resized = resizedImageInterpolationQuality(source, { upright.width / 4, upright.height / 4 },
-            InterpolationQuality::High);
+        auto resized = resizedImageInterpolationQuality(
+            source, { upright.width / 4, upright.height / 4 }, InterpolationQuality::High);
         ASSERT_TRUE(resized);
         EXPECT_EQ(resized->orientation(), ImageOrientation::Up);
         auto file = folder / "resized.png";
@@ -106,13 +107,13 @@ TEST(ImageResize, EveryOrientationIsTurnedUprightWhileResizing)
 
 TEST(ImageResize, TransparentPartsOfTheRawThumbnailAreWhite)
 {
-    Data clear = resizedImageDataInterpolationQuality(solidImage(Color::clear(), 50, 30), { 128, 128 },
-        InterpolationQuality::Default);
+    Data clear = resizedImageDataInterpolationQuality(
+        solidImage(Color::clear(), 50, 30), { 128, 128 }, InterpolationQuality::Default);
     ASSERT_EQ(clear.size(), 49152u);
     EXPECT_TRUE(std::all_of(clear.begin(), clear.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
 
-    Data halfRed = resizedImageDataInterpolationQuality(solidImage({ 1, 0, 0, 0.5 }, 8, 8), { 4, 2 },
-        InterpolationQuality::Default);
+    Data halfRed = resizedImageDataInterpolationQuality(
+        solidImage({ 1, 0, 0, 0.5 }, 8, 8), { 4, 2 }, InterpolationQuality::Default);
     ASSERT_EQ(halfRed.size(), 24u);
     EXPECT_EQ(halfRed[0], 255);
     EXPECT_NEAR(halfRed[1], 128, 1);
@@ -135,7 +136,8 @@ TEST(ImageResize, MediumSizesFitTheBoundsRoundedUpAndNeverGrow)
     };
     for (const auto& c : cases) {
         Image source = solidImage({ 0, 0, 1, 1 }, int(c.source.width), int(c.source.height));
-        auto resized = resizedImageWithAspectRatioBoundsInterpolationQuality(source, c.bounds, InterpolationQuality::Low);
+        auto resized = resizedImageWithAspectRatioBoundsInterpolationQuality(
+            source, c.bounds, InterpolationQuality::Low);
         ASSERT_TRUE(resized);
         EXPECT_EQ(resized->size(), c.expected) << c.source.width << "x" << c.source.height;
     }
@@ -146,13 +148,15 @@ TEST(ImageResize, ContentModesFitOrFillAndRefuseOthers)
     Image source = solidImage({ 0, 1, 0, 1 }, 200, 100).withOrientation(ImageOrientation::Right);
     // Upright the picture is 100 x 200.
     auto fit = resizedImageWithContentModeBoundsInterpolationQuality(source, 1, { 50, 50 }, InterpolationQuality::High);
-    auto fill = resizedImageWithContentModeBoundsInterpolationQuality(source, 2, { 50, 50 }, InterpolationQuality::High);
+    auto fill = resizedImageWithContentModeBoundsInterpolationQuality(
+        source, 2, { 50, 50 }, InterpolationQuality::High);
     ASSERT_TRUE(fit);
     ASSERT_TRUE(fill);
     EXPECT_EQ(fit->size(), (Size { 25, 50 }));
     EXPECT_EQ(fill->size(), (Size { 50, 100 }));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(resizedImageWithContentModeBoundsInterpolationQuality(source, 0, { 50, 50 }, InterpolationQuality::High));
+    EXPECT_FALSE(
+        resizedImageWithContentModeBoundsInterpolationQuality(source, 0, { 50, 50 }, InterpolationQuality::High));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unsupported content mode: 0\n");
 }
 

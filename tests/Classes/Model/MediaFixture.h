@@ -38,7 +38,8 @@ protected:
     // The sqlite3 tool's rows (a|b, one a line) for statements run on the photo database.
     static std::string sql(const std::string& statements)
     {
-        return pelmo::test::runProgram({ "sqlite3", VKDatabaseInterface::databasePath().string(), statements }).value_or("<sqlite3 failed>");
+        return pelmo::test::runProgram({ "sqlite3", VKDatabaseInterface::databasePath().string(), statements })
+            .value_or("<sqlite3 failed>");
     }
 
     // A Python (PIL) script's output, trimmed of its last line feed.

@@ -64,7 +64,10 @@ protected:
             [info = std::move(info)] { VKDataSource::sharedDataSource()->createPhotoInBGWithInfo(info); }));
     }
 
-    static bool waitForSaves() { return pelmo::test::runMainUntil([] { return VKBGOperations::pendingBackgroundSaveCount() == 0; }, 60); }
+    static bool waitForSaves()
+    {
+        return pelmo::test::runMainUntil([] { return VKBGOperations::pendingBackgroundSaveCount() == 0; }, 60);
+    }
 
     static std::string folderReport() { return python(describeFolders, { VKMediaBase::photoBaseFolder().string() }); }
 };
@@ -77,9 +80,11 @@ TEST_F(VKBackgroundSaveTest, SavedPhotosLandOnDiskAsThePersonExpects)
     camera[std::string(BGPhotoGLLongitudeKey)] = Value(2.25);
     camera[std::string(BGPhotoTagsKey)] = std::vector<std::string> { "Holiday", "Beach" };
     camera[std::string(BGPhotoZoomValue)] = Value(1.0f);
-    BGPhotoInfo quarter { { std::string(BGPhotoImageKey), photo(2592, 1936) }, { std::string(BGPhotoResolutionKey), Value::fromShort(0) } };
+    BGPhotoInfo quarter { { std::string(BGPhotoImageKey), photo(2592, 1936) },
+        { std::string(BGPhotoResolutionKey), Value::fromShort(0) } };
     // Zoom or a date stamp already changed the picture: the camera's bytes are not the photo any more.
-    BGPhotoInfo prepared { { std::string(BGPhotoImageKey), photo(800, 600) }, { std::string(BGPhotoImageDataKey), cameraJPEG } };
+    BGPhotoInfo prepared { { std::string(BGPhotoImageKey), photo(800, 600) },
+        { std::string(BGPhotoImageDataKey), cameraJPEG } };
 
     int thumbnails = 0;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
@@ -89,24 +94,29 @@ TEST_F(VKBackgroundSaveTest, SavedPhotosLandOnDiskAsThePersonExpects)
     ASSERT_TRUE(waitForSaves());
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return thumbnails == 3; }));
 
-    EXPECT_EQ(sql("SELECT ID, Locked, quote(States), SaveState, Width, Height, Latitude, Longitude FROM Photos ORDER BY ID;"),
+    EXPECT_EQ(
+        sql("SELECT ID, Locked, quote(States), SaveState, Width, Height, Latitude, Longitude FROM Photos ORDER BY ID;"),
         "1|0|X'0000000002000000'|2|0|0|48.5|2.25\n"
         "2|0|X'0000000002000000'|2|0|0|-1.0|-1.0\n"
         "3|0|X'0000000002000000'|2|0|0|-1.0|-1.0\n");
-    EXPECT_EQ(sql("SELECT Tag FROM Tags, PhotoTagID WHERE PhotoID=1 AND PhotoTagID.TagID=Tags.TagID ORDER BY Tag;"), "Beach\nHoliday\n");
+    EXPECT_EQ(sql("SELECT Tag FROM Tags, PhotoTagID WHERE PhotoID=1 AND PhotoTagID.TagID=Tags.TagID ORDER BY Tag;"),
+        "Beach\nHoliday\n");
     EXPECT_EQ(folderReport(), "1 1296x968 427x319\n2 648x484 427x319\n3 800x600 427x320");
 
     auto folder = [](int mediaId) { return VKMediaBase::photoBaseFolder() / std::to_string(mediaId); };
     EXPECT_EQ(pelmo::test::readFileBytes(folder(1) / "original.jpg"), cameraJPEG) << "the camera's own bytes";
     EXPECT_NE(pelmo::test::readFileBytes(folder(3) / "original.jpg"), cameraJPEG);
-    EXPECT_LT(std::stod(python(thumbnailDifference, { (folder(1) / "original.jpg").string(), (folder(1) / "thumbnail.raw").string() })), 4.0);
+    EXPECT_LT(std::stod(python(thumbnailDifference,
+                  { (folder(1) / "original.jpg").string(), (folder(1) / "thumbnail.raw").string() })),
+        4.0);
 
     auto record = store()->getMediaforID(1);
     EXPECT_TRUE(record->isImageGenerated());
     EXPECT_TRUE(record->isThumnailGenerated());
     EXPECT_FALSE(std::dynamic_pointer_cast<VKPhoto>(record)->mOriginialImage());
     relaunch();
-    EXPECT_EQ(store()->getMediaforID(1)->getSize(), (platform::Size { 427, 319 })) << "measured once the record is made from its row";
+    EXPECT_EQ(store()->getMediaforID(1)->getSize(), (platform::Size { 427, 319 }))
+        << "measured once the record is made from its row";
     EXPECT_EQ(sql("SELECT Width, Height FROM Photos WHERE ID=1;"), "427|319\n");
 }
 
@@ -119,7 +129,8 @@ TEST_F(VKBackgroundSaveTest, SavesCompleteInOrderOnTheMainThreadWhileTheBadgeCou
     };
     std::vector<Event> events;
     auto record = [&](const platform::Notification& notification) {
-        events.push_back({ notification.name, platform::Thread::isMainThread(), VKBGOperations::pendingBackgroundSaveCount() });
+        events.push_back(
+            { notification.name, platform::Thread::isMainThread(), VKBGOperations::pendingBackgroundSaveCount() });
     };
     auto& center = platform::NotificationCenter::defaultCenter();
     auto queue = VKBGOperations::sharedPhotoOperations();
@@ -195,7 +206,8 @@ TEST_F(VKBackgroundSaveTest, AKillDuringASaveLeavesNoRowWithoutFiles)
             platform::RunLoop::resetMain();
             TestHome::simulateRestart();
             launch();
-            auto token = platform::NotificationCenter::defaultCenter().addObserver(std::string(BGSaveCompletedNotification), nullptr,
+            auto token = platform::NotificationCenter::defaultCenter().addObserver(
+                std::string(BGSaveCompletedNotification), nullptr,
                 [&](const platform::Notification&) { (void)!write(reports[1], "s", 1); });
             auto jpeg = photo(1024, 768).jpegData(0.9);
             for (int i = 0; i < 40; ++i)

@@ -63,8 +63,8 @@ Image centredNumber(int number)
     double width = std::min(size.width, 16.0);
     auto context = BitmapContext::createImageContext(badgeBounds.size, true, scale);
     context->setFillColor({ 1, 1, 1, 1 });
-    context->drawTextInRect(text, { (22 - width) / 2, (22 - size.height) / 2, width, size.height }, font, TextAlignment::Center,
-        LineBreakMode::Clip);
+    context->drawTextInRect(text, { (22 - width) / 2, (22 - size.height) / 2, width, size.height }, font,
+        TextAlignment::Center, LineBreakMode::Clip);
     return *context->makeImage();
 }
 

@@ -142,7 +142,8 @@ TEST_F(VKDataSourceTest, DeletionRemovesRowsLinksFoldersAndRecords)
     EXPECT_FALSE(FileManager::fileExists(gone->folderPath()));
     EXPECT_EQ(library->getAll(), (IDList { 3, 2 }));
     EXPECT_FALSE(library->getMediaforID(1));
-    EXPECT_EQ(sql("SELECT PhotoID, TagID FROM PhotoTagID ORDER BY TagID;"), sql("SELECT 3, TagID FROM Tags WHERE Tag IN ('Beach', 'Holiday') ORDER BY TagID;"));
+    EXPECT_EQ(sql("SELECT PhotoID, TagID FROM PhotoTagID ORDER BY TagID;"),
+        sql("SELECT 3, TagID FROM Tags WHERE Tag IN ('Beach', 'Holiday') ORDER BY TagID;"));
 
     EXPECT_TRUE(library->deleteMediasInArray({ 3, 2 }));
     EXPECT_EQ(library->getAll(), IDList {});
@@ -217,7 +218,8 @@ TEST_F(VKDataSourceTest, OpeningDropsUnsavedMediaAndFoldersWithoutRows)
     EXPECT_EQ(library->getAll(), (IDList { 2, 1 }));
     EXPECT_FALSE(library->getMediaforID(3));
     EXPECT_EQ(sql("SELECT ID FROM Photos ORDER BY ID; SELECT COUNT(*) FROM PhotoTagID WHERE PhotoID=3;"), "1\n2\n0\n");
-    EXPECT_EQ(FileManager::contentsOfDirectory(VKMediaBase::photoBaseFolder()), (std::vector<std::string> { "1", "notes" }));
+    EXPECT_EQ(
+        FileManager::contentsOfDirectory(VKMediaBase::photoBaseFolder()), (std::vector<std::string> { "1", "notes" }));
     EXPECT_EQ(FileManager::contentsOfDirectory(VKMediaBase::videoBaseFolder()), (std::vector<std::string> { "2" }));
     EXPECT_EQ(library->createAndAddPhoto(photo(8, 8)), 4) << "ids never go back, even for media that are gone";
 }

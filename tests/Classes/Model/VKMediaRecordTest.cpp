@@ -114,8 +114,8 @@ TEST_F(VKMediaRecordTest, ThumbnailIsAnnouncedOnceAfterTheRowKnowsIt)
 
     int announcements = 0;
     std::string blobWhenAnnounced;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(std::string(ThumbnailCreatedNotif), record.get(),
-        [&](const platform::Notification&) {
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        std::string(ThumbnailCreatedNotif), record.get(), [&](const platform::Notification&) {
             EXPECT_TRUE(platform::Thread::isMainThread());
             ++announcements;
             blobWhenAnnounced = sql("SELECT quote(States) FROM Photos WHERE ID=" + id + ";");
@@ -128,7 +128,8 @@ TEST_F(VKMediaRecordTest, ThumbnailIsAnnouncedOnceAfterTheRowKnowsIt)
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(blobWhenAnnounced, "X'0000000002000000'\n");
 
-    auto difference = python(thumbnailDifference, { (scratch / "picture.png").string(), record->getAbsouluteThumbnailPath().string() });
+    auto difference = python(
+        thumbnailDifference, { (scratch / "picture.png").string(), record->getAbsouluteThumbnailPath().string() });
     EXPECT_LT(std::stod(difference), 4.0);
 }
 
@@ -139,7 +140,8 @@ TEST_F(VKMediaRecordTest, StateSlotsAndLockReachTheRow)
     record->upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateInProgress);
     record->upDateStateTypeWithState(VKMediaStateSlotSynched, VKMediaStateDone);
     record->setLockedState(true);
-    EXPECT_EQ(sql("SELECT SaveState, Locked, quote(States) " + row), "1|1|NULL\n") << "slot 4 and the lock are written at once";
+    EXPECT_EQ(sql("SELECT SaveState, Locked, quote(States) " + row), "1|1|NULL\n")
+        << "slot 4 and the lock are written at once";
     EXPECT_TRUE(record->isSynched());
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return sql("SELECT quote(States) " + row) != "NULL\n"; }));
     EXPECT_EQ(sql("SELECT quote(States) " + row), "X'0200000000000000'\n");
@@ -170,7 +172,8 @@ TEST_F(VKMediaRecordTest, UnknownSizeIsMeasuredFromTheFilesAndWrittenToTheRow)
     auto video = savedRow(7, 1);
     EXPECT_EQ(video->getSize(), (Size {}));
     EXPECT_EQ(video->getSize(), (Size {}));
-    const std::string message = "This error message is intended. It is assumed that the height or width of an image is cannot be zero\n";
+    const std::string message
+        = "This error message is intended. It is assumed that the height or width of an image is cannot be zero\n";
     EXPECT_EQ(console.error(), message + message) << "told at every attempt";
     EXPECT_EQ(sql("SELECT Width, Height FROM Photos WHERE ID=7;"), "0|0\n");
 }
@@ -224,6 +227,7 @@ TEST_F(VKMediaRecordTest, PathsFolderAndVideoFieldsFollowTheID)
     video->removeDirectoryForMedia();
     EXPECT_FALSE(FileManager::fileExists(folder));
     auto still = newPhoto(photo(8, 8));
-    EXPECT_EQ(still->getAbsouluteMediaPath(), home_.documents() / "Photos" / std::to_string(still->getPrimaryID()) / "original.jpg");
+    EXPECT_EQ(still->getAbsouluteMediaPath(),
+        home_.documents() / "Photos" / std::to_string(still->getPrimaryID()) / "original.jpg");
     EXPECT_FALSE(still->isVideo());
 }

@@ -86,7 +86,6 @@ TEST_F(CTextureManagerTest, RawThumbnailsAreSquareRGBWithTheFirstRowOnTop)
     const GLuint standIn = manager().UseTextureWithName(c);
     EXPECT_EQ(standIn, manager().textureIDWithName(CTextureManager::failTextureName));
     EXPECT_EQ(manager().textures().count(c), 0u);
-
 }
 
 TEST_F(CTextureManagerTest, TheBoundTextureIsNotBoundAgain)

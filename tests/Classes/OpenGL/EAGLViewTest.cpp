@@ -33,7 +33,7 @@ TEST_F(EAGLViewTest, ARedrawClearsDrawsInPointsAndPresents)
     EXPECT_EQ(pixel(frame, 319, 479), white);
 
     view->setMIsWhiteColor(false);
-    EXPECT_EQ(pixel(redraw([] { }), 319, 479), (RGB { 0, 0, 0 }));
+    EXPECT_EQ(pixel(redraw([] {}), 319, 479), (RGB { 0, 0, 0 }));
 
     // What the view presented is what the screen shows.
     auto window = platform::Window::create({ 0, 0, 320, 480 });
@@ -101,7 +101,8 @@ public:
     {
         record("ended", view);
     }
-    void touchesCancelledWithEventInView(const platform::Touches&, const platform::Event&, platform::View& view) override
+    void touchesCancelledWithEventInView(
+        const platform::Touches&, const platform::Event&, platform::View& view) override
     {
         record("cancelled", view);
     }

@@ -221,7 +221,8 @@ TEST_F(NXMediaBrowserDataSourceTest, TheDurationLabelIsATextureOfItsOwnUntilUnlo
     list.reloadData();
     EXPECT_EQ(textures.textureIDWithName(video.videoDurationTextureKey()), 0u);
     ASSERT_NE(video.videoDurationTextureID(), 0);
-    EXPECT_EQ(textures.textureIDWithName(video.videoDurationTextureKey()), static_cast<GLuint>(video.videoDurationTextureID()));
+    EXPECT_EQ(textures.textureIDWithName(video.videoDurationTextureKey()),
+        static_cast<GLuint>(video.videoDurationTextureID()));
     video.unloadVideoDurationTextureID();
     EXPECT_EQ(textures.textureIDWithName(video.videoDurationTextureKey()), 0u);
 }

@@ -20,7 +20,7 @@ struct Row {
 
 Value colour(const char* r, const char* g, const char* b, float red, float green, float blue)
 {
-    return Value(platform::Dictionary {{r, Value(red)}, {g, Value(green)}, {b, Value(blue)}});
+    return Value(platform::Dictionary { { r, Value(red) }, { g, Value(green) }, { b, Value(blue) } });
 }
 
 }
@@ -34,35 +34,35 @@ protected:
 TEST_F(VKDefaultSettingsTest, FreshInstallReadsEveryKeyInOrderWithItsTypeAndDefault)
 {
     const Row table[] = {
-        {"CopyrightText", Type::String, Value("\xC2\xA9 " + platform::localizedString("Copyright"))},
-        {"CopyrightColorTag", Type::Int16, Value::fromShort(4)},
-        {"CopyrightColor", Type::Dictionary, colour("CopyrightRed", "CopyrightGreen", "CopyrightBlue", 0, 0, 0)},
-        {"TimerLimit", Type::Int16, Value::fromShort(3)},
-        {"BurstModeLimit", Type::Int16, Value::fromShort(5)},
-        {"ResolutionIndex", Type::Int16, Value::fromShort(2)},
-        {"ToggleDate", Type::Bool, Value(false)},
-        {"DateFormatIndex", Type::Int16, Value::fromShort(1)},
-        {"DateColorTag", Type::Int16, Value::fromShort(0)},
-        {"DateColor", Type::Dictionary, colour("DateRed", "DateGreen", "DateBlue", 1, 0, 0)},
-        {"DocumentKey", Type::Int64, Value::fromLong(0)},
-        {"ToggleAntiShake", Type::Bool, Value(false)},
-        {"ToggleAutoSave", Type::Bool, Value(true)},
-        {"Password", Type::String, Value("")},
-        {"QualityKey", Type::Int32, Value::fromInt(0)},
-        {"ToggleAudioCaptureKey", Type::Bool, Value(true)},
-        {"TimeLapseVideoEnabledKey", Type::Int32, Value::fromInt(0)},
-        {"TimeLapseDurationKey", Type::Float, Value(1.0f)},
-        {"SelectedTags", Type::Array, Value(platform::Array {})},
-        {"ShowDefaultCamera", Type::Bool, Value(false)},
-        {"BurstModeState", Type::Bool, Value(false)},
-        {"TimerModeState", Type::Bool, Value(false)},
-        {"GridlineState", Type::Bool, Value(false)},
-        {"BigButtonState", Type::Bool, Value(false)},
-        {"TagState", Type::Bool, Value(false)},
-        {"GeoTagState", Type::Bool, Value(false)},
-        {"VideoFilterKey", Type::Int32, Value::fromInt(0)},
-        {"LEDFlashMode", Type::Int16, Value::fromShort(0)},
-        {"SwapCameraMode", Type::Int16, Value::fromShort(1)},
+        { "CopyrightText", Type::String, Value("\xC2\xA9 " + platform::localizedString("Copyright")) },
+        { "CopyrightColorTag", Type::Int16, Value::fromShort(4) },
+        { "CopyrightColor", Type::Dictionary, colour("CopyrightRed", "CopyrightGreen", "CopyrightBlue", 0, 0, 0) },
+        { "TimerLimit", Type::Int16, Value::fromShort(3) },
+        { "BurstModeLimit", Type::Int16, Value::fromShort(5) },
+        { "ResolutionIndex", Type::Int16, Value::fromShort(2) },
+        { "ToggleDate", Type::Bool, Value(false) },
+        { "DateFormatIndex", Type::Int16, Value::fromShort(1) },
+        { "DateColorTag", Type::Int16, Value::fromShort(0) },
+        { "DateColor", Type::Dictionary, colour("DateRed", "DateGreen", "DateBlue", 1, 0, 0) },
+        { "DocumentKey", Type::Int64, Value::fromLong(0) },
+        { "ToggleAntiShake", Type::Bool, Value(false) },
+        { "ToggleAutoSave", Type::Bool, Value(true) },
+        { "Password", Type::String, Value("") },
+        { "QualityKey", Type::Int32, Value::fromInt(0) },
+        { "ToggleAudioCaptureKey", Type::Bool, Value(true) },
+        { "TimeLapseVideoEnabledKey", Type::Int32, Value::fromInt(0) },
+        { "TimeLapseDurationKey", Type::Float, Value(1.0f) },
+        { "SelectedTags", Type::Array, Value(platform::Array {}) },
+        { "ShowDefaultCamera", Type::Bool, Value(false) },
+        { "BurstModeState", Type::Bool, Value(false) },
+        { "TimerModeState", Type::Bool, Value(false) },
+        { "GridlineState", Type::Bool, Value(false) },
+        { "BigButtonState", Type::Bool, Value(false) },
+        { "TagState", Type::Bool, Value(false) },
+        { "GeoTagState", Type::Bool, Value(false) },
+        { "VideoFilterKey", Type::Int32, Value::fromInt(0) },
+        { "LEDFlashMode", Type::Int16, Value::fromShort(0) },
+        { "SwapCameraMode", Type::Int16, Value::fromShort(1) },
     };
     auto registered = VKDefaultSettings::defaults();
     ASSERT_EQ(registered.size(), std::size(table));
@@ -75,7 +75,7 @@ TEST_F(VKDefaultSettingsTest, FreshInstallReadsEveryKeyInOrderWithItsTypeAndDefa
     }
     const auto* colour = registered.get("DateColor").dictionary();
     EXPECT_EQ(defaults().objectForKey("CopyrightColor").dictionary()->get("CopyrightRed").type(), Type::Float);
-    EXPECT_EQ(colour->keys(), (std::vector<std::string> {"DateRed", "DateGreen", "DateBlue"}));
+    EXPECT_EQ(colour->keys(), (std::vector<std::string> { "DateRed", "DateGreen", "DateBlue" }));
 }
 
 TEST_F(VKDefaultSettingsTest, CopyrightDefaultUsesTheLocalisedText)
@@ -86,8 +86,8 @@ TEST_F(VKDefaultSettingsTest, CopyrightDefaultUsesTheLocalisedText)
 
 TEST_F(VKDefaultSettingsTest, UnregisteredKeysReadAsNothingUntilWritten)
 {
-    for (auto key : {VKSettingsKeys::CurrentApplicationVersionNumber, VKSettingsKeys::Version, VKSettingsKeys::TAT,
-             VKSettingsKeys::LaunchCount, VKSettingsKeys::ShouldFollow, VKSettingsKeys::PicasaUsername})
+    for (auto key : { VKSettingsKeys::CurrentApplicationVersionNumber, VKSettingsKeys::Version, VKSettingsKeys::TAT,
+             VKSettingsKeys::LaunchCount, VKSettingsKeys::ShouldFollow, VKSettingsKeys::PicasaUsername })
         EXPECT_TRUE(defaults().objectForKey(key).isNull()) << key;
     EXPECT_FLOAT_EQ(defaults().floatForKey(VKSettingsKeys::CurrentApplicationVersionNumber), 0.0f);
 }

@@ -30,7 +30,7 @@ TEST_F(VKLockPasswordTest, StoresASaltedHashThatVerifiesOnlyThePassword)
 
     TestHome::simulateRestart();
     EXPECT_TRUE(VKLockPassword::verify("s3cret"));
-    for (const char* wrong : {"", "s3cre", "s3cret ", "S3CRET"})
+    for (const char* wrong : { "", "s3cre", "s3cret ", "S3CRET" })
         EXPECT_FALSE(VKLockPassword::verify(wrong)) << wrong;
 
     ASSERT_TRUE(VKLockPassword::set("s3cret"));
@@ -50,8 +50,8 @@ TEST_F(VKLockPasswordTest, ClearingAndEmptyPasswordBothRemoveTheLock)
 
 TEST_F(VKLockPasswordTest, AMangledSettingNeverVerifies)
 {
-    for (const char* setting : {"1234", "pbkdf2-sha256$0$AAAA$AAAA", "pbkdf2-sha256$100$AAAA$", "md5$1$AAAA$AAAA",
-             "pbkdf2-sha256$99999999999$AAAA$AAAA"}) {
+    for (const char* setting : { "1234", "pbkdf2-sha256$0$AAAA$AAAA", "pbkdf2-sha256$100$AAAA$", "md5$1$AAAA$AAAA",
+             "pbkdf2-sha256$99999999999$AAAA$AAAA" }) {
         platform::UserDefaults::standard().setObjectForKey(platform::Value(setting), VKSettingsKeys::Password);
         EXPECT_FALSE(VKLockPassword::verify("1234")) << setting;
         EXPECT_FALSE(VKLockPassword::verify("")) << setting;

@@ -34,7 +34,8 @@ TEST(StringsFile, ParsesTheClassicForm)
 
 TEST(StringsFile, RefusesBrokenTables)
 {
-    const char* inputs[] = {"\"a\" = \"b\"", "\"a\" \"b\";", "\"a = \"b\";", "/* open", "a = \"b\";", "\"a\" = \"\\U00\";"};
+    const char* inputs[] = { "\"a\" = \"b\"", "\"a\" \"b\";", "\"a = \"b\";", "/* open", "a = \"b\";",
+        "\"a\" = \"\\U00\";" };
     for (const char* input : inputs)
         EXPECT_FALSE(StringsFile::parse(input)) << input;
 }

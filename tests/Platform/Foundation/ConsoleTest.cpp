@@ -12,6 +12,7 @@ TEST(Console, MessagesKeepTheirTextAndStream)
     platform::print("%dx%d", 160, 200);
 
     EXPECT_EQ(console.error(),
-        "Creation of Photos Directory Failed.\nError allocating color space\nfailed to make complete framebuffer object 8cd6\n");
+        "Creation of Photos Directory Failed.\nError allocating color space\nfailed to make complete framebuffer "
+        "object 8cd6\n");
     EXPECT_EQ(console.output(), "160x200");
 }

@@ -1,9 +1,8 @@
-#include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Digest.h"
+#include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/SecureRandom.h"
 
 #include <gtest/gtest.h>
-
 
 using platform::Base64;
 using platform::Digest;
@@ -31,14 +30,14 @@ TEST(Digest, ConstantTimeEqualComparesWholeContents)
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors)
 {
-    const std::pair<const char*, const char*> table[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}};
+    const std::pair<const char*, const char*> table[] = { { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" },
+        { "foo", "Zm9v" }, { "foob", "Zm9vYg==" }, { "foobar", "Zm9vYmFy" } };
     for (auto [plain, encoded] : table) {
         EXPECT_EQ(Base64::encode(std::string_view(plain)), encoded);
         EXPECT_EQ(Base64::decode(encoded), platform::dataFromString(plain));
     }
     EXPECT_EQ(Base64::decode(" Zm9v\n YmFy\t"), platform::dataFromString("foobar"));
-    for (const char* bad : {"Zm9v!", "Z", "Zg==Zg==", "Zm9vY==="})
+    for (const char* bad : { "Zm9v!", "Z", "Zg==Zg==", "Zm9vY===" })
         EXPECT_FALSE(Base64::decode(bad)) << bad;
 }
 
@@ -48,7 +47,7 @@ TEST(SecureRandom, GivesFreshBytesAndVersion4Uuids)
     EXPECT_NE(platform::SecureRandom::bytes(16), platform::SecureRandom::bytes(16));
     std::string uuid = platform::SecureRandom::uuidString();
     ASSERT_EQ(uuid.size(), 36u);
-    for (std::size_t i : {8, 13, 18, 23})
+    for (std::size_t i : { 8, 13, 18, 23 })
         EXPECT_EQ(uuid[i], '-') << uuid;
     EXPECT_EQ(uuid[14], '4') << uuid;
     EXPECT_NE(std::string("89AB").find(uuid[19]), std::string::npos) << uuid;

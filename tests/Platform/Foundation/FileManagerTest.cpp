@@ -16,7 +16,7 @@ TEST_F(FileManagerTest, AtomicWriteReplacesWholeFilesWithTheGivenMode)
     ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view("first version, longer"), 0600));
     ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view("second"), 0600));
     EXPECT_EQ(platform::stringView(*FileManager::readFile(path)), "second");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(FileManager::contentsOfDirectory(home_.root())->size(), 4u) << "no temporary file left behind";
@@ -35,7 +35,8 @@ TEST_F(FileManagerTest, CopiesMovesListsAndRemovesFoldersAndFiles)
     EXPECT_TRUE(FileManager::copyItem(folder, home_.root() / "copy"));
     EXPECT_FALSE(FileManager::copyItem(folder, home_.root() / "copy")) << "refuses an existing destination";
     EXPECT_EQ(FileManager::fileSize(home_.root() / "copy" / "inner" / "x.bin"), 3u);
-    EXPECT_EQ(*FileManager::contentsOfDirectory(home_.root() / "copy"), (std::vector<std::string> {"b.txt", "inner"}));
+    EXPECT_EQ(
+        *FileManager::contentsOfDirectory(home_.root() / "copy"), (std::vector<std::string> { "b.txt", "inner" }));
 
     EXPECT_TRUE(FileManager::moveItem(home_.root() / "copy", home_.root() / "moved"));
     EXPECT_FALSE(FileManager::fileExists(home_.root() / "copy"));

@@ -25,15 +25,16 @@ TEST(NotificationCenter, APostReachesItsObserversAtOnceOnThePostingThread)
         EXPECT_EQ(std::any_cast<int>(note.userInfo.at("VideoModel")), 42);
         heard.push_back("first");
     });
-    auto second = center.addObserver("VideoSavingCompleted", nullptr, [&](const Notification&) { heard.push_back("second"); });
+    auto second = center.addObserver(
+        "VideoSavingCompleted", nullptr, [&](const Notification&) { heard.push_back("second"); });
     auto other = center.addObserver("NewFileUploaded", nullptr, [&](const Notification&) { heard.push_back("other"); });
 
     center.post("VideoSavingCompleted", &store, { { "VideoModel", 42 } });
     EXPECT_EQ(heard, (std::vector<std::string> { "first", "second" }));
 
     std::optional<bool> postedOnMain;
-    auto threadCheck = center.addObserver("NewFileUploaded", nullptr,
-        [&](const Notification&) { postedOnMain = platform::Thread::isMainThread(); });
+    auto threadCheck = center.addObserver(
+        "NewFileUploaded", nullptr, [&](const Notification&) { postedOnMain = platform::Thread::isMainThread(); });
     std::thread([&] { center.post("NewFileUploaded"); }).join();
     EXPECT_EQ(postedOnMain, false);
 }
@@ -56,7 +57,8 @@ TEST(NotificationCenter, ObserversChooseTheirPoster)
     };
     for (const auto& test : cases) {
         bool heard = false;
-        auto token = center.addObserver("BGUpdateBadgeUINotification", test.observed, [&](const Notification&) { heard = true; });
+        auto token = center.addObserver(
+            "BGUpdateBadgeUINotification", test.observed, [&](const Notification&) { heard = true; });
         center.post("BGUpdateBadgeUINotification", test.poster);
         EXPECT_EQ(heard, test.heard) << "observing " << test.observed << ", posted by " << test.poster;
     }
@@ -74,7 +76,8 @@ TEST(NotificationCenter, RemovalDuringAPostIsSafeAndFinal)
         added = center.addObserver("Saved", nullptr, [&](const Notification&) { heard.push_back("added"); });
     });
     victim = center.addObserver("Saved", nullptr, [&](const Notification&) { heard.push_back("victim"); });
-    std::optional<NotificationToken> owner = center.addObserver("Saved", nullptr, [&](const Notification&) { heard.push_back("owner"); });
+    std::optional<NotificationToken> owner = center.addObserver(
+        "Saved", nullptr, [&](const Notification&) { heard.push_back("owner"); });
 
     center.post("Saved");
     owner.reset();

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <vector>
 
+using pelmo::test::runMainUntil;
 using platform::Operation;
 using platform::OperationPriority;
 using platform::OperationQueue;
-using pelmo::test::runMainUntil;
 
 namespace {
 

@@ -13,17 +13,17 @@ namespace {
 
 Value everyKind()
 {
-    platform::Dictionary inner {{"CopyrightRed", Value(0.25f)}, {"Name", Value("a < b & \"c\" © ü")}};
+    platform::Dictionary inner { { "CopyrightRed", Value(0.25f) }, { "Name", Value("a < b & \"c\" © ü") } };
     return Value(platform::Dictionary {
-        {"flag", Value(true)},
-        {"off", Value(false)},
-        {"short", Value::fromShort(-3)},
-        {"long", Value::fromLong(1LL << 40)},
-        {"double", Value(1.0)},
-        {"data", Value(platform::dataFromString(std::string("\0\x01\xff", 3)))},
-        {"date", Value(Value::Date {1234567890})},
-        {"empty", Value(platform::Array {})},
-        {"list", Value(platform::Array {Value("one"), Value(inner)})},
+        { "flag", Value(true) },
+        { "off", Value(false) },
+        { "short", Value::fromShort(-3) },
+        { "long", Value::fromLong(1LL << 40) },
+        { "double", Value(1.0) },
+        { "data", Value(platform::dataFromString(std::string("\0\x01\xff", 3))) },
+        { "date", Value(Value::Date { 1234567890 }) },
+        { "empty", Value(platform::Array {}) },
+        { "list", Value(platform::Array { Value("one"), Value(inner) }) },
     });
 }
 
@@ -54,7 +54,7 @@ TEST(PropertyList, RoundTripsEveryKindInOrder)
     EXPECT_EQ(dictionary.get("long").longValue(), 1LL << 40);
     EXPECT_EQ(dictionary.get("double").type(), Value::Type::Double);
     EXPECT_EQ(dictionary.get("data"), original.dictionary()->get("data"));
-    EXPECT_EQ(dictionary.get("date"), Value(Value::Date {1234567890}));
+    EXPECT_EQ(dictionary.get("date"), Value(Value::Date { 1234567890 }));
     Value listValue = dictionary.get("list");
     const auto& list = *listValue.array();
     ASSERT_EQ(list.size(), 2u);
@@ -66,11 +66,13 @@ TEST_F(HomeTest, WrittenFileIsReadByAnIndependentParser)
 {
     auto path = home_.root() / "values.plist";
     ASSERT_TRUE(PropertyList::writeFile(path, everyKind()));
-    auto out = runPython("import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\")); "
-                         "print(list(d)); print(d[\"long\"], d[\"data\"], d[\"date\"].isoformat(), d[\"list\"][1][\"Name\"])",
+    auto out = runPython(
+        "import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\")); "
+        "print(list(d)); print(d[\"long\"], d[\"data\"], d[\"date\"].isoformat(), d[\"list\"][1][\"Name\"])",
         path);
-    EXPECT_EQ(out, "['flag', 'off', 'short', 'long', 'double', 'data', 'date', 'empty', 'list']\n"
-                   "1099511627776 b'\\x00\\x01\\xff' 2009-02-13T23:31:30 a < b & \"c\" © ü\n");
+    EXPECT_EQ(out,
+        "['flag', 'off', 'short', 'long', 'double', 'data', 'date', 'empty', 'list']\n"
+        "1099511627776 b'\\x00\\x01\\xff' 2009-02-13T23:31:30 a < b & \"c\" © ü\n");
 }
 
 TEST(PropertyList, RefusesMalformedDocuments)

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/DelayedCalls.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/DelayedCalls.h"
 #include "Platform/Foundation/Thread.h"
 #include "Support/MainLoop.h"
 
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-using platform::RunLoop;
 using pelmo::test::runMainUntil;
+using platform::RunLoop;
 using RealClock = std::chrono::steady_clock;
 
 namespace {
@@ -153,8 +153,8 @@ TEST(RunLoop, PerformOnMainThreadFromAWorker)
     bool waitedRanOnMain = false;
     std::thread worker([&] {
         platform::performOnMainThread([&] { queuedRanOnMain = platform::Thread::isMainThread(); });
-        platform::performOnMainThread([&] { waitedRanOnMain = platform::Thread::isMainThread(); },
-            platform::WaitUntilDone::Yes);
+        platform::performOnMainThread(
+            [&] { waitedRanOnMain = platform::Thread::isMainThread(); }, platform::WaitUntilDone::Yes);
         // Written by the main thread and read here without a lock: the wait orders the two.
         EXPECT_TRUE(waitedRanOnMain);
         workerDone = true;

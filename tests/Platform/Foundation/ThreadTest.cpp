@@ -1,5 +1,5 @@
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Support/MainLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Support/MainLoop.h"
 
@@ -9,9 +9,9 @@
 #include <atomic>
 #include <thread>
 
+using pelmo::test::runMainUntil;
 using platform::RunLoop;
 using platform::Timer;
-using pelmo::test::runMainUntil;
 
 TEST(Timer, OneShotFiresOnceThenIsSpent)
 {

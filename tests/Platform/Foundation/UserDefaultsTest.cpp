@@ -28,12 +28,13 @@ std::filesystem::path settingsFile()
 
 std::filesystem::path credentialsFile()
 {
-    return platform::Paths::preferencesDirectory() / (platform::Bundle::main().bundleIdentifier() + ".credentials.plist");
+    return platform::Paths::preferencesDirectory()
+        / (platform::Bundle::main().bundleIdentifier() + ".credentials.plist");
 }
 
 mode_t modeOf(const std::filesystem::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
@@ -50,7 +51,7 @@ using UserDefaultsTest = HomeTest;
 TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUnwrittenKeysAndAreNeverSaved)
 {
     auto& defaults = UserDefaults::standard();
-    defaults.registerDefaults({{"Limit", Value::fromShort(3)}, {"Name", Value("x")}});
+    defaults.registerDefaults({ { "Limit", Value::fromShort(3) }, { "Name", Value("x") } });
     EXPECT_EQ(defaults.objectForKey("Limit"), Value::fromShort(3));
     EXPECT_TRUE(defaults.objectForKey("Unknown").isNull());
     EXPECT_FALSE(defaults.stringForKey("Unknown"));
@@ -59,7 +60,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUnwrittenKeysAndAreNeverSaved)
     EXPECT_EQ(defaults.integerForKey("Limit"), 7);
     ASSERT_TRUE(defaults.synchronize());
     auto saved = fileContents(settingsFile());
-    EXPECT_EQ(saved.keys(), std::vector<std::string> {"Limit"});
+    EXPECT_EQ(saved.keys(), std::vector<std::string> { "Limit" });
 
     defaults.removeObjectForKey("Limit");
     EXPECT_EQ(defaults.integerForKey("Limit"), 3);
@@ -71,8 +72,8 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestart)
     defaults.setBoolForKey(true, "ShouldFollow");
     defaults.setIntegerForKey(42, "LaunchCount");
     defaults.setFloatForKey(1.5f, "CurrentApplicationVersionNumber");
-    defaults.setObjectForKey(Value(platform::Array {Value("Family"), Value("Work")}), "SelectedTags");
-    defaults.setObjectForKey(Value(platform::Dictionary {{"DateRed", Value(1.0f)}}), "DateColor");
+    defaults.setObjectForKey(Value(platform::Array { Value("Family"), Value("Work") }), "SelectedTags");
+    defaults.setObjectForKey(Value(platform::Dictionary { { "DateRed", Value(1.0f) } }), "DateColor");
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(modeOf(settingsFile()), 0600u);
 
@@ -124,7 +125,7 @@ TEST_F(UserDefaultsTest, ValuesSurviveAKillRightAfterSynchronize)
 TEST_F(UserDefaultsTest, SecretsLiveOnlyInThePrivateCredentialsFile)
 {
     auto& defaults = UserDefaults::standard();
-    const char* secrets[] = {"FlickrAuthToken", "PicasaPassword", "YTUserPassword", "TAT", "FBSessionSecret"};
+    const char* secrets[] = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword", "TAT", "FBSessionSecret" };
     for (const char* key : secrets)
         defaults.setObjectForKey(Value(std::string("secret-") + key), key);
     defaults.setObjectForKey(Value("someone"), "PicasaUsername");

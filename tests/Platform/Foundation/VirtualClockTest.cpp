@@ -1,9 +1,9 @@
+#include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DelayedCalls.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/Timer.h"
-#include "Platform/Foundation/VirtualClock.h"
 #include "Support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+using pelmo::test::runMainUntil;
 using platform::Clock;
 using platform::RunLoop;
 using platform::Timer;
-using pelmo::test::runMainUntil;
 using RealClock = std::chrono::steady_clock;
 
 namespace {

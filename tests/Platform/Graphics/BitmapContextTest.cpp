@@ -250,7 +250,8 @@ TEST(Font, MeasuresShrinksAndTruncates)
     EXPECT_EQ(font.fittingPointSize("Hi", 100, 5), 20);
 
     const std::string text = "Sunset over the harbour";
-    for (auto mode : { LineBreakMode::TailTruncation, LineBreakMode::HeadTruncation, LineBreakMode::MiddleTruncation }) {
+    for (auto mode :
+        { LineBreakMode::TailTruncation, LineBreakMode::HeadTruncation, LineBreakMode::MiddleTruncation }) {
         std::string cut = font.truncated(text, 120, mode);
         EXPECT_LE(font.widthOfText(cut), 120);
         EXPECT_NE(cut.find("\xE2\x80\xA6"), std::string::npos);

@@ -1,5 +1,5 @@
-#include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Path.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Support/ExternalTools.h"
 #include "Platform/Graphics/ExifReader.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/JpegCodec.h"
 #include "Platform/Graphics/PngCodec.h"
+#include "Support/ExternalTools.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,8 @@ exif = Image.Exif()
 exif[0x0112] = int(sys.argv[2])
 im.save(sys.argv[1], quality=95, exif=exif.tobytes())
 corners(ImageOps.exif_transpose(Image.open(sys.argv[1])))
-)", { file.string(), std::to_string(exif) });
+)",
+            { file.string(), std::to_string(exif) });
         ASSERT_TRUE(expected);
         auto want = numbers(*expected);
         auto image = Image::fromFile(file);
@@ -88,8 +89,9 @@ corners(ImageOps.exif_transpose(Image.open(sys.argv[1])))
         int w = want[0], h = want[1];
         int points[4][2] = { { w / 4, h / 4 }, { 3 * w / 4, h / 4 }, { w / 4, 3 * h / 4 }, { 3 * w / 4, 3 * h / 4 } };
         for (int i = 0; i < 4; ++i) {
-            expectNear(pixelAt(*upright, points[i][0], points[i][1]), { want[2 + 3 * i], want[3 + 3 * i], want[4 + 3 * i] },
-                12, "exif " + std::to_string(exif) + " corner " + std::to_string(i));
+            expectNear(pixelAt(*upright, points[i][0], points[i][1]),
+                { want[2 + 3 * i], want[3 + 3 * i], want[4 + 3 * i] }, 12,
+                "exif " + std::to_string(exif) + " corner " + std::to_string(i));
         }
     }
 }
@@ -98,8 +100,8 @@ TEST(ImageCodec, JpegRoundTripKeepsSizeAndColoursAndWritesNoMetadata)
 {
     ScratchFolder folder;
     auto source = folder / "source.jpg";
-    ASSERT_TRUE(pelmo::test::runPython(std::string(quadrants) + "import sys\nquadrants(96, 48).save(sys.argv[1], quality=100)",
-        { source.string() }));
+    ASSERT_TRUE(pelmo::test::runPython(
+        std::string(quadrants) + "import sys\nquadrants(96, 48).save(sys.argv[1], quality=100)", { source.string() }));
     auto image = Image::fromFile(source)->withOrientation(ImageOrientation::Right);
     auto encoded = folder / "encoded.jpg";
     pelmo::test::writeFileBytes(encoded, image.jpegData(1.0));
@@ -109,7 +111,8 @@ import sys
 im = Image.open(sys.argv[1])
 print('exif' in im.info or 'icc_profile' in im.info, im.mode)
 corners(im)
-)", { encoded.string() });
+)",
+        { encoded.string() });
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->substr(0, seen->find('\n')), "False RGB");
     auto values = numbers(seen->substr(seen->find('\n')));
@@ -151,9 +154,10 @@ TEST(ImageCodec, GreyAndCmykJpegsComeOutAsRgb)
 import sys
 from PIL import Image
 Image.new('L', (24, 16), 200).save(sys.argv[1], quality=100)
-)", { grey.string() }));
-    ASSERT_TRUE(pelmo::test::runProgram({ "convert", "-size", "24x16", "xc:rgb(255,0,0)", "-colorspace", "CMYK", "-quality",
-        "100", cmyk.string() }));
+)",
+        { grey.string() }));
+    ASSERT_TRUE(pelmo::test::runProgram(
+        { "convert", "-size", "24x16", "xc:rgb(255,0,0)", "-colorspace", "CMYK", "-quality", "100", cmyk.string() }));
     auto greyImage = Image::fromFile(grey);
     ASSERT_TRUE(greyImage);
     EXPECT_FALSE(greyImage->hasAlpha());
@@ -174,7 +178,8 @@ import sys
 exif = Image.Exif()
 exif[0x0112] = 6
 quadrants(800, 600).save(sys.argv[1], quality=90, exif=exif.tobytes())
-)", { file.string() }));
+)",
+        { file.string() }));
     auto bytes = pelmo::test::readFileBytes(file);
     EXPECT_EQ(JpegCodec::uprightSize(bytes), (Size { 600, 800 }));
     EXPECT_FALSE(JpegCodec::uprightSize(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 20)));
@@ -248,8 +253,8 @@ TEST(ImageCodec, PngEncodingKeepsStraightAlphaForAnIndependentReader)
     ASSERT_TRUE(image);
     auto out = folder / "out.png";
     pelmo::test::writeFileBytes(out, image->pngData());
-    auto seen = pelmo::test::runPython(
-        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.mode, *im.size, *im.getpixel((2, 1)))",
+    auto seen = pelmo::test::runPython("import sys\nfrom PIL import Image\nim = "
+                                       "Image.open(sys.argv[1])\nprint(im.mode, *im.size, *im.getpixel((2, 1)))",
         { out.string() });
     ASSERT_TRUE(seen);
     std::istringstream words(*seen);

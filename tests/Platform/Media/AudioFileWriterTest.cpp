@@ -12,8 +12,8 @@ using platform::AudioStreamFormat;
 
 AudioStreamFormat monoPCM16k()
 {
-    return {16000.0, AudioStreamFormat::kLinearPCM,
-            AudioStreamFormat::kFlagIsSignedInteger | AudioStreamFormat::kFlagIsPacked, 2, 1, 2, 1, 16, 0};
+    return { 16000.0, AudioStreamFormat::kLinearPCM,
+        AudioStreamFormat::kFlagIsSignedInteger | AudioStreamFormat::kFlagIsPacked, 2, 1, 2, 1, 16, 0 };
 }
 
 TEST(AudioFileWriter, WritesLittleEndianPCMIntoACafFileThatOtherReadersAgreeOn)
@@ -29,7 +29,7 @@ TEST(AudioFileWriter, WritesLittleEndianPCMIntoACafFileThatOtherReadersAgreeOn)
     ASSERT_TRUE(file->writePackets(0, samples.data(), 400, 200));
     ASSERT_TRUE(file->writePackets(200, samples.data() + 200, 200, 100));
     // Writing at an earlier packet replaces what was there.
-    const std::int16_t replaced[2] = {1234, -1234};
+    const std::int16_t replaced[2] = { 1234, -1234 };
     ASSERT_TRUE(file->writePackets(10, replaced, 4, 2));
     EXPECT_FALSE(file->writePackets(0, samples.data(), 3, 2)) << "more packets than bytes";
     ASSERT_TRUE(file->close());
@@ -48,7 +48,7 @@ TEST(AudioFileWriter, WritesLittleEndianPCMIntoACafFileThatOtherReadersAgreeOn)
     samples[11] = -1234;
     EXPECT_EQ(caf->samples, samples);
 
-    const auto info = pelmo::test::runProgram({"sndfile-info", path.string()});
+    const auto info = pelmo::test::runProgram({ "sndfile-info", path.string() });
     ASSERT_TRUE(info);
     EXPECT_NE(info->find("Frames      : 300"), std::string::npos) << *info;
     EXPECT_NE(info->find("Sample Rate : 16000"), std::string::npos);

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Singletons.h"
 #include "Platform/Media/AudioInputQueue.h"
+#include "Platform/Foundation/Singletons.h"
 #include "Platform/Media/Microphone.h"
 
 #include "Support/ExternalTools.h"
@@ -21,8 +21,8 @@ using platform::AudioStreamFormat;
 
 AudioStreamFormat monoPCM16k()
 {
-    return {16000.0, AudioStreamFormat::kLinearPCM,
-            AudioStreamFormat::kFlagIsSignedInteger | AudioStreamFormat::kFlagIsPacked, 2, 1, 2, 1, 16, 0};
+    return { 16000.0, AudioStreamFormat::kLinearPCM,
+        AudioStreamFormat::kFlagIsSignedInteger | AudioStreamFormat::kFlagIsPacked, 2, 1, 2, 1, 16, 0 };
 }
 
 // Keeps what the queue hands back, on which thread, and the running states it reports, in order.
@@ -46,18 +46,17 @@ struct Recording {
 
 std::unique_ptr<AudioInputQueue> makeQueue(Recording& recording)
 {
-    auto queue = AudioInputQueue::create(monoPCM16k(), [&recording](AudioInputQueue& queue,
-                                                                     std::shared_ptr<AudioQueueBuffer> buffer,
-                                                                     std::uint32_t packets) {
-        {
-            std::lock_guard guard(recording.mutex);
-            const auto* first = reinterpret_cast<const std::int16_t*>(buffer->data.data());
-            recording.samples.insert(recording.samples.end(), first, first + packets);
-            recording.events.push_back("buffer");
-            recording.threads.push_back(std::this_thread::get_id());
-        }
-        queue.enqueueBuffer(std::move(buffer));
-    });
+    auto queue = AudioInputQueue::create(monoPCM16k(),
+        [&recording](AudioInputQueue& queue, std::shared_ptr<AudioQueueBuffer> buffer, std::uint32_t packets) {
+            {
+                std::lock_guard guard(recording.mutex);
+                const auto* first = reinterpret_cast<const std::int16_t*>(buffer->data.data());
+                recording.samples.insert(recording.samples.end(), first, first + packets);
+                recording.events.push_back("buffer");
+                recording.threads.push_back(std::this_thread::get_id());
+            }
+            queue.enqueueBuffer(std::move(buffer));
+        });
     queue->setRunningListener([&recording](AudioInputQueue& queue) {
         std::lock_guard guard(recording.mutex);
         recording.events.push_back(queue.isRunning() ? "running" : "stopped");

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Services/LocationManager.h"
+#include "Platform/Foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Singletons.h"
 #include "Platform/Services/Reachability.h"
+#include "Platform/Foundation/Singletons.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,10 @@ namespace {
 
 struct Listener : AlertViewDelegate {
     std::vector<std::string> heard;
-    void alertViewClickedButtonAtIndex(AlertView&, int index) override { heard.push_back("clicked " + std::to_string(index)); }
+    void alertViewClickedButtonAtIndex(AlertView&, int index) override
+    {
+        heard.push_back("clicked " + std::to_string(index));
+    }
     void alertViewWillDismissWithButtonIndex(AlertView&, int index) override
     {
         heard.push_back("will dismiss " + std::to_string(index));

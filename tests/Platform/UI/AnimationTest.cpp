@@ -25,9 +25,8 @@ TEST_F(AnimationTest, EndValuesAreSetAtOnceAndTheEndComesOnTheClock)
     Animation::beginAnimations("fade");
     Animation::setAnimationDuration(0.3);
     Animation::setAnimationDelay(0.2);
-    Animation::setAnimationDidStop([&](const std::string& id, bool finished) {
-        stopped.push_back(id + (finished ? " finished" : " cut"));
-    });
+    Animation::setAnimationDidStop(
+        [&](const std::string& id, bool finished) { stopped.push_back(id + (finished ? " finished" : " cut")); });
     view->setAlpha(0.0);
     Animation::commitAnimations();
     EXPECT_EQ(view->alpha(), 0.0);
@@ -42,7 +41,12 @@ TEST_F(AnimationTest, TheBlockFormRunsItsChangesAndCompletesAfterItsDuration)
 {
     auto view = View::create({ 0, 0, 10, 10 });
     bool completed = false;
-    Animation::animate(0.5, 0.0, [&] { view->setCenter({ 100, 100 }); }, [&](bool finished) { completed = finished; });
+    Animation::animate(
+        0.5, 0.0,
+        [&] {
+            view->setCenter({ 100, 100 });
+        },
+        [&](bool finished) { completed = finished; });
     EXPECT_EQ(view->center(), (Point { 100, 100 }));
     runFor(0.4);
     EXPECT_FALSE(completed);

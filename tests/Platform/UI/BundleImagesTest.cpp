@@ -25,8 +25,8 @@ TEST_F(BundleImagesTest, FindsPicturesByNameAlsoInOneFolderAndNowhereElse)
     // Decoded once: later askers share the pixels.
     EXPECT_EQ(BundleImages::named("Save.png")->sharedPixels(), plain->sharedPixels());
 
-    for (const char* name : { "Missing.png", "_de/Save.png", "../Resources/Save.png", "_fr/../Save.png", "/Save.png",
-             "", "Info.plist" })
+    for (const char* name :
+        { "Missing.png", "_de/Save.png", "../Resources/Save.png", "_fr/../Save.png", "/Save.png", "", "Info.plist" })
         EXPECT_FALSE(BundleImages::named(name)) << name;
 }
 

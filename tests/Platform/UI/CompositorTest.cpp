@@ -1,7 +1,7 @@
-#include "Platform/GL/GLContext.h"
-#include "Platform/Graphics/BitmapContext.h"
-#include "Platform/GL/GLLayer.h"
 #include "Platform/UI/Compositor.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLLayer.h"
+#include "Platform/Graphics/BitmapContext.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 
@@ -42,8 +42,8 @@ void keep(const Image& image, const std::string& name)
     const auto folder = std::filesystem::temp_directory_path() / "pelmo-compositor";
     std::filesystem::create_directories(folder);
     const auto png = image.pngData();
-    std::ofstream(folder / (name + ".png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-        static_cast<std::streamsize>(png.size()));
+    std::ofstream(folder / (name + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 class CompositorTest : public UIFixture {

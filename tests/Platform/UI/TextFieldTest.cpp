@@ -11,8 +11,8 @@ public:
     bool textFieldShouldBeginEditing(TextField&) override { return allowEditing; }
     void textFieldDidBeginEditing(TextField&) override { events.push_back("began"); }
     void textFieldDidEndEditing(TextField&) override { events.push_back("ended"); }
-    bool textFieldShouldChangeCharactersInRangeReplacementString(TextField&, std::size_t location, std::size_t length,
-        const std::string& replacement) override
+    bool textFieldShouldChangeCharactersInRangeReplacementString(
+        TextField&, std::size_t location, std::size_t length, const std::string& replacement) override
     {
         events.push_back(std::to_string(location) + "+" + std::to_string(length) + ":" + replacement);
         return replacement != "!";
@@ -53,8 +53,8 @@ TEST_F(TextFieldTest, ATapBeginsEditingAndEachKeyAsksTheDelegate)
     field->pressReturn();
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(TextField::editingField(), nullptr);
-    EXPECT_EQ(delegate->events, (std::vector<std::string> { "began", "0+0:h", "1+0:\xC3\xA9", "3+0:!", "3+0:y",
-                                    "3+1:", "return", "ended" }));
+    EXPECT_EQ(delegate->events,
+        (std::vector<std::string> { "began", "0+0:h", "1+0:\xC3\xA9", "3+0:!", "3+0:y", "3+1:", "return", "ended" }));
 }
 
 TEST_F(TextFieldTest, OneFieldEditsAtATimeAndTheDelegateMayRefuse)

@@ -63,8 +63,9 @@ TEST_F(ViewControllerTest, PresentingCoversTheScreenAndDismissingPutsItBack)
     take();
     auto modal = screen("modal");
     root->presentModalViewController(modal, true);
-    EXPECT_EQ(take(), (Lines { "root willDisappear", "modal load", "modal didLoad", "modal willAppear",
-                          "root didDisappear", "modal didAppear" }));
+    EXPECT_EQ(take(),
+        (Lines { "root willDisappear", "modal load", "modal didLoad", "modal willAppear", "root didDisappear",
+            "modal didAppear" }));
     EXPECT_EQ(root->modalViewController(), modal);
     EXPECT_EQ(modal->parentViewController(), root);
     EXPECT_EQ(window->subviews().back(), modal->view());
@@ -105,8 +106,9 @@ TEST_F(ViewControllerTest, NavigationPushesAndPopsWithTheBarShowingTheTop)
 
     auto detail = screen("detail");
     navigation->pushViewController(detail, true);
-    EXPECT_EQ(take(), (Lines { "root willDisappear", "detail load", "detail didLoad", "detail willAppear",
-                          "root didDisappear", "detail didAppear" }));
+    EXPECT_EQ(take(),
+        (Lines { "root willDisappear", "detail load", "detail didLoad", "detail willAppear", "root didDisappear",
+            "detail didAppear" }));
     EXPECT_EQ(navigation->topViewController(), detail);
     EXPECT_EQ(detail->navigationController(), navigation);
     EXPECT_TRUE(detail->view()->isDescendantOfView(window.get()));

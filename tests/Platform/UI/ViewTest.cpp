@@ -114,15 +114,15 @@ TEST(ViewTest, HitTestingFindsTheFrontmostInteractiveVisibleView)
         std::shared_ptr<View> expected;
     };
     const std::vector<Case> cases {
-        { "front view wins", [] { }, { 60, 60 }, front },
-        { "outside the front view", [] { }, { 10, 10 }, back },
-        { "part outside the superview is not hit", [] { }, { 250, 250 }, window },
+        { "front view wins", [] {}, { 60, 60 }, front },
+        { "outside the front view", [] {}, { 10, 10 }, back },
+        { "part outside the superview is not hit", [] {}, { 250, 250 }, window },
         { "hidden views are skipped", [&] { front->setHidden(true); }, { 60, 60 }, back },
         { "transparent views are skipped", [&] { front->setAlpha(0.0); }, { 60, 60 }, back },
         { "non-interactive views are skipped", [&] { front->setUserInteractionEnabled(false); }, { 60, 60 }, back },
         { "a non-interactive parent hides its children", [&] { back->setUserInteractionEnabled(false); }, { 60, 60 },
             window },
-        { "outside the window", [] { }, { 400, 10 }, nullptr },
+        { "outside the window", [] {}, { 400, 10 }, nullptr },
     };
     for (const auto& test : cases) {
         for (auto& view : { back, front, outside }) {

@@ -21,8 +21,8 @@ TarnSocket::TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate)
     socket_->setReadPassSize(readPassSize);
 }
 
-TarnSocket::TarnSocket(asio::io_context& context, std::shared_ptr<clients::AsyncSocket> accepted,
-    TarnSocketDelegate* delegate)
+TarnSocket::TarnSocket(
+    asio::io_context& context, std::shared_ptr<clients::AsyncSocket> accepted, TarnSocketDelegate* delegate)
     : context_(context)
     , socket_(std::move(accepted))
     , delegate_(delegate)
@@ -57,7 +57,8 @@ bool TarnSocket::connectToHostOnPortError(const std::string& host, std::uint16_t
     std::error_code failure;
     auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, failure);
     if (!delegate_ || failure) {
-        error = failure ? TarnSocketError::fromSystem(failure) : TarnSocketError::ofLayer(TarnSocketError::CFSocketError);
+        error = failure ? TarnSocketError::fromSystem(failure)
+                        : TarnSocketError::ofLayer(TarnSocketError::CFSocketError);
         return false;
     }
     if (!delegate_->onSocketWillConnect(*this)) {

@@ -66,7 +66,8 @@ private:
     void maybeDequeueRead();
     void startCurrentRead();
 
-    void socketDidAcceptNewSocket(clients::AsyncSocket& listener, std::shared_ptr<clients::AsyncSocket> socket) override;
+    void socketDidAcceptNewSocket(
+        clients::AsyncSocket& listener, std::shared_ptr<clients::AsyncSocket> socket) override;
     void socketDidConnect(clients::AsyncSocket& socket) override;
     void socketDidRead(clients::AsyncSocket& socket, std::string_view chunk) override;
     void socketDidWrite(clients::AsyncSocket& socket, long tag) override;

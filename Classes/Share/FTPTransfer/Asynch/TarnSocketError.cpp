@@ -5,11 +5,16 @@
 TarnSocketError TarnSocketError::ofLayer(Code code)
 {
     switch (code) {
-    case CanceledError: return { "TarnSocketErrorDomain", code, "Connection canceled" };
-    case ReadMaxedOutError: return { "TarnSocketErrorDomain", code, "Read operation reached set maximum length" };
-    case ReadTimeoutError: return { "TarnSocketErrorDomain", code, "Read operation timed out" };
-    case WriteTimeoutError: return { "TarnSocketErrorDomain", code, "Write operation timed out" };
-    case CFSocketError: break;
+    case CanceledError:
+        return { "TarnSocketErrorDomain", code, "Connection canceled" };
+    case ReadMaxedOutError:
+        return { "TarnSocketErrorDomain", code, "Read operation reached set maximum length" };
+    case ReadTimeoutError:
+        return { "TarnSocketErrorDomain", code, "Read operation timed out" };
+    case WriteTimeoutError:
+        return { "TarnSocketErrorDomain", code, "Write operation timed out" };
+    case CFSocketError:
+        break;
     }
     return { "TarnSocketErrorDomain", CFSocketError, "General CFSocket error" };
 }

@@ -1,10 +1,10 @@
 #include "SqliteCli.h"
 
 #include <chrono>
-#include <string_view>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +26,11 @@ pid_t spawnTool(const std::filesystem::path& database, bool interactive, int& in
     posix_spawn_file_actions_addclose(&actions, toTool[1]);
     posix_spawn_file_actions_addclose(&actions, fromTool[0]);
     std::string path = database.string();
-    const char* argvBatch[] = {"sqlite3", "-batch", path.c_str(), nullptr};
-    const char* argvSession[] = {"sqlite3", "-batch", "-interactive", path.c_str(), nullptr};
+    const char* argvBatch[] = { "sqlite3", "-batch", path.c_str(), nullptr };
+    const char* argvSession[] = { "sqlite3", "-batch", "-interactive", path.c_str(), nullptr };
     pid_t pid = -1;
-    posix_spawnp(&pid, "sqlite3", &actions, nullptr, const_cast<char**>(interactive ? argvSession : argvBatch), environ);
+    posix_spawnp(
+        &pid, "sqlite3", &actions, nullptr, const_cast<char**>(interactive ? argvSession : argvBatch), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(toTool[0]);
     close(fromTool[1]);
@@ -90,7 +91,7 @@ bool SqliteCli::waitFor(const std::string& text, double timeoutSeconds)
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd ready {output_, POLLIN, 0};
+        pollfd ready { output_, POLLIN, 0 };
         if (poll(&ready, 1, static_cast<int>(left.count())) <= 0)
             continue;
         char buffer[1024];

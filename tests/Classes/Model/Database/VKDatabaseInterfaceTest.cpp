@@ -31,17 +31,18 @@ protected:
 TEST_F(VKDatabaseInterfaceTest, InsertsAndListsRowsNewestFirst)
 {
     addLibrary();
-    EXPECT_EQ(sql("SELECT ID, Locked, quote(States), SaveState, column5, Duration, Orientation FROM Photos ORDER BY ID;"),
+    EXPECT_EQ(
+        sql("SELECT ID, Locked, quote(States), SaveState, column5, Duration, Orientation FROM Photos ORDER BY ID;"),
         "1|0|NULL|2|0|0.0|1\n2|0|NULL|2|1|12.5|6\n3|1|NULL|0|0|0.0|1\n");
     IDList all, photos, videos, unsaved;
     EXPECT_FALSE(database_->getAll(all));
     EXPECT_FALSE(database_->getAllPhotoIDs(photos));
     EXPECT_FALSE(database_->getAllVideoIDs(videos));
     EXPECT_FALSE(database_->getUnsavedPhotoIDs(unsaved));
-    EXPECT_EQ(all, (IDList {3, 2, 1}));
-    EXPECT_EQ(photos, (IDList {3, 1}));
-    EXPECT_EQ(videos, (IDList {2}));
-    EXPECT_EQ(unsaved, (IDList {3}));
+    EXPECT_EQ(all, (IDList { 3, 2, 1 }));
+    EXPECT_EQ(photos, (IDList { 3, 1 }));
+    EXPECT_EQ(videos, (IDList { 2 }));
+    EXPECT_EQ(unsaved, (IDList { 3 }));
     EXPECT_EQ(database_->getLastPhotoID(), 3);
     EXPECT_TRUE(database_->isVideo(2));
     EXPECT_FALSE(database_->isVideo(1));
@@ -54,8 +55,8 @@ TEST_F(VKDatabaseInterfaceTest, InsertsAndListsRowsNewestFirst)
 TEST_F(VKDatabaseInterfaceTest, MapsRowsToRecords)
 {
     addLibrary();
-    ASSERT_TRUE(database_->setSizeForPhotoWithIDAndSize(1, {854, 640}));
-    ASSERT_TRUE(database_->upDateStateForMediaWithState(1, {2, 0, 0, 0, 2, 0, 0, 0}));
+    ASSERT_TRUE(database_->setSizeForPhotoWithIDAndSize(1, { 854, 640 }));
+    ASSERT_TRUE(database_->upDateStateForMediaWithState(1, { 2, 0, 0, 0, 2, 0, 0, 0 }));
     // A longer blob than the record has room for must not spill into the save state.
     sql("UPDATE Photos SET States=X'010002000300040005000600', SaveState=1 WHERE ID=3;");
 
@@ -63,7 +64,7 @@ TEST_F(VKDatabaseInterfaceTest, MapsRowsToRecords)
     ASSERT_TRUE(std::dynamic_pointer_cast<VKPhoto>(record));
     EXPECT_EQ(record->getPrimaryID(), 1);
     EXPECT_FALSE(record->getLockedState());
-    EXPECT_EQ(record->mSize(), (platform::Size {854, 640}));
+    EXPECT_EQ(record->mSize(), (platform::Size { 854, 640 }));
     EXPECT_EQ(record->getMediaState(VKMediaStateSlotSynched), VKMediaStateDone);
     EXPECT_EQ(record->getMediaState(VKMediaStateSlotThumbnail), VKMediaStateDone);
     EXPECT_EQ(record->getMediaState(VKMediaStateSlotSaved), VKMediaStateDone);
@@ -71,7 +72,7 @@ TEST_F(VKDatabaseInterfaceTest, MapsRowsToRecords)
 
     auto overlong = database_->getMediaWithId(3);
     EXPECT_TRUE(overlong->getLockedState());
-    EXPECT_EQ(overlong->statesBlob(), (platform::Data {1, 0, 2, 0, 3, 0, 4, 0}));
+    EXPECT_EQ(overlong->statesBlob(), (platform::Data { 1, 0, 2, 0, 3, 0, 4, 0 }));
     EXPECT_EQ(overlong->getMediaState(VKMediaStateSlotSaved), VKMediaStateInProgress);
 
     auto clip = std::dynamic_pointer_cast<VKVideo>(database_->getMediaWithId(2));
@@ -84,7 +85,7 @@ TEST_F(VKDatabaseInterfaceTest, MapsRowsToRecords)
     IDList ids;
     VKDatabaseInterface::MediaMap records;
     database_->getAllPhotosWithIDAndData(ids, records);
-    EXPECT_EQ(ids, (IDList {3, 2, 1}));
+    EXPECT_EQ(ids, (IDList { 3, 2, 1 }));
     EXPECT_EQ(records.size(), 3u);
     EXPECT_TRUE(std::dynamic_pointer_cast<VKVideo>(records.at(2)));
 }
@@ -98,13 +99,13 @@ TEST_F(VKDatabaseInterfaceTest, UpdatesWriteTheirColumns)
     EXPECT_TRUE(database_->addLocationForMedia(48.85, 2.35, 1));
     EXPECT_TRUE(database_->setDurationForVideo(30.25, 2));
     EXPECT_TRUE(database_->setOrientationForVideo(3, 2));
-    EXPECT_FALSE(database_->syncStateForPhotosInArrayWithState({1}, true));
+    EXPECT_FALSE(database_->syncStateForPhotosInArrayWithState({ 1 }, true));
     EXPECT_EQ(sql("SELECT ID, Locked, Latitude, Longitude, Duration, Orientation FROM Photos ORDER BY ID;"),
         "1|0|48.85|2.35|0.0|1\n2|0|-1.0|-1.0|30.25|3\n3|0|-1.0|-1.0|0.0|1\n");
     EXPECT_EQ(database_->getLocationForMedia(1), std::make_pair(48.85, 2.35));
     EXPECT_EQ(database_->getLocationForMedia(99), std::make_pair(-1.0, -1.0));
 
-    EXPECT_TRUE(database_->lockMediasInArrayWithState({1, 2}, true));
+    EXPECT_TRUE(database_->lockMediasInArrayWithState({ 1, 2 }, true));
     EXPECT_EQ(sql("SELECT ID FROM Photos WHERE Locked=1 ORDER BY ID;"), "1\n2\n");
     EXPECT_FALSE(database_->lockMediasInArrayWithState({}, false));
 }
@@ -117,7 +118,7 @@ TEST_F(VKDatabaseInterfaceTest, RemovesRowsAndTheirTagLinks)
     EXPECT_TRUE(database_->removeUnsavedMedias());
     EXPECT_EQ(sql("SELECT ID FROM Photos ORDER BY ID; SELECT PhotoID FROM PhotoTagID;"), "1\n2\n1\n");
     EXPECT_FALSE(database_->removePhotos({}));
-    EXPECT_TRUE(database_->removePhotos({1, 2}));
+    EXPECT_TRUE(database_->removePhotos({ 1, 2 }));
     EXPECT_TRUE(database_->removePhoto(7)) << "deleting nothing is not a failure";
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos; SELECT COUNT(*) FROM PhotoTagID;"), "0\n0\n");
     EXPECT_EQ(database_->getLastPhotoID(), -1);
@@ -134,10 +135,10 @@ TEST_F(VKDatabaseInterfaceTest, TagsLinkUnlinkAndDelete)
     EXPECT_EQ(sql("SELECT COUNT(*) FROM PhotoTagID WHERE PhotoID=1;"), "3\n") << "linking twice makes two links";
     EXPECT_EQ(database_->getAllTags()->size(), seeded.size() + 1);
     EXPECT_EQ(database_->getAllTags()->back(), "Beach");
-    EXPECT_EQ(*database_->getAllTagsOfMedia(2), std::vector<std::string> {"Beach"});
+    EXPECT_EQ(*database_->getAllTagsOfMedia(2), std::vector<std::string> { "Beach" });
 
     EXPECT_TRUE(database_->removeTagForMedia("Family", 1));
-    EXPECT_EQ(*database_->getAllTagsOfMedia(1), std::vector<std::string> {"Beach"});
+    EXPECT_EQ(*database_->getAllTagsOfMedia(1), std::vector<std::string> { "Beach" });
 
     EXPECT_TRUE(database_->addTagOnly("Sunset"));
     EXPECT_FALSE(database_->addTagOnly("Sunset"));
@@ -161,8 +162,8 @@ TEST_F(VKDatabaseInterfaceTest, RemovingATagBeyondSixteenBitIdsKeepsOtherTagsLin
 TEST_F(VKDatabaseInterfaceTest, SearchesMatchTagTextLiterallyIgnoringAsciiCase)
 {
     addLibrary();
-    const std::pair<const char*, std::int64_t> links[] = {
-        {"Holiday", 1}, {"Holiday", 2}, {"Ca'fe", 3}, {"100%", 1}, {"a_b", 2}, {"back\\slash", 3}, {"axb", 1}};
+    const std::pair<const char*, std::int64_t> links[] = { { "Holiday", 1 }, { "Holiday", 2 }, { "Ca'fe", 3 },
+        { "100%", 1 }, { "a_b", 2 }, { "back\\slash", 3 }, { "axb", 1 } };
     for (auto [tag, mediaId] : links)
         ASSERT_TRUE(database_->addTagToMedia(tag, mediaId));
 
@@ -171,15 +172,15 @@ TEST_F(VKDatabaseInterfaceTest, SearchesMatchTagTextLiterallyIgnoringAsciiCase)
         IDList media, photos, videos;
     };
     const Search searches[] = {
-        {"hol", {2, 1}, {1}, {2}},
-        {"DAY", {2, 1}, {1}, {2}},
-        {"'", {3}, {3}, {}},
-        {"%", {1}, {1}, {}},
-        {"_", {2}, {}, {2}},
-        {"\\", {3}, {3}, {}},
-        {"a_b", {2}, {}, {2}},
-        {"x' OR '1'='1", {}, {}, {}},
-        {"') OR 1=1 --", {}, {}, {}},
+        { "hol", { 2, 1 }, { 1 }, { 2 } },
+        { "DAY", { 2, 1 }, { 1 }, { 2 } },
+        { "'", { 3 }, { 3 }, {} },
+        { "%", { 1 }, { 1 }, {} },
+        { "_", { 2 }, {}, { 2 } },
+        { "\\", { 3 }, { 3 }, {} },
+        { "a_b", { 2 }, {}, { 2 } },
+        { "x' OR '1'='1", {}, {}, {} },
+        { "') OR 1=1 --", {}, {}, {} },
     };
     for (const auto& search : searches) {
         SCOPED_TRACE(search.text);
@@ -194,8 +195,8 @@ TEST_F(VKDatabaseInterfaceTest, SearchesMatchTagTextLiterallyIgnoringAsciiCase)
     EXPECT_EQ(database_->getPhotoCountWithTag(std::nullopt), 2);
     EXPECT_EQ(database_->getVideoCountWithTag(std::nullopt), 1);
 
-    EXPECT_EQ(database_->getMediaWithTags({"hol", "100"}), IDList {1});
-    EXPECT_EQ(database_->getMediaWithTags({"hol", "'"}), IDList {});
+    EXPECT_EQ(database_->getMediaWithTags({ "hol", "100" }), IDList { 1 });
+    EXPECT_EQ(database_->getMediaWithTags({ "hol", "'" }), IDList {});
     EXPECT_FALSE(database_->getMediaWithTags({}));
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos;"), "3\n");
 }

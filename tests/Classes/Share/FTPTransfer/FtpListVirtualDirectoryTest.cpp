@@ -28,7 +28,8 @@ std::vector<std::string> lines(const std::string& listing)
 std::string columns(const std::string& line)
 {
     std::smatch match;
-    std::regex layout("([-d][-rwx]{9}) ([ 0-9]{5}) ([^ ]| .{10}[^ ]) ([^ ]| .{10}[^ ]) ([ 0-9]{10}) ([A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}) (.+)");
+    std::regex layout("([-d][-rwx]{9}) ([ 0-9]{5}) ([^ ]| .{10}[^ ]) ([^ ]| .{10}[^ ]) ([ 0-9]{10}) ([A-Z][a-z]{2} "
+                      "\\d{2} \\d{2}:\\d{2}) (.+)");
     if (!std::regex_match(line, match, layout) || match.length(3) != 12 || match.length(4) != 12)
         return "bad layout: " + line;
     auto trimmed = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
@@ -74,7 +75,8 @@ TEST_F(FtpListVirtualDirectoryTest, EachSharedMediumIsDescribedByItsOriginal)
 
     auto videos = lines(FtpListVirtualDirectory(documents / "Videos", library));
     ASSERT_EQ(videos.size(), 1u);
-    EXPECT_TRUE(std::regex_match(columns(videos[0]), std::regex("-[-rwx]{9} 1 " + std::to_string(library.video.size()) + " 3.mov")))
+    EXPECT_TRUE(std::regex_match(
+        columns(videos[0]), std::regex("-[-rwx]{9} 1 " + std::to_string(library.video.size()) + " 3.mov")))
         << videos[0];
 }
 

@@ -40,7 +40,8 @@ protected:
             return;
         EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 0; }, 10));
         // Sessions and their data sockets are let go on the turn after they close.
-        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return SharedLibraryFixture::openDescriptors() == descriptors; }, 5))
+        EXPECT_TRUE(
+            pelmo::test::runMainUntil([&] { return SharedLibraryFixture::openDescriptors() == descriptors; }, 5))
             << SharedLibraryFixture::openDescriptors() << " open, " << descriptors << " before";
         EXPECT_EQ(SharedLibraryFixture::snapshot(documents), before);
     }
@@ -57,8 +58,9 @@ protected:
         std::string script = "import ftplib, io, sys\n"
                              "ftp = ftplib.FTP()\n"
                              "ftp.connect('127.0.0.1', "
-            + port + ", timeout=10)\n"
-                     "ftp.login('someone', 'anything')\n"
+            + port
+            + ", timeout=10)\n"
+              "ftp.login('someone', 'anything')\n"
             + body + "\nftp.quit()\n";
         std::ofstream(home_.root() / "client.py") << script;
         CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "client.py").string() + " 2>&1");
@@ -107,12 +109,13 @@ for bad in ['..', '/Photos/1', 'Recordings', '/../Photos']:
     except ftplib.error_perm as error:
         print(error)
 )");
-    EXPECT_EQ(output, "/\n"
-                      "['Photos', 'Videos']\n"
-                      "250 OK. Current directory is /Photos/\n"
-                      "/Photos/\n"
-                      "['4.jpg', '1.jpg']\n"
-                      "2 -rw-r--r-- "
+    EXPECT_EQ(output,
+        "/\n"
+        "['Photos', 'Videos']\n"
+        "250 OK. Current directory is /Photos/\n"
+        "/Photos/\n"
+        "['4.jpg', '1.jpg']\n"
+        "2 -rw-r--r-- "
             + std::to_string(photo.size()) + " 1.jpg\n" + std::to_string(photo.size())
             + "\n"
               "250 CDUP command successful.\n"
@@ -146,7 +149,8 @@ for name in ['/Photos/2.jpg', '/Photos/01.jpg', '/Videos/1.jpg', '../PhotoLibrar
         std::ofstream(home_.root() / "expected", std::ios::binary) << bytes;
         return run("md5sum " + (home_.root() / "expected").string() + " | cut -c1-32").output;
     };
-    EXPECT_EQ(output, "226 Transfer complete.\n" + md5(photo) + "226 Transfer complete.\n" + md5(photo) + md5(video)
+    EXPECT_EQ(output,
+        "226 Transfer complete.\n" + md5(photo) + "226 Transfer complete.\n" + md5(photo) + md5(video)
             + "550 /Photos/2.jpg No such file or directory.\n"
               "550 /Photos/01.jpg No such file or directory.\n"
               "550 /Videos/1.jpg No such file or directory.\n"
@@ -179,7 +183,8 @@ TEST_F(FtpServerTest, HostileInputChangesNothingAndEveryFailureIsAnswered)
 {
     std::string script = R"(
 import socket, struct, time
-PORT = )" + port + R"(
+PORT = )"
+        + port + R"(
 def session():
     s = socket.create_connection(('127.0.0.1', PORT), timeout=5)
     f = s.makefile('rb')
@@ -262,7 +267,8 @@ print(f.read() == b'')
     std::ofstream(home_.root() / "hostile.py") << script;
     CommandResult result = run("timeout 60 /usr/bin/python3 " + (home_.root() / "hostile.py").string() + " 2>&1");
     EXPECT_EQ(result.output,
-        "['200 NOOP command successful.', '215 UNIX Type: L8 Version: ossvane 20080912', '257 \"/\" is the current directory.']\n"
+        "['200 NOOP command successful.', '215 UNIX Type: L8 Version: ossvane 20080912', '257 \"/\" is the current "
+        "directory.']\n"
         "200 NOOP command successful.\n"
         "[\"425 Can't open data connection.\"]\n"
         "501 Syntax error in parameters or arguments.\n"
@@ -309,9 +315,11 @@ TEST_F(FtpServerTest, ClientsBeyondTheCapAreTurnedAwayWithAReply)
     FtpServer::limits().maxSessions = 1;
     std::string script = R"(
 import socket
-first = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+first = socket.create_connection(('127.0.0.1', )"
+        + port + R"(), timeout=5)
 print(first.makefile('rb').readline().decode().rstrip())
-second = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+second = socket.create_connection(('127.0.0.1', )"
+        + port + R"(), timeout=5)
 print(second.makefile('rb').read().decode().rstrip())
 )";
     std::ofstream(home_.root() / "cap.py") << script;
@@ -326,7 +334,8 @@ TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)
     FtpServer::limits().passiveAcceptTimeout = 0.3;
     std::string script = R"(
 import socket, time
-s = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+s = socket.create_connection(('127.0.0.1', )"
+        + port + R"(), timeout=5)
 f = s.makefile('rb')
 f.readline()
 s.sendall(b'EPSV\r\n')
@@ -340,14 +349,16 @@ print(f.read() == b'', time.time() - start < 3)
     std::ofstream(home_.root() / "idle.py") << script;
     CommandResult result = run("timeout 20 /usr/bin/python3 " + (home_.root() / "idle.py").string() + " 2>&1");
     FtpServer::limits() = FtpServer::Limits();
-    EXPECT_EQ(result.output, "150 Opening ASCII mode data connection for '/bin/ls'.\n425 Can't open data connection.\nTrue True\n");
+    EXPECT_EQ(result.output,
+        "150 Opening ASCII mode data connection for '/bin/ls'.\n425 Can't open data connection.\nTrue True\n");
 }
 
 TEST_F(FtpServerTest, ActiveModeConnectsOnlyToTheClientWhateverAddressItNames)
 {
     std::string script = R"(
 import socket
-s = socket.create_connection(('127.0.0.1', )" + port + R"(), timeout=5)
+s = socket.create_connection(('127.0.0.1', )"
+        + port + R"(), timeout=5)
 f = s.makefile('rb')
 f.readline()
 listener = socket.socket()
@@ -366,7 +377,8 @@ print(f.readline().decode().rstrip())
 )";
     std::ofstream(home_.root() / "active.py") << script;
     CommandResult result = run("timeout 20 /usr/bin/python3 " + (home_.root() / "active.py").string() + " 2>&1");
-    EXPECT_EQ(result.output, "200 PORT command successful.\n127.0.0.1\n"
-                             "150 Opening ASCII mode data connection for '/bin/ls'.\n"
-                             "b'Photos\\r\\nVideos\\r\\n'\n226 Transfer complete.\n");
+    EXPECT_EQ(result.output,
+        "200 PORT command successful.\n127.0.0.1\n"
+        "150 Opening ASCII mode data connection for '/bin/ls'.\n"
+        "b'Photos\\r\\nVideos\\r\\n'\n226 Transfer complete.\n");
 }

@@ -91,7 +91,8 @@ TEST_F(HTTPConnectionTest, ServesAFileWithItsHeadAndMarksDownloadsAsAttachments)
     EXPECT_EQ(plain.headers["content-type"], "application/octet-stream");
     EXPECT_EQ(plain.headers["x-content-type-options"], "nosniff");
     EXPECT_TRUE(std::regex_match(plain.headers["date"],
-        std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT")))
+        std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+                   "\\d\\d:\\d\\d:\\d\\d GMT")))
         << plain.headers["date"];
     EXPECT_EQ(plain.headers.count("content-disposition"), 0u);
 
@@ -143,27 +144,31 @@ TEST_F(HTTPConnectionTest, AnswersByteRangesOfAThousandByteFile)
 
 TEST_F(HTTPConnectionTest, SeveralRangesGoOutAsMultipartByteranges)
 {
-    auto client = runCommandAsync("timeout 20 curl -s -r 0-9,20-29 -D - http://127.0.0.1:" + std::to_string(port) + "/file.bin");
+    auto client = runCommandAsync(
+        "timeout 20 curl -s -r 0-9,20-29 -D - http://127.0.0.1:" + std::to_string(port) + "/file.bin");
     CommandResult result = serveWhile(client);
     ASSERT_EQ(result.exitStatus, 0);
     std::string wire = result.output;
     HTTPReply reply = HTTPReply::parse(wire);
     EXPECT_EQ(reply.status, 206);
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(reply.headers["content-type"], match, std::regex("multipart/byteranges; boundary=(.+)")));
+    ASSERT_TRUE(
+        std::regex_search(reply.headers["content-type"], match, std::regex("multipart/byteranges; boundary=(.+)")));
     std::string boundary = match[1];
-    std::string expected = "\r\n--" + boundary + "\r\nContent-Range: bytes 0-9/1000\r\n\r\n" + file.substr(0, 10) + "\r\n--"
-        + boundary + "\r\nContent-Range: bytes 20-29/1000\r\n\r\n" + file.substr(20, 10) + "\r\n--" + boundary + "--\r\n";
+    std::string expected = "\r\n--" + boundary + "\r\nContent-Range: bytes 0-9/1000\r\n\r\n" + file.substr(0, 10)
+        + "\r\n--" + boundary + "\r\nContent-Range: bytes 20-29/1000\r\n\r\n" + file.substr(20, 10) + "\r\n--"
+        + boundary + "--\r\n";
     EXPECT_EQ(reply.body, expected);
     EXPECT_EQ(reply.headers["content-length"], std::to_string(expected.size()));
 }
 
 TEST_F(HTTPConnectionTest, KeepsTheConnectionAfterHeadNotFoundAndOldVersions)
 {
-    auto client = exchangeAsync(port, "HEAD /file.bin HTTP/1.1\r\n\r\n"
-                            "GET /file.bin HTTP/1.0\r\n\r\n"
-                            "GET /missing HTTP/1.1\r\n\r\n"
-                            "GET /file.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n",
+    auto client = exchangeAsync(port,
+        "HEAD /file.bin HTTP/1.1\r\n\r\n"
+        "GET /file.bin HTTP/1.0\r\n\r\n"
+        "GET /missing HTTP/1.1\r\n\r\n"
+        "GET /file.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n",
         1.0, [](const std::string& wire) { return wire.ends_with("abcde"); });
     RawReply raw = serveWhile(client);
     EXPECT_FALSE(raw.closedByPeer);
@@ -197,12 +202,14 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
         { "POST /file.bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400 },
         { "GET / HTTP/1.1\r\nBroken\r\n\r\n", 400 },
         { "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 0 },
-        { "GET / HTTP/1.1\r\n" + [] {
-              std::string lines;
-              for (int i = 0; i < 101; ++i)
-                  lines += "X: y\r\n";
-              return lines;
-          }() + "\r\n",
+        { "GET / HTTP/1.1\r\n" +
+                [] {
+                    std::string lines;
+                    for (int i = 0; i < 101; ++i)
+                        lines += "X: y\r\n";
+                    return lines;
+                }()
+                + "\r\n",
             0 },
     };
     for (const Case& testCase : cases) {
@@ -282,8 +289,8 @@ TEST_F(HTTPConnectionTest, ARawThumbnailGoesOutAsTheSameImageInBMPForm)
     writeFile(root / "1" / "thumbnail.raw", raw);
     writeFile(root / "2" / "thumbnail.raw", "too short");
     fs::path bmp = home_.root() / "thumbnail.bmp";
-    auto client = runCommandAsync("timeout 20 curl -s -D - -o " + bmp.string() + " http://127.0.0.1:" + std::to_string(port)
-        + "/1/thumbnail.raw");
+    auto client = runCommandAsync("timeout 20 curl -s -D - -o " + bmp.string()
+        + " http://127.0.0.1:" + std::to_string(port) + "/1/thumbnail.raw");
     std::string head = serveWhile(client).output;
     EXPECT_NE(head.find("Content-Length: 49206\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("Content-Type: image/bmp\r\n"), std::string::npos) << head;

@@ -41,15 +41,16 @@ protected:
         ASSERT_TRUE(started);
         port = *started;
         url = "http://127.0.0.1:" + std::to_string(port);
-        uploads = platform::NotificationCenter::defaultCenter().addObserver("NewFileUploaded", nullptr,
-            [this](const auto&) { ++uploadNotices; });
+        uploads = platform::NotificationCenter::defaultCenter().addObserver(
+            "NewFileUploaded", nullptr, [this](const auto&) { ++uploadNotices; });
         descriptors = SharedLibraryFixture::openDescriptors();
         before = SharedLibraryFixture::snapshot(documents);
     }
 
     void TearDown() override
     {
-        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return SharedLibraryFixture::openDescriptors() == descriptors; }, 5));
+        EXPECT_TRUE(
+            pelmo::test::runMainUntil([&] { return SharedLibraryFixture::openDescriptors() == descriptors; }, 5));
         servers->stopWebServer();
     }
 
@@ -72,8 +73,8 @@ protected:
     {
         fs::path local = home_.root() / "upload.bin";
         SharedLibraryFixture::write(local, content);
-        CommandResult result = run("timeout 20 curl -s -o /dev/null -w '%{http_code}' " + extra + " -F 'file=@" + local.string()
-            + ";filename=\"" + fileName + "\"' " + url + "/photos");
+        CommandResult result = run("timeout 20 curl -s -o /dev/null -w '%{http_code}' " + extra + " -F 'file=@"
+            + local.string() + ";filename=\"" + fileName + "\"' " + url + "/photos");
         return std::atoi(result.output.c_str());
     }
 
@@ -114,8 +115,10 @@ TEST_F(VKHTTPConnectionTest, PagesListTheSharedMediaWithTheirCells)
     EXPECT_EQ(root.body, photos.body);
     EXPECT_EQ(count(photos.body, "<div class=\"cell\">"), 2);
     EXPECT_NE(photos.body.find("<div id=\"navrt\">2 Photos Total</div>"), std::string::npos);
-    std::size_t portrait = photos.body.find("<div class=\"image\"><img src=\"Photos/4/thumbnail.raw\" width=\"125\" height=\"167\"");
-    std::size_t landscape = photos.body.find("<div class=\"image1\"><img src=\"Photos/1/thumbnail.raw\" width=\"125\" height=\"94\"");
+    std::size_t portrait = photos.body.find(
+        "<div class=\"image\"><img src=\"Photos/4/thumbnail.raw\" width=\"125\" height=\"167\"");
+    std::size_t landscape = photos.body.find(
+        "<div class=\"image1\"><img src=\"Photos/1/thumbnail.raw\" width=\"125\" height=\"94\"");
     EXPECT_NE(portrait, std::string::npos);
     EXPECT_NE(landscape, std::string::npos);
     EXPECT_LT(portrait, landscape);
@@ -126,13 +129,15 @@ TEST_F(VKHTTPConnectionTest, PagesListTheSharedMediaWithTheirCells)
     EXPECT_NE(videos.body.find("1 Videos Total"), std::string::npos);
     EXPECT_NE(videos.body.find("<br />02:05, 3.00 MB<br />"), std::string::npos);
     EXPECT_NE(videos.body.find("WiFi/Images/Play.png"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(videos.body, std::regex("<p>(Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d{1,2} [A-Z][a-z]{2}, \\d{1,2}:\\d{1,2} (AM|PM)<br />")));
+    EXPECT_TRUE(std::regex_search(videos.body,
+        std::regex("<p>(Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d{1,2} [A-Z][a-z]{2}, \\d{1,2}:\\d{1,2} (AM|PM)<br />")));
 
     fs::path page = home_.root() / "page.xhtml";
     SharedLibraryFixture::write(page, photos.body);
-    EXPECT_EQ(run("/usr/bin/python3 -c \"import xml.dom.minidom, sys; xml.dom.minidom.parse(sys.argv[1]); print('ok')\" "
-                  + page.string() + " 2>&1")
-                  .output,
+    EXPECT_EQ(
+        run("/usr/bin/python3 -c \"import xml.dom.minidom, sys; xml.dom.minidom.parse(sys.argv[1]); print('ok')\" "
+            + page.string() + " 2>&1")
+            .output,
         "ok\n");
 }
 
@@ -226,7 +231,8 @@ TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
         EXPECT_EQ(HTTPReply::parse(wire).status, body.status) << body.body;
     }
     auto elsewhere = exchangeAsync(port,
-        "POST /notes.txt HTTP/1.1\r\nContent-Length: 70\r\n\r\n--b\r\nContent-Disposition: form-data; filename=\"new.txt\"\r\n\r\nx\r\n--b--\r\n",
+        "POST /notes.txt HTTP/1.1\r\nContent-Length: 70\r\n\r\n--b\r\nContent-Disposition: form-data; "
+        "filename=\"new.txt\"\r\n\r\nx\r\n--b--\r\n",
         10, [](const std::string& wire) { return HTTPReply::complete(wire); });
     std::string wire = serveWhile(elsewhere).bytes;
     EXPECT_EQ(HTTPReply::parse(wire).status, 405);
@@ -238,7 +244,8 @@ TEST_F(VKHTTPConnectionTest, DroppedAndIdleClientsAreLetGo)
 {
     std::string script = R"(
 import socket, struct, time
-PORT = )" + std::to_string(port) + R"(
+PORT = )"
+        + std::to_string(port) + R"(
 gone = socket.socket()
 gone.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
 gone.connect(('127.0.0.1', PORT))
@@ -279,11 +286,13 @@ TEST_F(VKHTTPConnectionTest, ABrowserShowsThePhotosPageWithEverythingItAsksFor)
     EXPECT_EQ(references, 17);
 
     fs::path shot = home_.root() / "photos.png";
-    CommandResult browser = run("timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-                                "--disable-background-networking --disable-component-update --disable-sync --hide-scrollbars "
-                                "--user-data-dir="
+    CommandResult browser = run(
+        "timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync --hide-scrollbars "
+        "--user-data-dir="
         + (home_.root() / "chromium").string() + " --window-size=1000,700 --screenshot=" + shot.string() + " " + url
-        + "/photos >/dev/null 2>&1; /usr/bin/python3 -c \"from PIL import Image; import sys; i = Image.open(sys.argv[1]).convert('RGB'); "
+        + "/photos >/dev/null 2>&1; /usr/bin/python3 -c \"from PIL import Image; import sys; i = "
+          "Image.open(sys.argv[1]).convert('RGB'); "
           "print(i.size, len(set(i.getdata())) > 50)\" "
         + shot.string());
     EXPECT_EQ(browser.output, "(1000, 700) True\n");

@@ -55,8 +55,8 @@ TEST_F(VKLibrarySharedMediaTest, ShowsSavedUnlockedMediaOfTheStoreToBothServers)
     ASSERT_TRUE(web && ftp);
     std::string http = "http://127.0.0.1:" + std::to_string(*web);
     auto client = runCommandAsync("for path in /photos Photos/" + std::to_string(landscape) + "/original.jpg Photos/"
-        + std::to_string(locked) + "/original.jpg; do timeout 10 curl -s -o /dev/null -w '%{http_code} ' " + http + "/$path; done; "
-        + "timeout 10 curl -s -l ftp://127.0.0.1:" + std::to_string(*ftp) + "/Photos/");
+        + std::to_string(locked) + "/original.jpg; do timeout 10 curl -s -o /dev/null -w '%{http_code} ' " + http
+        + "/$path; done; " + "timeout 10 curl -s -l ftp://127.0.0.1:" + std::to_string(*ftp) + "/Photos/");
     std::string expected = "200 200 404 " + std::to_string(portrait) + ".jpg\n" + std::to_string(landscape) + ".jpg\n";
     EXPECT_EQ(serveWhile(client).output, expected);
     servers->stopWebServer();

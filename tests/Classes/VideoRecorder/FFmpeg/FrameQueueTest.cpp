@@ -13,8 +13,7 @@
 namespace {
 
 // Spins (yielding) until the predicate holds; false after a generous watchdog.
-template <typename Predicate>
-bool eventually(Predicate predicate)
+template <typename Predicate> bool eventually(Predicate predicate)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!predicate()) {
@@ -25,11 +24,11 @@ bool eventually(Predicate predicate)
     return true;
 }
 
-const FrameGeometry kGeometry{8, 4, 8, 4, 0, false, false};
+const FrameGeometry kGeometry { 8, 4, 8, 4, 0, false, false };
 
 FrameQueue::Settings settings(bool keepsLag)
 {
-    return {kGeometry, false, keepsLag, 2};
+    return { kGeometry, false, keepsLag, 2 };
 }
 
 // A frame whose every byte carries its number, so that a mix-up shows.
@@ -102,7 +101,7 @@ TEST(FrameQueue, StreamEndsAsSoonAsADoneRecordingHasNothingPending)
 // A reader that has caught up waits for the next frame; one that keeps lag until three are pending.
 TEST(FrameQueue, ReaderWaitsUntilEnoughFramesArePending)
 {
-    for (const auto& [keepsLag, needed] : {std::pair{false, 1}, {true, 3}}) {
+    for (const auto& [keepsLag, needed] : { std::pair { false, 1 }, { true, 3 } }) {
         FrameQueue queue;
         queue.reset(settings(keepsLag));
         Reader reader(queue);
@@ -154,8 +153,8 @@ TEST(FrameQueue, StreamPositionsFollowTheRepeatCounts)
     FrameQueue queue;
     queue.reset(settings(false));
     const int frameSize = kGeometry.frameSize();
-    const int repeats[] = {0, 2, 0, -3, 0};
-    const std::int64_t expected[] = {0, 1, 4, 5, 3};
+    const int repeats[] = { 0, 2, 0, -3, 0 };
+    const std::int64_t expected[] = { 0, 1, 4, 5, 3 };
     for (int repeat : repeats)
         ASSERT_TRUE(queue.publish(numberedFrame(queue, 0), repeat));
     queue.resetStreamPosition();
@@ -240,9 +239,9 @@ TEST(FrameQueue, StoppedReaderReturnsWithoutAFrame)
 
 TEST(FrameQueue, ReaderConvertsGrabsTheProducerLeftToIt)
 {
-    const FrameGeometry geometry{8, 4, 4, 2, 6, true, false};
+    const FrameGeometry geometry { 8, 4, 4, 2, 6, true, false };
     FrameQueue queue;
-    queue.reset({geometry, true, false, 2});
+    queue.reset({ geometry, true, false, 2 });
     std::vector<std::uint8_t> pixels(8 * 4 * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<std::uint8_t>(i * 37);
@@ -264,8 +263,12 @@ TEST(FrameQueue, ConversionPlacement)
         bool doubleScale, readerMayConvert, recordsVideo, byProducer;
     };
     const Case cases[] = {
-        {true, false, true, false},  {true, true, true, false},   {false, false, false, true},
-        {false, false, true, true},  {false, true, true, true},   {false, true, false, false},
+        { true, false, true, false },
+        { true, true, true, false },
+        { false, false, false, true },
+        { false, false, true, true },
+        { false, true, true, true },
+        { false, true, false, false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameQueue::conversionByProducer(c.doubleScale, c.readerMayConvert, c.recordsVideo), c.byProducer)
@@ -326,8 +329,8 @@ TEST(FrameTiming, RepeatCountsRealignTheStreamAtEachCheckpoint)
     };
     // 8 frames a second (times exact in binary): the first frame's checkpoint time of -1.0 gives it
     // a repeat of -9; each later checkpoint brings the next frame's stamp to the previous checkpoint.
-    const Step steps[] = {{0.0, -9, -8},  {0.0625, 0, -7}, {0.125, 6, 0}, {0.1875, 0, 1},
-                          {0.25, -1, 1},  {0.5, 0, 2},     {1.0, 1, 4}};
+    const Step steps[] = { { 0.0, -9, -8 }, { 0.0625, 0, -7 }, { 0.125, 6, 0 }, { 0.1875, 0, 1 }, { 0.25, -1, 1 },
+        { 0.5, 0, 2 }, { 1.0, 1, 4 } };
     FrameTiming timing;
     timing.reset();
     for (const Step& step : steps) {

@@ -14,7 +14,7 @@ namespace movies {
 void queueFlatFrames(int width, int height, const std::vector<FlatFrame>& frames)
 {
     FrameQueue& queue = FrameQueue::shared();
-    queue.reset({{width, height, width, height, 0, false, false}, false, false, 2});
+    queue.reset({ { width, height, width, height, 0, false, false }, false, false, 2 });
     for (const FlatFrame& flat : frames) {
         FrameBuffer frame = queue.makeBuffer();
         std::memset(frame.data(), flat.luma, width * height);
@@ -31,23 +31,23 @@ std::filesystem::path recorderInput(const std::filesystem::path& folder)
     return path;
 }
 
-int encodeFlatMovie(const std::filesystem::path& movie, int width, int height, int frameRate,
-                    const std::vector<FlatFrame>& frames)
+int encodeFlatMovie(
+    const std::filesystem::path& movie, int width, int height, int frameRate, const std::vector<FlatFrame>& frames)
 {
     queueFlatFrames(width, height, frames);
     return runTranscoder(
         transcoderEncodeArguments(width, height, frameRate, recorderInput(movie.parent_path()), movie.string()));
 }
 
-std::map<std::string, std::string> probe(const std::filesystem::path& file, const std::string& stream,
-                                         const std::string& entries)
+std::map<std::string, std::string> probe(
+    const std::filesystem::path& file, const std::string& stream, const std::string& entries)
 {
-    std::vector<std::string> command{"ffprobe", "-v", "error"};
+    std::vector<std::string> command { "ffprobe", "-v", "error" };
     if (!stream.empty())
-        command.insert(command.end(), {"-select_streams", stream, "-show_entries", "stream=" + entries});
+        command.insert(command.end(), { "-select_streams", stream, "-show_entries", "stream=" + entries });
     else
-        command.insert(command.end(), {"-show_entries", "format=" + entries});
-    command.insert(command.end(), {"-of", "default=noprint_wrappers=1", file.string()});
+        command.insert(command.end(), { "-show_entries", "format=" + entries });
+    command.insert(command.end(), { "-of", "default=noprint_wrappers=1", file.string() });
     std::map<std::string, std::string> values;
     std::istringstream lines(pelmo::test::runProgram(command).value_or(""));
     for (std::string line; std::getline(lines, line);)
@@ -56,14 +56,14 @@ std::map<std::string, std::string> probe(const std::filesystem::path& file, cons
     return values;
 }
 
-std::vector<std::string> probePackets(const std::filesystem::path& file, const std::string& stream,
-                                      const std::string& entries)
+std::vector<std::string> probePackets(
+    const std::filesystem::path& file, const std::string& stream, const std::string& entries)
 {
     std::vector<std::string> packets;
-    std::istringstream lines(pelmo::test::runProgram({"ffprobe", "-v", "error", "-select_streams", stream,
-                                                      "-show_entries", "packet=" + entries, "-of", "csv=p=0",
-                                                      file.string()})
-                                 .value_or(""));
+    std::istringstream lines(
+        pelmo::test::runProgram({ "ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                    "packet=" + entries, "-of", "csv=p=0", file.string() })
+            .value_or(""));
     for (std::string line; std::getline(lines, line);)
         packets.push_back(line);
     return packets;
@@ -71,8 +71,9 @@ std::vector<std::string> probePackets(const std::filesystem::path& file, const s
 
 std::vector<int> frameLumas(const std::filesystem::path& movie, int width, int height)
 {
-    const std::string frames = pelmo::test::runProgram({"ffmpeg", "-v", "error", "-i", movie.string(), "-fps_mode",
-                                                        "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"})
+    const std::string frames = pelmo::test::runProgram(
+        { "ffmpeg", "-v", "error", "-i", movie.string(), "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
+            "yuv420p", "-" })
                                    .value_or("");
     std::vector<int> lumas;
     const std::size_t lumaBytes = static_cast<std::size_t>(width) * height;
@@ -84,8 +85,8 @@ std::vector<int> frameLumas(const std::filesystem::path& movie, int width, int h
 std::vector<std::string> packetDigests(const std::filesystem::path& movie, const std::string& stream)
 {
     std::vector<std::string> digests;
-    std::istringstream lines(pelmo::test::runProgram({"ffmpeg", "-v", "error", "-i", movie.string(), "-map",
-                                                      "0:" + stream, "-c", "copy", "-f", "framemd5", "-"})
+    std::istringstream lines(pelmo::test::runProgram(
+        { "ffmpeg", "-v", "error", "-i", movie.string(), "-map", "0:" + stream, "-c", "copy", "-f", "framemd5", "-" })
                                  .value_or(""));
     // Keep only the digest column: time stamps may be rescaled by another container.
     for (std::string line; std::getline(lines, line);)
@@ -96,14 +97,14 @@ std::vector<std::string> packetDigests(const std::filesystem::path& movie, const
 
 std::string decodedAudioDigest(const std::filesystem::path& file)
 {
-    return pelmo::test::runProgram({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a", "-c:a", "pcm_s16le",
-                                    "-f", "md5", "-"})
+    return pelmo::test::runProgram(
+        { "ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a", "-c:a", "pcm_s16le", "-f", "md5", "-" })
         .value_or("");
 }
 
 bool ffmpeg(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command{"ffmpeg", "-v", "error", "-y"};
+    std::vector<std::string> command { "ffmpeg", "-v", "error", "-y" };
     command.insert(command.end(), arguments.begin(), arguments.end());
     return pelmo::test::runProgram(command).has_value();
 }

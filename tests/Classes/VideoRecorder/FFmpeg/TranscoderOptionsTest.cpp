@@ -1,8 +1,8 @@
+#include "Classes/VideoRecorder/FFmpeg/TranscoderOptions.h"
 #include "Classes/VideoRecorder/FFmpeg/FrameRateSync.h"
 #include "Classes/VideoRecorder/FFmpeg/RecorderInput.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderArguments.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderDriver.h"
-#include "Classes/VideoRecorder/FFmpeg/TranscoderOptions.h"
 #include "Support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +15,21 @@ using Outcome = TranscoderOptions::Outcome;
 
 TEST(TranscoderOptions, TableHoldsEveryClassicOptionAndEachParsesWithItsArity)
 {
-    const std::vector<std::string> names{
-        "L", "h", "?", "help", "-help", "version", "formats", "codecs", "bsfs", "protocols", "filters", "pix_fmts",
-        "loglevel", "f", "i", "y", "map", "map_meta_data", "t", "fs", "ss", "itsoffset", "itsscale", "timestamp",
-        "metadata", "dframes", "benchmark", "dump", "hex", "re", "loop_input", "loop_output", "v", "target",
-        "threads", "vsync", "async", "adrift_threshold", "vglobal", "copyts", "shortest", "dts_delta_threshold",
-        "programid", "xerror", "copyinkf", "b", "vb", "vframes", "r", "s", "aspect", "pix_fmt", "croptop",
-        "cropbottom", "cropleft", "cropright", "padtop", "padbottom", "padleft", "padright", "padcolor", "intra",
-        "vn", "vdt", "qscale", "rc_override", "vcodec", "me_threshold", "sameq", "pass", "passlogfile",
-        "deinterlace", "psnr", "vstats", "vstats_file", "intra_matrix", "inter_matrix", "top", "dc", "vtag",
-        "newvideo", "vlang", "qphist", "force_fps", "ab", "aframes", "aq", "ar", "ac", "an", "acodec", "atag", "vol",
-        "newaudio", "alang", "sample_fmt", "sn", "scodec", "newsubtitle", "slang", "stag", "vc", "tvstd", "isync",
-        "muxdelay", "muxpreload", "absf", "vbsf", "sbsf", "apre", "vpre", "spre", "fpre", "default"};
-    const std::set<std::string> withoutArgument{
-        "L", "h", "?", "help", "-help", "version", "formats", "codecs", "bsfs", "protocols", "filters", "pix_fmts",
-        "y", "benchmark", "dump", "hex", "re", "loop_input", "copyts", "shortest", "xerror", "copyinkf", "intra", "vn",
-        "sameq", "deinterlace", "psnr", "vstats", "newvideo", "qphist", "force_fps", "an", "newaudio", "sn",
-        "newsubtitle", "isync"};
+    const std::vector<std::string> names { "L", "h", "?", "help", "-help", "version", "formats", "codecs", "bsfs",
+        "protocols", "filters", "pix_fmts", "loglevel", "f", "i", "y", "map", "map_meta_data", "t", "fs", "ss",
+        "itsoffset", "itsscale", "timestamp", "metadata", "dframes", "benchmark", "dump", "hex", "re", "loop_input",
+        "loop_output", "v", "target", "threads", "vsync", "async", "adrift_threshold", "vglobal", "copyts", "shortest",
+        "dts_delta_threshold", "programid", "xerror", "copyinkf", "b", "vb", "vframes", "r", "s", "aspect", "pix_fmt",
+        "croptop", "cropbottom", "cropleft", "cropright", "padtop", "padbottom", "padleft", "padright", "padcolor",
+        "intra", "vn", "vdt", "qscale", "rc_override", "vcodec", "me_threshold", "sameq", "pass", "passlogfile",
+        "deinterlace", "psnr", "vstats", "vstats_file", "intra_matrix", "inter_matrix", "top", "dc", "vtag", "newvideo",
+        "vlang", "qphist", "force_fps", "ab", "aframes", "aq", "ar", "ac", "an", "acodec", "atag", "vol", "newaudio",
+        "alang", "sample_fmt", "sn", "scodec", "newsubtitle", "slang", "stag", "vc", "tvstd", "isync", "muxdelay",
+        "muxpreload", "absf", "vbsf", "sbsf", "apre", "vpre", "spre", "fpre", "default" };
+    const std::set<std::string> withoutArgument { "L", "h", "?", "help", "-help", "version", "formats", "codecs",
+        "bsfs", "protocols", "filters", "pix_fmts", "y", "benchmark", "dump", "hex", "re", "loop_input", "copyts",
+        "shortest", "xerror", "copyinkf", "intra", "vn", "sameq", "deinterlace", "psnr", "vstats", "newvideo", "qphist",
+        "force_fps", "an", "newaudio", "sn", "newsubtitle", "isync" };
 
     const auto table = TranscoderOptions::table();
     ASSERT_EQ(table.size(), names.size());
@@ -41,7 +39,7 @@ TEST(TranscoderOptions, TableHoldsEveryClassicOptionAndEachParsesWithItsArity)
         const bool takesArgument = !withoutArgument.count(names[i]);
         EXPECT_EQ((entry.flags & TranscoderOptions::TakesArgument) != 0, takesArgument) << names[i];
         pelmo::test::ConsoleCapture quiet;
-        runTranscoder({"-" + names[i]});
+        runTranscoder({ "-" + names[i] });
         EXPECT_EQ(transcoderLastError().find("missing argument") == 0, takesArgument) << names[i];
     }
 }
@@ -64,7 +62,7 @@ TEST(TranscoderOptions, SettingsApplyToTheFileTheyPrecede)
     EXPECT_EQ(movie.quantiser, 2);
     EXPECT_TRUE(movie.intraOnly);
     EXPECT_EQ(movie.videoBitRate, 1500000);
-    EXPECT_EQ(movie.codecOptions, (TranscodeNamedOptions{{"dct", "fastint"}, {"idct", "auto"}}));
+    EXPECT_EQ(movie.codecOptions, (TranscodeNamedOptions { { "dct", "fastint" }, { "idct", "auto" } }));
 
     const auto merge = TranscoderOptions::parse(transcoderMergeArguments("s.wav", "o.mov", "n.mov"));
     ASSERT_EQ(merge.outcome, Outcome::Transcode);
@@ -83,7 +81,7 @@ TEST(TranscoderOptions, SettingsApplyToTheFileTheyPrecede)
 
     // Formats and codec choices go to the next file only; the others hold for later outputs.
     const auto two = TranscoderOptions::parse(
-        {"-f", "mov", "-i", "a", "-f", "mp4", "-vcodec", "copy", "-vframes", "3", "x.mov", "y.mov"});
+        { "-f", "mov", "-i", "a", "-f", "mp4", "-vcodec", "copy", "-vframes", "3", "x.mov", "y.mov" });
     ASSERT_EQ(two.outcome, Outcome::Transcode);
     EXPECT_EQ(two.job.inputs[0].format, "mov");
     EXPECT_EQ(two.job.outputs[0].format, "mp4");
@@ -101,21 +99,21 @@ TEST(TranscoderOptions, OutcomesOfUnusualVectors)
         Outcome outcome;
     };
     const Case cases[] = {
-        {{}, Outcome::Usage},
-        {{"-h"}, Outcome::Answered},
-        {{"-L"}, Outcome::Answered},
-        {{"-version", "-nosuch"}, Outcome::Answered},
-        {{"-i", "a.mov"}, Outcome::Failed},
-        {{"out.mov"}, Outcome::Failed},
-        {{"-nosuch", "1", "-i", "a", "b"}, Outcome::Failed},
-        {{"-formats"}, Outcome::Failed},
-        {{"-qscale", "0", "-i", "a", "b"}, Outcome::Failed},
-        {{"-b", "fast", "-i", "a", "b"}, Outcome::Failed},
-        {{"-r", "ntsc", "-i", "a", "b"}, Outcome::Transcode},
-        {{"-s", "vga", "-i", "a", "b"}, Outcome::Transcode},
-        {{"-movflags", "faststart", "-i", "a", "b"}, Outcome::Failed},
-        {{"-fflags", "+genpts", "-i", "a", "b"}, Outcome::Transcode},
-        {{"-i", "-", "b"}, Outcome::Transcode},
+        { {}, Outcome::Usage },
+        { { "-h" }, Outcome::Answered },
+        { { "-L" }, Outcome::Answered },
+        { { "-version", "-nosuch" }, Outcome::Answered },
+        { { "-i", "a.mov" }, Outcome::Failed },
+        { { "out.mov" }, Outcome::Failed },
+        { { "-nosuch", "1", "-i", "a", "b" }, Outcome::Failed },
+        { { "-formats" }, Outcome::Failed },
+        { { "-qscale", "0", "-i", "a", "b" }, Outcome::Failed },
+        { { "-b", "fast", "-i", "a", "b" }, Outcome::Failed },
+        { { "-r", "ntsc", "-i", "a", "b" }, Outcome::Transcode },
+        { { "-s", "vga", "-i", "a", "b" }, Outcome::Transcode },
+        { { "-movflags", "faststart", "-i", "a", "b" }, Outcome::Failed },
+        { { "-fflags", "+genpts", "-i", "a", "b" }, Outcome::Transcode },
+        { { "-i", "-", "b" }, Outcome::Transcode },
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -131,16 +129,16 @@ TEST(TranscoderOptions, OutcomesOfUnusualVectors)
 TEST(TranscoderOptions, RecorderInputIsRecognisedByTheFileName)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"/home/Documents/Recordings/img.rgb", true},
-        {"img.rgb", true},
-        {"/home/john.doe/Documents/Recordings/img.rgb", true},
-        {"/a.b/img.rgb", true},
-        {"/r/img.rgb2", false},
-        {"/r/img.yuv", false},
-        {"/r/img.x.rgb", false},
-        {"/r/img", false},
-        {"/r.rgb/img", false},
-        {"/r/.rgb", true},
+        { "/home/Documents/Recordings/img.rgb", true },
+        { "img.rgb", true },
+        { "/home/john.doe/Documents/Recordings/img.rgb", true },
+        { "/a.b/img.rgb", true },
+        { "/r/img.rgb2", false },
+        { "/r/img.yuv", false },
+        { "/r/img.x.rgb", false },
+        { "/r/img", false },
+        { "/r.rgb/img", false },
+        { "/r/.rgb", true },
     };
     for (const auto& [path, recognised] : cases)
         EXPECT_EQ(RecorderInput::isRecorderInputPath(path), recognised) << path;
@@ -148,8 +146,8 @@ TEST(TranscoderOptions, RecorderInputIsRecognisedByTheFileName)
 
 TEST(TranscoderOptions, ConstantRateRuleDropsLateFramesAndRepeatsEarlyOnes)
 {
-    const std::pair<double, int> cases[] = {{-5.0, 0}, {-1.2, 0}, {-1.1, 1}, {-0.6, 1}, {0.0, 1}, {1.1, 1},
-                                            {1.2, 1},  {1.6, 2},  {2.5, 2},  {3.5, 4},  {7.0, 7}};
+    const std::pair<double, int> cases[] = { { -5.0, 0 }, { -1.2, 0 }, { -1.1, 1 }, { -0.6, 1 }, { 0.0, 1 }, { 1.1, 1 },
+        { 1.2, 1 }, { 1.6, 2 }, { 2.5, 2 }, { 3.5, 4 }, { 7.0, 7 } };
     for (const auto& [delta, copies] : cases)
         EXPECT_EQ(constantRateCopies(delta), copies) << delta;
 }
@@ -157,16 +155,16 @@ TEST(TranscoderOptions, ConstantRateRuleDropsLateFramesAndRepeatsEarlyOnes)
 TEST(TranscoderOptions, RecorderVectorsAreExact)
 {
     EXPECT_EQ(transcoderEncodeArguments(400, 320, 15, "/d/Recordings/img.rgb", "/d/Videos/7/original.mov"),
-              (std::vector<std::string>{"-pix_fmt", "yuv420p", "-s", "400x320", "-r", "15", "-sameq", "-intra", "-b",
-                                        "1500k", "-dct", "fastint", "-idct", "auto", "-i", "/d/Recordings/img.rgb",
-                                        "-s", "400x320", "/d/Videos/7/original.mov"}));
-    EXPECT_EQ(transcoderMergeArguments("/d/Recordings/sound.wav", "/d/Videos/7/original.mov",
-                                       "/d/Videos/7/newVideoPath.mov"),
-              (std::vector<std::string>{"-vcodec", "copy", "-acodec", "copy", "-i", "/d/Recordings/sound.wav", "-i",
-                                        "/d/Videos/7/original.mov", "/d/Videos/7/newVideoPath.mov"}));
+        (std::vector<std::string> { "-pix_fmt", "yuv420p", "-s", "400x320", "-r", "15", "-sameq", "-intra", "-b",
+            "1500k", "-dct", "fastint", "-idct", "auto", "-i", "/d/Recordings/img.rgb", "-s", "400x320",
+            "/d/Videos/7/original.mov" }));
+    EXPECT_EQ(
+        transcoderMergeArguments("/d/Recordings/sound.wav", "/d/Videos/7/original.mov", "/d/Videos/7/newVideoPath.mov"),
+        (std::vector<std::string> { "-vcodec", "copy", "-acodec", "copy", "-i", "/d/Recordings/sound.wav", "-i",
+            "/d/Videos/7/original.mov", "/d/Videos/7/newVideoPath.mov" }));
     EXPECT_EQ(transcoderFirstFrameArguments("/t/video.mov", "/d/FirstFramePNG.png"),
-              (std::vector<std::string>{"-i", "/t/video.mov", "-r", "1", "-vframes", "1", "-s", "639x480",
-                                        "/d/FirstFramePNG.png"}));
+        (std::vector<std::string> {
+            "-i", "/t/video.mov", "-r", "1", "-vframes", "1", "-s", "639x480", "/d/FirstFramePNG.png" }));
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(AudioRecorderTest, RecordsSixteenKilohertzMonoPcmIntoACafFileAcrossAPause
     // The sound goes on where it stopped: nothing is lost or doubled around the pauses.
     for (std::size_t i = 0; i < frames; ++i)
         ASSERT_EQ(caf->samples[i], pelmo::test::rampSample(static_cast<int>(i))) << i;
-    const auto info = pelmo::test::runProgram({"sndfile-info", path.string()});
+    const auto info = pelmo::test::runProgram({ "sndfile-info", path.string() });
     ASSERT_TRUE(info);
     EXPECT_NE(info->find("Frames      : " + std::to_string(frames) + "\n"), std::string::npos) << *info;
 }
