@@ -127,6 +127,8 @@ bool AsyncSocket::openAcceptor(
 
 void AsyncSocket::acceptNext(asio::ip::tcp::acceptor& acceptor)
 {
+    if (acceptingPaused_)
+        return;
     acceptor.async_accept([self = shared_from_this(), &acceptor](std::error_code error, asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor.is_open())
             return;
@@ -162,6 +164,27 @@ void AsyncSocket::adoptAccepted(asio::ip::tcp::socket socket)
         if (accepted->socket_.is_open())
             accepted->didConnect();
     });
+}
+
+void AsyncSocket::pauseAccepting()
+{
+    if (acceptingPaused_)
+        return;
+    acceptingPaused_ = true;
+    std::error_code ignored;
+    acceptor4_.cancel(ignored);
+    acceptor6_.cancel(ignored);
+}
+
+void AsyncSocket::resumeAccepting()
+{
+    if (!acceptingPaused_)
+        return;
+    acceptingPaused_ = false;
+    if (acceptor4_.is_open())
+        acceptNext(acceptor4_);
+    if (acceptor6_.is_open())
+        acceptNext(acceptor6_);
 }
 
 bool AsyncSocket::connectTo(
@@ -477,6 +500,7 @@ void AsyncSocket::close()
     writeInFlight_ = false;
     closingAfterWrites_ = false;
     refusesNewRequests_ = false;
+    acceptingPaused_ = false;
     writes_.clear();
     readTimer_.cancel();
     writeTimer_.cancel();
@@ -490,6 +514,23 @@ void AsyncSocket::close()
                 self->delegate_->socketDidDisconnect(*self);
         });
     }
+}
+
+std::optional<AsyncSocket::WriteProgress> AsyncSocket::currentWriteProgress() const
+{
+    if (writes_.empty())
+        return std::nullopt;
+    const WritePacket& current = writes_.front();
+    return WriteProgress { current.tag, current.done, current.total() };
+}
+
+int AsyncSocket::nativeHandle()
+{
+    if (socket_.is_open())
+        return socket_.native_handle();
+    if (acceptor4_.is_open())
+        return acceptor4_.native_handle();
+    return acceptor6_.is_open() ? acceptor6_.native_handle() : -1;
 }
 
 bool AsyncSocket::isIPv6() const

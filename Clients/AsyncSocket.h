@@ -63,6 +63,10 @@ public:
     [[nodiscard]] bool acceptOn(const std::string& address, std::uint16_t port, std::error_code& error);
     [[nodiscard]] bool connectTo(
         const asio::ip::address& address, std::uint16_t port, double timeoutSeconds, std::error_code& error);
+    // A listening socket stops taking connections: new clients wait in the system's backlog
+    // until accepting resumes.
+    void pauseAccepting();
+    void resumeAccepting();
 
     // Reads are delivered while reading is on; the time-out is the longest the peer may send
     // nothing (negative: for ever). Calling it again sets a new time-out.
@@ -78,6 +82,13 @@ public:
     void write(Bytes bytes, Bytes more, double timeoutSeconds, long tag);
     void writeFile(FileRegion region, double timeoutSeconds, long tag);
     std::size_t pendingWriteCount() const { return writes_.size(); }
+    struct WriteProgress {
+        long tag = 0;
+        std::uint64_t done = 0;
+        std::uint64_t total = 0;
+    };
+    // The write going out now; none when no write is queued.
+    std::optional<WriteProgress> currentWriteProgress() const;
 
     void disconnect();
     // Takes no further reads or writes and closes once every queued write has gone out.
@@ -91,6 +102,9 @@ public:
     std::string connectedHost() const;
     std::uint16_t connectedPort() const;
     std::optional<asio::ip::address> connectedAddress() const;
+    // The system's handle of the connection, or of the listening socket (IPv4 first); -1 when
+    // there is none.
+    int nativeHandle();
 
     // Used by `create` and by accepting; make sockets through `create`.
     explicit AsyncSocket(asio::io_context& context, Delegate* delegate);
@@ -144,6 +158,7 @@ private:
     bool reportsClosing_ = false;
     bool closingAfterWrites_ = false;
     bool refusesNewRequests_ = false;
+    bool acceptingPaused_ = false;
 };
 
 }

@@ -2,9 +2,28 @@
 
 #include <asio/ip/address.hpp>
 
-std::shared_ptr<TarnSocket> TarnSocket::initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate)
+#include <algorithm>
+#include <cstdio>
+#include <sys/socket.h>
+
+namespace {
+
+AsyncReadPacket readPacket(double timeout, long tag)
 {
-    return std::make_shared<TarnSocket>(context, delegate);
+    AsyncReadPacket packet;
+    packet.timeout = timeout;
+    packet.tag = tag;
+    return packet;
+}
+
+}
+
+std::shared_ptr<TarnSocket> TarnSocket::initWithDelegate(
+    asio::io_context& context, TarnSocketDelegate* delegate, int userData)
+{
+    auto socket = std::make_shared<TarnSocket>(context, delegate);
+    socket->setUserData(userData);
+    return socket;
 }
 
 const std::string& TarnSocket::CRLFData()
@@ -75,13 +94,34 @@ bool TarnSocket::connectToHostOnPortError(const std::string& host, std::uint16_t
 
 void TarnSocket::readDataToDataWithTimeoutTag(const std::string& term, double timeout, long tag)
 {
-    if (!term.empty())
-        queueRead({ timeout, tag });
+    readDataToDataWithTimeoutMaxLengthTag(term, timeout, -1, tag);
+}
+
+void TarnSocket::readDataToDataWithTimeoutMaxLengthTag(
+    const std::string& term, double timeout, long maxLength, long tag)
+{
+    if (term.empty() || (maxLength >= 0 && static_cast<std::size_t>(maxLength) < term.size()))
+        return;
+    AsyncReadPacket packet = readPacket(timeout, tag);
+    packet.term = term;
+    packet.maxLength = maxLength;
+    queueRead(std::move(packet));
+}
+
+void TarnSocket::readDataToLengthWithTimeoutTag(std::uint64_t length, double timeout, long tag)
+{
+    if (length == 0)
+        return;
+    AsyncReadPacket packet = readPacket(timeout, tag);
+    packet.length = length;
+    queueRead(std::move(packet));
 }
 
 void TarnSocket::readDataWithTimeoutTag(double timeout, long tag)
 {
-    queueRead({ timeout, tag });
+    AsyncReadPacket packet = readPacket(timeout, tag);
+    packet.readAllAvailableData = true;
+    queueRead(std::move(packet));
 }
 
 void TarnSocket::queueRead(AsyncReadPacket packet)
@@ -142,6 +182,62 @@ void TarnSocket::writeFileWithTimeoutTag(clients::FileRegion region, double time
     socket_->writeFile(std::move(region), timeout, tag);
 }
 
+void TarnSocket::keepUrgentDataInline()
+{
+    int on = 1;
+    int handle = getCFSocket();
+    // Without it a command sent as urgent data loses its last byte; the session then only waits.
+    if (handle >= 0)
+        (void)::setsockopt(handle, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+}
+
+std::optional<TarnSocket::Progress> TarnSocket::progressOfReadReturningTagBytesDoneTotal() const
+{
+    if (!theCurrentRead_)
+        return std::nullopt;
+    return progressOf(theCurrentRead_->tag, theCurrentRead_->bytesDone, theCurrentRead_->length);
+}
+
+std::optional<TarnSocket::Progress> TarnSocket::progressOfWriteReturningTagBytesDoneTotal() const
+{
+    auto write = socket_->currentWriteProgress();
+    if (!write)
+        return std::nullopt;
+    return progressOf(write->tag, write->done, write->total);
+}
+
+TarnSocket::Progress TarnSocket::progressOf(long tag, std::uint64_t done, std::uint64_t total)
+{
+    // Without a total there is no fraction to tell: nothing says how much more will come.
+    float fraction = total == 0 ? 0.0F : std::min(1.0F, static_cast<float>(done) / static_cast<float>(total));
+    return { fraction, tag, done, total };
+}
+
+std::string TarnSocket::description() const
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    std::string text = std::string("<TarnSocket ") + address;
+    if (isConnected() || isListening())
+        text += " local " + localHost() + ":" + std::to_string(localPort());
+    if (isConnected())
+        text += " remote " + connectedHost() + ":" + std::to_string(connectedPort());
+    text += " has queued " + std::to_string(theReadQueue_.size()) + " reads and "
+        + std::to_string(socket_->pendingWriteCount()) + " writes";
+    auto describe = [](const char* what, const std::optional<Progress>& progress) {
+        if (!progress)
+            return std::string(", no current ") + what;
+        return std::string(", current ") + what + " tag " + std::to_string(progress->tag) + " "
+            + std::to_string(progress->bytesDone) + " of " + std::to_string(progress->total) + " bytes";
+    };
+    text += describe("read", progressOfReadReturningTagBytesDoneTotal());
+    text += describe("write", progressOfWriteReturningTagBytesDoneTotal());
+    text += isConnected() ? ", connected" : isListening() ? ", listening" : ", not connected";
+    if (preBuffering_)
+        text += ", pre-buffering";
+    return text + ">";
+}
+
 void TarnSocket::disconnect()
 {
     theReadQueue_.clear();
@@ -182,7 +278,10 @@ void TarnSocket::socketDidConnect(clients::AsyncSocket& socket)
 
 void TarnSocket::socketDidRead(clients::AsyncSocket&, std::string_view chunk)
 {
-    if (delegate_ && theCurrentRead_)
+    if (!theCurrentRead_)
+        return;
+    theCurrentRead_->bytesDone += chunk.size();
+    if (delegate_)
         delegate_->onSocketDidReadDataWithTag(*this, chunk, theCurrentRead_->tag);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,16 @@ public:
     // How much one delivery pass reads at a time.
     static constexpr std::size_t readPassSize = 1024 * 1024;
 
-    static std::shared_ptr<TarnSocket> initWithDelegate(asio::io_context& context, TarnSocketDelegate* delegate);
+    // How far the current read or write has come; the total is 0 for a read without a fixed length.
+    struct Progress {
+        float fraction = 0;
+        long tag = 0;
+        std::uint64_t bytesDone = 0;
+        std::uint64_t total = 0;
+    };
+
+    static std::shared_ptr<TarnSocket> initWithDelegate(
+        asio::io_context& context, TarnSocketDelegate* delegate, int userData = 0);
     static const std::string& CRLFData();
 
     TarnSocket(asio::io_context& context, TarnSocketDelegate* delegate);
@@ -35,6 +45,9 @@ public:
     [[nodiscard]] bool connectToHostOnPortError(const std::string& host, std::uint16_t port, TarnSocketError& error);
 
     void readDataToDataWithTimeoutTag(const std::string& term, double timeout, long tag);
+    // Ignored when the maximum (unless -1) is shorter than the terminator.
+    void readDataToDataWithTimeoutMaxLengthTag(const std::string& term, double timeout, long maxLength, long tag);
+    void readDataToLengthWithTimeoutTag(std::uint64_t length, double timeout, long tag);
     void readDataWithTimeoutTag(double timeout, long tag);
     void writeDataWithTimeoutTag(clients::Bytes data, double timeout, long tag);
     // A stretch of a file, sent from the file as the peer drains the socket.
@@ -47,6 +60,15 @@ public:
     void suspendReading();
     void resumeReading();
     std::size_t pendingWriteCount() const { return socket_->pendingWriteCount(); }
+    // A listening socket leaves new clients in the system's backlog until it resumes.
+    void pauseAccepting() { socket_->pauseAccepting(); }
+    void resumeAccepting() { socket_->resumeAccepting(); }
+    // Urgent data (a client's Telnet Synch, or a command sent as urgent data) stays in the stream
+    // in its place instead of being set apart, so that no byte of a command goes missing.
+    void keepUrgentDataInline();
+
+    std::optional<Progress> progressOfReadReturningTagBytesDoneTotal() const;
+    std::optional<Progress> progressOfWriteReturningTagBytesDoneTotal() const;
 
     void disconnect();
     void disconnectAfterWriting();
@@ -59,12 +81,26 @@ public:
     std::uint16_t localPort() const { return socket_->localPort(); }
     std::string connectedHost() const { return socket_->connectedHost(); }
     std::uint16_t connectedPort() const { return socket_->connectedPort(); }
+    // The system's socket handle; one handle carries both directions of a connection, so it
+    // stands for the read and the write stream as well. -1 when there is none.
+    int getCFSocket() const { return socket_->nativeHandle(); }
+    int getCFReadStream() const { return isConnected() ? getCFSocket() : -1; }
+    int getCFWriteStream() const { return isConnected() ? getCFSocket() : -1; }
+
+    int userData() const { return theUserData_; }
+    void setUserData(int userData) { theUserData_ = userData; }
+    // Asked for and remembered; delivery does not depend on it, every chunk goes out at once.
+    void enablePreBuffering() { preBuffering_ = true; }
+    // "<TarnSocket 0x...", then the addresses, the queued requests, the progress of the current
+    // read and write and the state of the connection, then ">".
+    std::string description() const;
 
 private:
     TarnSocket(asio::io_context& context, std::shared_ptr<clients::AsyncSocket> accepted, TarnSocketDelegate* delegate);
     void queueRead(AsyncReadPacket packet);
     void maybeDequeueRead();
     void startCurrentRead();
+    static Progress progressOf(long tag, std::uint64_t done, std::uint64_t total);
 
     void socketDidAcceptNewSocket(
         clients::AsyncSocket& listener, std::shared_ptr<clients::AsyncSocket> socket) override;
@@ -80,6 +116,8 @@ private:
     TarnSocketDelegate* delegate_ = nullptr;
     std::deque<AsyncReadPacket> theReadQueue_;
     std::unique_ptr<AsyncReadPacket> theCurrentRead_;
+    int theUserData_ = 0;
+    bool preBuffering_ = false;
     bool refusesNewRequests_ = false;
     bool readingSuspended_ = false;
     // A connecting socket asks onSocketWillConnect before it starts, an accepted one once it is open.
