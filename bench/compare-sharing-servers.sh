@@ -5,7 +5,9 @@
 #     request, nginx serves the same image converted beforehand;
 #   - originals: MB/s with wrk downloading a 64 MB photo over and over;
 #   - FTP: MB/s of one RETR of a 1 GB movie with curl, against vsftpd (anonymous, read-only),
-#     and the servers' peak memory during it.
+#     and the servers' peak memory during it;
+#   - FTP under load: 10 sessions at once, each from a loopback address of its own, each
+#     downloading the 64 MB photo twice: failed downloads and Pelmo's memory meanwhile.
 # Both web servers run one worker; every figure is the median of RUNS runs.
 #   bench/compare-sharing-servers.sh
 set -euo pipefail
@@ -123,6 +125,25 @@ wrk_megabytes() {
 ftp_speed() { curl -s -o /dev/null -w '%{speed_download}\n' "$1" | awk '{ print $1 / 1048576 }'; }
 peak_kb() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
 
+# FTP under load: prints the failed downloads and the largest resident size of process $2 (kB).
+# Each session comes from an address of its own: the server gives one address 4 sessions.
+ftp_load() {
+  local port=$1 pid=$2 sessions=10 size=$((64 * 1024 * 1024)) clients=() errors=0
+  ( while sleep 0.05; do awk '/VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true; done ) > "$work/load.rss" &
+  local watcher=$!
+  for i in $(seq "$sessions"); do
+    curl -s --interface "127.0.0.$((10 + i))" -o /dev/null -o /dev/null -w '%{size_download}\n' \
+      "ftp://127.0.0.1:$port/Photos/1.jpg" "ftp://127.0.0.1:$port/Photos/1.jpg" > "$work/load.$i" &
+    clients+=($!)
+  done
+  for client in "${clients[@]}"; do wait "$client" || true; done
+  kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
+  for i in $(seq "$sessions"); do
+    errors=$((errors + 2 - $(grep -cx "$size" "$work/load.$i" || true)))
+  done
+  echo "$errors $(sort -g "$work/load.rss" | tail -1)"
+}
+
 for _ in $(seq "$runs"); do
   wrk_requests "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" >> "$work/thumb.pelmo"
   wrk_requests "http://127.0.0.1:$nginx_port/Photos/1/thumbnail.bmp" >> "$work/thumb.nginx"
@@ -139,6 +160,7 @@ for _ in $(seq "$runs"); do
   kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
 done
 pelmo_after=$(peak_kb "$pelmo_pid")
+read -r ftp_load_errors ftp_load_rss < <(ftp_load "$ftp_port" "$pelmo_pid")
 
 thumb_pelmo=$(median < "$work/thumb.pelmo"); thumb_nginx=$(median < "$work/thumb.nginx")
 orig_pelmo=$(median < "$work/orig.pelmo"); orig_nginx=$(median < "$work/orig.nginx")
@@ -150,3 +172,5 @@ printf 'originals    Pelmo %10.1f MB/s    nginx  %10.1f MB/s    ratio %s\n' "$or
 printf 'FTP RETR 1GB Pelmo %10.1f MB/s    vsftpd %10.1f MB/s    ratio %s\n' "$ftp_pelmo" "$ftp_vsftpd" "$(ratio "$ftp_pelmo" "$ftp_vsftpd")"
 printf 'peak memory  Pelmo %7d kB before the 1 GB downloads, %d kB after; vsftpd session %d kB\n' \
   "$pelmo_before" "$pelmo_after" "$vsftpd_peak"
+printf 'FTP load     Pelmo, 10 sessions x 2 downloads of 64 MB: %d failed, at most %d kB resident\n' \
+  "$ftp_load_errors" "$ftp_load_rss"

@@ -19,6 +19,10 @@ FtpCommandParser::Result FtpCommandParser::next(std::vector<std::string>& words)
         line.remove_suffix(1);
     while (!line.empty() && (line.front() == '\r' || line.front() == '\n'))
         line.remove_prefix(1);
+    // A client that interrupts a transfer first sends Telnet "Interrupt Process" and "Data Mark"
+    // (the Synch); they belong to no command.
+    while (line.starts_with(telnetInterruptProcess) || line.starts_with(telnetDataMark))
+        line.remove_prefix(2);
     Result result = Result::Ignored;
     if (isValidUTF8(line)) {
         words = FtpCommandParser::words(line);

@@ -11,6 +11,8 @@
 class FtpCommandParser {
 public:
     static constexpr std::size_t maxLineLength = 4096;
+    static constexpr std::string_view telnetInterruptProcess = "\xFF\xF4";
+    static constexpr std::string_view telnetDataMark = "\xFF\xF2";
 
     enum class Result {
         Command, // `words` holds a command, the command word first

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +37,20 @@ std::optional<unsigned> field(const std::string& text, unsigned limit)
     return value;
 }
 
+std::chrono::steady_clock::duration seconds(double value)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+}
+
+// A control character in a command would travel on into replies and names.
+bool hasControlCharacter(const std::vector<std::string>& words)
+{
+    return std::any_of(words.begin(), words.end(), [](const std::string& word) {
+        return std::any_of(
+            word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    });
+}
+
 std::optional<std::uint16_t> portFromBytes(const std::vector<std::string>& fields, std::size_t highIndex)
 {
     if (fields.size() <= highIndex + 1)
@@ -59,6 +72,7 @@ const std::map<std::string, FtpConnection::Handler>& handlers()
         { "doFeat:", &FtpConnection::doFeat },
         { "doSyst:", &FtpConnection::doSyst },
         { "doNoop:", &FtpConnection::doNoop },
+        { "doAbor:", &FtpConnection::doAbor },
         { "doPwd:", &FtpConnection::doPwd },
         { "doCwd:", &FtpConnection::doCwd },
         { "doCdUp:", &FtpConnection::doCdUp },
@@ -89,15 +103,22 @@ FtpConnection::FtpConnection(std::shared_ptr<TarnSocket> socket, FtpServer& serv
     : connectionSocket_(std::move(socket))
     , server_(server)
     , passiveTimer_(server.context())
+    , idleTimer_(server.context())
+    , peerAddress_(connectionSocket_->connectedHost())
 {
     connectionSocket_->setDelegate(this);
+    connectionSocket_->keepUrgentDataInline();
     sendMessage("220 OsslyFTP server ready.");
-    connectionSocket_->readDataToDataWithTimeoutTag(TarnSocket::CRLFData(), FtpServer::limits().controlIdleTimeout, 0);
+    // The session's idle time runs from its last command, not from its last byte: a client
+    // that trickles a line never finishes holds its place no longer than a silent one.
+    connectionSocket_->readDataToDataWithTimeoutTag(TarnSocket::CRLFData(), -1, 0);
+    restartIdleTimer();
 }
 
 FtpConnection::~FtpConnection()
 {
     passiveTimer_.cancel();
+    idleTimer_.cancel();
     dataConnection_.reset();
     dataSocket_.reset();
     connectionSocket_->setDelegate(nullptr);
@@ -112,7 +133,7 @@ FtpConnection::Handler FtpConnection::handlerNamed(const std::string& name)
 
 void FtpConnection::sendMessage(const std::string& message)
 {
-    connectionSocket_->writeDataWithTimeoutTag(clients::Bytes(message + "\r\n"), FtpServer::limits().writeTimeout, 0);
+    connectionSocket_->writeDataWithTimeoutTag(clients::Bytes(message + "\r\n"), server_.limits().writeTimeout, 0);
 }
 
 std::string FtpConnection::visibleCurrentDir() const
@@ -163,7 +184,12 @@ void FtpConnection::takeCommands()
             connectionSocket_->disconnectAfterWriting();
             return;
         }
-        if (result == FtpCommandParser::Result::Command)
+        if (result != FtpCommandParser::Result::Command)
+            continue;
+        restartIdleTimer();
+        if (hasControlCharacter(words))
+            sendMessage("501 Syntax error in parameters or arguments.");
+        else
             processCommand(words);
     }
 }
@@ -226,6 +252,38 @@ void FtpConnection::doQuit(const Arguments&)
     connectionSocket_->disconnectAfterWriting();
 }
 
+std::optional<std::chrono::steady_clock::time_point> FtpConnection::idleSince() const
+{
+    if (transferInProgress_ || closing_)
+        return std::nullopt;
+    return lastCommand_;
+}
+
+void FtpConnection::restartIdleTimer()
+{
+    lastCommand_ = std::chrono::steady_clock::now();
+    idleTimer_.expires_after(seconds(server_.limits().controlIdleTimeout));
+    idleTimer_.async_wait([this](std::error_code error) {
+        if (!error && !transferInProgress_)
+            closeWithReply("421 No command for too long; closing the control connection.");
+    });
+}
+
+void FtpConnection::giveWay()
+{
+    closeWithReply("421 The server is full; closing this idle session.");
+}
+
+void FtpConnection::closeWithReply(const std::string& reply)
+{
+    if (closing_)
+        return;
+    idleTimer_.cancel();
+    sendMessage(reply);
+    closing_ = true;
+    connectionSocket_->disconnectAfterWriting();
+}
+
 void FtpConnection::doStat(const Arguments&)
 {
     sendMessage("211-localhost FTP server status:");
@@ -246,6 +304,16 @@ void FtpConnection::doSyst(const Arguments&)
 void FtpConnection::doNoop(const Arguments&)
 {
     sendMessage("200 NOOP command successful.");
+}
+
+void FtpConnection::doAbor(const Arguments&)
+{
+    // The transfer under way, or one waiting for its data connection, is cut and answered first.
+    bool cut = transferInProgress_ || queuedData_.has_value();
+    closeDataPaths();
+    if (cut)
+        sendMessage("426 Connection closed; transfer aborted.");
+    sendMessage("226 ABOR command successful.");
 }
 
 void FtpConnection::doPwd(const Arguments&)
@@ -306,13 +374,12 @@ void FtpConnection::doSize(const Arguments& arguments)
     if (needsArgument(arguments))
         return;
     std::string name = fileNameFromArgs(arguments);
-    auto path = server_.tree().file(currentDir_, name);
-    struct stat info { };
-    if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    auto file = server_.tree().openFile(currentDir_, name);
+    if (!file) {
         sendMessage("550 " + name + " No such file or directory.");
         return;
     }
-    sendMessage("213 " + std::to_string(static_cast<unsigned long long>(info.st_size)));
+    sendMessage("213 " + std::to_string(file->size()));
 }
 
 void FtpConnection::doRnfr(const Arguments& arguments)
@@ -371,8 +438,7 @@ void FtpConnection::doRetr(const Arguments& arguments)
         sendMessage("550 " + name + ": Not a plain file.");
         return;
     }
-    auto path = server_.tree().file(currentDir_, name);
-    auto file = path ? clients::FileDescriptor::openForReading(*path) : nullptr;
+    auto file = server_.tree().openFile(currentDir_, name);
     if (!file) {
         sendMessage("550 " + name + " No such file or directory.");
         return;
@@ -408,10 +474,8 @@ void FtpConnection::doPort(const Arguments& arguments)
         && std::all_of(
             fields.begin(), fields.begin() + 4, [](const std::string& text) { return field(text, 255).has_value(); });
     auto port = addressValid ? portFromBytes(fields, 4) : std::nullopt;
-    if (!port) {
-        sendMessage("501 Syntax error in parameters or arguments.");
+    if (!acceptsActivePort(port))
         return;
-    }
     transferMode_ = Active;
     openDataSocket(*port);
 }
@@ -421,13 +485,12 @@ void FtpConnection::doEprt(const Arguments& arguments)
     if (needsArgument(arguments))
         return;
     auto fields = split(arguments[1], arguments[1].empty() ? '|' : arguments[1].front());
-    auto port = fields.size() == 5 ? field(fields[3], 65535) : std::nullopt;
-    if (!port || *port == 0) {
-        sendMessage("501 Syntax error in parameters or arguments.");
+    auto number = fields.size() == 5 ? field(fields[3], 65535) : std::nullopt;
+    auto port = number && *number != 0 ? std::optional<std::uint16_t>(*number) : std::nullopt;
+    if (!acceptsActivePort(port))
         return;
-    }
     transferMode_ = ExtendedActive;
-    openDataSocket(static_cast<std::uint16_t>(*port));
+    openDataSocket(*port);
 }
 
 void FtpConnection::doLprt(const Arguments& arguments)
@@ -436,12 +499,24 @@ void FtpConnection::doLprt(const Arguments& arguments)
         return;
     auto fields = split(arguments[1], ',');
     auto port = fields.size() == 21 ? portFromBytes(fields, 19) : std::nullopt;
-    if (!port) {
-        sendMessage("501 Syntax error in parameters or arguments.");
+    if (!acceptsActivePort(port))
         return;
-    }
     transferMode_ = LongActive;
     openDataSocket(*port);
+}
+
+bool FtpConnection::acceptsActivePort(std::optional<std::uint16_t> port)
+{
+    if (!port) {
+        sendMessage("501 Syntax error in parameters or arguments.");
+        return false;
+    }
+    // A privileged port belongs to a service of the client's machine, not to its FTP client.
+    if (*port < 1024) {
+        sendMessage("504 Command not implemented for that parameter.");
+        return false;
+    }
+    return true;
 }
 
 void FtpConnection::openDataSocket(std::uint16_t port)
@@ -479,7 +554,7 @@ void FtpConnection::openPassiveListener()
     }
     dataPort_ = dataSocket_->localPort();
     passiveTimer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(FtpServer::limits().passiveAcceptTimeout)));
+        std::chrono::duration<double>(server_.limits().passiveAcceptTimeout)));
     passiveTimer_.async_wait([this](std::error_code waitError) {
         if (!waitError && dataSocket_ && dataSocket_->isListening())
             dataPathFailed();
@@ -502,7 +577,7 @@ void FtpConnection::onSocketDidAcceptNewSocket(TarnSocket& socket, std::shared_p
     dataSocket_->setDelegate(nullptr);
     dataSocket_->disconnect();
     retire(std::move(dataSocket_));
-    dataConnection_ = std::make_shared<FtpDataConnection>(std::move(newSocket), *this);
+    dataConnection_ = std::make_shared<FtpDataConnection>(std::move(newSocket), *this, server_.limits().writeTimeout);
     sendQueuedData();
 }
 
@@ -510,7 +585,7 @@ void FtpConnection::onSocketDidConnectToHostPort(TarnSocket& socket, const std::
 {
     if (&socket != dataSocket_.get())
         return;
-    dataConnection_ = std::make_shared<FtpDataConnection>(std::move(dataSocket_), *this);
+    dataConnection_ = std::make_shared<FtpDataConnection>(std::move(dataSocket_), *this, server_.limits().writeTimeout);
     sendQueuedData();
 }
 
@@ -573,10 +648,15 @@ void FtpConnection::didFinishReading()
 
 void FtpConnection::setTransferInProgress(bool inProgress)
 {
-    // A session is idle only between transfers: a long download keeps its control connection.
-    if (inProgress != transferInProgress_)
-        connectionSocket_->setReadTimeout(inProgress ? -1 : FtpServer::limits().controlIdleTimeout);
+    // A session is idle only between transfers: a long download keeps its control connection,
+    // and its idle time starts again when the download ends.
+    if (inProgress == transferInProgress_)
+        return;
     transferInProgress_ = inProgress;
+    if (inProgress)
+        idleTimer_.cancel();
+    else if (!closing_)
+        restartIdleTimer();
 }
 
 void FtpConnection::dataPathFailed()

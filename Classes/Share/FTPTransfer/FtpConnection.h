@@ -5,6 +5,7 @@
 
 #include <asio/steady_timer.hpp>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,12 @@ public:
     std::string visibleCurrentDir() const;
     const std::string& currentDir() const { return currentDir_; }
     int transferMode() const { return transferMode_; }
+    // The client's address, as the server counts its sessions.
+    const std::string& peerAddress() const { return peerAddress_; }
+    // Since when the session has been waiting for a command; none while a transfer is under way.
+    std::optional<std::chrono::steady_clock::time_point> idleSince() const;
+    // Closes the session, with a reply that says why, so that a waiting client gets its place.
+    void giveWay();
 
     // Told by the data connection.
     void didReceiveDataWritten();
@@ -50,6 +57,7 @@ public:
     void doFeat(const Arguments& arguments);
     void doSyst(const Arguments& arguments);
     void doNoop(const Arguments& arguments);
+    void doAbor(const Arguments& arguments);
     void doPwd(const Arguments& arguments);
     void doCwd(const Arguments& arguments);
     void doCdUp(const Arguments& arguments);
@@ -89,6 +97,9 @@ private:
     void processCommand(const Arguments& words);
     static std::string fileNameFromArgs(const Arguments& arguments);
     bool needsArgument(const Arguments& arguments);
+    bool acceptsActivePort(std::optional<std::uint16_t> port);
+    void restartIdleTimer();
+    void closeWithReply(const std::string& reply);
     bool changedCurrentDirectoryTo(const std::string& path);
     void sendListing(const Arguments& arguments, bool namesOnly);
     void startTransfer(const std::string& openingReply, Payload payload);
@@ -109,6 +120,9 @@ private:
     std::shared_ptr<TarnSocket> dataSocket_;
     std::shared_ptr<FtpDataConnection> dataConnection_;
     asio::steady_timer passiveTimer_;
+    asio::steady_timer idleTimer_;
+    std::chrono::steady_clock::time_point lastCommand_;
+    std::string peerAddress_;
     std::optional<Payload> queuedData_;
     std::uint16_t dataPort_ = 2001;
     int transferMode_ = Passive;

@@ -1,11 +1,11 @@
 #include "Classes/Share/FTPTransfer/FtpDataConnection.h"
 
 #include "Classes/Share/FTPTransfer/FtpConnection.h"
-#include "Classes/Share/FTPTransfer/FtpServer.h"
 
-FtpDataConnection::FtpDataConnection(std::shared_ptr<TarnSocket> socket, FtpConnection& connection)
+FtpDataConnection::FtpDataConnection(std::shared_ptr<TarnSocket> socket, FtpConnection& connection, double writeTimeout)
     : dataSocket_(std::move(socket))
     , ftpConnection_(connection)
+    , writeTimeout_(writeTimeout)
 {
     dataSocket_->setDelegate(this);
     dataSocket_->readDataWithTimeoutTag(-1, 0);
@@ -20,13 +20,13 @@ FtpDataConnection::~FtpDataConnection()
 void FtpDataConnection::writeData(clients::Bytes data)
 {
     connectionState_ = Writing;
-    dataSocket_->writeDataWithTimeoutTag(std::move(data), FtpServer::limits().writeTimeout, 0);
+    dataSocket_->writeDataWithTimeoutTag(std::move(data), writeTimeout_, 0);
 }
 
 void FtpDataConnection::writeFile(clients::FileRegion region)
 {
     connectionState_ = Writing;
-    dataSocket_->writeFileWithTimeoutTag(std::move(region), FtpServer::limits().writeTimeout, 0);
+    dataSocket_->writeFileWithTimeoutTag(std::move(region), writeTimeout_, 0);
 }
 
 void FtpDataConnection::closeConnection()

@@ -13,7 +13,8 @@ class FtpDataConnection : public TarnSocketDelegate {
 public:
     enum ConnectionState { UploadAnnounced = 0, Writing = 1, Idle = 2, DataReceived = 3 };
 
-    FtpDataConnection(std::shared_ptr<TarnSocket> socket, FtpConnection& connection);
+    // A write that moves nothing for `writeTimeout` seconds ends the connection.
+    FtpDataConnection(std::shared_ptr<TarnSocket> socket, FtpConnection& connection, double writeTimeout);
     ~FtpDataConnection() override;
     FtpDataConnection(const FtpDataConnection&) = delete;
     FtpDataConnection& operator=(const FtpDataConnection&) = delete;
@@ -37,6 +38,7 @@ private:
 
     std::shared_ptr<TarnSocket> dataSocket_;
     FtpConnection& ftpConnection_;
+    double writeTimeout_;
     int connectionState_ = Idle;
     bool endReported_ = false;
 };

@@ -1,5 +1,7 @@
 #include "Classes/Share/FTPTransfer/FtpListVirtualDirectory.h"
 
+#include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
+
 #include <cstdio>
 #include <ctime>
 #include <grp.h>
@@ -92,19 +94,30 @@ std::vector<fs::path> FtpVirtualDirectoryEntries(const fs::path& directory, cons
 std::string FtpListVirtualDirectory(const fs::path& directory, const VKSharedMedia& media)
 {
     std::string listing;
+    // The listed folder is the Documents folder or one of the media folders in it.
+    fs::path root = endsWith(directory, { "Documents" }) ? directory : directory.parent_path();
     for (const auto& entry : FtpVirtualDirectoryEntries(directory, media))
-        listing += FtpListLine(entry) + "\r\n";
+        listing += FtpListLine(entry, root) + "\r\n";
     return listing;
 }
 
-std::string FtpListLine(const fs::path& entry)
+std::string FtpListLine(const fs::path& entry, const fs::path& root)
 {
     std::string name = entry.filename().string();
-    fs::path item = entry;
-    if (entry.has_extension() && entry.extension() != ".")
-        item = entry.parent_path() / ("original" + entry.extension().string());
     struct stat info { };
-    bool known = ::stat(item.c_str(), &info) == 0;
+    bool known = false;
+    if (entry.has_extension() && entry.extension() != ".") {
+        std::vector<std::string> components;
+        for (const auto& part : entry.parent_path().lexically_relative(root))
+            components.push_back(part.string());
+        components.push_back("original" + entry.extension().string());
+        auto opened = HTTPRequestPath::openContained(root, components);
+        known = opened.has_value();
+        if (known)
+            info = opened->file->status();
+    } else {
+        known = ::lstat(entry.c_str(), &info) == 0;
+    }
     // A medium whose stored file has gone still shows, as an empty file of no one.
     std::string type = known && S_ISDIR(info.st_mode) ? "d" : "-";
     std::string letters = FtpPermissionLetters(FtpPermissionBitsText(known ? info.st_mode : 0));
@@ -112,7 +125,7 @@ std::string FtpListLine(const fs::path& entry)
     std::string groupText = known ? groupName(info.st_gid) : "-";
     unsigned long long size = known ? static_cast<unsigned long long>(info.st_size) : 0;
     std::string date = listDate(known ? info.st_mtime : 0);
-    int links = known && S_ISDIR(info.st_mode) ? linkCount(item) : 1;
+    int links = known && S_ISDIR(info.st_mode) ? linkCount(entry) : 1;
 
     char line[512];
     std::snprintf(line, sizeof line, "%s%s %5i %12s %12s %10llu %s ", type.c_str(), letters.c_str(), links,

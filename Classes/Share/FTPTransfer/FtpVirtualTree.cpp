@@ -1,5 +1,6 @@
 #include "Classes/Share/FTPTransfer/FtpVirtualTree.h"
 
+#include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
 #include "Clients/PathSegments.h"
 
 namespace fs = std::filesystem;
@@ -37,11 +38,12 @@ std::optional<std::string> FtpVirtualTree::directory(const std::string& currentD
     return std::nullopt;
 }
 
-std::optional<fs::path> FtpVirtualTree::file(const std::string& currentDir, const std::string& name) const
+std::shared_ptr<clients::FileDescriptor> FtpVirtualTree::openFile(
+    const std::string& currentDir, const std::string& name) const
 {
     auto parts = resolve(currentDir, name);
     if (!parts || parts->size() != 2)
-        return std::nullopt;
+        return nullptr;
     for (auto kind : { VKSharedMedia::Kind::Photo, VKSharedMedia::Kind::Video }) {
         std::string suffix = std::string(".") + VKSharedMedia::extension(kind);
         const std::string& fileName = (*parts)[1];
@@ -50,10 +52,12 @@ std::optional<fs::path> FtpVirtualTree::file(const std::string& currentDir, cons
             continue;
         auto id = VKSharedMedia::mediaIDFromText(std::string_view(fileName).substr(0, fileName.size() - suffix.size()));
         if (!id || !media_->isShared(*id, kind))
-            return std::nullopt;
-        return baseDir_ / (*parts)[0] / std::to_string(*id) / VKSharedMedia::originalName(kind);
+            return nullptr;
+        auto opened = HTTPRequestPath::openContained(
+            baseDir_, { (*parts)[0], std::to_string(*id), VKSharedMedia::originalName(kind) });
+        return opened ? std::move(opened->file) : nullptr;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 fs::path FtpVirtualTree::listedFolder(const std::string& directory) const

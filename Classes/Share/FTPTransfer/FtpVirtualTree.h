@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Share/WiFiSharing/VKSharedMedia.h"
+#include "Clients/FileDescriptor.h"
 
 #include <filesystem>
 #include <memory>
@@ -27,8 +28,10 @@ public:
     // The directory `name` leads to ("/", "/Photos" or "/Videos"); none for anything else and
     // for a media folder that does not exist.
     std::optional<std::string> directory(const std::string& currentDir, const std::string& name) const;
-    // The stored original that the file `name` stands for; none unless it names a shared medium.
-    std::optional<std::filesystem::path> file(const std::string& currentDir, const std::string& name) const;
+    // The stored original that the file `name` stands for, opened beneath the base folder
+    // without following a symbolic link on the way; none unless it names a shared medium whose
+    // original is a regular file there.
+    std::shared_ptr<clients::FileDescriptor> openFile(const std::string& currentDir, const std::string& name) const;
     // The folder on disk whose virtual listing `directory` shows.
     std::filesystem::path listedFolder(const std::string& directory) const;
 

@@ -63,8 +63,9 @@ std::optional<std::uint16_t> VKSharingServers::startFtpServer(std::uint16_t port
 {
     stopFtpServer();
     auto media = this->media();
-    ftpServer_ = FtpServer::initWithPortWithDir(
-        platform::RunLoop::main().context(), port, platform::Paths::documentsDirectory(), media, listeningAddress_);
+    // The browser that starts the server has nothing to be told when files change.
+    ftpServer_ = FtpServer::initWithPortWithDirNotifyObject(platform::RunLoop::main().context(), port,
+        platform::Paths::documentsDirectory(), nullptr, media, {}, listeningAddress_);
     if (!ftpServer_)
         return std::nullopt;
     return ftpServer_->portNumber();

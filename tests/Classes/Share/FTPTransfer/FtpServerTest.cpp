@@ -27,11 +27,19 @@ protected:
         auto library = std::make_shared<SharedLibraryFixture>(documents);
         photo = library->photo;
         video = library->video;
+        this->library = library;
         before = SharedLibraryFixture::snapshot(documents);
-        server = FtpServer::initWithPortWithDir(context, 0, documents, library, "localhost");
+        start({});
+        descriptors = SharedLibraryFixture::openDescriptors();
+    }
+
+    void start(const FtpServer::Limits& limits)
+    {
+        server.reset();
+        server = FtpServer::initWithPortWithDirNotifyObject(
+            context, 0, documents, notified, library, limits, "localhost");
         ASSERT_TRUE(server);
         port = std::to_string(server->portNumber());
-        descriptors = SharedLibraryFixture::openDescriptors();
     }
 
     void TearDown() override
@@ -44,6 +52,13 @@ protected:
             pelmo::test::runMainUntil([&] { return SharedLibraryFixture::openDescriptors() == descriptors; }, 5))
             << SharedLibraryFixture::openDescriptors() << " open, " << descriptors << " before";
         EXPECT_EQ(SharedLibraryFixture::snapshot(documents), before);
+    }
+
+    // Runs a Python script that has PORT set to the server's port, and gives what it printed.
+    std::string script(const std::string& name, const std::string& body)
+    {
+        std::ofstream(home_.root() / name) << "import socket, time\nPORT = " + port + "\n" + body;
+        return run("timeout 60 /usr/bin/python3 " + (home_.root() / name).string() + " 2>&1").output;
     }
 
     CommandResult run(const std::string& command)
@@ -68,7 +83,14 @@ protected:
         return result.output;
     }
 
+    struct CountingNotifyObject : FtpNotifyObject {
+        void didReceiveFileListChanged() override { ++count; }
+        int count = 0;
+    };
+
     asio::io_context& context = platform::RunLoop::main().context();
+    std::shared_ptr<SharedLibraryFixture> library;
+    std::shared_ptr<CountingNotifyObject> notified = std::make_shared<CountingNotifyObject>();
     std::shared_ptr<FtpServer> server;
     fs::path documents;
     std::string photo;
@@ -204,7 +226,9 @@ print(f.readline().decode().rstrip())
 print(replies(s, f, b'\xff\xfe\r\n\r\nlist\r\n'))
 for line in [b'USER', b'CWD', b'RETR', b'SIZE', b'TYPE', b'PORT', b'EPRT', b'DELE', b'PORT 1,2,3', b'PORT 1,2,3,4,300,1',
              b'EPRT |1|1.2.3.4|0|', b'LPRT 6,16,1,2', b'DELE /Photos/1.jpg', b'MKD new', b'RNFR /Photos/1.jpg', b'RNTO x',
-             b'STOR /Photos/1.jpg', b'MLST /', b'XyZ', b'SIZE ../PhotoLibrary', b'RETR /Photos/2.jpg', b'RETR /Photos']:
+             b'STOR /Photos/1.jpg', b'MLST /', b'XyZ', b'SIZE ../PhotoLibrary', b'RETR /Photos/2.jpg', b'RETR /Photos',
+             b'PORT 127,0,0,1,0,21', b'EPRT |1|127.0.0.1|1023|', b'LPRT 6,16,' + b'0,' * 16 + b'2,0,80',
+             b'USER a\rb', b'CWD /Photos\x01', b'X\x7fY', b'\xff\xf4\xff\xf2NOOP']:
     print(replies(s, f, line + b'\r\n')[0])
 
 first = passive_port(s, f)
@@ -293,6 +317,13 @@ print(f.read() == b'')
         "550 ../PhotoLibrary No such file or directory.\n"
         "550 /Photos/2.jpg No such file or directory.\n"
         "550 /Photos: Not a plain file.\n"
+        "504 Command not implemented for that parameter.\n"
+        "504 Command not implemented for that parameter.\n"
+        "504 Command not implemented for that parameter.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "501 Syntax error in parameters or arguments.\n"
+        "200 NOOP command successful.\n"
         "first closed\n"
         "True\n"
         "stranger dropped True\n"
@@ -310,32 +341,79 @@ print(f.read() == b'')
         "True\n");
 }
 
-TEST_F(FtpServerTest, ClientsBeyondTheCapAreTurnedAwayWithAReply)
+TEST_F(FtpServerTest, SessionsAreSharedBetweenAddressesAndAnIdleOneGivesWayWhenFull)
 {
-    FtpServer::limits().maxSessions = 1;
-    std::string script = R"(
-import socket
-first = socket.create_connection(('127.0.0.1', )"
-        + port + R"(), timeout=5)
-print(first.makefile('rb').readline().decode().rstrip())
-second = socket.create_connection(('127.0.0.1', )"
-        + port + R"(), timeout=5)
-print(second.makefile('rb').read().decode().rstrip())
-)";
-    std::ofstream(home_.root() / "cap.py") << script;
-    CommandResult result = run("timeout 20 /usr/bin/python3 " + (home_.root() / "cap.py").string() + " 2>&1");
-    FtpServer::limits() = FtpServer::Limits();
-    EXPECT_EQ(result.output, "220 OsslyFTP server ready.\n421 Too many connections.\n");
+    std::string shares = script("shares.py", R"(
+def session(address):
+    s = socket.socket()
+    s.bind((address, 0))
+    s.settimeout(10)
+    s.connect(('127.0.0.1', PORT))
+    return s, s.makefile('rb')
+replies = {}
+crowd = [session('127.0.0.1') for _ in range(32)]
+for s, f in crowd:
+    reply = f.readline().decode().rstrip()
+    replies[reply] = replies.get(reply, 0) + 1
+print(sorted(replies.items()))
+s, f = session('127.0.0.2')
+print(f.readline().decode().rstrip())
+s.sendall(b'USER someone\r\nPASS x\r\n')
+print(f.readline().decode().rstrip(), '/', f.readline().decode().rstrip())
+)");
+    EXPECT_EQ(shares,
+        "[('220 OsslyFTP server ready.', 4), ('421 Too many connections from your address.', 28)]\n"
+        "220 OsslyFTP server ready.\n"
+        "331 Password required for someone / 230 User someone logged in.\n");
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 0; }, 10));
+
+    FtpServer::Limits full;
+    full.maxSessions = 3;
+    full.idleBeforeGivingWay = 0.5;
+    start(full);
+    std::string givesWay = script("full.py", R"(
+import select
+def session(address):
+    s = socket.socket()
+    s.bind((address, 0))
+    s.settimeout(10)
+    s.connect(('127.0.0.1', PORT))
+    f = s.makefile('rb')
+    return s, f
+idle, idle_f = session('127.0.0.3')
+print(idle_f.readline().decode().rstrip())
+busy = [session('127.0.0.4'), session('127.0.0.5')]
+for s, f in busy:
+    f.readline()
+newcomer, newcomer_f = session('127.0.0.6')
+start = time.time()
+while not select.select([newcomer], [], [], 0.05)[0] and time.time() - start < 20:
+    for s, f in busy:
+        s.sendall(b'NOOP\r\n')
+        f.readline()
+print(newcomer_f.readline().decode().rstrip())
+print(idle_f.readline().decode().rstrip(), idle_f.read() == b'')
+for s, f in busy:
+    s.sendall(b'NOOP\r\n')
+    print(f.readline().decode().rstrip())
+)");
+    EXPECT_EQ(givesWay,
+        "220 OsslyFTP server ready.\n"
+        "220 OsslyFTP server ready.\n"
+        "421 The server is full; closing this idle session. True\n"
+        "200 NOOP command successful.\n"
+        "200 NOOP command successful.\n");
 }
 
 TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)
 {
-    FtpServer::limits().controlIdleTimeout = 0.5;
-    FtpServer::limits().passiveAcceptTimeout = 0.3;
-    std::string script = R"(
-import socket, time
-s = socket.create_connection(('127.0.0.1', )"
-        + port + R"(), timeout=5)
+    FtpServer::Limits quick;
+    quick.controlIdleTimeout = 0.5;
+    quick.passiveAcceptTimeout = 0.3;
+    start(quick);
+    std::string output = script("idle.py", R"(
+import select
+s = socket.create_connection(('127.0.0.1', PORT), timeout=5)
 f = s.makefile('rb')
 f.readline()
 s.sendall(b'EPSV\r\n')
@@ -343,14 +421,86 @@ f.readline()
 s.sendall(b'NLST\r\n')
 print(f.readline().decode().rstrip())
 print(f.readline().decode().rstrip())
-start = time.time()
-print(f.read() == b'', time.time() - start < 3)
-)";
-    std::ofstream(home_.root() / "idle.py") << script;
-    CommandResult result = run("timeout 20 /usr/bin/python3 " + (home_.root() / "idle.py").string() + " 2>&1");
-    FtpServer::limits() = FtpServer::Limits();
-    EXPECT_EQ(result.output,
-        "150 Opening ASCII mode data connection for '/bin/ls'.\n425 Can't open data connection.\nTrue True\n");
+print(f.readline().decode().rstrip(), f.read() == b'')
+
+# A line that never ends does not keep the session: idle time runs from the last command.
+t = socket.create_connection(('127.0.0.1', PORT), timeout=5)
+g = t.makefile('rb')
+g.readline()
+t.sendall(b'NOOP\r\n')
+g.readline()
+for _ in range(200):
+    if select.select([t], [], [], 0.05)[0]:
+        break
+    t.sendall(b'N')
+print(g.readline().decode().rstrip(), g.read() == b'')
+)");
+    EXPECT_EQ(output,
+        "150 Opening ASCII mode data connection for '/bin/ls'.\n425 Can't open data connection.\n"
+        "421 No command for too long; closing the control connection. True\n"
+        "421 No command for too long; closing the control connection. True\n");
+}
+
+TEST_F(FtpServerTest, AbortCutsADownloadAndTheSessionGoesOn)
+{
+    // Far more than the socket buffers hold, so that the download is still under way.
+    fs::path movie = documents / "Videos/3/original.mov";
+    fs::resize_file(movie, 512 * 1024 * 1024);
+    std::string output = python(R"(
+conn = ftp.transfercmd('RETR /Videos/3.mov')
+conn.recv(1000)
+print(ftp.abort())
+print(ftp.voidresp())
+conn.close()
+print(ftp.pwd())
+print(ftp.abort())
+print(ftp.size('/Photos/1.jpg'))
+)");
+    SharedLibraryFixture::write(movie, library->video);
+    EXPECT_EQ(output,
+        "426 Connection closed; transfer aborted.\n"
+        "226 ABOR command successful.\n"
+        "/\n"
+        "226 ABOR command successful.\n"
+            + std::to_string(library->photo.size()) + "\n");
+}
+
+TEST_F(FtpServerTest, LinksOutOfDocumentsAreNeitherListedNorServed)
+{
+    // The original of medium 1 and the whole folder of medium 4 lead out of Documents.
+    fs::path outside = home_.root() / "outside";
+    fs::create_directories(outside);
+    fs::rename(documents / "Photos/1/original.jpg", outside / "original.jpg");
+    fs::create_symlink(outside / "original.jpg", documents / "Photos/1/original.jpg");
+    fs::rename(documents / "Photos/4", outside / "4");
+    fs::create_directory_symlink(outside / "4", documents / "Photos/4");
+    std::string output = python(R"(
+lines = []
+ftp.retrlines('LIST /Photos', lines.append)
+print([l.split()[0] + ' ' + l.split()[4] + ' ' + l.split()[-1] for l in lines])
+for name in ['/Photos/1.jpg', '/Photos/4.jpg']:
+    for command in ['SIZE ', 'RETR ']:
+        try:
+            print(ftp.sendcmd(command + name))
+        except ftplib.error_perm as error:
+            print(error)
+)");
+    fs::remove(documents / "Photos/1/original.jpg");
+    fs::rename(outside / "original.jpg", documents / "Photos/1/original.jpg");
+    fs::remove(documents / "Photos/4");
+    fs::rename(outside / "4", documents / "Photos/4");
+    EXPECT_EQ(output,
+        "['---------- 0 4.jpg', '---------- 0 1.jpg']\n"
+        "550 /Photos/1.jpg No such file or directory.\n"
+        "550 /Photos/1.jpg No such file or directory.\n"
+        "550 /Photos/4.jpg No such file or directory.\n"
+        "550 /Photos/4.jpg No such file or directory.\n");
+}
+
+TEST_F(FtpServerTest, TheNotifyObjectIsToldOfChangedFiles)
+{
+    server->didReceiveFileListChanged();
+    EXPECT_EQ(notified->count, 1);
 }
 
 TEST_F(FtpServerTest, ActiveModeConnectsOnlyToTheClientWhateverAddressItNames)
