@@ -1,6 +1,7 @@
 #include "Classes/Share/FTPTransfer/FtpConnection.h"
 
 #include "Clients/TextCase.h"
+#include "Platform/Foundation/Clock.h"
 
 #include "Classes/Share/FTPTransfer/FtpDataConnection.h"
 #include "Classes/Share/FTPTransfer/FtpListVirtualDirectory.h"
@@ -35,11 +36,6 @@ std::optional<unsigned> field(const std::string& text, unsigned limit)
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > limit)
         return std::nullopt;
     return value;
-}
-
-std::chrono::steady_clock::duration seconds(double value)
-{
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
 }
 
 // A control character in a command would travel on into replies and names.
@@ -262,7 +258,7 @@ std::optional<std::chrono::steady_clock::time_point> FtpConnection::idleSince() 
 void FtpConnection::restartIdleTimer()
 {
     lastCommand_ = std::chrono::steady_clock::now();
-    idleTimer_.expires_after(seconds(server_.limits().controlIdleTimeout));
+    idleTimer_.expires_after(platform::Clock::duration(server_.limits().controlIdleTimeout));
     idleTimer_.async_wait([this](std::error_code error) {
         if (!error && !transferInProgress_)
             closeWithReply("421 No command for too long; closing the control connection.");
@@ -553,8 +549,7 @@ void FtpConnection::openPassiveListener()
         return;
     }
     dataPort_ = dataSocket_->localPort();
-    passiveTimer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(server_.limits().passiveAcceptTimeout)));
+    passiveTimer_.expires_after(platform::Clock::duration(server_.limits().passiveAcceptTimeout));
     passiveTimer_.async_wait([this](std::error_code waitError) {
         if (!waitError && dataSocket_ && dataSocket_->isListening())
             dataPathFailed();

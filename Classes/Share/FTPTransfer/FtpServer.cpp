@@ -2,6 +2,7 @@
 
 #include "Classes/Share/FTPTransfer/FtpConnection.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/PropertyList.h"
 
 #include <asio/post.hpp>
@@ -9,11 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-std::chrono::steady_clock::duration seconds(double value)
-{
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
-}
 
 template <typename List, typename T> bool releaseLater(asio::io_context& context, List& list, const T& item)
 {
@@ -146,7 +142,7 @@ void FtpServer::waitToGiveWay()
     auto now = std::chrono::steady_clock::now();
     auto idleLongest = longestIdle();
     auto due = idleLongest == connections_.end() ? now : *(*idleLongest)->idleSince();
-    giveWayTimer_.expires_at(std::max(due + seconds(limits_.idleBeforeGivingWay), now));
+    giveWayTimer_.expires_at(std::max(due + platform::Clock::duration(limits_.idleBeforeGivingWay), now));
     giveWayTimer_.async_wait([this](std::error_code error) {
         if (!error)
             giveWay();
@@ -168,7 +164,8 @@ void FtpServer::giveWay()
 {
     auto idleLongest = longestIdle();
     if (connections_.size() >= limits_.maxSessions && idleLongest != connections_.end()
-        && std::chrono::steady_clock::now() - *(*idleLongest)->idleSince() >= seconds(limits_.idleBeforeGivingWay)) {
+        && std::chrono::steady_clock::now() - *(*idleLongest)->idleSince()
+            >= platform::Clock::duration(limits_.idleBeforeGivingWay)) {
         std::shared_ptr<FtpConnection> leaving = std::move(*idleLongest);
         connections_.erase(idleLongest);
         leaving_.push_back(leaving);
