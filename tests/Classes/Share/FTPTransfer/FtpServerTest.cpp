@@ -54,10 +54,19 @@ protected:
         EXPECT_EQ(SharedLibraryFixture::snapshot(documents), before);
     }
 
-    // Runs a Python script that has PORT set to the server's port, and gives what it printed.
+    // Runs a Python script that has PORT set to the server's port and session(address) to open a
+    // control connection from a loopback address, and gives what it printed.
     std::string script(const std::string& name, const std::string& body)
     {
-        std::ofstream(home_.root() / name) << "import socket, time\nPORT = " + port + "\n" + body;
+        std::ofstream(home_.root() / name) << "import select, socket, time\nPORT = " + port
+                + "\n"
+                  "def session(address):\n"
+                  "    s = socket.socket()\n"
+                  "    s.bind((address, 0))\n"
+                  "    s.settimeout(10)\n"
+                  "    s.connect(('127.0.0.1', PORT))\n"
+                  "    return s, s.makefile('rb')\n"
+                + body;
         return run("timeout 60 /usr/bin/python3 " + (home_.root() / name).string() + " 2>&1").output;
     }
 
@@ -344,12 +353,6 @@ print(f.read() == b'')
 TEST_F(FtpServerTest, SessionsAreSharedBetweenAddressesAndAnIdleOneGivesWayWhenFull)
 {
     std::string shares = script("shares.py", R"(
-def session(address):
-    s = socket.socket()
-    s.bind((address, 0))
-    s.settimeout(10)
-    s.connect(('127.0.0.1', PORT))
-    return s, s.makefile('rb')
 replies = {}
 crowd = [session('127.0.0.1') for _ in range(32)]
 for s, f in crowd:
@@ -372,14 +375,6 @@ print(f.readline().decode().rstrip(), '/', f.readline().decode().rstrip())
     full.idleBeforeGivingWay = 0.5;
     start(full);
     std::string givesWay = script("full.py", R"(
-import select
-def session(address):
-    s = socket.socket()
-    s.bind((address, 0))
-    s.settimeout(10)
-    s.connect(('127.0.0.1', PORT))
-    f = s.makefile('rb')
-    return s, f
 idle, idle_f = session('127.0.0.3')
 print(idle_f.readline().decode().rstrip())
 busy = [session('127.0.0.4'), session('127.0.0.5')]
@@ -412,7 +407,6 @@ TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)
     quick.passiveAcceptTimeout = 0.3;
     start(quick);
     std::string output = script("idle.py", R"(
-import select
 s = socket.create_connection(('127.0.0.1', PORT), timeout=5)
 f = s.makefile('rb')
 f.readline()
