@@ -52,11 +52,14 @@ struct EncodeJob {
     unsigned long outputSize = 0;
 };
 
+// Editors put XMP (also APP1) or an ICC profile before the Exif segment, so every APP1 saved
+// before the first scan is looked at; the first one that is Exif decides.
 ImageOrientation orientationFromMarkers(const jpeg_decompress_struct& info)
 {
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
-        if (marker->marker == JPEG_APP0 + 1)
-            return ExifReader::orientation({ marker->data, marker->data_length });
+        std::span<const std::uint8_t> payload { marker->data, marker->data_length };
+        if (marker->marker == JPEG_APP0 + 1 && ExifReader::isExifSegment(payload))
+            return ExifReader::orientation(payload);
     }
     return ImageOrientation::Up;
 }
