@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using platform::Image;
 
@@ -45,19 +47,21 @@ for layout, before in layouts.items():
         print(name, *ImageOps.exif_transpose(Image.open(folder + '/' + name)).size)
 )";
 
-// For each saved photo folder: the medium image's size and its mean difference from the source
-// turned upright by the independent reader, then the same for the raw thumbnail.
+// For each photo given as (source, medium image, raw thumbnail): the medium image's size and its
+// mean difference from the source turned upright by the independent reader, then the same for
+// the raw thumbnail.
 constexpr const char* compareSaved = R"(
 import sys
 from PIL import Image, ImageOps
-source, medium, thumbnail = sys.argv[1:4]
-upright = ImageOps.exif_transpose(Image.open(source)).convert('RGB')
-ours = Image.open(medium).convert('RGB')
 def difference(a, b):
     return sum(abs(x - y) for x, y in zip(a.tobytes(), b.tobytes())) / len(a.tobytes())
-raw = Image.frombytes('RGB', (128, 128), open(thumbnail, 'rb').read())
-print(*ours.size, '%.2f' % difference(upright.resize(ours.size, Image.BILINEAR), ours),
-      '%.2f' % difference(upright.resize((128, 128), Image.BILINEAR), raw))
+files = sys.argv[1:]
+for source, medium, thumbnail in zip(files[0::3], files[1::3], files[2::3]):
+    upright = ImageOps.exif_transpose(Image.open(source)).convert('RGB')
+    ours = Image.open(medium).convert('RGB')
+    raw = Image.frombytes('RGB', (128, 128), open(thumbnail, 'rb').read())
+    print(*ours.size, '%.2f' % difference(upright.resize(ours.size, Image.BILINEAR), ours),
+          '%.2f' % difference(upright.resize((128, 128), Image.BILINEAR), raw))
 )";
 
 }
@@ -72,28 +76,30 @@ TEST_F(ExifPlacementTest, TheExifSegmentIsFoundBehindXmpIccAndOtherApp1Segments)
     std::istringstream lines(*made);
     std::string name;
     int uprightWidth = 0, uprightHeight = 0;
-    long mediaId = 1;
-    int cases = 0;
+    std::vector<std::pair<std::string, bool>> saved;
+    std::vector<std::string> files;
     while (lines >> name >> uprightWidth >> uprightHeight) {
-        ++cases;
         auto image = Image::fromFile(folder / name);
         ASSERT_TRUE(image) << name;
         auto photo = VKPhoto::initWithUIImage(*image);
-        photo->setID(mediaId++);
+        photo->setID(static_cast<long>(saved.size() + 1));
         ASSERT_TRUE(photo->saveMediumImage(*image)) << name;
         ASSERT_TRUE(photo->saveThumbImageInBG(*image)) << name;
-        auto seen = python(compareSaved,
+        saved.emplace_back(name, uprightWidth > uprightHeight);
+        files.insert(files.end(),
             { (folder / name).string(), photo->getMediumImagePath().string(),
                 photo->getAbsouluteThumbnailPath().string() });
-        std::istringstream values(seen);
+    }
+    ASSERT_EQ(saved.size(), 32u);
+    std::istringstream seen(python(compareSaved, files));
+    for (const auto& [photoName, landscape] : saved) {
         int width = 0, height = 0;
         double mediumDifference = 0, thumbnailDifference = 0;
-        ASSERT_TRUE(values >> width >> height >> mediumDifference >> thumbnailDifference) << name << ": " << seen;
+        ASSERT_TRUE(seen >> width >> height >> mediumDifference >> thumbnailDifference) << photoName;
         // 427 x 320 or 320 x 427: the upright picture fitted into the bounds of its own shape.
-        EXPECT_EQ(width, uprightWidth > uprightHeight ? 427 : 320) << name;
-        EXPECT_EQ(height, uprightWidth > uprightHeight ? 320 : 427) << name;
-        EXPECT_LT(mediumDifference, 4.0) << name;
-        EXPECT_LT(thumbnailDifference, 4.0) << name;
+        EXPECT_EQ(width, landscape ? 427 : 320) << photoName;
+        EXPECT_EQ(height, landscape ? 320 : 427) << photoName;
+        EXPECT_LT(mediumDifference, 4.0) << photoName;
+        EXPECT_LT(thumbnailDifference, 4.0) << photoName;
     }
-    EXPECT_EQ(cases, 32);
 }
