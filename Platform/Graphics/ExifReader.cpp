@@ -54,12 +54,13 @@ private:
     bool littleEndian_ = true;
 };
 
+constexpr std::array<std::uint8_t, 6> exifHeader { 'E', 'x', 'i', 'f', 0, 0 };
+
 std::optional<int> orientationValue(std::span<const std::uint8_t> segment)
 {
-    static constexpr std::array<std::uint8_t, 6> header { 'E', 'x', 'i', 'f', 0, 0 };
-    if (segment.size() < header.size() || std::memcmp(segment.data(), header.data(), header.size()) != 0)
+    if (!ExifReader::isExifSegment(segment))
         return std::nullopt;
-    TiffView tiff(segment.subspan(header.size()));
+    TiffView tiff(segment.subspan(exifHeader.size()));
     if (!tiff.readByteOrder())
         return std::nullopt;
     auto ifd = tiff.read32(4);
@@ -107,6 +108,12 @@ ImageOrientation ExifReader::orientationFromExifValue(int value)
     default:
         return ImageOrientation::Up;
     }
+}
+
+bool ExifReader::isExifSegment(std::span<const std::uint8_t> segment)
+{
+    return segment.size() >= exifHeader.size()
+        && std::memcmp(segment.data(), exifHeader.data(), exifHeader.size()) == 0;
 }
 
 ImageOrientation ExifReader::orientation(std::span<const std::uint8_t> segment)

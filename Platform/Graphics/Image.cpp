@@ -29,40 +29,48 @@ Image::Image(std::shared_ptr<const PixelBuffer> pixels, double scale, ImageOrien
 {
 }
 
-std::optional<Image> Image::fromData(std::span<const std::uint8_t> bytes, double scale)
+std::optional<Image> Image::fromData(
+    std::span<const std::uint8_t> bytes, double scale, const DecodeLimits& limits, DecodeFailure* failure)
 {
     if (JpegCodec::isJPEG(bytes)) {
-        auto decoded = JpegCodec::decode(bytes);
+        auto decoded = JpegCodec::decode(bytes, {}, limits, failure);
         if (!decoded)
             return std::nullopt;
         return Image(std::move(decoded->pixels), scale, decoded->orientation);
     }
     if (PngCodec::isPNG(bytes)) {
-        auto pixels = PngCodec::decode(bytes);
+        auto pixels = PngCodec::decode(bytes, limits, failure);
         if (!pixels)
             return std::nullopt;
         return Image(std::move(pixels), scale);
     }
+    if (failure)
+        *failure = DecodeFailure::NotThisFormat;
     return std::nullopt;
 }
 
-std::optional<Image> Image::fromJPEG(std::span<const std::uint8_t> bytes, Size minimumSize)
+std::optional<Image> Image::fromJPEG(
+    std::span<const std::uint8_t> bytes, Size minimumSize, const DecodeLimits& limits, DecodeFailure* failure)
 {
-    auto decoded = JpegCodec::decode(bytes, minimumSize);
+    auto decoded = JpegCodec::decode(bytes, minimumSize, limits, failure);
     if (!decoded)
         return std::nullopt;
     return Image(std::move(decoded->pixels), 1.0, decoded->orientation);
 }
 
-std::optional<Image> Image::fromFile(const std::filesystem::path& path)
+std::optional<Image> Image::fromFile(
+    const std::filesystem::path& path, const DecodeLimits& limits, DecodeFailure* failure)
 {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
+        if (failure)
+            *failure = DecodeFailure::NotThisFormat;
         return std::nullopt;
+    }
     std::vector<std::uint8_t> bytes { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
     std::string stem = path.stem().string();
     double scale = stem.ends_with("@2x") ? 2.0 : 1.0;
-    return fromData(bytes, scale);
+    return fromData(bytes, scale, limits, failure);
 }
 
 Size Image::size() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/DecodeLimits.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/PixelBuffer.h"
 
@@ -36,13 +37,18 @@ public:
     explicit Image(std::shared_ptr<const PixelBuffer> pixels, double scale = 1.0,
         ImageOrientation orientation = ImageOrientation::Up);
 
-    // A JPEG (orientation from its EXIF data) or a PNG; empty when the bytes are neither or broken.
-    static std::optional<Image> fromData(std::span<const std::uint8_t> bytes, double scale = 1.0);
+    // A JPEG (orientation from its EXIF data) or a PNG; empty when the bytes are neither, broken,
+    // or past the limits (outside input unless the caller knows better). `failure`, when given,
+    // says why.
+    static std::optional<Image> fromData(std::span<const std::uint8_t> bytes, double scale = 1.0,
+        const DecodeLimits& limits = DecodeLimits::outside(), DecodeFailure* failure = nullptr);
     // A JPEG decoded at a reduced size where the format allows: the upright result is at least
     // `minimumSize` pixels in both directions when the picture has that many (zero means full size).
-    static std::optional<Image> fromJPEG(std::span<const std::uint8_t> bytes, Size minimumSize = {});
+    static std::optional<Image> fromJPEG(std::span<const std::uint8_t> bytes, Size minimumSize = {},
+        const DecodeLimits& limits = DecodeLimits::outside(), DecodeFailure* failure = nullptr);
     // A file named "...@2x.ext" is taken at scale 2.
-    static std::optional<Image> fromFile(const std::filesystem::path& path);
+    static std::optional<Image> fromFile(const std::filesystem::path& path,
+        const DecodeLimits& limits = DecodeLimits::outside(), DecodeFailure* failure = nullptr);
 
     // Points, after the orientation: what a person sees.
     Size size() const;

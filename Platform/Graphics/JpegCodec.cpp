@@ -1,5 +1,6 @@
 #include "Platform/Graphics/JpegCodec.h"
 
+#include "Platform/Graphics/DecodeDeadline.h"
 #include "Platform/Graphics/ExifReader.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include <jpeglib.h>
 
+#include <jerror.h>
+
 namespace platform {
 
 namespace {
@@ -17,33 +20,76 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr manager {};
     std::jmp_buf jump {};
+    DecodeFailure failure = DecodeFailure::Malformed;
+    bool ranOutOfData = false;
 };
+
+ErrorManager& errorsOf(j_common_ptr info)
+{
+    return *reinterpret_cast<ErrorManager*>(info->err);
+}
+
+[[noreturn]] void stop(j_common_ptr info, DecodeFailure failure)
+{
+    errorsOf(info).failure = failure;
+    std::longjmp(errorsOf(info).jump, 1);
+}
 
 [[noreturn]] void leave(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    const int code = info->err->msg_code;
+    // libjpeg asks for a backing store once its memory limit is reached.
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+        stop(info, DecodeFailure::OverMemoryBudget);
+    std::longjmp(errorsOf(info).jump, 1);
 }
 
-// Corrupt data warnings are expected from truncated camera files; the picture is still shown.
-void ignoreMessage(j_common_ptr)
+// Corrupt data warnings are expected from truncated camera files; the picture is still shown
+// there. Running out of data is noted so that outside input can be refused instead.
+void noteMessage(j_common_ptr info, int level)
 {
+    if (level >= 0)
+        return;
+    ++info->err->num_warnings;
+    if (info->err->msg_code == JWRN_JPEG_EOF)
+        errorsOf(info).ranOutOfData = true;
 }
 
 void installErrorManager(ErrorManager& errors)
 {
     jpeg_std_error(&errors.manager);
     errors.manager.error_exit = leave;
-    errors.manager.output_message = ignoreMessage;
+    errors.manager.emit_message = noteMessage;
 }
 
 // libjpeg leaves with longjmp, so everything it touches lives on the heap behind one pointer
 // that does not change after setjmp.
 struct DecodeJob {
+    explicit DecodeJob(const DecodeLimits& decodeLimits)
+        : limits(decodeLimits)
+        , deadline(decodeLimits.maximumSeconds)
+    {
+    }
+
     jpeg_decompress_struct info {};
     ErrorManager errors;
+    jpeg_progress_mgr progress {};
+    DecodeLimits limits;
+    DecodeDeadline deadline;
     std::shared_ptr<PixelBuffer> pixels;
     ImageOrientation orientation = ImageOrientation::Up;
 };
+
+// libjpeg calls this between rows of every pass and every scan, which is where a crafted file
+// makes it spend its time.
+void watchProgress(j_common_ptr common)
+{
+    auto& job = *static_cast<DecodeJob*>(common->client_data);
+    if (job.limits.maximumScans > 0 && job.info.input_scan_number > job.limits.maximumScans)
+        stop(common, DecodeFailure::TooManyScans);
+    if (job.deadline.passed())
+        stop(common, DecodeFailure::OverDeadline);
+}
 
 struct EncodeJob {
     jpeg_compress_struct info {};
@@ -52,11 +98,14 @@ struct EncodeJob {
     unsigned long outputSize = 0;
 };
 
+// Editors put XMP (also APP1) or an ICC profile before the Exif segment, so every APP1 saved
+// before the first scan is looked at; the first one that is Exif decides.
 ImageOrientation orientationFromMarkers(const jpeg_decompress_struct& info)
 {
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
-        if (marker->marker == JPEG_APP0 + 1)
-            return ExifReader::orientation({ marker->data, marker->data_length });
+        std::span<const std::uint8_t> payload { marker->data, marker->data_length };
+        if (marker->marker == JPEG_APP0 + 1 && ExifReader::isExifSegment(payload))
+            return ExifReader::orientation(payload);
     }
     return ImageOrientation::Up;
 }
@@ -101,6 +150,27 @@ bool readHeader(DecodeJob& job, std::span<const std::uint8_t> bytes)
     return true;
 }
 
+// The header's own size counts, not the scaled one: the decoder walks every block it claims.
+bool withinLimits(DecodeJob& job)
+{
+    const long long pixels = static_cast<long long>(job.info.image_width) * job.info.image_height;
+    if (job.limits.maximumPixels > 0 && pixels > job.limits.maximumPixels) {
+        job.errors.failure = DecodeFailure::TooManyPixels;
+        return false;
+    }
+    if (job.limits.maximumMemory == 0)
+        return true;
+    jpeg_calc_output_dimensions(&job.info);
+    const std::size_t output = std::size_t(job.info.output_width) * job.info.output_height * 4;
+    if (output >= job.limits.maximumMemory) {
+        job.errors.failure = DecodeFailure::OverMemoryBudget;
+        return false;
+    }
+    // What is left bounds libjpeg's whole-image buffers (progressive coefficients).
+    job.info.mem->max_memory_to_use = static_cast<long>(job.limits.maximumMemory - output);
+    return true;
+}
+
 bool readPixels(DecodeJob& job, Size minimumSize)
 {
     jpeg_decompress_struct& info = job.info;
@@ -109,11 +179,18 @@ bool readPixels(DecodeJob& job, Size minimumSize)
     info.scale_denom = 8;
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
+    if (!withinLimits(job))
+        return false;
     jpeg_start_decompress(&info);
     job.pixels = PixelBuffer::allocate(info.output_width, info.output_height, PixelFormat::RGBX);
     if (!job.pixels)
         return false;
     readScanlines(info, *job.pixels);
+    // Rows past the end of the data are filler, not picture.
+    if (job.errors.ranOutOfData && !job.limits.acceptsTruncated) {
+        job.errors.failure = DecodeFailure::Truncated;
+        return false;
+    }
     if (cmyk)
         convertCMYKToRGB(*job.pixels, info.saw_Adobe_marker);
     jpeg_finish_decompress(&info);
@@ -123,11 +200,16 @@ bool readPixels(DecodeJob& job, Size minimumSize)
 // Runs the steps with libjpeg's errors caught; false when a step or the data failed.
 template <typename Steps> bool guardedDecode(DecodeJob& job, std::span<const std::uint8_t> bytes, Steps steps)
 {
-    if (!JpegCodec::isJPEG(bytes))
+    if (!JpegCodec::isJPEG(bytes)) {
+        job.errors.failure = DecodeFailure::NotThisFormat;
         return false;
+    }
     job.info.err = &job.errors.manager;
     installErrorManager(job.errors);
     jpeg_create_decompress(&job.info);
+    job.info.client_data = &job;
+    job.progress.progress_monitor = watchProgress;
+    job.info.progress = &job.progress;
     if (setjmp(job.errors.jump)) {
         jpeg_destroy_decompress(&job.info);
         return false;
@@ -180,19 +262,24 @@ int JpegCodec::scaleNumerator(Size pictureSize, Size minimumSize)
     return 8;
 }
 
-std::optional<JpegCodec::Decoded> JpegCodec::decode(std::span<const std::uint8_t> bytes, Size minimumSize)
+std::optional<JpegCodec::Decoded> JpegCodec::decode(
+    std::span<const std::uint8_t> bytes, Size minimumSize, const DecodeLimits& limits, DecodeFailure* failure)
 {
     // Callers that pass no minimum want every pixel.
     const Size needed = minimumSize.width <= 0 && minimumSize.height <= 0 ? Size { 1e9, 1e9 } : minimumSize;
-    auto job = std::make_unique<DecodeJob>();
-    if (!guardedDecode(*job, bytes, [needed](DecodeJob& decoding) { return readPixels(decoding, needed); }))
+    auto job = std::make_unique<DecodeJob>(limits);
+    const bool decoded = guardedDecode(
+        *job, bytes, [needed](DecodeJob& decoding) { return readPixels(decoding, needed); });
+    if (failure)
+        *failure = decoded ? DecodeFailure::None : job->errors.failure;
+    if (!decoded)
         return std::nullopt;
     return Decoded { std::move(job->pixels), job->orientation };
 }
 
 std::optional<Size> JpegCodec::uprightSize(std::span<const std::uint8_t> bytes)
 {
-    auto job = std::make_unique<DecodeJob>();
+    auto job = std::make_unique<DecodeJob>(DecodeLimits::trusted());
     Size stored;
     auto readSize = [&stored](DecodeJob& reading) {
         stored = { double(reading.info.image_width), double(reading.info.image_height) };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/DecodeLimits.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/PixelBuffer.h"
@@ -23,8 +24,10 @@ public:
 
     static bool isJPEG(std::span<const std::uint8_t> bytes);
     // With a minimum size, the decoder scales by 1/8 steps on its own (far cheaper than decoding
-    // everything and shrinking afterwards), staying at or above that upright size.
-    static std::optional<Decoded> decode(std::span<const std::uint8_t> bytes, Size minimumSize = {});
+    // everything and shrinking afterwards), staying at or above that upright size. A picture that
+    // would go past the limits is refused; `failure`, when given, says why a decode gave nothing.
+    static std::optional<Decoded> decode(std::span<const std::uint8_t> bytes, Size minimumSize = {},
+        const DecodeLimits& limits = DecodeLimits::outside(), DecodeFailure* failure = nullptr);
     // The picture's size once turned upright, read from the header alone.
     static std::optional<Size> uprightSize(std::span<const std::uint8_t> bytes);
     // Quality 0.0 to 1.0; empty on failure.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/DecodeLimits.h"
 #include "Platform/Graphics/PixelBuffer.h"
 
 #include <cstdint>
@@ -14,7 +15,10 @@ namespace platform {
 class PngCodec {
 public:
     static bool isPNG(std::span<const std::uint8_t> bytes);
-    static std::shared_ptr<PixelBuffer> decode(std::span<const std::uint8_t> bytes);
+    // A picture that would go past the limits, or whose data ends early, is refused; `failure`,
+    // when given, says why a decode gave nothing.
+    static std::shared_ptr<PixelBuffer> decode(std::span<const std::uint8_t> bytes,
+        const DecodeLimits& limits = DecodeLimits::outside(), DecodeFailure* failure = nullptr);
     // 8-bit RGB for an opaque buffer, RGBA (straight alpha) otherwise; empty on failure.
     static std::vector<std::uint8_t> encode(const PixelBuffer& pixels);
 };

@@ -1,0 +1,29 @@
+// JPEG files from outside, whole and scaled the way the medium image and the thumbnail ask for
+// them, with the EXIF reader on the same bytes: a decode either fails or gives a picture of the
+// size the header said, and never runs past the outside limits.
+#include "Platform/Graphics/ExifReader.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/JpegCodec.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace platform;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    (void)ExifReader::orientation(bytes);
+    const auto upright = JpegCodec::uprightSize(bytes);
+    for (Size minimum : { Size {}, Size { 128, 128 } }) {
+        DecodeFailure failure = DecodeFailure::None;
+        auto image = Image::fromJPEG(bytes, minimum, DecodeLimits::outside(), &failure);
+        if (image.has_value() != (failure == DecodeFailure::None))
+            std::abort();
+        if (image && !upright)
+            std::abort();
+        if (image && (image->size().width > upright->width || image->size().height > upright->height))
+            std::abort();
+    }
+    return 0;
+}
