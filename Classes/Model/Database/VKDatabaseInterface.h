@@ -21,10 +21,10 @@ class VKSQLDatabase;
 class VKSQLResultSet;
 
 // The photo database Documents/PhotoLibrary: one row per medium in `Photos`, the tag names in
-// `Tags` and the links in `PhotoTagID`. The only object that runs SQL; the media store owns the
-// one instance. Opening creates, migrates, backs up, restores or rebuilds the file (see the
-// .cpp). Every operation, a whole transaction included, runs under one lock, so any thread may
-// call. Failures come back as the results documented below; nothing is shown or retried.
+// `Tags` and the links in `PhotoTagID`. Once PhotoLibraryOpener has made the file ready, the only
+// object that runs SQL; the media store owns the one instance. Every operation, a whole
+// transaction included, runs under one lock, so any thread may call. Failures come back as the
+// results documented below; nothing is shown or retried.
 class VKDatabaseInterface {
 public:
     using MediaID = std::int64_t;
@@ -99,18 +99,6 @@ public:
     std::optional<IDList> getMediaWithTags(const std::vector<std::string>& texts);
 
 private:
-    bool readDataBase();
-    bool openConnection();
-    bool isDataBaseSane();
-    bool createBackUp();
-    bool readFromBackUp();
-    bool rebuildFromFolders();
-    bool createTheTables();
-    void handleCompatibility();
-    bool migratePhotosTable(std::string_view copy);
-    bool photosTableHasColumn(std::string_view column);
-    bool restoreDeleteTrigger();
-
     // Runs the body in one exclusive transaction; rolls back at the first failure.
     bool inTransaction(const std::function<bool()>& body);
     bool appendIDs(std::string_view sql, const std::vector<platform::Value>& arguments, IDList& ids);
