@@ -2,14 +2,15 @@
 
 #include "Classes/Model/Database/VKSQLDatabase.h"
 #include "Classes/Model/Database/VKSQLResultSet.h"
+#include "Classes/Model/MediaLibraryFiles.h"
 #include "Classes/Model/VKMediaBase.h"
+#include "Classes/Settings/VKLockPassword.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 
-#include <charconv>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,18 +53,6 @@ constexpr std::string_view copyFromUnversioned
 // Slots 0 and 1 none, 2 and 3 done: what a medium rebuilt from its folder is known to have.
 const platform::Data rebuiltStates = { 0, 0, 0, 0, 2, 0, 2, 0 };
 
-// Only folder names made of digits name a medium; anything else is not ours to index.
-std::optional<std::int64_t> mediaIdFromFolderName(const std::string& name)
-{
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    std::int64_t mediaId = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), mediaId);
-    if (error != std::errc())
-        return std::nullopt;
-    return mediaId;
-}
-
 Value versionValue()
 {
     return platform::UserDefaults::standard().objectForKey(versionKey);
@@ -100,6 +89,16 @@ std::filesystem::path PhotoLibraryOpener::databasePath()
 std::filesystem::path PhotoLibraryOpener::backupPath()
 {
     return databasePath().string() + "backup";
+}
+
+bool PhotoLibraryOpener::insertFolderRow(VKSQLDatabase& database, const MediaFolderRow& row)
+{
+    return database.executeUpdate(
+        "INSERT INTO Photos (ID,Locked,States,SaveState,Height,Width,column5,Duration,Orientation) "
+        "values (?,?,?,?,?,?,?,?,?)",
+        { Value::fromLong(row.mediaId), Value::fromInt(row.locked ? 1 : 0), Value(rebuiltStates), Value::fromInt(2),
+            Value::fromInt(static_cast<int>(row.size.height)), Value::fromInt(static_cast<int>(row.size.width)),
+            Value::fromInt(row.video ? 1 : 0), Value(0.0), Value::fromInt(1) });
 }
 
 std::unique_ptr<VKSQLDatabase> PhotoLibraryOpener::open()
@@ -187,28 +186,16 @@ bool PhotoLibraryOpener::rebuildFromFolders()
     auto videos = VKMediaBase::videoBaseFolder();
     if (photos.empty() || !openConnection() || !createTheTables())
         return false;
-    auto photoNames = FileManager::contentsOfDirectory(photos).value_or(std::vector<std::string>());
-    auto videoNames = FileManager::contentsOfDirectory(videos).value_or(std::vector<std::string>());
+    // Rows rebuilt from folders say nothing about which media were locked; while a lock password
+    // is set they all come back locked, and the owner unlocks them with it.
+    bool locked = VKLockPassword::isSet();
     return mDataBase_->inTransaction([&] {
         std::set<std::int64_t> seen;
-        for (const auto& name : photoNames) {
-            auto mediaId = mediaIdFromFolderName(name);
-            if (!mediaId || !seen.insert(*mediaId).second)
-                continue;
-            if (!mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States,SaveState) values (?,?,?,?)",
-                    { Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2) }))
-                return false;
-        }
-        for (const auto& name : videoNames) {
-            auto mediaId = mediaIdFromFolderName(name);
-            if (!mediaId || !seen.insert(*mediaId).second)
-                continue;
-            if (!mDataBase_->executeUpdate(
-                    "INSERT INTO Photos (ID,Locked,States,SaveState,column5,Duration,Orientation) "
-                    "values (?,?,?,?,?,?,?)",
-                    { Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2),
-                        Value::fromInt(1), Value(0.0), Value::fromInt(1) }))
-                return false;
+        for (bool video : { false, true }) {
+            for (const auto& [mediaId, name] : mediaFolders(video ? videos : photos)) {
+                if (seen.insert(mediaId).second && !insertFolderRow(*mDataBase_, { mediaId, video, locked, {} }))
+                    return false;
+            }
         }
         return true;
     });

@@ -1,10 +1,22 @@
 #pragma once
 
+#include "Platform/Graphics/Geometry.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
 class VKSQLDatabase;
+
+// The row a medium gets back from its folder: saved, its thumbnail marked written; the size is
+// that of its medium image, (0, 0) when not known.
+struct MediaFolderRow {
+    std::int64_t mediaId = 0;
+    bool video = false;
+    bool locked = false;
+    platform::Size size;
+};
 
 // Brings Documents/PhotoLibrary to a state the photo database can run its statements on: a new
 // file gets the tables and the default tags; a sane one is copied to the backup and migrated to
@@ -18,6 +30,8 @@ public:
     // The open connection with its statement cache on, or null when the file could not be
     // opened, restored or rebuilt, or is busy.
     static std::unique_ptr<VKSQLDatabase> open();
+
+    [[nodiscard]] static bool insertFolderRow(VKSQLDatabase& database, const MediaFolderRow& row);
 
 private:
     PhotoLibraryOpener() = default;

@@ -6,6 +6,8 @@
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/Model/VKVideo.h"
 
+#include <algorithm>
+
 using platform::Value;
 
 namespace {
@@ -175,7 +177,7 @@ bool VKDatabaseInterface::addPhoto(const VKPhoto& photo)
 {
     std::vector<Value> row { Value::fromLong(photo.mPrimaryId()), Value(photo.mLocked()), Value() };
     std::lock_guard lock(mutex_);
-    return !inTransaction(
+    return inTransaction(
         [&] { return mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States) values (?,?,?)", row); });
 }
 
@@ -184,9 +186,18 @@ bool VKDatabaseInterface::addVideo(const VKVideo& video)
     std::vector<Value> row { Value::fromLong(video.mPrimaryId()), Value(video.mLocked()), Value(), Value::fromInt(1),
         Value(video.getDuration()), Value::fromInt(video.getOrientation()) };
     std::lock_guard lock(mutex_);
-    return !inTransaction([&] {
+    return inTransaction([&] {
         return mDataBase_->executeUpdate(
             "INSERT INTO Photos (ID,Locked,States,column5,Duration,Orientation) values (?,?,?,?,?,?)", row);
+    });
+}
+
+bool VKDatabaseInterface::addMediaFromFolders(const std::vector<MediaFolderRow>& rows)
+{
+    std::lock_guard lock(mutex_);
+    return inTransaction([&] {
+        return std::ranges::all_of(
+            rows, [&](const MediaFolderRow& row) { return PhotoLibraryOpener::insertFolderRow(*mDataBase_, row); });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Model/Database/PhotoLibraryOpener.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
 
@@ -57,9 +58,11 @@ public:
     // (latitude, longitude); (-1, -1) when there is no row.
     std::pair<double, double> getLocationForMedia(MediaID mediaId);
 
-    // Inserts answer the error flag: true when the row was NOT stored.
+    // Inserts answer whether the row was stored.
     bool addPhoto(const VKPhoto& photo);
     bool addVideo(const VKVideo& video);
+    // Rows given back to media folders, all in one transaction or none.
+    bool addMediaFromFolders(const std::vector<MediaFolderRow>& rows);
     // The rest answer success.
     bool removePhoto(MediaID mediaId);
     bool removePhotos(const IDList& ids);
