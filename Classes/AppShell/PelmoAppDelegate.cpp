@@ -1,8 +1,10 @@
 #include "Classes/AppShell/PelmoAppDelegate.h"
 
+#include "Classes/AppShell/MovieFirstFrame.h"
 #include "Classes/AppShell/WebFolderInstaller.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/Flickr/NXFlickrManager.h"
+#include "Classes/Model/MediaFolderReconciler.h"
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Classes/Model/VKMediaBase.h"
@@ -69,6 +71,7 @@ void audioInterruptionListener(const std::weak_ptr<PelmoAppDelegate>& delegate, 
 void PelmoAppDelegate::initialize()
 {
     VKDefaultSettings::registerDefaults();
+    MediaFolderReconciler::setFirstFrameReader(movieFirstFrame);
 }
 
 std::shared_ptr<PelmoAppDelegate> PelmoAppDelegate::create()

@@ -29,7 +29,8 @@ inline constexpr std::string_view AudioSessionInterruptionEnd = "AudioSessionInt
 // connects them (setWindow, setMRootViewController, setMGLView) before the launch.
 class PelmoAppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<PelmoAppDelegate> {
 public:
-    // Registers the default settings; runs before any delegate is made.
+    // Registers the default settings and gives the library the transcoder to read movies with;
+    // runs before any delegate is made.
     static void initialize();
     static std::shared_ptr<PelmoAppDelegate> create();
     // The running application's delegate; empty when it is not one of these.

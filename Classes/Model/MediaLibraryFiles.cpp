@@ -1,9 +1,7 @@
 #include "Classes/Model/MediaLibraryFiles.h"
 
-#include "Classes/Model/VKMediaBase.h"
 #include "Platform/Foundation/FileManager.h"
 
-#include <algorithm>
 #include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,35 +9,24 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
-#include <utility>
+#include <vector>
 
 using platform::FileManager;
 
 namespace {
 
+// The upload receiver's temporaries are ".upload-" and six characters chosen by mkostemp.
+constexpr std::size_t uploadSuffixLength = 6;
+
 std::optional<std::int64_t> mediaIdFromFolderName(std::string_view name)
 {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
     std::int64_t mediaId = 0;
     auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), mediaId);
-    if (name.empty() || error != std::errc() || end != name.data() + name.size() || name.front() == '-')
+    if (error != std::errc())
         return std::nullopt;
     return mediaId;
-}
-
-// The media folders of a base folder with their ids, read directly: a large library has tens of
-// thousands of them, and opening the library waits for this.
-std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base)
-{
-    std::vector<std::pair<std::int64_t, std::string>> folders;
-    DIR* folder = ::opendir(base.c_str());
-    if (!folder)
-        return folders;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (auto mediaId = mediaIdFromFolderName(entry->d_name))
-            folders.emplace_back(*mediaId, entry->d_name);
-    }
-    ::closedir(folder);
-    return folders;
 }
 
 bool syncFile(const std::filesystem::path& path)
@@ -54,14 +41,29 @@ bool syncFile(const std::filesystem::path& path)
 
 }
 
-void removeMediaFoldersWithoutRows(std::vector<std::int64_t> rows)
+// Read directly: a large library has tens of thousands of media folders, and opening the
+// library waits for this.
+std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base)
 {
-    std::sort(rows.begin(), rows.end());
-    for (const auto& base : { VKMediaBase::photoBaseFolder(), VKMediaBase::videoBaseFolder() }) {
-        for (const auto& [mediaId, name] : mediaFolders(base)) {
-            if (!std::binary_search(rows.begin(), rows.end(), mediaId))
-                FileManager::removeItem(base / name);
-        }
+    std::vector<std::pair<std::int64_t, std::string>> folders;
+    DIR* folder = ::opendir(base.c_str());
+    if (!folder)
+        return folders;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (auto mediaId = mediaIdFromFolderName(entry->d_name))
+            folders.emplace_back(*mediaId, entry->d_name);
+    }
+    ::closedir(folder);
+    return folders;
+}
+
+void removeUploadLeftovers(const std::filesystem::path& documents)
+{
+    constexpr std::string_view prefix = ".upload-";
+    for (const auto& name : FileManager::contentsOfDirectory(documents).value_or(std::vector<std::string>())) {
+        if (name.starts_with(prefix) && name.size() == prefix.size() + uploadSuffixLength
+            && !FileManager::isDirectory(documents / name))
+            FileManager::removeItem(documents / name);
     }
 }
 

@@ -2,14 +2,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The media store's work on the library's folders and files, apart from the records' own.
 
-// Removes every media folder, under both base folders, whose id is not among `rows`: what a save
-// interrupted before its row was inserted leaves behind. Names that are not all digits are not
-// media folders and stay.
-void removeMediaFoldersWithoutRows(std::vector<std::int64_t> rows);
+// The media folders of a base folder, with the ids their names give. Only names made of digits
+// name a medium; anything else there is not ours to index.
+std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base);
+
+// Removes the hidden temporaries of web uploads that were cut off (the process ended before the
+// upload finished): nothing else ever removes them. Only for when no upload can be under way.
+void removeUploadLeftovers(const std::filesystem::path& documents);
 
 // Copies a file so that `to` is either the whole copy or not there at all (a temporary file in
 // the same folder, synced, then renamed); false, with nothing left behind, when it fails.

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/Database/VKDatabaseInterface.h"
 #include "Classes/Model/ImageResize.h"
+#include "Classes/Model/MediaFolderReconciler.h"
 #include "Classes/Model/MediaLibraryFiles.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKKeyGenerator.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <set>
 
 using platform::Image;
@@ -88,15 +90,31 @@ std::shared_ptr<VKDataSource> VKDataSource::existingDataSource()
 VKDataSource::VKDataSource()
     : mDataBaseInterface_(std::make_shared<VKDatabaseInterface>())
 {
-    VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
+    auto documents = platform::Paths::documentsDirectory();
+    VKMediaBase::setBaseFoldersUnderDocuments(documents);
     bool listed = !mDataBaseInterface_->getAll(mMediaIDs_);
     removeUnsavedMedias();
-    if (listed && mDataBaseInterface_->isDatabaseValid())
-        removeMediaFoldersWithoutRows(mMediaIDs_);
+    // A busy database means another process has this library open; its folders and uploads
+    // may be under way, so they are left to the next opening that has the database.
+    if (listed && mDataBaseInterface_->isDatabaseValid()) {
+        adoptMediaFolders();
+        removeUploadLeftovers(documents);
+    }
     mKeyGenerator_ = std::make_shared<VKKeyGenerator>(*this);
 }
 
 VKDataSource::~VKDataSource() = default;
+
+// A folder without a row is a medium whose row never was written or was lost with the database;
+// it comes back when its full-size file is readable. The list stays newest first.
+void VKDataSource::adoptMediaFolders()
+{
+    auto adopted = MediaFolderReconciler(*mDataBaseInterface_).reconcile(mMediaIDs_);
+    if (adopted.empty())
+        return;
+    mMediaIDs_.insert(mMediaIDs_.end(), adopted.begin(), adopted.end());
+    std::sort(mMediaIDs_.begin(), mMediaIDs_.end(), std::greater<>());
+}
 
 std::shared_ptr<VKDatabaseInterface> VKDataSource::database() const
 {

@@ -45,7 +45,8 @@ public:
     using IDList = std::vector<MediaID>;
 
     // Made on first use, on whatever thread asks first; opening deletes media whose save never
-    // completed and media folders that have no row.
+    // completed, gives media folders without a row their row back (MediaFolderReconciler) and
+    // removes the temporaries of uploads that were cut off.
     static std::shared_ptr<VKDataSource> sharedDataSource();
     // The store when it has been made and not torn down, else null: how the records reach it,
     // so that a late call from a record never makes a store again.
@@ -118,8 +119,8 @@ public:
     void addPhotoInMainThread(const BGPhotoInfo& info);
 
     // Deletion and locking. The row goes before the folder, so an interruption can leave only
-    // a folder without a row, which the next opening removes; a medium whose row could not be
-    // deleted stays whole. Any number of ids may be given.
+    // a folder without a row, which the next opening adopts again (the medium comes back rather than being half gone)
+    // or removes; a medium whose row could not be deleted stays whole. Any number of ids may be given.
     bool deleteMediaWithID(MediaID mediaId);
     // True, doing nothing, for an empty list.
     bool deleteMediasInArray(const IDList& ids);
@@ -134,6 +135,7 @@ private:
     VKDataSource();
 
     std::shared_ptr<VKDatabaseInterface> database() const;
+    void adoptMediaFolders();
     MediaID newMediaID();
     void insertRecord(const std::shared_ptr<VKMediaBase>& record);
     std::vector<std::shared_ptr<VKMediaBase>> recordsFor(const IDList& ids);

@@ -1,8 +1,14 @@
 #include "Classes/Model/VKKeyGenerator.h"
 
 #include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKMediaBase.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+
+#include <string>
+
+using platform::FileManager;
 
 namespace {
 
@@ -13,6 +19,17 @@ void storeLastID(std::int64_t mediaId)
     // Unwritten, the id is still unique in this run, and after a restart the database's highest
     // id covers every medium that was kept.
     (void)defaults.synchronize();
+}
+
+// A folder of that id belongs to a medium this generator never heard of (ids handed out while
+// the settings were not written, or after they were lost); a new medium must not land in it.
+bool hasMediaFolder(std::int64_t mediaId)
+{
+    for (const auto& base : { VKMediaBase::photoBaseFolder(), VKMediaBase::videoBaseFolder() }) {
+        if (!base.empty() && FileManager::fileExists(base / std::to_string(mediaId)))
+            return true;
+    }
+    return false;
 }
 
 }
@@ -30,7 +47,9 @@ VKKeyGenerator::VKKeyGenerator(VKDataSource& store)
 std::int64_t VKKeyGenerator::getUniqueID()
 {
     std::lock_guard lock(mutex_);
-    ++mUniqueID_;
+    do
+        ++mUniqueID_;
+    while (hasMediaFolder(mUniqueID_));
     storeLastID(mUniqueID_);
     return mUniqueID_;
 }

@@ -5,7 +5,8 @@
 
 class VKDataSource;
 
-// Hands out media ids: each one more than the last, never reused on this device. The last id
+// Hands out media ids: each one more than the last, never reused on this device, and never one
+// whose media folder already exists. The last id
 // handed out is written to DocumentKey and the settings file at once, so an id survives a crash
 // right after it was given. Safe from any thread.
 class VKKeyGenerator {

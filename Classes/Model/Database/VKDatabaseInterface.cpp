@@ -1,58 +1,20 @@
 #include "Classes/Model/Database/VKDatabaseInterface.h"
 
+#include "Classes/Model/Database/PhotoLibraryOpener.h"
 #include "Classes/Model/Database/VKSQLDatabase.h"
 #include "Classes/Model/Database/VKSQLResultSet.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/Model/VKVideo.h"
-#include "Platform/Foundation/Bundle.h"
-#include "Platform/Foundation/FileManager.h"
-#include "Platform/Foundation/Paths.h"
-#include "Platform/Foundation/PropertyList.h"
-#include "Platform/Foundation/UserDefaults.h"
 
-#include <charconv>
-#include <set>
+#include <algorithm>
 
-using platform::FileManager;
 using platform::Value;
 
 namespace {
 
-constexpr std::string_view versionKey = "Version";
-constexpr int currentVersion = 3;
-constexpr double busyTimeoutSeconds = 1.0;
-
-constexpr std::string_view createPhotos
-    = "CREATE table Photos (ID INTEGER PRIMARY KEY NOT NULL, Locked INTEGER, States BLOB, SaveState INTEGER DEFAULT 0, "
-      "Height INTEGER DEFAULT 0, Width INTEGER DEFAULT 0,GeoTag text, column5 INTEGER DEFAULT 0, column6 BLOB, "
-      "Latitude "
-      "REAL DEFAULT -1, Longitude REAL DEFAULT -1,Duration REAL DEFAULT 0.0, Orientation INTEGER DEFAULT 1);";
-constexpr std::string_view createPhotoTagID
-    = "CREATE TABLE PhotoTagID ( PhotoID INTEGER REFERENCES Photos, TagID INTEGER REFERENCES Tags);";
-constexpr std::string_view createTags
-    = " CREATE TABLE Tags (TagID INTEGER PRIMARY KEY AUTOINCREMENT, Tag text UNIQUE);";
-constexpr std::string_view createTrigger
-    = "CREATE TRIGGER DeletePhotoFromPhotoTagID AFTER DELETE ON Photos BEGIN DELETE "
-      "FROM PhotoTagID WHERE PhotoID=OLD.ID; END;";
-// Without it, reading one medium's tags (and the delete trigger) scans every link, so listing a
-// large library grows with the square of its size.
-constexpr std::string_view createTagLinksIndex = "CREATE INDEX IF NOT EXISTS PhotoTagIDPhotoID ON PhotoTagID(PhotoID);";
-
-constexpr std::string_view copyFromVersion2
-    = "INSERT INTO Photos (ID, Locked , States , SaveState , Height , Width ,GeoTag, column5, "
-      "column6,Latitude,Longitude) "
-      "SELECT ID, Locked, States,SaveState ,Height ,Width ,GeoTag, column5, column6,Latitude,Longitude FROM PhotosOld;";
-constexpr std::string_view copyFromUnversioned
-    = "INSERT INTO Photos (ID, Locked , States , SaveState , Height , Width ,GeoTag, column5, column6) SELECT ID, "
-      "Locked, "
-      "States,SaveState ,Height ,Width ,GeoTag, column5, column6 FROM PhotosOld;";
-
 // The tag text goes in as a bound LIKE pattern with its own wildcards escaped, so a search is
 // always for the literal text, and no text can change the statement.
 constexpr std::string_view likeText = " '%' || ? || '%' ESCAPE '\\'";
-
-// Slots 0 and 1 none, 2 and 3 done: what a medium rebuilt from its folder is known to have.
-const platform::Data rebuiltStates = { 0, 0, 0, 0, 2, 0, 2, 0 };
 
 std::string escapedForLike(const std::string& text)
 {
@@ -77,62 +39,25 @@ std::string idTerms(const VKDatabaseInterface::IDList& ids)
     return terms;
 }
 
-// Only folder names made of digits name a medium; anything else is not ours to index.
-std::optional<std::int64_t> mediaIdFromFolderName(const std::string& name)
-{
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    std::int64_t mediaId = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), mediaId);
-    if (error != std::errc())
-        return std::nullopt;
-    return mediaId;
-}
-
-Value versionValue()
-{
-    return platform::UserDefaults::standard().objectForKey(versionKey);
-}
-
-void storeCurrentVersion()
-{
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setObjectForKey(Value::fromInt(currentVersion), versionKey);
-    (void)defaults.synchronize(); // A lost write only means the migration check runs again.
-}
-
-std::vector<std::string> defaultTags()
-{
-    std::vector<std::string> tags;
-    auto path = platform::Bundle::main().pathForResource("TagList", "plist");
-    auto list = path.empty() ? std::nullopt : platform::PropertyList::readFile(path);
-    if (!list || !list->array())
-        return tags;
-    for (const auto& tag : *list->array()) {
-        if (tag.string())
-            tags.push_back(*tag.string());
-    }
-    return tags;
-}
-
 }
 
 VKDatabaseInterface::VKDatabaseInterface()
 {
     std::lock_guard lock(mutex_);
-    mDataBaseSafe_ = readDataBase();
+    mDataBase_ = PhotoLibraryOpener::open();
+    mDataBaseSafe_ = mDataBase_ != nullptr;
 }
 
 VKDatabaseInterface::~VKDatabaseInterface() = default;
 
 std::filesystem::path VKDatabaseInterface::databasePath()
 {
-    return platform::Paths::documentsDirectory() / "PhotoLibrary";
+    return PhotoLibraryOpener::databasePath();
 }
 
 std::filesystem::path VKDatabaseInterface::backupPath()
 {
-    return databasePath().string() + "backup";
+    return PhotoLibraryOpener::backupPath();
 }
 
 bool VKDatabaseInterface::isDatabaseValid() const
@@ -141,187 +66,9 @@ bool VKDatabaseInterface::isDatabaseValid() const
     return mDataBaseSafe_;
 }
 
-// Opening: a new file gets the tables; a sane file is copied to the backup; a damaged one is
-// replaced by the backup or rebuilt from the media folders. A file held by another process is
-// left alone (it is busy, not damaged) and this run works without a database.
-bool VKDatabaseInterface::readDataBase()
-{
-    bool ready = false;
-    if (!FileManager::fileExists(databasePath())) {
-        ready = openConnection() && createTheTables();
-    } else if (openConnection() && isDataBaseSane()) {
-        ready = createBackUp();
-    } else if (mDataBase_ && mDataBase_->failedBecauseBusy()) {
-        mDataBase_.reset();
-        return false;
-    } else {
-        mDataBase_.reset();
-        ready = readFromBackUp();
-    }
-    if (!ready || !mDataBase_)
-        return false;
-    handleCompatibility();
-    (void)mDataBase_->executeUpdate(createTagLinksIndex); // Without it every query still answers, only slower.
-    mDataBase_->setShouldCacheStatements(true);
-    return true;
-}
-
-bool VKDatabaseInterface::openConnection()
-{
-    mDataBase_ = std::make_unique<VKSQLDatabase>(databasePath());
-    if (!mDataBase_->open()) {
-        mDataBase_.reset();
-        return false;
-    }
-    mDataBase_->setBusyTimeout(busyTimeoutSeconds);
-    return true;
-}
-
-bool VKDatabaseInterface::isDataBaseSane()
-{
-    auto rows = mDataBase_->executeQuery("SELECT COUNT(*) FROM Photos");
-    if (!rows)
-        return false;
-    rows->next();
-    return !mDataBase_->hadError();
-}
-
-// Copies through a temporary file, so the previous backup stays whole until the new one is.
-bool VKDatabaseInterface::createBackUp()
-{
-    auto temporary = backupPath().string() + ".partial";
-    FileManager::removeItem(temporary);
-    if (!FileManager::copyItem(databasePath(), temporary))
-        return true;
-    std::error_code error;
-    std::filesystem::rename(temporary, backupPath(), error);
-    if (error)
-        FileManager::removeItem(temporary);
-    return true;
-}
-
-bool VKDatabaseInterface::readFromBackUp()
-{
-    FileManager::removeItem(databasePath());
-    if (FileManager::fileExists(backupPath())) {
-        if (FileManager::moveItem(backupPath(), databasePath()) && openConnection() && isDataBaseSane())
-            return true;
-        mDataBase_.reset();
-        FileManager::removeItem(databasePath());
-    }
-    return rebuildFromFolders();
-}
-
-bool VKDatabaseInterface::rebuildFromFolders()
-{
-    auto photos = VKMediaBase::photoBaseFolder();
-    auto videos = VKMediaBase::videoBaseFolder();
-    if (photos.empty() || !openConnection() || !createTheTables())
-        return false;
-    auto photoNames = FileManager::contentsOfDirectory(photos).value_or(std::vector<std::string>());
-    auto videoNames = FileManager::contentsOfDirectory(videos).value_or(std::vector<std::string>());
-    return inTransaction([&] {
-        std::set<std::int64_t> seen;
-        for (const auto& name : photoNames) {
-            auto mediaId = mediaIdFromFolderName(name);
-            if (!mediaId || !seen.insert(*mediaId).second)
-                continue;
-            if (!mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States,SaveState) values (?,?,?,?)",
-                    { Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2) }))
-                return false;
-        }
-        for (const auto& name : videoNames) {
-            auto mediaId = mediaIdFromFolderName(name);
-            if (!mediaId || !seen.insert(*mediaId).second)
-                continue;
-            if (!mDataBase_->executeUpdate(
-                    "INSERT INTO Photos (ID,Locked,States,SaveState,column5,Duration,Orientation) "
-                    "values (?,?,?,?,?,?,?)",
-                    { Value::fromLong(*mediaId), Value::fromInt(0), Value(rebuiltStates), Value::fromInt(2),
-                        Value::fromInt(1), Value(0.0), Value::fromInt(1) }))
-                return false;
-        }
-        return true;
-    });
-}
-
-bool VKDatabaseInterface::createTheTables()
-{
-    if (!mDataBase_)
-        return false;
-    bool created = mDataBase_->executeUpdate(createPhotos);
-    for (auto statement : { createPhotoTagID, createTags, createTrigger })
-        (void)mDataBase_->executeUpdate(statement); // As on every launch before: only the first one decides.
-    storeCurrentVersion();
-    for (const auto& tag : defaultTags())
-        addDefaultTag(tag);
-    return created;
-}
-
-bool VKDatabaseInterface::photosTableHasColumn(std::string_view column)
-{
-    auto columns = mDataBase_->executeQuery(
-        "SELECT COUNT(*) FROM pragma_table_info('Photos') WHERE name=?", { Value(std::string(column)) });
-    return columns && columns->next() && columns->intForColumn(0) > 0;
-}
-
-// Version 2 files lack Duration and Orientation, unversioned ones also the location. The
-// version is recorded only after the copy committed, so a failed migration loses no row and
-// runs again on the next launch.
-void VKDatabaseInterface::handleCompatibility()
-{
-    Value version = versionValue();
-    if (!version.isNull() && version.intValue() != 2)
-        return;
-    // Settings that were reset or restored apart from the file say nothing about its columns,
-    // so the file itself decides what is copied: a guess would drop locations or never migrate.
-    if (photosTableHasColumn("Orientation")) {
-        storeCurrentVersion();
-        return;
-    }
-    if (!migratePhotosTable(photosTableHasColumn("Latitude") ? copyFromVersion2 : copyFromUnversioned))
-        return;
-    storeCurrentVersion();
-    createBackUp();
-}
-
-// SQLite's own rename would also point PhotoTagID's "REFERENCES Photos" at PhotosOld, which is
-// dropped right after; the legacy rename leaves the other tables' definitions as they were.
-bool VKDatabaseInterface::migratePhotosTable(std::string_view copy)
-{
-    (void)mDataBase_->executeUpdate("PRAGMA legacy_alter_table=ON;"); // Without it the rename still works.
-    bool migrated = inTransaction([&] {
-        return mDataBase_->executeUpdate("ALTER table Photos RENAME TO PhotosOld;")
-            && mDataBase_->executeUpdate(createPhotos) && mDataBase_->executeUpdate(copy)
-            && mDataBase_->executeUpdate("DROP table PhotosOld;") && restoreDeleteTrigger();
-    });
-    (void)mDataBase_->executeUpdate("PRAGMA legacy_alter_table=OFF;"); // Nothing else here renames a table.
-    return migrated;
-}
-
-// Renaming Photos moves its trigger to PhotosOld and dropping that drops the trigger, which
-// would leave the links of every medium deleted afterwards behind.
-bool VKDatabaseInterface::restoreDeleteTrigger()
-{
-    {
-        auto rows = mDataBase_->executeQuery(
-            "SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name='DeletePhotoFromPhotoTagID'");
-        if (!rows || !rows->next())
-            return false;
-        if (rows->intForColumn(0) > 0)
-            return true;
-    }
-    return mDataBase_->executeUpdate(createTrigger);
-}
-
 bool VKDatabaseInterface::inTransaction(const std::function<bool()>& body)
 {
-    if (!mDataBase_ || !mDataBase_->beginTransaction())
-        return false;
-    if (body() && mDataBase_->commit())
-        return true;
-    mDataBase_->rollback();
-    return false;
+    return mDataBase_ && mDataBase_->inTransaction(body);
 }
 
 bool VKDatabaseInterface::appendIDs(std::string_view sql, const std::vector<Value>& arguments, IDList& ids)
@@ -430,7 +177,7 @@ bool VKDatabaseInterface::addPhoto(const VKPhoto& photo)
 {
     std::vector<Value> row { Value::fromLong(photo.mPrimaryId()), Value(photo.mLocked()), Value() };
     std::lock_guard lock(mutex_);
-    return !inTransaction(
+    return inTransaction(
         [&] { return mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States) values (?,?,?)", row); });
 }
 
@@ -439,9 +186,18 @@ bool VKDatabaseInterface::addVideo(const VKVideo& video)
     std::vector<Value> row { Value::fromLong(video.mPrimaryId()), Value(video.mLocked()), Value(), Value::fromInt(1),
         Value(video.getDuration()), Value::fromInt(video.getOrientation()) };
     std::lock_guard lock(mutex_);
-    return !inTransaction([&] {
+    return inTransaction([&] {
         return mDataBase_->executeUpdate(
             "INSERT INTO Photos (ID,Locked,States,column5,Duration,Orientation) values (?,?,?,?,?,?)", row);
+    });
+}
+
+bool VKDatabaseInterface::addMediaFromFolders(const std::vector<MediaFolderRow>& rows)
+{
+    std::lock_guard lock(mutex_);
+    return inTransaction([&] {
+        return std::ranges::all_of(
+            rows, [&](const MediaFolderRow& row) { return PhotoLibraryOpener::insertFolderRow(*mDataBase_, row); });
     });
 }
 

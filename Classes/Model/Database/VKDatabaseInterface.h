@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Model/Database/PhotoLibraryOpener.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
 
@@ -21,10 +22,10 @@ class VKSQLDatabase;
 class VKSQLResultSet;
 
 // The photo database Documents/PhotoLibrary: one row per medium in `Photos`, the tag names in
-// `Tags` and the links in `PhotoTagID`. The only object that runs SQL; the media store owns the
-// one instance. Opening creates, migrates, backs up, restores or rebuilds the file (see the
-// .cpp). Every operation, a whole transaction included, runs under one lock, so any thread may
-// call. Failures come back as the results documented below; nothing is shown or retried.
+// `Tags` and the links in `PhotoTagID`. Once PhotoLibraryOpener has made the file ready, the only
+// object that runs SQL; the media store owns the one instance. Every operation, a whole
+// transaction included, runs under one lock, so any thread may call. Failures come back as the
+// results documented below; nothing is shown or retried.
 class VKDatabaseInterface {
 public:
     using MediaID = std::int64_t;
@@ -57,9 +58,11 @@ public:
     // (latitude, longitude); (-1, -1) when there is no row.
     std::pair<double, double> getLocationForMedia(MediaID mediaId);
 
-    // Inserts answer the error flag: true when the row was NOT stored.
+    // Inserts answer whether the row was stored.
     bool addPhoto(const VKPhoto& photo);
     bool addVideo(const VKVideo& video);
+    // Rows given back to media folders, all in one transaction or none.
+    bool addMediaFromFolders(const std::vector<MediaFolderRow>& rows);
     // The rest answer success.
     bool removePhoto(MediaID mediaId);
     bool removePhotos(const IDList& ids);
@@ -99,18 +102,6 @@ public:
     std::optional<IDList> getMediaWithTags(const std::vector<std::string>& texts);
 
 private:
-    bool readDataBase();
-    bool openConnection();
-    bool isDataBaseSane();
-    bool createBackUp();
-    bool readFromBackUp();
-    bool rebuildFromFolders();
-    bool createTheTables();
-    void handleCompatibility();
-    bool migratePhotosTable(std::string_view copy);
-    bool photosTableHasColumn(std::string_view column);
-    bool restoreDeleteTrigger();
-
     // Runs the body in one exclusive transaction; rolls back at the first failure.
     bool inTransaction(const std::function<bool()>& body);
     bool appendIDs(std::string_view sql, const std::vector<platform::Value>& arguments, IDList& ids);

@@ -66,6 +66,16 @@ bool VKSQLDatabase::rollback()
     return executeUpdate("ROLLBACK TRANSACTION;");
 }
 
+bool VKSQLDatabase::inTransaction(const std::function<bool()>& body)
+{
+    if (!beginTransaction())
+        return false;
+    if (body() && commit())
+        return true;
+    rollback();
+    return false;
+}
+
 void VKSQLDatabase::setShouldCacheStatements(bool cache)
 {
     cacheStatements_ = cache;

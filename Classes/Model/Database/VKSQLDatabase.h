@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Value.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ public:
     [[nodiscard]] bool beginTransaction();
     [[nodiscard]] bool commit();
     bool rollback();
+    // Runs the body in one exclusive transaction; rolls back unless the body and the commit
+    // both succeed.
+    [[nodiscard]] bool inTransaction(const std::function<bool()>& body);
 
     // Runs a statement to its end; false when it could not be prepared, bound or run.
     [[nodiscard]] bool executeUpdate(std::string_view sql, const std::vector<platform::Value>& arguments = {});

@@ -18,9 +18,9 @@ protected:
     // Photos 1 and 3 (3 locked), video 2; 1 and 2 saved.
     void addLibrary()
     {
-        ASSERT_FALSE(database_->addPhoto(*photo(1)));
-        ASSERT_FALSE(database_->addVideo(*video(2, 12.5, 6)));
-        ASSERT_FALSE(database_->addPhoto(*photo(3, true)));
+        ASSERT_TRUE(database_->addPhoto(*photo(1)));
+        ASSERT_TRUE(database_->addVideo(*video(2, 12.5, 6)));
+        ASSERT_TRUE(database_->addPhoto(*photo(3, true)));
         ASSERT_TRUE(database_->updateSaveStateForMediaWithState(1, VKMediaStateDone));
         ASSERT_TRUE(database_->updateSaveStateForMediaWithState(2, VKMediaStateDone));
     }
@@ -48,7 +48,7 @@ TEST_F(VKDatabaseInterfaceTest, InsertsAndListsRowsNewestFirst)
     EXPECT_FALSE(database_->isVideo(1));
     EXPECT_FALSE(database_->isVideo(99));
 
-    EXPECT_TRUE(database_->addPhoto(*photo(1))) << "a second row with the same id reports the error flag";
+    EXPECT_FALSE(database_->addPhoto(*photo(1))) << "a second row with the same id is not stored";
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos;"), "3\n");
 }
 
@@ -210,7 +210,7 @@ TEST_F(VKDatabaseInterfaceTest, ThreadsNeverInterleaveInsideATransaction)
         workers.emplace_back([this, t] {
             for (int i = 0; i < mediaPerThread; ++i) {
                 std::int64_t mediaId = t * 1000 + i + 1;
-                EXPECT_FALSE(database_->addPhoto(*photo(mediaId)));
+                EXPECT_TRUE(database_->addPhoto(*photo(mediaId)));
                 EXPECT_TRUE(database_->addTagToMedia("Tag" + std::to_string(i % 3), mediaId));
                 EXPECT_TRUE(database_->updateSaveStateForMediaWithState(mediaId, VKMediaStateDone));
                 IDList ids;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/Graphics/Geometry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+class VKSQLDatabase;
+
+// The row a medium gets back from its folder: saved, its thumbnail marked written; the size is
+// that of its medium image, (0, 0) when not known.
+struct MediaFolderRow {
+    std::int64_t mediaId = 0;
+    bool video = false;
+    bool locked = false;
+    platform::Size size;
+};
+
+// Brings Documents/PhotoLibrary to a state the photo database can run its statements on: a new
+// file gets the tables and the default tags; a sane one is copied to the backup and migrated to
+// the current columns; a damaged one is replaced by the backup or rebuilt from the media folders.
+// A file held by another process is busy, not damaged, and is left alone.
+class PhotoLibraryOpener {
+public:
+    static std::filesystem::path databasePath();
+    static std::filesystem::path backupPath();
+
+    // The open connection with its statement cache on, or null when the file could not be
+    // opened, restored or rebuilt, or is busy.
+    static std::unique_ptr<VKSQLDatabase> open();
+
+    [[nodiscard]] static bool insertFolderRow(VKSQLDatabase& database, const MediaFolderRow& row);
+
+private:
+    PhotoLibraryOpener() = default;
+
+    bool readDataBase();
+    bool openConnection();
+    bool isDataBaseSane();
+    bool createBackUp();
+    bool readFromBackUp();
+    bool rebuildFromFolders();
+    bool createTheTables();
+    void handleCompatibility();
+    bool migratePhotosTable(std::string_view copy);
+    bool photosTableHasColumn(std::string_view column);
+    bool restoreDeleteTrigger();
+
+    std::unique_ptr<VKSQLDatabase> mDataBase_;
+};
