@@ -3,6 +3,7 @@
 #include "Classes/Model/Database/VKDatabaseInterface.h"
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Model/MediaLibraryFiles.h"
+#include "Classes/Model/PhotoVideoMapping.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKKeyGenerator.h"
 #include "Classes/Model/VKPhoto.h"
@@ -86,7 +87,7 @@ std::shared_ptr<VKDataSource> VKDataSource::existingDataSource()
 }
 
 VKDataSource::VKDataSource()
-    : mDataBaseInterface_(std::make_shared<VKDatabaseInterface>())
+    : mDataBaseInterface_(std::make_shared<VKDatabaseInterface>(PhotoVideoMapping::shared()))
 {
     VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
     bool listed = !mDataBaseInterface_->getAll(mMediaIDs_);
