@@ -1,7 +1,7 @@
 #include "App/SharingCommands.h"
 
 #include "App/Simulator.h"
-#include "Classes/Share/WiFiSharing/VKSharingServers.h"
+#include "Classes/Share/VKSharingServers.h"
 
 #include <cstdlib>
 #include <ostream>

@@ -2,7 +2,7 @@
 // media folder of its Documents, so that a script can load them beside other servers (and so
 // that they can be tried by hand):
 //   SharingServerTool HOME [WEB-PORT|-] [FTP-PORT|-]
-#include "Classes/Share/WiFiSharing/VKSharingServers.h"
+#include "Classes/Share/VKSharingServers.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Support/FolderSharedMedia.h"

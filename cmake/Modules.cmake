@@ -1,85 +1,58 @@
-# Every source folder and what it links. A folder may use what it lists and what those list.
+# Every source folder and what it links, one line each, from the bottom layer to the top: a folder
+# may call only folders above its own line, which is what scripts/check-layers holds every include
+# of Platform/, Clients/, Classes/ and App/ to (ctest runs it). A folder lists the folders whose
+# code it calls, leaving out a Platform folder that one of those already brings. Folders without
+# sources yet keep their place in the order; the one that gets sources adds what it calls.
 
-pelmo_module(Platform/Foundation DEPS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
-pelmo_module(Platform/Graphics DEPS Platform_Foundation PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
-pelmo_module(Platform/GL DEPS Platform_Graphics PkgConfig::EGL)
-pelmo_module(Platform/UI DEPS Platform_Graphics Platform_GL Platform_Services)
-pelmo_module(Platform/Media DEPS Platform_UI PkgConfig::SNDFILE PkgConfig::FFMPEG)
-pelmo_module(Platform/Services DEPS Platform_UI)
+# The platform layer.
+pelmo_module(Platform/Foundation LIBS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
+pelmo_module(Platform/Graphics LIBS PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
+pelmo_module(Platform/GL USES Platform/Graphics LIBS PkgConfig::EGL)
+pelmo_module(Platform/Services USES Platform/Foundation Platform/Graphics)
+pelmo_module(Platform/Media USES Platform/Foundation LIBS PkgConfig::SNDFILE)
+pelmo_module(Platform/UI USES Platform/GL Platform/Services)
 
-add_library(Platform INTERFACE)
-target_link_libraries(Platform INTERFACE
-  Platform_Foundation Platform_Graphics Platform_GL Platform_UI Platform_Media Platform_Services)
+# The client libraries.
+pelmo_module(Clients USES Platform/Foundation LIBS PkgConfig::AVAHI)
 
-pelmo_module(Clients DEPS Platform PkgConfig::AVAHI)
+# The application's settings and media library.
+pelmo_module(Classes/Settings USES Platform/Foundation)
+pelmo_module(Classes/Model/Database USES Classes/Settings Platform/Foundation Platform/Graphics LIBS SQLite::SQLite3)
+# Its geotag delegate also calls the application delegate (Classes/AppShell), the one call up the
+# layers the design has: only AppShell and what is above it use that delegate, and they bring it.
+pelmo_module(Classes/Model USES Classes/Model/Database Classes/Settings Platform/UI)
 
-# The application's own code. Folders of one subsystem call each other freely; CMake repeats
-# static libraries on the link line where their dependencies go round in a circle.
-set(PELMO_CLASS_FOLDERS
-  Classes/Settings
-  Classes/Model/Database
-  Classes/Model
-  Classes/AppShell
-  Classes/OpenGL
-  Classes/CaptureController/Common
-  Classes/CaptureController
-  Classes/ImageEdit/Rendering
-  Classes/ImageEdit/ColorSplash
-  Classes/ImageEdit
-  Classes/QuickRoll
-  Classes/MediaBrowser
-  Classes/WebSearch
-  Classes/VideoRecorder/FFmpeg
-  Classes/VideoRecorder/InterfaceClasses
-  Classes/VideoRecorder/Edit
-  "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest"
-  "Classes/Share/TwitterUploader/Twitter Engine"
-  Classes/Share/TwitterUploader
-  Classes/Share/YouTube
-  Classes/Flickr
-  Classes/Share
-  Classes/Share/WiFiSharing
-  Classes/Share/FTPTransfer
-  Classes/Share/FTPTransfer/Asynch
-)
+# The servers, the shared GL view, the recorder and transcoder, the capture devices, the image
+# engine and the service clients.
+pelmo_module(Classes/Share/WiFiSharing USES Classes/Model Clients)
+pelmo_module(Classes/Share/FTPTransfer/Asynch USES Clients)
+pelmo_module(Classes/Share/FTPTransfer USES Classes/Share/FTPTransfer/Asynch Classes/Share/WiFiSharing Clients)
+pelmo_module(Classes/OpenGL USES Classes/Model)
+pelmo_module(Classes/VideoRecorder/FFmpeg USES Platform/Foundation LIBS PkgConfig::FFMPEG)
+pelmo_module(Classes/VideoRecorder/InterfaceClasses USES Platform/Media)
+pelmo_module(Classes/CaptureController/Common)
+pelmo_module(Classes/ImageEdit/Rendering)
+pelmo_module("Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest")
+pelmo_module("Classes/Share/TwitterUploader/Twitter Engine")
+pelmo_module(Classes/Flickr USES Platform/Foundation)
 
-set(PELMO_CLASS_TARGETS "")
-foreach(folder IN LISTS PELMO_CLASS_FOLDERS)
-  pelmo_module("${folder}" DEPS Platform Clients)
-  pelmo_target_name(target "${folder}")
-  list(APPEND PELMO_CLASS_TARGETS ${target})
-endforeach()
+# The screens.
+pelmo_module(Classes/Share/TwitterUploader)
+pelmo_module(Classes/Share/YouTube)
+pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients)
+pelmo_module(Classes/ImageEdit/ColorSplash)
+pelmo_module(Classes/ImageEdit)
+pelmo_module(Classes/VideoRecorder/Edit)
+pelmo_module(Classes/WebSearch)
+pelmo_module(Classes/QuickRoll)
+pelmo_module(Classes/MediaBrowser)
+pelmo_module(Classes/CaptureController USES Platform/UI)
 
-# Static targets of the application link each other both ways.
-foreach(target IN LISTS PELMO_CLASS_TARGETS)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY")
-    foreach(other IN LISTS PELMO_CLASS_TARGETS)
-      if(NOT other STREQUAL target)
-        target_link_libraries(${target} PUBLIC ${other})
-      endif()
-    endforeach()
-    # A member pulled in late may need another member's objects that no earlier pass took.
-    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-  endif()
-endforeach()
+# The application delegate, and the entry point with the simulator that drives the application
+# from commands (App/main.cpp is the program; the rest of App/ is its library).
+pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController Platform/Media)
+pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/CaptureController Classes/AppShell)
 
-add_library(Classes INTERFACE)
-target_link_libraries(Classes INTERFACE ${PELMO_CLASS_TARGETS})
-
-# The entry point and the simulator that drives the application from commands.
-file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/App/*.cpp)
-list(FILTER APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
-if(APP_SOURCES)
-  add_library(App STATIC ${APP_SOURCES})
-  target_link_libraries(App PUBLIC Classes Platform)
-else()
-  add_library(App INTERFACE)
-  target_link_libraries(App INTERFACE Classes Platform)
-endif()
 add_executable(pelmo App/main.cpp)
 target_link_libraries(pelmo PRIVATE App)
 add_dependencies(pelmo bundle)
-
-# System libraries of single application folders.
-target_link_libraries(Classes_Model_Database PUBLIC SQLite::SQLite3)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/Model/Database/MediaFolders.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,10 +9,6 @@
 #include <vector>
 
 // The media store's work on the library's folders and files, apart from the records' own.
-
-// The media folders of a base folder, with the ids their names give. Only names made of digits
-// name a medium; anything else there is not ours to index.
-std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base);
 
 // Removes the hidden temporaries of web uploads that were cut off (the process ended before the
 // upload finished): nothing else ever removes them. Only for when no upload can be under way.

@@ -4,6 +4,7 @@
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Model/MediaFolderReconciler.h"
 #include "Classes/Model/MediaLibraryFiles.h"
+#include "Classes/Model/PhotoVideoMapping.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKKeyGenerator.h"
 #include "Classes/Model/VKPhoto.h"
@@ -88,7 +89,7 @@ std::shared_ptr<VKDataSource> VKDataSource::existingDataSource()
 }
 
 VKDataSource::VKDataSource()
-    : mDataBaseInterface_(std::make_shared<VKDatabaseInterface>())
+    : mDataBaseInterface_(std::make_shared<VKDatabaseInterface>(PhotoVideoMapping::shared()))
 {
     auto documents = platform::Paths::documentsDirectory();
     VKMediaBase::setBaseFoldersUnderDocuments(documents);

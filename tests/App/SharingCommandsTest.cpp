@@ -1,6 +1,6 @@
 #include "App/Simulator.h"
 
-#include "Classes/Share/WiFiSharing/VKSharingServers.h"
+#include "Classes/Share/VKSharingServers.h"
 #include "Support/TestHome.h"
 
 #include <regex>

@@ -1,9 +1,9 @@
 #include "Classes/Model/Database/PhotoLibraryOpener.h"
 
+#include "Classes/Model/Database/MediaFolders.h"
+#include "Classes/Model/Database/MediaRecordMapping.h"
 #include "Classes/Model/Database/VKSQLDatabase.h"
 #include "Classes/Model/Database/VKSQLResultSet.h"
-#include "Classes/Model/MediaLibraryFiles.h"
-#include "Classes/Model/VKMediaBase.h"
 #include "Classes/Settings/VKLockPassword.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
@@ -101,9 +101,9 @@ bool PhotoLibraryOpener::insertFolderRow(VKSQLDatabase& database, const MediaFol
             Value::fromInt(row.video ? 1 : 0), Value(0.0), Value::fromInt(1) });
 }
 
-std::unique_ptr<VKSQLDatabase> PhotoLibraryOpener::open()
+std::unique_ptr<VKSQLDatabase> PhotoLibraryOpener::open(const MediaRecordMapping& mapping)
 {
-    PhotoLibraryOpener opener;
+    PhotoLibraryOpener opener(mapping);
     if (!opener.readDataBase())
         return nullptr;
     return std::move(opener.mDataBase_);
@@ -182,8 +182,8 @@ bool PhotoLibraryOpener::readFromBackUp()
 
 bool PhotoLibraryOpener::rebuildFromFolders()
 {
-    auto photos = VKMediaBase::photoBaseFolder();
-    auto videos = VKMediaBase::videoBaseFolder();
+    auto photos = mapping_.photoBaseFolder();
+    auto videos = mapping_.videoBaseFolder();
     if (photos.empty() || !openConnection() || !createTheTables())
         return false;
     // Rows rebuilt from folders say nothing about which media were locked; while a lock password

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+class MediaRecordMapping;
 class VKSQLDatabase;
 
 // The row a medium gets back from its folder: saved, its thumbnail marked written; the size is
@@ -28,13 +29,16 @@ public:
     static std::filesystem::path backupPath();
 
     // The open connection with its statement cache on, or null when the file could not be
-    // opened, restored or rebuilt, or is busy.
-    static std::unique_ptr<VKSQLDatabase> open();
+    // opened, restored or rebuilt, or is busy. A lost file is rebuilt from the mapping's folders.
+    static std::unique_ptr<VKSQLDatabase> open(const MediaRecordMapping& mapping);
 
     [[nodiscard]] static bool insertFolderRow(VKSQLDatabase& database, const MediaFolderRow& row);
 
 private:
-    PhotoLibraryOpener() = default;
+    explicit PhotoLibraryOpener(const MediaRecordMapping& mapping)
+        : mapping_(mapping)
+    {
+    }
 
     bool readDataBase();
     bool openConnection();
@@ -48,5 +52,6 @@ private:
     bool photosTableHasColumn(std::string_view column);
     bool restoreDeleteTrigger();
 
+    const MediaRecordMapping& mapping_;
     std::unique_ptr<VKSQLDatabase> mDataBase_;
 };

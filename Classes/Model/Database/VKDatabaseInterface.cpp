@@ -1,10 +1,9 @@
 #include "Classes/Model/Database/VKDatabaseInterface.h"
 
+#include "Classes/Model/Database/MediaRecordMapping.h"
 #include "Classes/Model/Database/PhotoLibraryOpener.h"
 #include "Classes/Model/Database/VKSQLDatabase.h"
 #include "Classes/Model/Database/VKSQLResultSet.h"
-#include "Classes/Model/VKPhoto.h"
-#include "Classes/Model/VKVideo.h"
 
 #include <algorithm>
 
@@ -39,12 +38,31 @@ std::string idTerms(const VKDatabaseInterface::IDList& ids)
     return terms;
 }
 
+// A row of "SELECT * FROM Photos", its columns found by their place in createPhotos; a photo's
+// Duration and Orientation are left unread.
+MediaRow mediaRowFrom(VKSQLResultSet& row)
+{
+    MediaRow fields;
+    fields.isVideo = row.intForColumn(7) != 0;
+    if (fields.isVideo) {
+        fields.duration = row.doubleForColumn(11);
+        fields.orientation = row.intForColumn(12);
+    }
+    fields.mediaId = row.longLongForColumn(0);
+    fields.locked = row.boolForColumn(1);
+    fields.states = row.dataForColumn(2);
+    fields.saveState = static_cast<std::int16_t>(row.intForColumn(3));
+    fields.size = { static_cast<double>(row.intForColumn(5)), static_cast<double>(row.intForColumn(4)) };
+    return fields;
 }
 
-VKDatabaseInterface::VKDatabaseInterface()
+}
+
+VKDatabaseInterface::VKDatabaseInterface(const MediaRecordMapping& mapping)
+    : mapping_(mapping)
 {
     std::lock_guard lock(mutex_);
-    mDataBase_ = PhotoLibraryOpener::open();
+    mDataBase_ = PhotoLibraryOpener::open(mapping);
     mDataBaseSafe_ = mDataBase_ != nullptr;
 }
 
@@ -109,26 +127,6 @@ VKDatabaseInterface::MediaID VKDatabaseInterface::getLastPhotoID()
     return rows && rows->next() ? rows->longLongForColumn(0) : -1;
 }
 
-std::shared_ptr<VKMediaBase> VKDatabaseInterface::recordFromRow(VKSQLResultSet& row)
-{
-    std::shared_ptr<VKMediaBase> record;
-    if (row.intForColumn(7) != 0) {
-        auto video = VKVideo::initFromDataBaseWithDuration(row.doubleForColumn(11));
-        // The field only: the value comes from this very row, so there is nothing to write back.
-        video->setMVideoOrientation(row.intForColumn(12));
-        record = video;
-    } else {
-        record = VKPhoto::initWithDataBase();
-    }
-    record->setID(row.longLongForColumn(0));
-    record->setLocked(row.boolForColumn(1));
-    auto states = row.dataForColumn(2);
-    record->setStates(states ? &*states : nullptr);
-    record->setSavedState(static_cast<std::int16_t>(row.intForColumn(3)));
-    record->setSize({ static_cast<double>(row.intForColumn(5)), static_cast<double>(row.intForColumn(4)) });
-    return record;
-}
-
 std::shared_ptr<VKMediaBase> VKDatabaseInterface::getMediaWithId(MediaID mediaId)
 {
     std::lock_guard lock(mutex_);
@@ -136,7 +134,7 @@ std::shared_ptr<VKMediaBase> VKDatabaseInterface::getMediaWithId(MediaID mediaId
                            : nullptr;
     std::shared_ptr<VKMediaBase> record;
     while (rows && rows->next())
-        record = recordFromRow(*rows);
+        record = mapping_.recordForRow(mediaRowFrom(*rows));
     return record;
 }
 
@@ -145,9 +143,9 @@ void VKDatabaseInterface::getAllPhotosWithIDAndData(IDList& ids, MediaMap& recor
     std::lock_guard lock(mutex_);
     auto rows = mDataBase_ ? mDataBase_->executeQuery("SELECT * FROM Photos ORDER BY ID DESC") : nullptr;
     while (rows && rows->next()) {
-        auto record = recordFromRow(*rows);
-        ids.push_back(record->getPrimaryID());
-        records[record->getPrimaryID()] = record;
+        auto row = mediaRowFrom(*rows);
+        ids.push_back(row.mediaId);
+        records[row.mediaId] = mapping_.recordForRow(row);
     }
 }
 
@@ -175,7 +173,8 @@ std::pair<double, double> VKDatabaseInterface::getLocationForMedia(MediaID media
 // while holding its own lock, so the two locks must never be taken the other way round.
 bool VKDatabaseInterface::addPhoto(const VKPhoto& photo)
 {
-    std::vector<Value> row { Value::fromLong(photo.mPrimaryId()), Value(photo.mLocked()), Value() };
+    auto fields = mapping_.rowForPhoto(photo);
+    std::vector<Value> row { Value::fromLong(fields.mediaId), Value(fields.locked), Value() };
     std::lock_guard lock(mutex_);
     return inTransaction(
         [&] { return mDataBase_->executeUpdate("INSERT INTO Photos (ID,Locked,States) values (?,?,?)", row); });
@@ -183,8 +182,9 @@ bool VKDatabaseInterface::addPhoto(const VKPhoto& photo)
 
 bool VKDatabaseInterface::addVideo(const VKVideo& video)
 {
-    std::vector<Value> row { Value::fromLong(video.mPrimaryId()), Value(video.mLocked()), Value(), Value::fromInt(1),
-        Value(video.getDuration()), Value::fromInt(video.getOrientation()) };
+    auto fields = mapping_.rowForVideo(video);
+    std::vector<Value> row { Value::fromLong(fields.mediaId), Value(fields.locked), Value(), Value::fromInt(1),
+        Value(fields.duration), Value::fromInt(fields.orientation) };
     std::lock_guard lock(mutex_);
     return inTransaction([&] {
         return mDataBase_->executeUpdate(
@@ -238,7 +238,8 @@ bool VKDatabaseInterface::updateInfoForMedia(int code, const VKMediaBase& media)
     constexpr int lockFlagCode = 2;
     if (code != lockFlagCode)
         return false;
-    std::vector<Value> lockFlag { Value(media.getLockedState()), Value::fromLong(media.getPrimaryID()) };
+    auto fields = mapping_.rowForMedia(media);
+    std::vector<Value> lockFlag { Value(fields.locked), Value::fromLong(fields.mediaId) };
     std::lock_guard lock(mutex_);
     return inTransaction([&] { return mDataBase_->executeUpdate("UPDATE Photos SET Locked=? WHERE ID=? ", lockFlag); });
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class MediaRecordMapping;
 class VKMediaBase;
 class VKPhoto;
 class VKVideo;
@@ -32,7 +33,8 @@ public:
     using IDList = std::vector<MediaID>;
     using MediaMap = std::map<MediaID, std::shared_ptr<VKMediaBase>>;
 
-    VKDatabaseInterface();
+    // The records it makes and stores come through the mapping, which outlives it.
+    explicit VKDatabaseInterface(const MediaRecordMapping& mapping);
     ~VKDatabaseInterface();
     VKDatabaseInterface(const VKDatabaseInterface&) = delete;
     VKDatabaseInterface& operator=(const VKDatabaseInterface&) = delete;
@@ -107,11 +109,11 @@ private:
     bool appendIDs(std::string_view sql, const std::vector<platform::Value>& arguments, IDList& ids);
     std::optional<IDList> searchIDs(std::string_view sql, const std::string& text);
     int count(std::string_view sql, const std::optional<std::string>& text);
-    std::shared_ptr<VKMediaBase> recordFromRow(VKSQLResultSet& row);
     std::optional<std::int64_t> tagIdFor(const std::string& tag);
     std::optional<std::vector<std::string>> tagList(
         std::string_view sql, const std::vector<platform::Value>& arguments);
 
+    const MediaRecordMapping& mapping_;
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<VKSQLDatabase> mDataBase_;
     bool mDataBaseSafe_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Model/Database/VKDatabaseInterface.h"
+#include "Classes/Model/PhotoVideoMapping.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/Model/VKVideo.h"

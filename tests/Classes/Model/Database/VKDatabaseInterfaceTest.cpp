@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         DatabaseFixture::SetUp();
-        database_ = std::make_unique<VKDatabaseInterface>();
+        database_ = std::make_unique<VKDatabaseInterface>(PhotoVideoMapping::shared());
         ASSERT_TRUE(database_->isDatabaseValid());
     }
 

@@ -1,5 +1,5 @@
+#include "Classes/Share/VKSharingServers.h"
 #include "Classes/Share/WiFiSharing/HTTPConnection.h"
-#include "Classes/Share/WiFiSharing/VKSharingServers.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"

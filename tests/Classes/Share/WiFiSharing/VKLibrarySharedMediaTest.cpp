@@ -2,7 +2,7 @@
 
 #include "Classes/Model/MediaFixture.h"
 #include "Classes/Model/VKVideo.h"
-#include "Classes/Share/WiFiSharing/VKSharingServers.h"
+#include "Classes/Share/VKSharingServers.h"
 #include "Support/ChildProcess.h"
 #include "Support/ServeUntil.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/Share/WiFiSharing/VKSharingServers.h"
+#include "Classes/Share/VKSharingServers.h"
 
 #include "Classes/Share/FTPTransfer/FtpServer.h"
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "Classes/AppShell/Delegate.h"
+#include "Platform/Foundation/Value.h"
