@@ -23,7 +23,7 @@ std::unique_ptr<DemuxerInput> DemuxerInput::open(const TranscodeInputSpec& spec,
     format->interrupt_callback = { transcodeInterrupted, check.get() };
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    av_dict_set(&options, "format_whitelist", formatWhitelist, 0);
     // The "file:" prefix keeps a colon in the name from choosing another protocol.
     const std::string url = "file:" + spec.path;
     int result = avformat_open_input(&format, url.c_str(), forced, &options);

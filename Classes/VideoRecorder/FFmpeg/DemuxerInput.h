@@ -15,7 +15,7 @@ struct AVFormatContext;
 class DemuxerInput final : public TranscoderInput {
 public:
     // Container formats an input may be: QuickTime and its MPEG-4 relatives, and CAF sound.
-    static constexpr const char* kFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,caf";
+    static constexpr const char* formatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,caf";
 
     static std::unique_ptr<DemuxerInput> open(const TranscodeInputSpec& spec, const TranscodeCancelCheck& cancelled);
     ~DemuxerInput() override;

@@ -23,7 +23,7 @@ struct AVBufferPool;
 // makes the producer wait rather than overwrite. Waiting threads block on a change counter.
 class FrameQueue {
 public:
-    static constexpr int kSlotCount = 500;
+    static constexpr int slotCount = 500;
 
     struct Settings {
         FrameGeometry geometry;
@@ -95,7 +95,7 @@ private:
     static int pending(int readIndex, int writeIndex);
     void announceChange();
 
-    std::array<Slot, kSlotCount> slots_;
+    std::array<Slot, slotCount> slots_;
     mutable std::mutex lock_;
     std::atomic<int> readIndex_ = 0;
     std::atomic<int> writeIndex_ = 0;

@@ -32,7 +32,7 @@ constexpr unsigned X = F::Expert;
 constexpr unsigned Exit = F::Exits;
 constexpr unsigned G = F::Grab;
 
-constexpr TranscoderOptions::Entry kTable[] = {
+constexpr TranscoderOptions::Entry optionTable[] = {
     { "L", Exit, "show the licence", "" },
     { "h", Exit, "show help", "" },
     { "?", Exit, "show help", "" },
@@ -149,11 +149,11 @@ constexpr TranscoderOptions::Entry kTable[] = {
     { "default", Arg | A | V | X, "a codec or format option by name", "" },
 };
 
-static_assert(std::size(kTable) == 114);
+static_assert(std::size(optionTable) == 114);
 
 const TranscoderOptions::Entry* findEntry(const std::string& name)
 {
-    for (const auto& entry : kTable)
+    for (const auto& entry : optionTable)
         if (name == entry.name)
             return &entry;
     return nullptr;
@@ -196,7 +196,7 @@ void printUsage()
 void printHelp()
 {
     printUsage();
-    for (const auto& entry : kTable) {
+    for (const auto& entry : optionTable) {
         if (!TranscoderOptions::isSupported(entry))
             continue;
         const std::string left = std::string("-") + entry.name + (*entry.argumentName ? " " : "") + entry.argumentName;
@@ -210,7 +210,7 @@ struct Library {
     const char* (*licence)();
 };
 
-constexpr Library kLibraries[] = {
+constexpr Library libraries[] = {
     { "libavutil", avutil_version, avutil_license },
     { "libavcodec", avcodec_version, avcodec_license },
     { "libavformat", avformat_version, avformat_license },
@@ -219,7 +219,7 @@ constexpr Library kLibraries[] = {
 
 void printVersions()
 {
-    for (const Library& library : kLibraries) {
+    for (const Library& library : libraries) {
         const unsigned version = library.version();
         platform::print("%-12s %u.%u.%u\n", library.name, version >> 16, (version >> 8) & 0xff, version & 0xff);
     }
@@ -227,7 +227,7 @@ void printVersions()
 
 void printLicences()
 {
-    for (const Library& library : kLibraries)
+    for (const Library& library : libraries)
         platform::print("%-12s %s\n", library.name, library.licence());
 }
 
@@ -538,7 +538,7 @@ private:
 
 std::span<const TranscoderOptions::Entry> TranscoderOptions::table()
 {
-    return kTable;
+    return optionTable;
 }
 
 bool TranscoderOptions::isSupported(const Entry& entry)
