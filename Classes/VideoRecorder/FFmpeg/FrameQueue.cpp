@@ -1,5 +1,7 @@
 #include "Classes/VideoRecorder/FFmpeg/FrameQueue.h"
 
+#include "Platform/Foundation/Singleton.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -10,8 +12,13 @@ extern "C" {
 
 FrameQueue& FrameQueue::shared()
 {
-    static FrameQueue queue;
-    return queue;
+    return *sharedQueue();
+}
+
+std::shared_ptr<FrameQueue> FrameQueue::sharedQueue()
+{
+    static platform::Singleton<FrameQueue> instance;
+    return instance.get([] { return std::make_shared<FrameQueue>(); });
 }
 
 FrameQueue::FrameQueue() = default;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 struct AVBufferPool;
@@ -40,8 +41,11 @@ public:
 
     enum class ReadResult { Frame, EndOfStream, Stopped };
 
-    // The process-wide ring the recorder and the transcoder's recorder input share.
+    // The process-wide ring the recorder and the transcoder's recorder input share; each test
+    // starts with a new one. A reader that may outlive the caller's scope (a transcoder run)
+    // holds sharedQueue().
     static FrameQueue& shared();
+    static std::shared_ptr<FrameQueue> sharedQueue();
 
     FrameQueue();
     ~FrameQueue();

@@ -87,9 +87,10 @@ bool TranscodeRun::openInputs(const TranscodeJob& job)
 {
     for (const TranscodeInputSpec& spec : job.inputs) {
         std::unique_ptr<TranscoderInput> input;
-        if (RecorderInput::isRecorderInputPath(spec.path))
-            input = RecorderInput::open(spec, FrameQueue::shared(), cancelled_);
-        else
+        if (RecorderInput::isRecorderInputPath(spec.path)) {
+            recorderQueue_ = FrameQueue::sharedQueue();
+            input = RecorderInput::open(spec, *recorderQueue_, cancelled_);
+        } else
             input = DemuxerInput::open(spec, cancelled_);
         if (!input)
             return false;

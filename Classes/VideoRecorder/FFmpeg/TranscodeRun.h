@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class FrameQueue;
 class TranscoderOutput;
 
 // One run of the transcoder, from an argument vector to finished output files: open the inputs,
@@ -41,6 +42,8 @@ private:
     template <typename Handover> bool deliver(int input, int stream, Handover handover);
 
     TranscodeCancelCheck cancelled_;
+    // Kept for the run: a recorder input reads it until the inputs below are gone.
+    std::shared_ptr<FrameQueue> recorderQueue_;
     std::vector<std::unique_ptr<TranscoderInput>> inputs_;
     std::vector<bool> inputEnded_;
     // Per input, per stream: already feeds an output stream.
