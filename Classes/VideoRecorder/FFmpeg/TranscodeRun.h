@@ -33,6 +33,8 @@ private:
     bool openInputs(const TranscodeJob& job);
     bool openOutputs(const TranscodeJob& job);
     bool addStreams(TranscoderOutput& output);
+    bool addMappedStreams(TranscoderOutput& output);
+    bool addMappedStream(TranscoderOutput& output, int input, int stream, AVMediaType type);
     bool addVideo(TranscoderOutput& output, int input, int stream);
     bool addAudio(TranscoderOutput& output, int input, int stream);
     std::optional<std::pair<int, int>> takeStream(AVMediaType type, int inputCount);
