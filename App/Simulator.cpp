@@ -67,22 +67,27 @@ std::shared_ptr<platform::View> topmostNamed(const std::shared_ptr<platform::Vie
 Simulator::Simulator(std::ostream& out)
     : out_(out)
 {
-    addCommands({ { "help", "", "this list", [](Simulator& simulator, const std::vector<std::string>&) {
-                       simulator.printHelp();
-                       return true;
-                   } } });
-    addCommands(screenCommands());
-    addCommands(applicationCommands());
-    addCommands(sharingCommands());
+    std::vector<SimulatorCommand> help { { "help", "", "this list",
+        [](Simulator& simulator, const std::vector<std::string>&) {
+            simulator.printHelp();
+            return true;
+        } } };
+    for (auto& table : { help, screenCommands(), applicationCommands(), sharingCommands() })
+        commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 
-void Simulator::addCommands(std::vector<SimulatorCommand> commands)
+bool Simulator::addCommands(std::vector<SimulatorCommand> commands)
 {
+    bool added = true;
     for (auto& command : commands) {
-        if (!commands_.contains(command.name))
-            order_.push_back(command.name);
-        commands_[command.name] = std::move(command);
+        if (commands_.contains(command.name)) {
+            added = fail("duplicate command \"" + command.name + "\"");
+            continue;
+        }
+        order_.push_back(command.name);
+        commands_.emplace(command.name, std::move(command));
     }
+    return added;
 }
 
 bool Simulator::execute(const std::string& line)

@@ -22,7 +22,11 @@ class Simulator {
 public:
     explicit Simulator(std::ostream& out);
 
-    void addCommands(std::vector<SimulatorCommand> commands);
+    // A command whose name is already taken is refused, with a message naming it, and the answer
+    // is false: a table never silently replaces another table's command.
+    [[nodiscard]] bool addCommands(std::vector<SimulatorCommand> commands);
+    // False when the built-in tables clash; the simulator must not start then.
+    bool commandsAreUnique() const { return commandsAreUnique_; }
     // False for an unknown command or one that failed.
     bool execute(const std::string& line);
     // Every line of the file, each echoed first; answers whether all of them worked.
@@ -57,4 +61,5 @@ private:
     std::vector<std::string> order_;
     bool quitRequested_ = false;
     bool lastSucceeded_ = true;
+    bool commandsAreUnique_ = true;
 };

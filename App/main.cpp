@@ -70,6 +70,10 @@ int main(int argc, char** argv)
     application.launch();
 
     Simulator simulator(std::cout);
+    if (!simulator.commandsAreUnique()) {
+        application.terminate();
+        return 1;
+    }
     const bool succeeded = options->script ? simulator.runScript(*options->script) : simulator.runInteractive(std::cin);
     application.terminate();
     return succeeded ? 0 : 1;

@@ -13,18 +13,18 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 400;
+constexpr int grabWidth = 320;
+constexpr int grabHeight = 400;
 
 // A screen-like grab: smooth gradients with some detail, not noise.
 std::vector<std::uint8_t> screenGrab()
 {
-    std::vector<std::uint8_t> grab(4 * kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t* p = &grab[4 * (y * kWidth + x)];
-            p[0] = static_cast<std::uint8_t>(x * 255 / kWidth);
-            p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
+    std::vector<std::uint8_t> grab(4 * grabWidth * grabHeight);
+    for (int y = 0; y < grabHeight; ++y)
+        for (int x = 0; x < grabWidth; ++x) {
+            std::uint8_t* p = &grab[4 * (y * grabWidth + x)];
+            p[0] = static_cast<std::uint8_t>(x * 255 / grabWidth);
+            p[1] = static_cast<std::uint8_t>(y * 255 / grabHeight);
             p[2] = static_cast<std::uint8_t>(((x / 8 + y / 8) % 2) * 200 + 20);
             p[3] = 255;
         }
@@ -44,8 +44,8 @@ struct Frame {
 void convertPelmo(benchmark::State& state, bool rotated, bool reduce, int filter)
 {
     const auto grab = screenGrab();
-    const int regionWidth = rotated ? kHeight : kWidth;
-    const int regionHeight = rotated ? kWidth : kHeight;
+    const int regionWidth = rotated ? grabHeight : grabWidth;
+    const int regionHeight = rotated ? grabWidth : grabHeight;
     const int width = reduce ? regionWidth / 2 : regionWidth;
     const int height = reduce ? regionHeight / 2 : regionHeight;
     Frame frame(width, height);
@@ -59,17 +59,17 @@ void convertPelmo(benchmark::State& state, bool rotated, bool reduce, int filter
 void convertSwscale(benchmark::State& state, bool reduce, int flags)
 {
     const auto grab = screenGrab();
-    const int width = reduce ? kWidth / 2 : kWidth;
-    const int height = reduce ? kHeight / 2 : kHeight;
+    const int width = reduce ? grabWidth / 2 : grabWidth;
+    const int height = reduce ? grabHeight / 2 : grabHeight;
     Frame frame(width, height);
     SwsContext* context = sws_getContext(
-        kWidth, kHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+        grabWidth, grabHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
     const std::uint8_t* source[] = { grab.data() };
-    const int sourceStride[] = { 4 * kWidth };
+    const int sourceStride[] = { 4 * grabWidth };
     std::uint8_t* destination[] = { frame.planes.y, frame.planes.u, frame.planes.v };
     const int destinationStride[] = { width, width / 2, width / 2 };
     for (auto _ : state) {
-        sws_scale(context, source, sourceStride, 0, kHeight, destination, destinationStride);
+        sws_scale(context, source, sourceStride, 0, grabHeight, destination, destinationStride);
         benchmark::DoNotOptimize(frame.bytes.data());
     }
     sws_freeContext(context);

@@ -84,14 +84,15 @@ BENCHMARK(VirtualTimers);
 
 void NotificationToTenObservers(benchmark::State& state)
 {
+    // As long as the media store's names, so that a copy of the name would allocate.
+    constexpr std::string_view name = "BenchmarkedSaveNotification";
     platform::NotificationCenter center;
     int heard = 0;
     std::vector<platform::NotificationToken> tokens;
     for (int i = 0; i < 10; ++i)
-        tokens.push_back(center.addObserver(
-            "BGSaveCompletedNotification", nullptr, [&](const platform::Notification&) { ++heard; }));
+        tokens.push_back(center.addObserver(name, nullptr, [&](const platform::Notification&) { ++heard; }));
     for (auto _ : state)
-        center.post("BGSaveCompletedNotification", &heard);
+        center.post(name, &heard);
     benchmark::DoNotOptimize(heard);
 }
 BENCHMARK(NotificationToTenObservers);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kFramesAhead = 4;
+constexpr int framesAhead = 4;
 
 // Screen-like frames: a gradient with a checker that moves a little from frame to frame, turned
 // into YUV by the recorder's own converter.
@@ -53,7 +53,7 @@ int encode(const char* framesPath, int width, int height, int rate, const char* 
     std::thread producer([&] {
         std::ifstream frames(framesPath, std::ios::binary);
         for (;;) {
-            while (queue.pendingCount() >= kFramesAhead)
+            while (queue.pendingCount() >= framesAhead)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             FrameBuffer frame = queue.makeBuffer();
             if (!frames.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size())))

@@ -54,11 +54,11 @@ void audioInterruptionListener(const std::weak_ptr<PelmoAppDelegate>& delegate, 
     auto& center = platform::NotificationCenter::defaultCenter();
     if (state == platform::AudioInterruptionState::Begin) {
         (void)session.setActive(false);
-        center.post(std::string(AudioSessionInterruptionBegin));
+        center.post(AudioSessionInterruptionBegin);
         return;
     }
     (void)session.setActive(true);
-    center.post(std::string(AudioSessionInterruptionEnd));
+    center.post(AudioSessionInterruptionEnd);
     // A recording in progress keeps the category it records with.
     auto strong = delegate.lock();
     auto camera = strong ? strong->mRootViewController() : nullptr;

@@ -24,8 +24,7 @@ VKBGOperations::VKBGOperations()
     pendingCount = 0;
     mOperationQueue_.setMaxConcurrentOperationCount(1);
     saveCompletedObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        std::string(BGSaveCompletedNotification), nullptr,
-        [this](const platform::Notification&) { backgroundSaveCompleted(); });
+        BGSaveCompletedNotification, nullptr, [this](const platform::Notification&) { backgroundSaveCompleted(); });
 }
 
 VKBGOperations::~VKBGOperations()
@@ -53,7 +52,7 @@ void VKBGOperations::addOperationToInternalQ(std::shared_ptr<platform::Operation
 void VKBGOperations::backgroundSaveCompleted()
 {
     --pendingCount;
-    platform::NotificationCenter::defaultCenter().post(std::string(BGUpdateBadgeUINotification), this);
+    platform::NotificationCenter::defaultCenter().post(BGUpdateBadgeUINotification, this);
 }
 
 void VKBGOperations::pauseOperationQ()

@@ -501,7 +501,7 @@ void VKDataSource::addPhotoInMainThread(const BGPhotoInfo& info)
                 db->addTagToMedia(tag, mediaId);
         }
     }
-    platform::NotificationCenter::defaultCenter().post(std::string(BGSaveCompletedNotification), this);
+    platform::NotificationCenter::defaultCenter().post(BGSaveCompletedNotification, this);
 }
 
 bool VKDataSource::deleteMediaWithID(MediaID mediaId)

@@ -108,7 +108,7 @@ void VKGeoTagDelegate::accessDenied()
         if (auto appDelegate = PelmoAppDelegate::appDelegate())
             appDelegate->invalidateGeoTagTimer();
     });
-    platform::NotificationCenter::defaultCenter().post(std::string(DidRecievedGeoTagNotification), this);
+    platform::NotificationCenter::defaultCenter().post(DidRecievedGeoTagNotification, this);
     if (delegate())
         updateInformationOnMainThread(false);
     endRefreshWait();

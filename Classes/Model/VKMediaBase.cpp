@@ -162,7 +162,7 @@ void VKMediaBase::updateDataBaseInMainThreadWithData(const platform::Data& state
     if (auto store = VKDataSource::existingDataSource())
         store->upDateStateForMediaWithState(mPrimaryId(), states);
     if (slot == VKMediaStateSlotThumbnail && value == VKMediaStateDone)
-        platform::NotificationCenter::defaultCenter().post(std::string(ThumbnailCreatedNotif), this);
+        platform::NotificationCenter::defaultCenter().post(ThumbnailCreatedNotif, this);
 }
 
 bool VKMediaBase::upDateStateTypeFromState(int slot, std::int16_t expected, std::int16_t value)

@@ -1,5 +1,6 @@
 #include "Classes/Settings/VKDefaultSettings.h"
 
+#include "Classes/Settings/VKLockPassword.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -61,4 +62,5 @@ Dictionary VKDefaultSettings::defaults()
 void VKDefaultSettings::registerDefaults()
 {
     platform::UserDefaults::standard().registerDefaults(defaults());
+    (void)VKLockPassword::upgradePlainPassword(); // Unsaved, the typed password still verifies.
 }

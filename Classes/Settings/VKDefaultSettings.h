@@ -8,6 +8,8 @@ class VKDefaultSettings {
 public:
     // The table in registration order, each value with the number width its readers expect.
     static platform::Dictionary defaults();
+    // Also the point where settings an older version wrote are brought up to date (the secrets
+    // among them move out when the store first reads its files).
     static void registerDefaults();
     // "© " followed by the localised "Copyright"; also what the copyright screen writes back
     // when the user clears its text.

@@ -57,6 +57,12 @@ std::optional<StoredHash> parse(std::string_view text)
     return stored;
 }
 
+// Anything else is a password stored as typed by an older version.
+bool isHashed(std::string_view setting)
+{
+    return setting.starts_with(scheme) && setting.substr(scheme.size()).starts_with('$');
+}
+
 std::string storedSetting()
 {
     return platform::UserDefaults::standard().stringForKey(VKSettingsKeys::Password).value_or("");
@@ -91,11 +97,22 @@ bool VKLockPassword::clear()
     return store("");
 }
 
+bool VKLockPassword::upgradePlainPassword()
+{
+    std::string setting = storedSetting();
+    if (setting.empty() || isHashed(setting))
+        return true;
+    return set(setting);
+}
+
 bool VKLockPassword::verify(std::string_view candidate)
 {
     std::string setting = storedSetting();
     if (setting.empty())
         return candidate.empty();
+    if (!isHashed(setting)) // Digests first, so that not even the length is compared in the clear.
+        return platform::Digest::constantTimeEqual(
+            platform::Digest::sha256(candidate), platform::Digest::sha256(setting));
     auto stored = parse(setting);
     if (!stored)
         return false;

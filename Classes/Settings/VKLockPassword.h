@@ -10,6 +10,9 @@ public:
     // An empty password clears it. False when the settings could not be saved.
     [[nodiscard]] static bool set(std::string_view password);
     [[nodiscard]] static bool clear();
+    // Replaces a password that an older version stored as typed by its hash; false when the
+    // settings could not be saved. Until then the typed value still verifies.
+    [[nodiscard]] static bool upgradePlainPassword();
     // Compares in constant time. With no password set only the empty text matches.
     static bool verify(std::string_view candidate);
 };

@@ -13,24 +13,30 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return *center;
 }
 
-NotificationToken NotificationCenter::addObserver(std::string name, const void* object, Handler handler)
+NotificationToken NotificationCenter::addObserver(std::string_view name, const void* object, Handler handler)
 {
-    auto registration = std::make_shared<NotificationRegistration>(std::move(name), object, std::move(handler));
+    auto registration = std::make_shared<NotificationRegistration>(object, std::move(handler));
     std::lock_guard lock(mutex_);
-    std::erase_if(registrations_, [](const auto& known) { return !known->isActive(); });
-    registrations_.push_back(registration);
+    auto named = registrations_.find(name);
+    if (named == registrations_.end())
+        named = registrations_.emplace(std::string(name), Registrations {}).first;
+    std::erase_if(named->second, [](const auto& known) { return !known->isActive(); });
+    named->second.push_back(registration);
     return NotificationToken(registration);
 }
 
-void NotificationCenter::post(std::string name, const void* object, UserInfo userInfo)
+void NotificationCenter::post(std::string_view name, const void* object, UserInfo userInfo)
 {
-    std::vector<std::shared_ptr<NotificationRegistration>> receivers;
+    Registrations receivers;
     {
         std::lock_guard lock(mutex_);
-        std::copy_if(registrations_.begin(), registrations_.end(), std::back_inserter(receivers),
-            [&](const auto& registration) { return registration->matches(name, object); });
+        auto named = registrations_.find(name);
+        if (named == registrations_.end())
+            return;
+        std::copy_if(named->second.begin(), named->second.end(), std::back_inserter(receivers),
+            [&](const auto& registration) { return registration->matches(object); });
     }
-    const Notification notification { std::move(name), object, std::move(userInfo) };
+    const Notification notification { name, object, std::move(userInfo) };
     for (auto& receiver : receivers)
         receiver->deliver(notification);
 }

@@ -2,16 +2,15 @@
 
 namespace platform {
 
-NotificationRegistration::NotificationRegistration(std::string name, const void* object, Handler handler)
-    : name_(std::move(name))
-    , object_(object)
+NotificationRegistration::NotificationRegistration(const void* object, Handler handler)
+    : object_(object)
     , handler_(std::make_shared<Handler>(std::move(handler)))
 {
 }
 
-bool NotificationRegistration::matches(const std::string& name, const void* object) const
+bool NotificationRegistration::matches(const void* object) const
 {
-    return name == name_ && (!object_ || object == object_);
+    return !object_ || object == object_;
 }
 
 bool NotificationRegistration::isActive() const

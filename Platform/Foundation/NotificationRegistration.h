@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 
 namespace platform {
 
@@ -15,9 +14,10 @@ class NotificationRegistration {
 public:
     using Handler = std::function<void(const Notification&)>;
 
-    NotificationRegistration(std::string name, const void* object, Handler handler);
+    NotificationRegistration(const void* object, Handler handler);
 
-    bool matches(const std::string& name, const void* object) const;
+    // The center keeps registrations by name, so only the poster is left to compare.
+    bool matches(const void* object) const;
     bool isActive() const;
     // Calls the handler unless the registration was removed first.
     void deliver(const Notification& notification);
@@ -26,7 +26,6 @@ public:
     void remove();
 
 private:
-    const std::string name_;
     const void* const object_;
     std::atomic<bool> active_ = true;
     // Held while the handler runs, so that removal from another thread waits for it.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -18,6 +19,11 @@ namespace platform {
 //
 // `make` must not ask for the same singleton. The instance is never destroyed at exit, as threads
 // that nobody joins may still use it.
+//
+// A process-wide stand-in whose accessor hands out a plain reference (`Device::current()`) uses
+// reference() instead: a reset replaces the instance for the next caller but keeps the old one,
+// so that a reference taken before (a thread still reading the microphone) stays good. Only for
+// small objects, as each reset keeps one.
 template <typename T> class Singleton {
 public:
     Singleton() = default;
@@ -38,6 +44,15 @@ public:
         return state_->instance;
     }
 
+    template <typename Make> T& reference(Make make)
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->keepsRetired = true;
+        }
+        return *get(make);
+    }
+
     void reset() { state_->reset(); }
 
 private:
@@ -48,6 +63,8 @@ private:
             {
                 std::lock_guard lock(mutex);
                 old = std::move(instance);
+                if (keepsRetired && old)
+                    retired.push_back(std::move(old));
             }
             // Destroyed outside the lock: its destructor may ask for the singleton again.
         }
@@ -55,6 +72,8 @@ private:
         std::mutex mutex;
         std::shared_ptr<T> instance;
         bool registered = false;
+        bool keepsRetired = false;
+        std::vector<std::shared_ptr<T>> retired;
     };
 
     State* const state_ = new State;

@@ -95,6 +95,24 @@ void UserDefaults::loadIfNeeded() const
     settings_ = readDictionary(files_->settings);
     credentials_ = readDictionary(files_->credentials);
     loaded_ = true;
+    if (moveSecretsOutOfSettings() && !writeFiles())
+        dirty_ = true; // The next synchronize tries again.
+}
+
+bool UserDefaults::moveSecretsOutOfSettings() const
+{
+    bool moved = false;
+    for (std::size_t i = settings_.size(); i-- > 0;) {
+        std::string key = settings_.keyAt(i);
+        if (!isCredentialKey(key))
+            continue;
+        // A value already in the credentials file was written later than the one left behind.
+        if (!credentials_.find(key))
+            credentials_.set(key, settings_.valueAt(i));
+        settings_.remove(key);
+        moved = true;
+    }
+    return moved;
 }
 
 Dictionary& UserDefaults::storeFor(std::string_view key) const
@@ -225,12 +243,16 @@ bool UserDefaults::synchronize()
     std::lock_guard lock(mutex_);
     if (!dirty_ || !files_)
         return true;
-    if (!FileManager::createDirectory(files_->settings.parent_path()))
-        return false;
-    bool written = PropertyList::writeFile(files_->settings, Value(settings_), privateFileMode)
-        && PropertyList::writeFile(files_->credentials, Value(credentials_), privateFileMode);
-    dirty_ = !written;
-    return written;
+    dirty_ = !writeFiles();
+    return !dirty_;
+}
+
+bool UserDefaults::writeFiles() const
+{
+    // Credentials first: a secret being moved out of the settings file is never in neither.
+    return FileManager::createDirectory(files_->settings.parent_path())
+        && PropertyList::writeFile(files_->credentials, Value(credentials_), privateFileMode)
+        && PropertyList::writeFile(files_->settings, Value(settings_), privateFileMode);
 }
 
 }

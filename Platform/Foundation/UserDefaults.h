@@ -19,7 +19,8 @@ namespace platform {
 //
 // Account secrets (see isCredentialKey) are kept apart, in Library/Preferences/<bundle id>
 // .credentials.plist (mode 0600), behind the same key names, so the settings file can be read
-// or copied without exposing them. Values are never logged.
+// or copied without exposing them. Values are never logged. Secrets found in an older settings
+// file move to the credentials file when the files are first read, and both are rewritten then.
 //
 // Every member is safe to call from any thread.
 class UserDefaults {
@@ -74,6 +75,9 @@ private:
     UserDefaults();
     static Files standardFiles();
     void loadIfNeeded() const;
+    // Settings files from before the split hold secrets among the settings; true when any moved.
+    bool moveSecretsOutOfSettings() const;
+    bool writeFiles() const;
     void resetToFiles(std::optional<Files> files);
     Dictionary& storeFor(std::string_view key) const;
 
@@ -85,7 +89,7 @@ private:
     // Null for the standard store until first use: its files depend on the home at that time.
     mutable std::optional<Files> files_;
     mutable bool loaded_ = false;
-    bool dirty_ = false;
+    mutable bool dirty_ = false;
     Dictionary registered_;
     mutable Dictionary settings_;
     mutable Dictionary credentials_;

@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 // How often the queue looks for new sound.
-constexpr auto kTick = std::chrono::milliseconds(10);
+constexpr auto pollInterval = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -112,7 +112,7 @@ private:
         Thread::setName("audio queue");
         std::unique_lock lock(mutex_);
         while (!disposed_) {
-            wake_.wait_for(lock, kTick, [this] { return disposed_ || !commands_.empty(); });
+            wake_.wait_for(lock, pollInterval, [this] { return disposed_ || !commands_.empty(); });
             if (disposed_)
                 break;
             if (!commands_.empty()) {

@@ -1,22 +1,13 @@
 #include "Platform/Media/AudioSession.h"
 
-#include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/Singleton.h"
 
 namespace platform {
 
 AudioSession& AudioSession::shared()
 {
-    static AudioSession* session = [] {
-        Singletons::registerReset([] {
-            auto& self = shared();
-            std::lock_guard lock(self.mutex_);
-            self.listener_ = nullptr;
-            self.category_ = AudioSessionCategory::SoloAmbientSound;
-            self.active_ = self.otherAudioPlaying_ = self.interrupted_ = false;
-        });
-        return new AudioSession();
-    }();
-    return *session;
+    static Singleton<AudioSession> instance;
+    return instance.reference([] { return std::shared_ptr<AudioSession>(new AudioSession()); });
 }
 
 void AudioSession::initialize(InterruptionListener listener)

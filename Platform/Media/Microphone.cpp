@@ -1,6 +1,6 @@
 #include "Platform/Media/Microphone.h"
 
-#include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/Singleton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +12,8 @@ namespace platform {
 
 Microphone& Microphone::shared()
 {
-    static Microphone* microphone = [] {
-        Singletons::registerReset([] { shared().useSilence(); });
-        return new Microphone();
-    }();
-    return *microphone;
+    static Singleton<Microphone> instance;
+    return instance.reference([] { return std::shared_ptr<Microphone>(new Microphone()); });
 }
 
 void Microphone::useSilence()

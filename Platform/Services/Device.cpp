@@ -1,17 +1,13 @@
 #include "Platform/Services/Device.h"
 
-#include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/Singleton.h"
 
 namespace platform {
 
 Device& Device::current()
 {
-    static Device& device = *[] {
-        static Device made;
-        Singletons::registerReset([] { made.reset(); });
-        return &made;
-    }();
-    return device;
+    static Singleton<Device> instance;
+    return instance.reference([] { return std::make_shared<Device>(); });
 }
 
 template <typename T> T Device::read(T Facts::*field) const

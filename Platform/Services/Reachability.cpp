@@ -1,6 +1,6 @@
 #include "Platform/Services/Reachability.h"
 
-#include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/Singleton.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -10,11 +10,8 @@ namespace platform {
 
 Reachability& Reachability::shared()
 {
-    static Reachability* reachability = [] {
-        Singletons::registerReset([] { shared().setOverride(std::nullopt); });
-        return new Reachability();
-    }();
-    return *reachability;
+    static Singleton<Reachability> instance;
+    return instance.reference([] { return std::shared_ptr<Reachability>(new Reachability()); });
 }
 
 NetworkStatus Reachability::internetConnectionStatus() const

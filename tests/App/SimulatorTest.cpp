@@ -107,4 +107,19 @@ TEST_F(SimulatorTest, SaysWhatItCannotDo)
     EXPECT_FALSE(run("tap Shoot"));
 }
 
+TEST_F(SimulatorTest, RefusesASecondCommandOfOneName)
+{
+    EXPECT_TRUE(simulator.commandsAreUnique()) << out.str();
+    out.str("");
+    int runs = 0;
+    auto counting = [&](Simulator&, const std::vector<std::string>&) { return ++runs > 0; };
+    EXPECT_FALSE(simulator.addCommands({ { "count", "", "counts", counting }, { "tap", "", "shadows tap", counting },
+        { "count", "", "again", counting } }));
+    EXPECT_EQ(out.str(), "error: duplicate command \"tap\"\nerror: duplicate command \"count\"\n");
+    EXPECT_TRUE(run("count"));
+    EXPECT_TRUE(run("tap Shoot"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(shots, 1);
+}
+
 }

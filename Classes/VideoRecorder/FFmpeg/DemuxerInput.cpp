@@ -15,10 +15,10 @@ AVDictionary* openingOptions()
 {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", DemuxerInput::kFormatWhitelist, 0);
-    av_dict_set(&options, "probesize", DemuxerInput::kProbeBytes, 0);
-    av_dict_set(&options, "analyzeduration", DemuxerInput::kAnalyzeMicroseconds, 0);
-    av_dict_set(&options, "max_streams", DemuxerInput::kMaximumStreams, 0);
+    av_dict_set(&options, "format_whitelist", DemuxerInput::formatWhitelist, 0);
+    av_dict_set(&options, "probesize", DemuxerInput::probeBytes, 0);
+    av_dict_set(&options, "analyzeduration", DemuxerInput::analyzeMicroseconds, 0);
+    av_dict_set(&options, "max_streams", DemuxerInput::maximumStreams, 0);
     return options;
 }
 

@@ -20,12 +20,12 @@ struct AVFormatContext;
 class DemuxerInput final : public TranscoderInput {
 public:
     // Container formats an input may be: QuickTime and its MPEG-4 relatives, and CAF sound.
-    static constexpr const char* kFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,caf";
+    static constexpr const char* formatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,caf";
     // What opening may read to learn the streams: bytes, and seconds of the movie.
-    static constexpr const char* kProbeBytes = "4194304";
-    static constexpr const char* kAnalyzeMicroseconds = "2000000";
+    static constexpr const char* probeBytes = "4194304";
+    static constexpr const char* analyzeMicroseconds = "2000000";
     // Phone movies carry a few metadata tracks beside picture and sound.
-    static constexpr const char* kMaximumStreams = "16";
+    static constexpr const char* maximumStreams = "16";
 
     static std::unique_ptr<DemuxerInput> open(const TranscodeInputSpec& spec, const TranscodeCancelCheck& cancelled,
         const platform::DecodeLimits& limits = platform::DecodeLimits::outside());

@@ -219,8 +219,8 @@ enum class Walk { Contiguous, Strided, Table };
 template <int F, bool Reduce, Walk W>
 void filterRow(const std::uint8_t* first, const std::uint8_t* second, const SourceOffsets& o, int w, SampleRow& row)
 {
-    constexpr int kContiguous = Reduce ? 8 : 4;
-    const std::ptrdiff_t step = W == Walk::Contiguous ? kContiguous : o.xStep;
+    constexpr int contiguousStep = Reduce ? 8 : 4;
+    const std::ptrdiff_t step = W == Walk::Contiguous ? contiguousStep : o.xStep;
     int* __restrict r = row.r.data();
     int* __restrict g = row.g.data();
     int* __restrict b = row.b.data();
@@ -295,7 +295,7 @@ void convertBlocks(const std::uint8_t* source, const SourceOffsets& o, YuvPlanes
 using BlockConverter = void (*)(const std::uint8_t*, const SourceOffsets&, YuvPlanes, int, int);
 
 template <int... F>
-constexpr std::array<BlockConverter, kVideoFilterCount> converters(bool reduce, std::integer_sequence<int, F...>)
+constexpr std::array<BlockConverter, videoFilterCount> converters(bool reduce, std::integer_sequence<int, F...>)
 {
     if (reduce)
         return { &convertBlocks<F, true>... };
@@ -305,10 +305,10 @@ constexpr std::array<BlockConverter, kVideoFilterCount> converters(bool reduce, 
 int convertFrame(Turn turn, const std::uint8_t* source, int regionWidth, int regionHeight, YuvPlanes destination,
     int frameWidth, int frameHeight, int filterIndex, bool doubleScale)
 {
-    static constexpr auto copying = converters(false, std::make_integer_sequence<int, kVideoFilterCount>());
-    static constexpr auto reducing = converters(true, std::make_integer_sequence<int, kVideoFilterCount>());
+    static constexpr auto copying = converters(false, std::make_integer_sequence<int, videoFilterCount>());
+    static constexpr auto reducing = converters(true, std::make_integer_sequence<int, videoFilterCount>());
     const bool reduce = frameWidth * 2 == regionWidth && frameHeight * 2 == regionHeight;
-    const int filter = filterIndex >= 0 && filterIndex < kVideoFilterCount ? filterIndex : None;
+    const int filter = filterIndex >= 0 && filterIndex < videoFilterCount ? filterIndex : None;
     const SourceOffsets& offsets = sourceOffsets(
         turn, regionWidth, regionHeight, frameWidth, frameHeight, filter, doubleScale);
     (reduce ? reducing : copying)[filter](source, offsets, destination, frameWidth, frameHeight);
@@ -353,6 +353,6 @@ std::array<std::uint8_t, 4> filterPixelToRGBA(std::uint32_t pixel, int filterInd
 {
     const Sums sums { static_cast<int>((pixel >> 16) & 0xff) * 2, static_cast<int>((pixel >> 8) & 0xff) * 2,
         static_cast<int>(pixel & 0xff) * 2 };
-    const Rgb c = filterSums(sums, filterIndex, std::make_integer_sequence<int, kVideoFilterCount>());
+    const Rgb c = filterSums(sums, filterIndex, std::make_integer_sequence<int, videoFilterCount>());
     return { static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b), 255 };
 }

@@ -39,7 +39,7 @@ struct FrameGeometry {
     int frameSize() const { return frameWidth * frameHeight * 3 / 2; }
 };
 
-constexpr int kVideoFilterCount = 13;
+constexpr int videoFilterCount = 13;
 
 int convertFrameUpright(const std::uint8_t* source, int regionWidth, int regionHeight, YuvPlanes destination,
     int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen);

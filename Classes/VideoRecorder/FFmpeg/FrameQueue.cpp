@@ -1,5 +1,7 @@
 #include "Classes/VideoRecorder/FFmpeg/FrameQueue.h"
 
+#include "Platform/Foundation/Singleton.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -10,8 +12,13 @@ extern "C" {
 
 FrameQueue& FrameQueue::shared()
 {
-    static FrameQueue queue;
-    return queue;
+    return *sharedQueue();
+}
+
+std::shared_ptr<FrameQueue> FrameQueue::sharedQueue()
+{
+    static platform::Singleton<FrameQueue> instance;
+    return instance.get([] { return std::make_shared<FrameQueue>(); });
 }
 
 FrameQueue::FrameQueue() = default;
@@ -25,7 +32,7 @@ FrameQueue::~FrameQueue()
 
 void FrameQueue::reset(const Settings& settings)
 {
-    std::array<Slot, kSlotCount> stale;
+    std::array<Slot, slotCount> stale;
     {
         std::lock_guard guard(lock_);
         std::swap(stale, slots_);
@@ -83,9 +90,9 @@ bool FrameQueue::publishSlot(Slot slot)
             if (isDone())
                 return false;
             const int write = writeIndex();
-            if (pending(readIndex(), write) < kSlotCount - 1) {
+            if (pending(readIndex(), write) < slotCount - 1) {
                 slots_[write] = std::move(slot);
-                writeIndex_.store((write + 1) % kSlotCount, std::memory_order_release);
+                writeIndex_.store((write + 1) % slotCount, std::memory_order_release);
                 break;
             }
         }
@@ -105,7 +112,7 @@ int FrameQueue::withdraw()
         int write = writeIndex();
         const int count = std::min(settings_.lagThreshold, pending(readIndex(), write));
         for (int i = 0; i < count; ++i) {
-            write = (write + kSlotCount - 1) % kSlotCount;
+            write = (write + slotCount - 1) % slotCount;
             withdrawn.push_back(std::exchange(slots_[write], {}));
         }
         writeIndex_.store(write, std::memory_order_release);
@@ -141,7 +148,7 @@ FrameQueue::ReadResult FrameQueue::read(Packet& packet, const std::function<bool
             if (waiting > leftUnread) {
                 taken = std::exchange(slots_[read], {});
                 geometry = settings_.geometry;
-                readIndex_.store((read + 1) % kSlotCount, std::memory_order_release);
+                readIndex_.store((read + 1) % slotCount, std::memory_order_release);
                 break;
             }
         }
@@ -178,7 +185,7 @@ FrameGeometry FrameQueue::geometry() const
 
 int FrameQueue::pending(int readIndex, int writeIndex)
 {
-    return (writeIndex - readIndex + kSlotCount) % kSlotCount;
+    return (writeIndex - readIndex + slotCount) % slotCount;
 }
 
 void FrameQueue::announceChange()

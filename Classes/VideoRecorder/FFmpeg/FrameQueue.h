@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 struct AVBufferPool;
@@ -23,7 +24,7 @@ struct AVBufferPool;
 // makes the producer wait rather than overwrite. Waiting threads block on a change counter.
 class FrameQueue {
 public:
-    static constexpr int kSlotCount = 500;
+    static constexpr int slotCount = 500;
 
     struct Settings {
         FrameGeometry geometry;
@@ -40,8 +41,11 @@ public:
 
     enum class ReadResult { Frame, EndOfStream, Stopped };
 
-    // The process-wide ring the recorder and the transcoder's recorder input share.
+    // The process-wide ring the recorder and the transcoder's recorder input share; each test
+    // starts with a new one. A reader that may outlive the caller's scope (a transcoder run)
+    // holds sharedQueue().
     static FrameQueue& shared();
+    static std::shared_ptr<FrameQueue> sharedQueue();
 
     FrameQueue();
     ~FrameQueue();
@@ -95,7 +99,7 @@ private:
     static int pending(int readIndex, int writeIndex);
     void announceChange();
 
-    std::array<Slot, kSlotCount> slots_;
+    std::array<Slot, slotCount> slots_;
     mutable std::mutex lock_;
     std::atomic<int> readIndex_ = 0;
     std::atomic<int> writeIndex_ = 0;

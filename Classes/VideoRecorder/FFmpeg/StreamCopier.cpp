@@ -25,7 +25,7 @@ std::unique_ptr<StreamCopier> StreamCopier::create(
 
 StreamCopier::StreamCopier(
     TranscoderOutput& output, int input, int stream, AVStream* target, AVRational sourceTimeBase, int maxFrames)
-    : TranscoderStream(input, stream, maxFrames)
+    : TranscoderStream(input, stream, maxFrames, output.spec().startTime, output.spec().duration)
     , output_(output)
     , target_(target)
     , sourceTimeBase_(sourceTimeBase)
@@ -42,8 +42,20 @@ bool StreamCopier::packet(AVPacket* packet)
 {
     if (isFinished())
         return true;
+    const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (stamp != AV_NOPTS_VALUE && place(stamp * av_q2d(sourceTimeBase_)) != Placement::Inside)
+        return true;
+    // Copied packets can only start at a key frame.
+    if (!started_ && !(packet->flags & AV_PKT_FLAG_KEY))
+        return true;
+    started_ = true;
     if (av_packet_ref(copy_, packet) < 0)
         return false;
+    const std::int64_t offset = av_rescale_q(startTime(), AV_TIME_BASE_Q, sourceTimeBase_);
+    if (copy_->pts != AV_NOPTS_VALUE)
+        copy_->pts -= offset;
+    if (copy_->dts != AV_NOPTS_VALUE)
+        copy_->dts -= offset;
     countFrame();
     return output_.writePacket(copy_, sourceTimeBase_, target_);
 }

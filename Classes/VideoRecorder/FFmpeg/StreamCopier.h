@@ -8,8 +8,9 @@
 class TranscoderOutput;
 struct AVStream;
 
-// A stream passed through without re-encoding: every packet of its input stream goes into the
-// output unchanged, its time stamps only rescaled.
+// A stream passed through without re-encoding: every packet of its input stream within the
+// output's window goes into the output unchanged, from the first key frame on, its time stamps
+// only shifted to the window's start and rescaled.
 class StreamCopier final : public TranscoderStream {
 public:
     static std::unique_ptr<StreamCopier> create(
@@ -26,4 +27,5 @@ private:
     AVStream* target_;
     AVRational sourceTimeBase_;
     AVPacket* copy_;
+    bool started_ = false;
 };

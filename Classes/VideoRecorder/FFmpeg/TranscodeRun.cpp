@@ -1,5 +1,6 @@
 #include "Classes/VideoRecorder/FFmpeg/TranscodeRun.h"
 
+#include "Classes/VideoRecorder/FFmpeg/AudioEncoder.h"
 #include "Classes/VideoRecorder/FFmpeg/DemuxerInput.h"
 #include "Classes/VideoRecorder/FFmpeg/FrameQueue.h"
 #include "Classes/VideoRecorder/FFmpeg/RecorderInput.h"
@@ -45,6 +46,24 @@ const AVCodec* videoEncoderFor(const TranscoderOutput& output)
     return avcodec_find_encoder(id);
 }
 
+const AVCodec* audioEncoderFor(const TranscoderOutput& output)
+{
+    const TranscodeOutputSpec& spec = output.spec();
+    if (!spec.audioEncoder.empty())
+        return avcodec_find_encoder_by_name(spec.audioEncoder.c_str());
+    const AVCodecID id = av_guess_codec(output.format(), nullptr, spec.path.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
+    return avcodec_find_encoder(id);
+}
+
+bool matches(const TranscodeStreamMap& map, AVMediaType type, int stream, int& ofKind)
+{
+    if (map.kind == 0)
+        return map.index < 0 || map.index == stream;
+    if (type != (map.kind == 'v' ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO))
+        return false;
+    return map.index < 0 || map.index == ofKind++;
+}
+
 } // namespace
 
 TranscodeRun::TranscodeRun(TranscodeCancelCheck cancelled)
@@ -87,9 +106,10 @@ bool TranscodeRun::openInputs(const TranscodeJob& job)
 {
     for (const TranscodeInputSpec& spec : job.inputs) {
         std::unique_ptr<TranscoderInput> input;
-        if (RecorderInput::isRecorderInputPath(spec.path))
-            input = RecorderInput::open(spec, FrameQueue::shared(), cancelled_);
-        else
+        if (RecorderInput::isRecorderInputPath(spec.path)) {
+            recorderQueue_ = FrameQueue::sharedQueue();
+            input = RecorderInput::open(spec, *recorderQueue_, cancelled_);
+        } else
             input = DemuxerInput::open(spec, cancelled_);
         if (!input)
             return false;
@@ -114,6 +134,8 @@ bool TranscodeRun::openOutputs(const TranscodeJob& job)
 bool TranscodeRun::addStreams(TranscoderOutput& output)
 {
     const TranscodeOutputSpec& spec = output.spec();
+    if (!spec.maps.empty())
+        return addMappedStreams(output);
     const AVOutputFormat* format = output.format();
     const bool wantsVideo = !spec.videoDisabled
         && (spec.copyVideo || !spec.videoEncoder.empty() || format->video_codec != AV_CODEC_ID_NONE);
@@ -132,6 +154,50 @@ bool TranscodeRun::addStreams(TranscoderOutput& output)
         return false;
     }
     return true;
+}
+
+bool TranscodeRun::addMappedStreams(TranscoderOutput& output)
+{
+    const TranscodeOutputSpec& spec = output.spec();
+    for (const TranscodeStreamMap& map : spec.maps) {
+        if (map.input >= static_cast<int>(inputs_.size())) {
+            TranscoderLog::error("-map names input %d, which is not there", map.input);
+            return false;
+        }
+        int ofKind = 0;
+        bool found = false;
+        for (int stream = 0; stream < inputs_[map.input]->streamCount(); ++stream) {
+            const AVMediaType type = inputs_[map.input]->stream(stream).parameters->codec_type;
+            if (!matches(map, type, stream, ofKind))
+                continue;
+            found = true;
+            if (!addMappedStream(output, map.input, stream, type))
+                return false;
+        }
+        if (!found) {
+            TranscoderLog::error("-map matches no stream of input %d", map.input);
+            return false;
+        }
+    }
+    if (output.streams().empty()) {
+        TranscoderLog::error("'%s' would have no streams", spec.path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TranscodeRun::addMappedStream(TranscoderOutput& output, int input, int stream, AVMediaType type)
+{
+    const TranscodeOutputSpec& spec = output.spec();
+    streamTaken_[input][stream] = true;
+    if (type == AVMEDIA_TYPE_VIDEO)
+        return spec.videoDisabled || addVideo(output, input, stream);
+    if (type == AVMEDIA_TYPE_AUDIO)
+        return spec.audioDisabled || addAudio(output, input, stream);
+    if (type == AVMEDIA_TYPE_SUBTITLE && spec.subtitlesDisabled)
+        return true;
+    TranscoderLog::error("stream %d of input %d is neither video nor audio, which is not supported", stream, input);
+    return false;
 }
 
 std::optional<std::pair<int, int>> TranscodeRun::takeStream(AVMediaType type, int inputCount)
@@ -184,14 +250,25 @@ bool TranscodeRun::addVideo(TranscoderOutput& output, int input, int stream)
 bool TranscodeRun::addAudio(TranscoderOutput& output, int input, int stream)
 {
     const TranscodeOutputSpec& spec = output.spec();
-    if (!spec.copyAudio) {
-        TranscoderLog::error("audio is only copied here; give '-acodec copy' or '-an' for '%s'", spec.path.c_str());
+    const TranscoderInput::Stream source = inputs_[input]->stream(stream);
+    if (spec.copyAudio) {
+        auto copier = StreamCopier::create(output, input, stream, source, spec.maxAudioFrames);
+        if (!copier)
+            return false;
+        output.addStream(std::move(copier));
+        return true;
+    }
+    const AVCodec* codec = audioEncoderFor(output);
+    if (!codec) {
+        TranscoderLog::error("no audio encoder for '%s'", spec.path.c_str());
         return false;
     }
-    auto copier = StreamCopier::create(output, input, stream, inputs_[input]->stream(stream), spec.maxAudioFrames);
-    if (!copier)
+    if (!inputs_[input]->enableDecoding(stream))
         return false;
-    output.addStream(std::move(copier));
+    auto encoder = AudioEncoder::create(output, input, stream, source, codec, spec);
+    if (!encoder)
+        return false;
+    output.addStream(std::move(encoder));
     return true;
 }
 
@@ -212,6 +289,9 @@ bool TranscodeRun::transcode()
         case TranscoderInput::Step::Failed:
             return false;
         }
+        for (const auto& output : outputs_)
+            if (output->spec().shortest)
+                output->stopAtShortest(inputEnded_);
     }
     for (const auto& output : outputs_)
         if (!output->finish())

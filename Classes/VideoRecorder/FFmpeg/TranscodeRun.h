@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class FrameQueue;
 class TranscoderOutput;
 
 // One run of the transcoder, from an argument vector to finished output files: open the inputs,
@@ -32,6 +33,8 @@ private:
     bool openInputs(const TranscodeJob& job);
     bool openOutputs(const TranscodeJob& job);
     bool addStreams(TranscoderOutput& output);
+    bool addMappedStreams(TranscoderOutput& output);
+    bool addMappedStream(TranscoderOutput& output, int input, int stream, AVMediaType type);
     bool addVideo(TranscoderOutput& output, int input, int stream);
     bool addAudio(TranscoderOutput& output, int input, int stream);
     std::optional<std::pair<int, int>> takeStream(AVMediaType type, int inputCount);
@@ -41,6 +44,8 @@ private:
     template <typename Handover> bool deliver(int input, int stream, Handover handover);
 
     TranscodeCancelCheck cancelled_;
+    // Kept for the run: a recorder input reads it until the inputs below are gone.
+    std::shared_ptr<FrameQueue> recorderQueue_;
     std::vector<std::unique_ptr<TranscoderInput>> inputs_;
     std::vector<bool> inputEnded_;
     // Per input, per stream: already feeds an output stream.

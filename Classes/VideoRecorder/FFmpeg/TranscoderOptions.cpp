@@ -1,9 +1,11 @@
 #include "Classes/VideoRecorder/FFmpeg/TranscoderOptions.h"
 
+#include "Classes/VideoRecorder/FFmpeg/TranscoderListings.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderLog.h"
 
 #include "Platform/Foundation/Console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,9 @@ extern "C" {
 
 namespace {
 
+constexpr int maxChannels = 64;
+constexpr int maxSampleRate = 768000;
+
 using F = TranscoderOptions::Flag;
 constexpr unsigned Arg = F::TakesArgument;
 constexpr unsigned Bool = F::Boolean;
@@ -32,7 +37,7 @@ constexpr unsigned X = F::Expert;
 constexpr unsigned Exit = F::Exits;
 constexpr unsigned G = F::Grab;
 
-constexpr TranscoderOptions::Entry kTable[] = {
+constexpr TranscoderOptions::Entry optionTable[] = {
     { "L", Exit, "show the licence", "" },
     { "h", Exit, "show help", "" },
     { "?", Exit, "show help", "" },
@@ -149,11 +154,11 @@ constexpr TranscoderOptions::Entry kTable[] = {
     { "default", Arg | A | V | X, "a codec or format option by name", "" },
 };
 
-static_assert(std::size(kTable) == 114);
+static_assert(std::size(optionTable) == 114);
 
 const TranscoderOptions::Entry* findEntry(const std::string& name)
 {
-    for (const auto& entry : kTable)
+    for (const auto& entry : optionTable)
         if (name == entry.name)
             return &entry;
     return nullptr;
@@ -167,6 +172,47 @@ std::optional<int> parseInteger(const std::string& text)
     if (text.empty() || *end || errno || value < INT_MIN || value > INT_MAX)
         return std::nullopt;
     return static_cast<int>(value);
+}
+
+// A positive number with an optional SI suffix ("1500k", "2M").
+std::optional<std::int64_t> parseAmount(const std::string& text)
+{
+    char* end = nullptr;
+    const double amount = av_strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end || amount <= 0 || amount > 1e15)
+        return std::nullopt;
+    return static_cast<std::int64_t>(amount);
+}
+
+// "input", "input:stream", "input:v" or "input:a" with an optional ":n"; "." may stand for ":".
+std::optional<TranscodeStreamMap> parseStreamMap(std::string text)
+{
+    std::replace(text.begin(), text.end(), '.', ':');
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const auto colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    TranscodeStreamMap map;
+    const auto input = parseInteger(parts[0]);
+    if (!input || *input < 0 || parts.size() > 3)
+        return std::nullopt;
+    map.input = *input;
+    std::size_t next = 1;
+    if (next < parts.size() && (parts[next] == "v" || parts[next] == "a"))
+        map.kind = parts[next++][0];
+    if (next < parts.size()) {
+        const auto index = parseInteger(parts[next++]);
+        if (!index || *index < 0)
+            return std::nullopt;
+        map.index = *index;
+    }
+    if (next != parts.size())
+        return std::nullopt;
+    return map;
 }
 
 std::optional<int> parseLogLevel(const std::string& text)
@@ -196,39 +242,12 @@ void printUsage()
 void printHelp()
 {
     printUsage();
-    for (const auto& entry : kTable) {
+    for (const auto& entry : optionTable) {
         if (!TranscoderOptions::isSupported(entry))
             continue;
         const std::string left = std::string("-") + entry.name + (*entry.argumentName ? " " : "") + entry.argumentName;
         platform::print("%-20s %s\n", left.c_str(), entry.help);
     }
-}
-
-struct Library {
-    const char* name;
-    unsigned (*version)();
-    const char* (*licence)();
-};
-
-constexpr Library kLibraries[] = {
-    { "libavutil", avutil_version, avutil_license },
-    { "libavcodec", avcodec_version, avcodec_license },
-    { "libavformat", avformat_version, avformat_license },
-    { "libswscale", swscale_version, swscale_license },
-};
-
-void printVersions()
-{
-    for (const Library& library : kLibraries) {
-        const unsigned version = library.version();
-        platform::print("%-12s %u.%u.%u\n", library.name, version >> 16, (version >> 8) & 0xff, version & 0xff);
-    }
-}
-
-void printLicences()
-{
-    for (const Library& library : kLibraries)
-        platform::print("%-12s %s\n", library.name, library.licence());
 }
 
 } // namespace
@@ -242,6 +261,12 @@ public:
         static const std::pair<const char*, Handler> handlers[] = {
             { "L", &Parser::licence },
             { "version", &Parser::version },
+            { "formats", &Parser::formats },
+            { "codecs", &Parser::codecs },
+            { "bsfs", &Parser::bitstreamFilters },
+            { "protocols", &Parser::protocols },
+            { "filters", &Parser::filters },
+            { "pix_fmts", &Parser::pixelFormats },
             { "h", &Parser::help },
             { "?", &Parser::help },
             { "help", &Parser::help },
@@ -251,6 +276,16 @@ public:
             { "f", &Parser::format },
             { "i", &Parser::input },
             { "y", &Parser::overwrite },
+            { "map", &Parser::map },
+            { "t", &Parser::time },
+            { "ss", &Parser::time },
+            { "fs", &Parser::fileSize },
+            { "metadata", &Parser::metadata },
+            { "shortest", &Parser::shortest },
+            { "aspect", &Parser::aspect },
+            { "ab", &Parser::audioBitRate },
+            { "ar", &Parser::audioNumber },
+            { "ac", &Parser::audioNumber },
             { "benchmark", &Parser::benchmark },
             { "threads", &Parser::threads },
             { "b", &Parser::bitRate },
@@ -336,13 +371,49 @@ private:
 
     bool version(const std::string&, const std::string&)
     {
-        printVersions();
+        TranscoderListings::printVersion();
         return answer();
     }
 
     bool licence(const std::string&, const std::string&)
     {
-        printLicences();
+        TranscoderListings::printLicence();
+        return answer();
+    }
+
+    bool formats(const std::string&, const std::string&)
+    {
+        TranscoderListings::printFormats();
+        return answer();
+    }
+
+    bool codecs(const std::string&, const std::string&)
+    {
+        TranscoderListings::printCodecs();
+        return answer();
+    }
+
+    bool bitstreamFilters(const std::string&, const std::string&)
+    {
+        TranscoderListings::printBitstreamFilters();
+        return answer();
+    }
+
+    bool protocols(const std::string&, const std::string&)
+    {
+        TranscoderListings::printProtocols();
+        return answer();
+    }
+
+    bool filters(const std::string&, const std::string&)
+    {
+        TranscoderListings::printFilters();
+        return answer();
+    }
+
+    bool pixelFormats(const std::string&, const std::string&)
+    {
+        TranscoderListings::printPixelFormats();
         return answer();
     }
 
@@ -390,11 +461,80 @@ private:
 
     bool bitRate(const std::string&, const std::string& value)
     {
-        char* end = nullptr;
-        const double rate = av_strtod(value.c_str(), &end);
-        if (end == value.c_str() || *end || rate <= 0 || rate > 1e12)
+        const auto rate = parseAmount(value);
+        if (!rate)
             return fail("invalid bit rate '%s'", value.c_str());
-        settings_.videoBitRate = static_cast<std::int64_t>(rate);
+        settings_.videoBitRate = *rate;
+        return true;
+    }
+
+    bool audioBitRate(const std::string&, const std::string& value)
+    {
+        const auto rate = parseAmount(value);
+        if (!rate)
+            return fail("invalid bit rate '%s'", value.c_str());
+        settings_.audioBitRate = *rate;
+        return true;
+    }
+
+    bool audioNumber(const std::string& name, const std::string& value)
+    {
+        const bool channels = name == "ac";
+        const auto number = parseInteger(value);
+        if (!number || *number <= 0 || *number > (channels ? maxChannels : maxSampleRate))
+            return fail(channels ? "invalid channel count '%s'" : "invalid sample rate '%s'", value.c_str());
+        (channels ? settings_.channels : settings_.sampleRate) = *number;
+        return true;
+    }
+
+    bool time(const std::string& name, const std::string& value)
+    {
+        std::int64_t microseconds = 0;
+        if (av_parse_time(&microseconds, value.c_str(), 1) < 0 || microseconds < 0)
+            return fail("invalid time '%s'", value.c_str());
+        (name == "t" ? settings_.duration : settings_.startTime) = microseconds;
+        return true;
+    }
+
+    bool fileSize(const std::string&, const std::string& value)
+    {
+        const auto limit = parseAmount(value);
+        if (!limit)
+            return fail("invalid file size '%s'", value.c_str());
+        settings_.fileSizeLimit = *limit;
+        return true;
+    }
+
+    bool metadata(const std::string&, const std::string& value)
+    {
+        const auto equals = value.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return fail("metadata '%s' is not key=value", value.c_str());
+        settings_.metadata.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        return true;
+    }
+
+    bool shortest(const std::string&, const std::string&)
+    {
+        settings_.shortest = true;
+        return true;
+    }
+
+    bool aspect(const std::string&, const std::string& value)
+    {
+        AVRational ratio { 0, 0 };
+        if (av_parse_ratio(&ratio, value.c_str(), 255, 0, nullptr) < 0 || ratio.num <= 0 || ratio.den <= 0)
+            return fail("invalid aspect ratio '%s'", value.c_str());
+        settings_.aspectRatio = { ratio.num, ratio.den };
+        return true;
+    }
+
+    bool map(const std::string&, const std::string& value)
+    {
+        const auto stream = parseStreamMap(value);
+        if (!stream)
+            return fail("invalid stream map '%s'", value.c_str());
+        settings_.maps.push_back(*stream);
         return true;
     }
 
@@ -443,11 +583,12 @@ private:
 
     bool disable(const std::string& name, const std::string&)
     {
-        // Subtitles are never carried, so "-sn" always holds.
         if (name == "vn")
             settings_.videoDisabled = true;
         else if (name == "an")
             settings_.audioDisabled = true;
+        else
+            settings_.subtitlesDisabled = true;
         return true;
     }
 
@@ -523,8 +664,10 @@ private:
         if (sameQuality_)
             spec.quantiser = 2;
         result_.job.outputs.push_back(std::move(spec));
+        settings_.maps.clear();
+        settings_.metadata.clear();
         settings_.copyVideo = settings_.copyAudio = false;
-        settings_.videoDisabled = settings_.audioDisabled = false;
+        settings_.videoDisabled = settings_.audioDisabled = settings_.subtitlesDisabled = false;
     }
 
     Result result_ { Outcome::Transcode, {} };
@@ -538,7 +681,7 @@ private:
 
 std::span<const TranscoderOptions::Entry> TranscoderOptions::table()
 {
-    return kTable;
+    return optionTable;
 }
 
 bool TranscoderOptions::isSupported(const Entry& entry)

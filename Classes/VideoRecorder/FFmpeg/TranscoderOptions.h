@@ -11,10 +11,11 @@
 // option (taking the next argument when it has one); any other argument is an output file.
 //
 // Settings placed before "-i" describe that input; those placed before an output describe it.
-// "-f", the codec choices (including "copy") and "-vn"/"-an" apply to the next file only; "-s",
-// "-r" and "-pix_fmt" given after the last input hold until the next input, and an output without
-// them follows its last input's video; everything else holds for all later outputs. Names the table
-// lacks go to "default": a generic codec, format or scaler option by that name, else an error.
+// "-f", the codec choices (including "copy"), "-vn"/"-an", "-map" and "-metadata" apply to the
+// next file only; "-s", "-r" and "-pix_fmt" given after the last input hold until the next input,
+// and an output without them follows its last input's video; everything else holds for all later
+// outputs ("-t" and "-ss" before an input too: they cut what the outputs take from it). Names the
+// table lacks go to "default": a generic codec, format or scaler option by that name, else an error.
 //
 // Only part of the table has an effect here (see `isSupported`); the others parse and make the run
 // fail rather than be ignored.

@@ -3,6 +3,7 @@
 #include "Classes/VideoRecorder/FFmpeg/TranscoderLog.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 }
@@ -102,6 +104,17 @@ AVStream* TranscoderOutput::newStream()
     return avformat_new_stream(context_, nullptr);
 }
 
+AVStream* TranscoderOutput::openEncoderStream(AVCodecContext* encoder, const AVCodec* codec)
+{
+    AVDictionary* options = dictionaryOf(spec_.codecOptions);
+    const int opened = avcodec_open2(encoder, codec, &options);
+    av_dict_free(&options);
+    AVStream* target = opened >= 0 ? newStream() : nullptr;
+    if (!target || avcodec_parameters_from_context(target->codecpar, encoder) < 0)
+        return nullptr;
+    return target;
+}
+
 void TranscoderOutput::addStream(std::unique_ptr<TranscoderStream> stream)
 {
     streams_.push_back(std::move(stream));
@@ -109,6 +122,8 @@ void TranscoderOutput::addStream(std::unique_ptr<TranscoderStream> stream)
 
 bool TranscoderOutput::writeHeader()
 {
+    for (const auto& [key, value] : spec_.metadata)
+        av_dict_set(&context_->metadata, key.c_str(), value.c_str(), 0);
     AVDictionary* options = dictionaryOf(spec_.formatOptions);
     const int result = avformat_write_header(context_, &options);
     av_dict_free(&options);
@@ -119,6 +134,10 @@ bool TranscoderOutput::writeHeader()
 
 bool TranscoderOutput::writePacket(AVPacket* packet, AVRational timeBase, AVStream* target)
 {
+    if (reachedSizeLimit()) {
+        av_packet_unref(packet);
+        return true;
+    }
     av_packet_rescale_ts(packet, timeBase, target->time_base);
     packet->stream_index = target->index;
     const int result = av_interleaved_write_frame(context_, packet);
@@ -127,8 +146,40 @@ bool TranscoderOutput::writePacket(AVPacket* packet, AVRational timeBase, AVStre
     return result >= 0;
 }
 
+bool TranscoderOutput::encode(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet, AVStream* target)
+{
+    if (avcodec_send_frame(encoder, frame) < 0) {
+        TranscoderLog::error("encoding a frame for '%s' failed", spec_.path.c_str());
+        return false;
+    }
+    int result;
+    while ((result = avcodec_receive_packet(encoder, packet)) >= 0) {
+        if (packet->duration == 0)
+            packet->duration = 1;
+        if (!writePacket(packet, encoder->time_base, target))
+            return false;
+    }
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF;
+}
+
+bool TranscoderOutput::reachedSizeLimit() const
+{
+    return spec_.fileSizeLimit > 0 && context_->pb && avio_tell(context_->pb) >= spec_.fileSizeLimit;
+}
+
+void TranscoderOutput::stopAtShortest(const std::vector<bool>& inputEnded)
+{
+    const bool oneEnded = std::any_of(streams_.begin(), streams_.end(),
+        [&](const auto& stream) { return stream->isFinished() || inputEnded[stream->input()]; });
+    if (oneEnded)
+        for (const auto& stream : streams_)
+            stream->stop();
+}
+
 bool TranscoderOutput::isFinished() const
 {
+    if (reachedSizeLimit())
+        return true;
     for (const auto& stream : streams_)
         if (!stream->isFinished())
             return false;

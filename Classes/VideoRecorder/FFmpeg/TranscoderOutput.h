@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct AVCodec;
+struct AVCodecContext;
 struct AVFormatContext;
 struct AVOutputFormat;
 struct AVStream;
@@ -30,13 +32,21 @@ public:
     bool wantsGlobalHeaders() const;
 
     AVStream* newStream();
+    // Opens the encoder with the output's codec options and gives it a stream of its own; null
+    // when either fails.
+    AVStream* openEncoderStream(AVCodecContext* encoder, const AVCodec* codec);
     void addStream(std::unique_ptr<TranscoderStream> stream);
     const std::vector<std::unique_ptr<TranscoderStream>>& streams() const { return streams_; }
 
     [[nodiscard]] bool writeHeader();
     // Rescales the packet from `timeBase` into the target stream and writes it; takes its data.
+    // Past the size limit packets are dropped.
     [[nodiscard]] bool writePacket(AVPacket* packet, AVRational timeBase, AVStream* target);
+    // Sends the frame (null: the end) to the encoder and writes every packet it has ready.
+    [[nodiscard]] bool encode(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet, AVStream* target);
     bool isFinished() const;
+    // With "-shortest": stops every stream once one of them has ended or run out of input.
+    void stopAtShortest(const std::vector<bool>& inputEnded);
     // Flushes the streams, writes the trailer and puts the file in place.
     [[nodiscard]] bool finish();
 
@@ -44,6 +54,7 @@ private:
     TranscoderOutput(AVFormatContext* context, const TranscodeOutputSpec& spec, std::filesystem::path temporary,
         bool overwrite, std::unique_ptr<TranscodeCancelCheck> cancelled);
     bool putInPlace();
+    bool reachedSizeLimit() const;
     static bool rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
 
     AVFormatContext* context_;

@@ -57,6 +57,10 @@ void configure(AVCodecContext* encoder, const TranscodeOutputSpec& spec, const T
     }
     if (spec.intraOnly)
         encoder->gop_size = 0;
+    if (spec.aspectRatio.isSet())
+        av_reduce(&encoder->sample_aspect_ratio.num, &encoder->sample_aspect_ratio.den,
+            static_cast<std::int64_t>(spec.aspectRatio.numerator) * encoder->height,
+            static_cast<std::int64_t>(spec.aspectRatio.denominator) * encoder->width, 255);
     if (globalHeader)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }
@@ -95,11 +99,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int
     if (!encoder || format == AV_PIX_FMT_NONE)
         return nullptr;
     configure(encoder, spec, source, format, output.wantsGlobalHeaders());
-    AVDictionary* options = dictionaryOf(spec.codecOptions);
-    const int opened = avcodec_open2(encoder, codec, &options);
-    av_dict_free(&options);
-    AVStream* target = opened >= 0 ? output.newStream() : nullptr;
-    if (!target || avcodec_parameters_from_context(target->codecpar, encoder) < 0) {
+    AVStream* target = output.openEncoderStream(encoder, codec);
+    if (!target) {
         TranscoderLog::error("cannot open the %s encoder at %dx%d %s for '%s'", codec->name, encoder->width,
             encoder->height, av_get_pix_fmt_name(format), output.path().c_str());
         avcodec_free_context(&encoder);
@@ -107,13 +108,14 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(TranscoderOutput& output, int
     }
     target->time_base = encoder->time_base;
     target->avg_frame_rate = encoder->framerate;
+    target->sample_aspect_ratio = encoder->sample_aspect_ratio;
     return std::unique_ptr<VideoEncoder>(
         new VideoEncoder(output, input, stream, encoder, target, source.timeBase, spec));
 }
 
 VideoEncoder::VideoEncoder(TranscoderOutput& output, int input, int stream, AVCodecContext* encoder, AVStream* target,
     AVRational sourceTimeBase, const TranscodeOutputSpec& spec)
-    : TranscoderStream(input, stream, spec.maxVideoFrames)
+    : TranscoderStream(input, stream, spec.maxVideoFrames, spec.startTime, spec.duration)
     , output_(output)
     , encoder_(encoder)
     , target_(target)
@@ -138,9 +140,12 @@ bool VideoEncoder::frame(AVFrame* frame)
 {
     if (isFinished())
         return true;
+    const double seconds = frame->pts * av_q2d(sourceTimeBase_);
+    if (frame->pts != AV_NOPTS_VALUE && place(seconds) != Placement::Inside)
+        return true;
     const double delta = frame->pts == AV_NOPTS_VALUE
         ? 0.0
-        : frame->pts * av_q2d(sourceTimeBase_) / av_q2d(encoder_->time_base) - nextStamp_;
+        : (seconds - startSeconds()) / av_q2d(encoder_->time_base) - nextStamp_;
     const int copies = std::min(constantRateCopies(delta), framesLeft());
     if (copies <= 0)
         return true;
@@ -195,18 +200,7 @@ bool VideoEncoder::prepareScaler(const AVFrame* frame)
 
 bool VideoEncoder::send(AVFrame* frame)
 {
-    if (avcodec_send_frame(encoder_, frame) < 0) {
-        TranscoderLog::error("encoding a frame for '%s' failed", output_.path().c_str());
-        return false;
-    }
-    int result;
-    while ((result = avcodec_receive_packet(encoder_, packet_)) >= 0) {
-        if (packet_->duration == 0)
-            packet_->duration = 1;
-        if (!output_.writePacket(packet_, encoder_->time_base, target_))
-            return false;
-    }
-    return result == AVERROR(EAGAIN) || result == AVERROR_EOF;
+    return output_.encode(encoder_, frame, packet_, target_);
 }
 
 bool VideoEncoder::flush()

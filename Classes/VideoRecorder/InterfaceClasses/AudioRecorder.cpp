@@ -56,8 +56,8 @@ bool AudioRecorder::record()
 
 bool AudioRecorder::setupRecording()
 {
-    for (std::uint32_t i = 0; i < kBufferCount; ++i)
-        queueObject_->enqueueBuffer(queueObject_->allocateBuffer(kBufferBytes));
+    for (std::uint32_t i = 0; i < bufferCount; ++i)
+        queueObject_->enqueueBuffer(queueObject_->allocateBuffer(bufferBytes));
     std::lock_guard guard(fileLock_);
     startingPacketNumber_ = 0;
     if (!audioFileID_) {

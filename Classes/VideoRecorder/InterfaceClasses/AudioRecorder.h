@@ -16,8 +16,8 @@
 // never tell it.
 class AudioRecorder final : public AudioQueueObject {
 public:
-    static constexpr std::uint32_t kBufferCount = 3;
-    static constexpr std::uint32_t kBufferBytes = 65536;
+    static constexpr std::uint32_t bufferCount = 3;
+    static constexpr std::uint32_t bufferBytes = 65536;
 
     // The recording format: 16000 Hz linear PCM, signed and packed, one 2-byte frame a packet, one
     // channel. For another format only the rate, the format and one channel are set.

@@ -97,7 +97,7 @@ TEST_F(GeoTagRefreshTest, DenialEndsTheRefreshStopsTheTimerAndIsAnnouncedOnce)
 {
     std::atomic<int> announced = 0;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        std::string(DidRecievedGeoTagNotification), service.get(), [&](const platform::Notification&) { ++announced; });
+        DidRecievedGeoTagNotification, service.get(), [&](const platform::Notification&) { ++announced; });
     startRefresh();
 
     platform::LocationError denied;

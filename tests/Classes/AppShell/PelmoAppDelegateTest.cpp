@@ -110,10 +110,10 @@ TEST_F(PelmoAppDelegateTest, AudioInterruptionsPauseTheSessionAndTellTheVideoCon
 {
     loadAndLaunch();
     std::vector<std::string> heard;
-    auto begin = platform::NotificationCenter::defaultCenter().addObserver(std::string(AudioSessionInterruptionBegin),
-        nullptr, [&](const platform::Notification& note) { heard.push_back(note.name); });
-    auto end = platform::NotificationCenter::defaultCenter().addObserver(std::string(AudioSessionInterruptionEnd),
-        nullptr, [&](const platform::Notification& note) { heard.push_back(note.name); });
+    auto begin = platform::NotificationCenter::defaultCenter().addObserver(AudioSessionInterruptionBegin, nullptr,
+        [&](const platform::Notification& note) { heard.push_back(note.name); });
+    auto end = platform::NotificationCenter::defaultCenter().addObserver(
+        AudioSessionInterruptionEnd, nullptr, [&](const platform::Notification& note) { heard.push_back(note.name); });
     auto& session = AudioSession::shared();
 
     session.beginInterruption();
@@ -130,9 +130,8 @@ TEST_F(PelmoAppDelegateTest, AudioInterruptionsPauseTheSessionAndTellTheVideoCon
     session.endInterruption();
     EXPECT_EQ(session.category(), AudioSessionCategory::PlayAndRecord);
 
-    EXPECT_EQ(heard,
-        (std::vector<std::string> { "AudioSessionInterruptionBegin", "AudioSessionInterruptionEnd",
-            "AudioSessionInterruptionBegin", "AudioSessionInterruptionEnd" }));
+    const std::string begun(AudioSessionInterruptionBegin), ended(AudioSessionInterruptionEnd);
+    EXPECT_EQ(heard, (std::vector<std::string> { begun, ended, begun, ended }));
 }
 
 }

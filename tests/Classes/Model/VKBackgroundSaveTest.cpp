@@ -88,7 +88,7 @@ TEST_F(VKBackgroundSaveTest, SavedPhotosLandOnDiskAsThePersonExpects)
 
     int thumbnails = 0;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        std::string(ThumbnailCreatedNotif), nullptr, [&](const platform::Notification&) { ++thumbnails; });
+        ThumbnailCreatedNotif, nullptr, [&](const platform::Notification&) { ++thumbnails; });
     for (auto* info : { &camera, &quarter, &prepared })
         queueSave(*info);
     ASSERT_TRUE(waitForSaves());
@@ -134,8 +134,8 @@ TEST_F(VKBackgroundSaveTest, SavesCompleteInOrderOnTheMainThreadWhileTheBadgeCou
     };
     auto& center = platform::NotificationCenter::defaultCenter();
     auto queue = VKBGOperations::sharedPhotoOperations();
-    auto completed = center.addObserver(std::string(BGSaveCompletedNotification), nullptr, record);
-    auto badge = center.addObserver(std::string(BGUpdateBadgeUINotification), queue.get(), record);
+    auto completed = center.addObserver(BGSaveCompletedNotification, nullptr, record);
+    auto badge = center.addObserver(BGUpdateBadgeUINotification, queue.get(), record);
 
     auto library = store();
     library->createAndAddPhoto(photo(16, 16));
@@ -206,8 +206,7 @@ TEST_F(VKBackgroundSaveTest, AKillDuringASaveLeavesNoRowWithoutFiles)
             platform::RunLoop::resetMain();
             TestHome::simulateRestart();
             launch();
-            auto token = platform::NotificationCenter::defaultCenter().addObserver(
-                std::string(BGSaveCompletedNotification), nullptr,
+            auto token = platform::NotificationCenter::defaultCenter().addObserver(BGSaveCompletedNotification, nullptr,
                 [&](const platform::Notification&) { (void)!write(reports[1], "s", 1); });
             auto jpeg = photo(1024, 768).jpegData(0.9);
             for (int i = 0; i < 40; ++i)

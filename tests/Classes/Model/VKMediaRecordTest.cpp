@@ -115,7 +115,7 @@ TEST_F(VKMediaRecordTest, ThumbnailIsAnnouncedOnceAfterTheRowKnowsIt)
     int announcements = 0;
     std::string blobWhenAnnounced;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        std::string(ThumbnailCreatedNotif), record.get(), [&](const platform::Notification&) {
+        ThumbnailCreatedNotif, record.get(), [&](const platform::Notification&) {
             EXPECT_TRUE(platform::Thread::isMainThread());
             ++announcements;
             blobWhenAnnounced = sql("SELECT quote(States) FROM Photos WHERE ID=" + id + ";");

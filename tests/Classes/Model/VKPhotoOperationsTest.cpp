@@ -36,7 +36,7 @@ TEST_F(VKPhotoOperationsTest, ThumbnailIsMadeOnDemandFromTheFullSizeFile)
     auto record = photoWithoutThumbnail(4, photo(1600, 1200).jpegData(0.9));
     int announced = 0;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        std::string(ThumbnailCreatedNotif), record.get(), [&](const platform::Notification&) { ++announced; });
+        ThumbnailCreatedNotif, record.get(), [&](const platform::Notification&) { ++announced; });
     record->generateThumbnail();
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return announced == 1; }));
     EXPECT_TRUE(record->isThumnailGenerated());

@@ -15,27 +15,36 @@ using platform::Notification;
 using platform::NotificationCenter;
 using platform::NotificationToken;
 
+namespace {
+
+// Names of our own: the application's names belong to the classes that post them.
+constexpr std::string_view saved = "Saved";
+constexpr std::string_view uploaded = "Uploaded";
+constexpr std::string_view badge = "Badge";
+constexpr std::string_view slow = "Slow";
+
+}
+
 TEST(NotificationCenter, APostReachesItsObserversAtOnceOnThePostingThread)
 {
     NotificationCenter center;
     int store = 0;
     std::vector<std::string> heard;
-    auto first = center.addObserver("VideoSavingCompleted", nullptr, [&](const Notification& note) {
+    auto first = center.addObserver(saved, nullptr, [&](const Notification& note) {
         EXPECT_EQ(note.object, &store);
         EXPECT_EQ(std::any_cast<int>(note.userInfo.at("VideoModel")), 42);
         heard.push_back("first");
     });
-    auto second = center.addObserver(
-        "VideoSavingCompleted", nullptr, [&](const Notification&) { heard.push_back("second"); });
-    auto other = center.addObserver("NewFileUploaded", nullptr, [&](const Notification&) { heard.push_back("other"); });
+    auto second = center.addObserver(saved, nullptr, [&](const Notification&) { heard.push_back("second"); });
+    auto other = center.addObserver(uploaded, nullptr, [&](const Notification&) { heard.push_back("other"); });
 
-    center.post("VideoSavingCompleted", &store, { { "VideoModel", 42 } });
+    center.post(saved, &store, { { "VideoModel", 42 } });
     EXPECT_EQ(heard, (std::vector<std::string> { "first", "second" }));
 
     std::optional<bool> postedOnMain;
     auto threadCheck = center.addObserver(
-        "NewFileUploaded", nullptr, [&](const Notification&) { postedOnMain = platform::Thread::isMainThread(); });
-    std::thread([&] { center.post("NewFileUploaded"); }).join();
+        uploaded, nullptr, [&](const Notification&) { postedOnMain = platform::Thread::isMainThread(); });
+    std::thread([&] { center.post(uploaded); }).join();
     EXPECT_EQ(postedOnMain, false);
 }
 
@@ -57,9 +66,8 @@ TEST(NotificationCenter, ObserversChooseTheirPoster)
     };
     for (const auto& test : cases) {
         bool heard = false;
-        auto token = center.addObserver(
-            "BGUpdateBadgeUINotification", test.observed, [&](const Notification&) { heard = true; });
-        center.post("BGUpdateBadgeUINotification", test.poster);
+        auto token = center.addObserver(badge, test.observed, [&](const Notification&) { heard = true; });
+        center.post(badge, test.poster);
         EXPECT_EQ(heard, test.heard) << "observing " << test.observed << ", posted by " << test.poster;
     }
 }
@@ -69,19 +77,19 @@ TEST(NotificationCenter, RemovalDuringAPostIsSafeAndFinal)
     NotificationCenter center;
     std::vector<std::string> heard;
     NotificationToken self, victim, added;
-    self = center.addObserver("Saved", nullptr, [&](const Notification&) {
+    self = center.addObserver(saved, nullptr, [&](const Notification&) {
         heard.push_back("self");
         self.remove();
         victim.remove();
-        added = center.addObserver("Saved", nullptr, [&](const Notification&) { heard.push_back("added"); });
+        added = center.addObserver(saved, nullptr, [&](const Notification&) { heard.push_back("added"); });
     });
-    victim = center.addObserver("Saved", nullptr, [&](const Notification&) { heard.push_back("victim"); });
+    victim = center.addObserver(saved, nullptr, [&](const Notification&) { heard.push_back("victim"); });
     std::optional<NotificationToken> owner = center.addObserver(
-        "Saved", nullptr, [&](const Notification&) { heard.push_back("owner"); });
+        saved, nullptr, [&](const Notification&) { heard.push_back("owner"); });
 
-    center.post("Saved");
+    center.post(saved);
     owner.reset();
-    center.post("Saved");
+    center.post(saved);
     EXPECT_EQ(heard, (std::vector<std::string> { "self", "owner", "added" }));
 }
 
@@ -95,13 +103,13 @@ TEST(NotificationCenter, RemovingFromAnotherThreadWaitsForAPostUnderWay)
         order.push_back(what);
     };
     std::atomic<bool> inside = false, release = false, removing = false;
-    auto token = center.addObserver("Slow", nullptr, [&](const Notification&) {
+    auto token = center.addObserver(slow, nullptr, [&](const Notification&) {
         inside = true;
         while (!release)
             std::this_thread::yield();
         note("handler done");
     });
-    std::thread poster([&] { center.post("Slow"); });
+    std::thread poster([&] { center.post(slow); });
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return inside.load(); }));
     std::thread remover([&] {
         removing = true;

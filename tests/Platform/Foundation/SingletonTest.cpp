@@ -68,3 +68,19 @@ TEST(Singleton, ResetAllTearsDownTheLatestFirstAndTheNextUseStartsFresh)
     fresh.reset();
     platform::Singletons::resetAll();
 }
+
+TEST(Singleton, AReferenceStandInStartsFreshAfterAResetWhileOldReferencesStayGood)
+{
+    std::vector<std::string> ended;
+    platform::Singleton<Service> slot;
+    int made = 0;
+    auto make = [&] { return std::make_shared<Service>("microphone " + std::to_string(++made), ended); };
+    Service& before = slot.reference(make);
+    EXPECT_EQ(&slot.reference(make), &before);
+
+    platform::Singletons::resetAll();
+    Service& after = slot.reference(make);
+    EXPECT_EQ(after.name, "microphone 2");
+    EXPECT_EQ(before.name, "microphone 1") << "kept for whoever still holds it";
+    EXPECT_TRUE(ended.empty());
+}

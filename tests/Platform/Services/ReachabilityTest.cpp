@@ -17,5 +17,6 @@ TEST(ReachabilityTest, AnOverrideAnswersUntilTheSingletonsAreReset)
         EXPECT_EQ(reachability.internetConnectionStatus(), status);
     }
     platform::Singletons::resetAll();
-    EXPECT_EQ(reachability.internetConnectionStatus(), real);
+    // A fresh stand-in; one held from before keeps answering for whoever still holds it.
+    EXPECT_EQ(Reachability::shared().internetConnectionStatus(), real);
 }

@@ -187,22 +187,22 @@ Planes referenceFrame(const Grab& grab, Mode m, int W, int H, int f)
     return p;
 }
 
-constexpr std::uint8_t kGuard = 0xA5;
-constexpr int kGuardBytes = 64;
+constexpr std::uint8_t guardByte = 0xA5;
+constexpr int guardLength = 64;
 
 // Converts into a buffer fenced by guard bytes, checks the fences, and returns the three planes.
 Planes convert(const Grab& grab, Mode m, int W, int H, int f)
 {
     const int w = m.reduce ? W / 2 : W;
     const int h = m.reduce ? H / 2 : H;
-    std::vector<std::uint8_t> buffer(w * h * 3 / 2 + 2 * kGuardBytes, kGuard);
-    std::uint8_t* frame = buffer.data() + kGuardBytes;
+    std::vector<std::uint8_t> buffer(w * h * 3 / 2 + 2 * guardLength, guardByte);
+    std::uint8_t* frame = buffer.data() + guardLength;
     const YuvPlanes planes { frame, frame + w * h, frame + w * h * 5 / 4 };
     const auto converter = m.rotated ? convertFrameRotated : convertFrameUpright;
     EXPECT_EQ(converter(grab.bytes.data(), W, H, planes, w, h, f, m.doubleScale), 0);
-    for (int i = 0; i < kGuardBytes; ++i) {
-        EXPECT_EQ(buffer[i], kGuard) << "wrote before the frame";
-        EXPECT_EQ(buffer[buffer.size() - 1 - i], kGuard) << "wrote after the frame";
+    for (int i = 0; i < guardLength; ++i) {
+        EXPECT_EQ(buffer[i], guardByte) << "wrote before the frame";
+        EXPECT_EQ(buffer[buffer.size() - 1 - i], guardByte) << "wrote after the frame";
     }
     return { w, h, std::vector<int>(frame, frame + w * h), std::vector<int>(frame + w * h, frame + w * h * 5 / 4),
         std::vector<int>(frame + w * h * 5 / 4, frame + w * h * 3 / 2) };
@@ -210,15 +210,15 @@ Planes convert(const Grab& grab, Mode m, int W, int H, int f)
 
 // A region of 16 x 8 points keeps every frame width a multiple of four, so the half mirror has no
 // chroma column that straddles the middle.
-constexpr int kRegionLong = 16;
-constexpr int kRegionShort = 8;
+constexpr int regionLong = 16;
+constexpr int regionShort = 8;
 
 Grab grabFor(Mode m, unsigned seed)
 {
     // The screen is the region's rows for the upright converter, its columns for the rotated one.
     const int scale = m.doubleScale ? 2 : 1;
-    return m.rotated ? makeGrab(kRegionShort * scale, kRegionLong * scale, seed)
-                     : makeGrab(kRegionLong * scale, kRegionShort * scale, seed);
+    return m.rotated ? makeGrab(regionShort * scale, regionLong * scale, seed)
+                     : makeGrab(regionLong * scale, regionShort * scale, seed);
 }
 
 class FrameConverterModes : public testing::TestWithParam<std::tuple<bool, bool, bool>> { };
@@ -228,10 +228,10 @@ TEST_P(FrameConverterModes, EveryFilterMatchesTheFormulasByteForByte)
     const Mode m { std::get<0>(GetParam()), std::get<1>(GetParam()), std::get<2>(GetParam()) };
     for (unsigned seed = 1; seed <= 3; ++seed) {
         const Grab grab = grabFor(m, seed);
-        for (int f = 0; f < kVideoFilterCount; ++f) {
+        for (int f = 0; f < videoFilterCount; ++f) {
             SCOPED_TRACE(testing::Message() << "filter " << f << " seed " << seed);
-            const Planes expected = referenceFrame(grab, m, kRegionLong, kRegionShort, f);
-            const Planes actual = convert(grab, m, kRegionLong, kRegionShort, f);
+            const Planes expected = referenceFrame(grab, m, regionLong, regionShort, f);
+            const Planes actual = convert(grab, m, regionLong, regionShort, f);
             EXPECT_EQ(actual.y, expected.y);
             EXPECT_EQ(actual.u, expected.u);
             EXPECT_EQ(actual.v, expected.v);
@@ -252,7 +252,7 @@ TEST(FrameConverters, WhiteAndBlackScreensGiveTheSameLevelsInEveryMode)
             const Mode m { (mode & 1) != 0, (mode & 2) != 0, (mode & 4) != 0 };
             Grab grab = grabFor(m, 0);
             std::fill(grab.bytes.begin(), grab.bytes.end(), static_cast<std::uint8_t>(level));
-            const Planes p = convert(grab, m, kRegionLong, kRegionShort, 0);
+            const Planes p = convert(grab, m, regionLong, regionShort, 0);
             EXPECT_TRUE(std::all_of(p.y.begin(), p.y.end(), [&](int v) { return v == expected[0]; })) << mode;
             EXPECT_TRUE(std::all_of(p.u.begin(), p.u.end(), [&](int v) { return v == expected[1]; })) << mode;
             EXPECT_TRUE(std::all_of(p.v.begin(), p.v.end(), [&](int v) { return v == expected[2]; })) << mode;
@@ -288,11 +288,10 @@ TEST(FrameConverters, QueuedFrameLaysOutThePlanesAndFollowsTheOrientation)
     for (const bool rotated : { false, true }) {
         const Mode m { rotated, true, false };
         const Grab grab = grabFor(m, 7);
-        const FrameGeometry geometry { kRegionLong, kRegionShort, kRegionLong / 2, kRegionShort / 2, 4, rotated,
-            false };
+        const FrameGeometry geometry { regionLong, regionShort, regionLong / 2, regionShort / 2, 4, rotated, false };
         std::vector<std::uint8_t> frame(geometry.frameSize());
         convertQueuedFrame(geometry, std::make_shared<const std::vector<std::uint8_t>>(grab.bytes), frame.data());
-        const Planes expected = referenceFrame(grab, m, kRegionLong, kRegionShort, 4);
+        const Planes expected = referenceFrame(grab, m, regionLong, regionShort, 4);
         std::vector<int> laidOut = expected.y;
         laidOut.insert(laidOut.end(), expected.u.begin(), expected.u.end());
         laidOut.insert(laidOut.end(), expected.v.begin(), expected.v.end());

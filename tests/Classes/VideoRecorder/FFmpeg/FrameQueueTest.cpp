@@ -24,11 +24,11 @@ template <typename Predicate> bool eventually(Predicate predicate)
     return true;
 }
 
-const FrameGeometry kGeometry { 8, 4, 8, 4, 0, false, false };
+const FrameGeometry testGeometry { 8, 4, 8, 4, 0, false, false };
 
 FrameQueue::Settings settings(bool keepsLag)
 {
-    return { kGeometry, false, keepsLag, 2 };
+    return { testGeometry, false, keepsLag, 2 };
 }
 
 // A frame whose every byte carries its number, so that a mix-up shows.
@@ -88,7 +88,7 @@ TEST(FrameQueue, StreamEndsAsSoonAsADoneRecordingHasNothingPending)
 
     // The same after the write index has just wrapped to 0.
     queue.reset(settings(false));
-    for (int i = 0; i < FrameQueue::kSlotCount; ++i) {
+    for (int i = 0; i < FrameQueue::slotCount; ++i) {
         ASSERT_TRUE(queue.publish(numberedFrame(queue, i), 0));
         ASSERT_EQ(queue.read(packet), FrameQueue::ReadResult::Frame);
     }
@@ -137,7 +137,7 @@ TEST(FrameQueue, PendingFramesCountAcrossTheWrap)
     FrameQueue queue;
     queue.reset(settings(false));
     FrameQueue::Packet packet;
-    for (int i = 0; i < FrameQueue::kSlotCount - 1; ++i) {
+    for (int i = 0; i < FrameQueue::slotCount - 1; ++i) {
         ASSERT_TRUE(queue.publish(numberedFrame(queue, i), 0));
         ASSERT_EQ(queue.read(packet), FrameQueue::ReadResult::Frame);
     }
@@ -152,7 +152,7 @@ TEST(FrameQueue, StreamPositionsFollowTheRepeatCounts)
 {
     FrameQueue queue;
     queue.reset(settings(false));
-    const int frameSize = kGeometry.frameSize();
+    const int frameSize = testGeometry.frameSize();
     const int repeats[] = { 0, 2, 0, -3, 0 };
     const std::int64_t expected[] = { 0, 1, 4, 5, 3 };
     for (int repeat : repeats)
@@ -183,7 +183,7 @@ TEST(FrameQueue, WithdrawalTakesBackTheNewestFramesButNeverMoreThanPending)
     FrameQueue::Packet packet;
     ASSERT_TRUE(queue.publish(numberedFrame(queue, 0), 0));
     ASSERT_TRUE(queue.publish(numberedFrame(queue, 0), 0));
-    while (queue.writeIndex() != FrameQueue::kSlotCount - 1) {
+    while (queue.writeIndex() != FrameQueue::slotCount - 1) {
         ASSERT_TRUE(queue.publish(numberedFrame(queue, 1), 0));
         ASSERT_EQ(queue.read(packet), FrameQueue::ReadResult::Frame);
     }
@@ -191,7 +191,7 @@ TEST(FrameQueue, WithdrawalTakesBackTheNewestFramesButNeverMoreThanPending)
     ASSERT_TRUE(queue.publish(numberedFrame(queue, 8), 0));
     EXPECT_EQ(queue.writeIndex(), 1);
     EXPECT_EQ(queue.withdraw(), 2);
-    EXPECT_EQ(queue.writeIndex(), FrameQueue::kSlotCount - 1);
+    EXPECT_EQ(queue.writeIndex(), FrameQueue::slotCount - 1);
 
     FrameQueue plain;
     plain.reset(settings(false));
@@ -203,7 +203,7 @@ TEST(FrameQueue, FullRingHoldsTheProducerUntilAFrameIsRead)
 {
     FrameQueue queue;
     queue.reset(settings(false));
-    for (int i = 0; i < FrameQueue::kSlotCount - 1; ++i)
+    for (int i = 0; i < FrameQueue::slotCount - 1; ++i)
         ASSERT_TRUE(queue.publish(numberedFrame(queue, i), 0));
     std::atomic<bool> published = false;
     std::thread producer([&] { published = queue.publish(numberedFrame(queue, 42), 0); });
@@ -212,7 +212,7 @@ TEST(FrameQueue, FullRingHoldsTheProducerUntilAFrameIsRead)
     EXPECT_EQ(numberOf(packet), 0) << "the oldest frame was not overwritten";
     producer.join();
     EXPECT_TRUE(published);
-    EXPECT_EQ(queue.pendingCount(), FrameQueue::kSlotCount - 1);
+    EXPECT_EQ(queue.pendingCount(), FrameQueue::slotCount - 1);
 
     // A producer held by a full ring lets go when the recording stops.
     std::thread held([&] { published = queue.publish(numberedFrame(queue, 43), 0); });
@@ -279,14 +279,14 @@ TEST(FrameQueue, ConversionPlacement)
 // arrives once, in order, intact, and no withdrawn frame ever reaches the reader.
 TEST(FrameQueue, ProducerReaderAndWithdrawalsStayConsistentUnderStress)
 {
-    constexpr int kFrames = 20000;
+    constexpr int frameCount = 20000;
     FrameQueue queue;
     queue.reset(settings(true));
     std::atomic<int> withdrawn = 0;
     std::atomic<bool> producing = true;
 
     std::thread producer([&] {
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < frameCount; ++i)
             ASSERT_TRUE(queue.publish(numberedFrame(queue, i), 0));
         producing = false;
     });
@@ -317,7 +317,7 @@ TEST(FrameQueue, ProducerReaderAndWithdrawalsStayConsistentUnderStress)
     withdrawer.join();
     EXPECT_TRUE(intact);
     EXPECT_TRUE(inOrder);
-    EXPECT_EQ(received + withdrawn, kFrames);
+    EXPECT_EQ(received + withdrawn, frameCount);
 }
 
 TEST(FrameTiming, RepeatCountsRealignTheStreamAtEachCheckpoint)

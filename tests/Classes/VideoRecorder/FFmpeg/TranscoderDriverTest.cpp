@@ -207,7 +207,7 @@ TEST_F(TranscoderDriver, EveryFailureReturnsAStatusAndLeavesNoOutput)
         { "format off the whitelist", { "-i", text.string(), out } },
         { "network protocol", { "-i", "http://127.0.0.1:9/a.mov", out } },
         { "unknown option", { "-nosuchoption", "1", "-i", movie.string(), out } },
-        { "unsupported option", { "-map", "0:0", "-i", movie.string(), out } },
+        { "unsupported option", { "-itsoffset", "1", "-i", movie.string(), out } },
         { "missing argument", { "-i", movie.string(), out, "-r" } },
         { "bad frame size", { "-i", movie.string(), "-s", "wide", out } },
         { "no input", { out } },
@@ -230,11 +230,12 @@ TEST_F(TranscoderDriver, EveryFailureReturnsAStatusAndLeavesNoOutput)
     EXPECT_EQ(runTranscoder(transcoderFirstFrameArguments(movie.string(), out)), 0) << transcoderLastError();
 }
 
-TEST_F(TranscoderDriver, AudioIsOnlyCopied)
+TEST_F(TranscoderDriver, AudioIsCopiedOrEncoded)
 {
     const auto sound = path("sound.caf");
     ASSERT_TRUE(movies::ffmpeg({ "-f", "lavfi", "-i", "sine=r=16000:d=0.2", "-c:a", "pcm_s16le", sound.string() }));
-    EXPECT_EQ(runTranscoder({ "-i", sound.string(), path("re-encoded.mov").string() }), 1);
+    EXPECT_EQ(runTranscoder({ "-i", sound.string(), path("re-encoded.mov").string() }), 0) << transcoderLastError();
+    EXPECT_EQ(movies::probe(path("re-encoded.mov"), "a:0", "codec_name").at("codec_name"), "aac");
     EXPECT_EQ(runTranscoder({ "-acodec", "copy", "-i", sound.string(), path("copied.mov").string() }), 0)
         << transcoderLastError();
     EXPECT_EQ(movies::decodedAudioDigest(path("copied.mov")), movies::decodedAudioDigest(sound));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -91,6 +92,27 @@ TEST(TranscoderOptions, SettingsApplyToTheFileTheyPrecede)
     EXPECT_EQ(two.job.outputs[1].maxVideoFrames, 3);
 }
 
+TEST(TranscoderOptions, StreamMapsAndMetadataBelongToTheNextOutputOnly)
+{
+    const auto parsed = TranscoderOptions::parse({ "-i", "a", "-i", "b", "-map", "1:v", "-map", "0.1", "-metadata",
+        "title=A=B", "-t", "1.5", "one.mov", "two.mov" });
+    ASSERT_EQ(parsed.outcome, Outcome::Transcode);
+    ASSERT_EQ(parsed.job.outputs.size(), 2u);
+    const auto& one = parsed.job.outputs[0];
+    ASSERT_EQ(one.maps.size(), 2u);
+    EXPECT_EQ(std::tuple(one.maps[0].input, one.maps[0].kind, one.maps[0].index), std::tuple(1, 'v', -1));
+    EXPECT_EQ(std::tuple(one.maps[1].input, one.maps[1].kind, one.maps[1].index), std::tuple(0, '\0', 1));
+    EXPECT_EQ(one.metadata, (TranscodeNamedOptions { { "title", "A=B" } }));
+    const auto& two = parsed.job.outputs[1];
+    EXPECT_TRUE(two.maps.empty());
+    EXPECT_TRUE(two.metadata.empty());
+    EXPECT_EQ(one.duration, 1500000);
+    EXPECT_EQ(two.duration, 1500000);
+
+    for (const char* map : { "x", "0:s", "0:v:-1", "0:1:2:3", "-1" })
+        EXPECT_EQ(TranscoderOptions::parse({ "-i", "a", "-map", map, "b" }).outcome, Outcome::Failed) << map;
+}
+
 TEST(TranscoderOptions, OutcomesOfUnusualVectors)
 {
     pelmo::test::ConsoleCapture console;
@@ -106,7 +128,8 @@ TEST(TranscoderOptions, OutcomesOfUnusualVectors)
         { { "-i", "a.mov" }, Outcome::Failed },
         { { "out.mov" }, Outcome::Failed },
         { { "-nosuch", "1", "-i", "a", "b" }, Outcome::Failed },
-        { { "-formats" }, Outcome::Failed },
+        { { "-formats" }, Outcome::Answered },
+        { { "-itsoffset", "1", "-i", "a", "b" }, Outcome::Failed },
         { { "-qscale", "0", "-i", "a", "b" }, Outcome::Failed },
         { { "-b", "fast", "-i", "a", "b" }, Outcome::Failed },
         { { "-r", "ntsc", "-i", "a", "b" }, Outcome::Transcode },
@@ -122,7 +145,7 @@ TEST(TranscoderOptions, OutcomesOfUnusualVectors)
         EXPECT_EQ(TranscoderOptions::parse(c.arguments).outcome, c.outcome) << joined;
     }
     EXPECT_NE(console.output().find("-vcodec codec"), std::string::npos) << "help lists the options in effect";
-    EXPECT_EQ(console.output().find("-map"), std::string::npos) << "help leaves out the others";
+    EXPECT_EQ(console.output().find("-itsoffset"), std::string::npos) << "help leaves out the others";
     EXPECT_NE(console.output().find("GPL version"), std::string::npos) << "-L shows the licence";
 }
 
