@@ -132,17 +132,39 @@ void AsyncSocket::acceptNext(asio::ip::tcp::acceptor& acceptor)
             return;
         if (!error) {
             self->adoptAccepted(std::move(socket));
-            self->acceptNext(acceptor);
+            if (!self->acceptPaused_)
+                self->acceptNext(acceptor);
             return;
         }
         // Out of descriptors or a connection reset before we took it: try again shortly rather
         // than spin on an error that will repeat at once.
         auto retry = std::make_shared<asio::steady_timer>(self->context_, std::chrono::milliseconds(50));
         retry->async_wait([self, retry, &acceptor](std::error_code waitError) {
-            if (!waitError && acceptor.is_open())
+            if (!waitError && acceptor.is_open() && !self->acceptPaused_)
                 self->acceptNext(acceptor);
         });
     });
+}
+
+void AsyncSocket::pauseAccepting()
+{
+    if (acceptPaused_)
+        return;
+    acceptPaused_ = true;
+    std::error_code ignored;
+    acceptor4_.cancel(ignored);
+    acceptor6_.cancel(ignored);
+}
+
+void AsyncSocket::resumeAccepting()
+{
+    if (!acceptPaused_)
+        return;
+    acceptPaused_ = false;
+    if (acceptor4_.is_open())
+        acceptNext(acceptor4_);
+    if (acceptor6_.is_open())
+        acceptNext(acceptor6_);
 }
 
 void AsyncSocket::adoptAccepted(asio::ip::tcp::socket socket)
@@ -526,6 +548,15 @@ std::optional<asio::ip::address> AsyncSocket::connectedAddress() const
 {
     std::error_code error;
     auto endpoint = socket_.remote_endpoint(error);
+    if (error)
+        return std::nullopt;
+    return endpoint.address();
+}
+
+std::optional<asio::ip::address> AsyncSocket::localAddress() const
+{
+    std::error_code error;
+    auto endpoint = socket_.local_endpoint(error);
     if (error)
         return std::nullopt;
     return endpoint.address();

@@ -61,6 +61,11 @@ public:
     // addresses, else a numeric address) and `port` (0: one the system chooses; the IPv6 socket,
     // when there is one, takes the IPv4 socket's port).
     [[nodiscard]] bool acceptOn(const std::string& address, std::uint16_t port, std::error_code& error);
+    // A listening socket that pauses leaves new clients in the system's listen queue, where they
+    // wait until it resumes.
+    void pauseAccepting();
+    void resumeAccepting();
+    bool isAcceptingPaused() const { return acceptPaused_; }
     [[nodiscard]] bool connectTo(
         const asio::ip::address& address, std::uint16_t port, double timeoutSeconds, std::error_code& error);
 
@@ -91,6 +96,8 @@ public:
     std::string connectedHost() const;
     std::uint16_t connectedPort() const;
     std::optional<asio::ip::address> connectedAddress() const;
+    // The address of this end of a connected socket.
+    std::optional<asio::ip::address> localAddress() const;
 
     // Used by `create` and by accepting; make sockets through `create`.
     explicit AsyncSocket(asio::io_context& context, Delegate* delegate);
@@ -144,6 +151,7 @@ private:
     bool reportsClosing_ = false;
     bool closingAfterWrites_ = false;
     bool refusesNewRequests_ = false;
+    bool acceptPaused_ = false;
 };
 
 }
