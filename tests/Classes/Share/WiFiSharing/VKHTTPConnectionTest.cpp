@@ -43,7 +43,7 @@ protected:
         servers->setListeningAddress("localhost");
         restart();
         uploads = platform::NotificationCenter::defaultCenter().addObserver(
-            "NewFileUploaded", nullptr, [this](const auto&) { ++uploadNotices; });
+            std::string(NewFileUploaded), nullptr, [this](const auto&) { ++uploadNotices; });
         descriptors = SharedLibraryFixture::openDescriptors();
         before = SharedLibraryFixture::snapshot(documents);
     }
