@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
     platform::Device::current().setScreenScale(options->scale);
     std::cout << "Pelmo home: " << platform::Paths::home().string() << "\n";
 
+    // The web server allocates and frees a reply's worth of memory for every request; without
+    // this the allocator hands the top of the heap back to the system after each one and faults
+    // it in again for the next.
+    ::mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
     MainInterface::load();
     auto& application = platform::Application::shared();
     application.launch();

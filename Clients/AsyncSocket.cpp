@@ -134,14 +134,15 @@ void AsyncSocket::acceptNext(asio::ip::tcp::acceptor& acceptor)
             return;
         if (!error) {
             self->adoptAccepted(std::move(socket));
-            self->acceptNext(acceptor);
+            if (!self->acceptingPaused_)
+                self->acceptNext(acceptor);
             return;
         }
         // Out of descriptors or a connection reset before we took it: try again shortly rather
         // than spin on an error that will repeat at once.
         auto retry = std::make_shared<asio::steady_timer>(self->context_, std::chrono::milliseconds(50));
         retry->async_wait([self, retry, &acceptor](std::error_code waitError) {
-            if (!waitError && acceptor.is_open())
+            if (!waitError && acceptor.is_open() && !self->acceptingPaused_)
                 self->acceptNext(acceptor);
         });
     });
@@ -567,6 +568,15 @@ std::optional<asio::ip::address> AsyncSocket::connectedAddress() const
 {
     std::error_code error;
     auto endpoint = socket_.remote_endpoint(error);
+    if (error)
+        return std::nullopt;
+    return endpoint.address();
+}
+
+std::optional<asio::ip::address> AsyncSocket::localAddress() const
+{
+    std::error_code error;
+    auto endpoint = socket_.local_endpoint(error);
     if (error)
         return std::nullopt;
     return endpoint.address();

@@ -67,6 +67,7 @@ public:
     // until accepting resumes.
     void pauseAccepting();
     void resumeAccepting();
+    bool isAcceptingPaused() const { return acceptingPaused_; }
 
     // Reads are delivered while reading is on; the time-out is the longest the peer may send
     // nothing (negative: for ever). Calling it again sets a new time-out.
@@ -105,6 +106,8 @@ public:
     // The system's handle of the connection, or of the listening socket (IPv4 first); -1 when
     // there is none.
     int nativeHandle();
+    // The address of this end of a connected socket.
+    std::optional<asio::ip::address> localAddress() const;
 
     // Used by `create` and by accepting; make sockets through `create`.
     explicit AsyncSocket(asio::io_context& context, Delegate* delegate);

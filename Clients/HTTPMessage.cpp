@@ -77,6 +77,10 @@ std::string_view HTTPMessage::reasonPhrase(int status)
         return "Payload Too Large";
     case 417:
         return "Expectation Failed";
+    case 421:
+        return "Misdirected Request";
+    case 431:
+        return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
     case 503:
@@ -107,7 +111,7 @@ HTTPMessage::Result HTTPMessage::appendBytes(std::string_view bytes, std::size_t
         line_.clear();
         line.resize(line.size() - 2);
         if (++lines_ > maxLines)
-            return Result::TooLarge;
+            return line.empty() && !method_.empty() ? Result::AtLineLimit : Result::TooLarge;
         Result result = takeLine(line);
         if (result != Result::NeedMore)
             return result;

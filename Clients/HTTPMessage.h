@@ -18,6 +18,7 @@ public:
         Complete, // the head ended; bytes after it were not consumed
         Bad, // the bytes cannot be a request head
         TooLarge, // a line longer than the line limit, or more lines than the head limit
+        AtLineLimit, // the head ended right after as many lines as the head limit allows
     };
 
     static constexpr std::size_t maxLineLength = 8190;

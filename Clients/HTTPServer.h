@@ -2,33 +2,74 @@
 
 #include "Clients/AsyncSocket.h"
 #include "Clients/ServicePublisher.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationToken.h"
+#include "Platform/Foundation/Timer.h"
 
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace clients {
 
+// Posted by a connection when its socket has closed, with itself (as an HTTPServer::Connection)
+// for the object; the server that keeps it lets it go.
+inline constexpr std::string_view HTTPConnectionDidDie = "HTTPConnectionDidDie";
+
+// What the web server and each of its connections keep to (see HTTPServer).
+struct HTTPServerLimits {
+    std::size_t maxConnections = 64;
+    std::size_t maxConnectionsPerAddress = 16;
+    // Connections of one address waiting for one of its places; further ones are closed.
+    std::size_t maxWaitingPerAddress = 96;
+    // While others wait, a connection idle this long (seconds) is closed to make room.
+    double idleEviction = 10;
+    // What each connection keeps to: no byte at all between requests for this long; a
+    // request head complete this long after its first byte; a body that keeps at least
+    // bodyMinimumRate bytes a second over any bodyRateWindow seconds; a reply's piece taken
+    // by the client within writeTimeout.
+    double idleTimeout = 60;
+    double headDeadline = 20;
+    double bodyRateWindow = 30;
+    std::uint64_t bodyMinimumRate = 1024;
+    double writeTimeout = 30;
+};
+
 // The embeddable web server: listens, makes a connection object of the caller's kind for each
-// accepted socket, keeps it until the connection posts "HTTPConnectionDidDie" (with itself, as a
-// Connection, for the object), and announces itself on the local network. It knows nothing of
-// HTTP itself; its connections do.
+// accepted socket, keeps it until the connection posts HTTPConnectionDidDie, and announces
+// itself on the local network. It knows nothing of HTTP itself; its connections do.
+//
+// No one client can keep the others out: a client address holds at most a share of the places,
+// its further connections wait (accepted, unread) until one of its own ends; at the global cap
+// the server stops accepting, so newcomers wait in the system's listen queue; and while anyone
+// waits, the connection that has been idle longest gives way once it has been idle long enough,
+// and busy ones close after their reply so that the waiting take turns with them.
 class HTTPServer : public AsyncSocket::Delegate {
 public:
+    using Limits = HTTPServerLimits;
+
     class Connection {
     public:
         virtual ~Connection() = default;
         // Closes the connection without reporting back; the server is letting it go.
         virtual void abandon() = 0;
+        // Called about once a second; a connection past one of its deadlines closes itself.
+        virtual void checkDeadlines(platform::Clock::TimePoint now) = 0;
+        // Since when it has waited for a request of which nothing has come; none while busy.
+        virtual std::optional<platform::Clock::TimePoint> idleSince() const = 0;
     };
     using ConnectionFactory
         = std::function<std::shared_ptr<Connection>(std::shared_ptr<AsyncSocket> socket, HTTPServer& server)>;
 
-    explicit HTTPServer(asio::io_context& context);
+    explicit HTTPServer(asio::io_context& context, Limits limits = Limits());
     ~HTTPServer() override;
     HTTPServer(const HTTPServer&) = delete;
     HTTPServer& operator=(const HTTPServer&) = delete;
@@ -38,7 +79,6 @@ public:
     void setDocumentRoot(std::filesystem::path root) { documentRoot_ = std::move(root); }
     // "" listens on every interface; tests use "localhost".
     void setInterface(std::string address) { interface_ = std::move(address); }
-    void setMaxConnections(std::size_t count) { maxConnections_ = count; }
 
     [[nodiscard]] bool start(std::error_code& error);
     void stop();
@@ -47,23 +87,49 @@ public:
     // The real path of the document root once started.
     const std::filesystem::path& documentRoot() const { return documentRoot_; }
     asio::io_context& context() const { return context_; }
+    const Limits& limits() const { return limits_; }
     std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t waitingCount() const { return waiting_.size(); }
+    // Whether a connection should close after its reply to let another in: its address has
+    // connections waiting, or the server is full and newcomers wait in the listen queue.
+    bool othersWaitFor(const Connection& connection) const;
 
     void socketDidAcceptNewSocket(AsyncSocket& listener, std::shared_ptr<AsyncSocket> socket) override;
 
 private:
+    struct Entry {
+        std::shared_ptr<Connection> connection;
+        std::string address;
+    };
+    struct Waiting {
+        std::shared_ptr<AsyncSocket> socket;
+        std::string address;
+    };
+
+    void admit(std::shared_ptr<AsyncSocket> socket, std::string address);
     void connectionDidDie(const void* connection);
+    void release(std::unordered_map<Connection*, Entry>::iterator entry);
+    void admitWaiting();
+    void updateAccepting();
+    void sweep();
+    // The connection idle longest of `address` ("" for any), if idle at least idleEviction.
+    Connection* evictionCandidate(const std::string& address, platform::Clock::TimePoint now) const;
+    std::size_t activeFrom(const std::string& address) const;
+    std::size_t waitingFrom(const std::string& address) const;
 
     asio::io_context& context_;
+    const Limits limits_;
     std::shared_ptr<AsyncSocket> listener_;
-    std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
+    std::unordered_map<Connection*, Entry> connections_;
+    std::unordered_map<std::string, std::size_t> perAddress_;
+    std::deque<Waiting> waiting_;
+    std::unique_ptr<platform::Timer> sweeper_;
     ConnectionFactory factory_;
     ServicePublisher publisher_;
     std::filesystem::path documentRoot_;
     std::string type_;
     std::string name_ = "Pelmo";
     std::string interface_;
-    std::size_t maxConnections_ = 64;
     platform::NotificationToken deaths_;
 };
 

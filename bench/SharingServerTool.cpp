@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
     }
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
+    // The web server allocates and frees a reply's worth of memory for every request; without
+    // this the allocator hands the top of the heap back to the system after each one and faults
+    // it in again for the next.
+    ::mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
     auto servers = VKSharingServers::shared();
     servers->setSharedMedia(std::make_shared<pelmo::bench::FolderSharedMedia>(platform::Paths::documentsDirectory()));
     std::string web = argc > 2 ? argv[2] : "0";

@@ -4,6 +4,9 @@
 #   - thumbnails: requests a second with wrk; Pelmo turns "thumbnail.raw" into BMP on every
 #     request, nginx serves the same image converted beforehand;
 #   - originals: MB/s with wrk downloading a 64 MB photo over and over;
+#   - load: 100 connections for LOAD_SECONDS (60) with wrk, each cycling through the photos page
+#     (a saved copy of Pelmo's for nginx), a thumbnail and a 1 MB download: requests a second,
+#     errors (socket errors and non-2xx replies) and the servers' largest resident memory;
 #   - FTP: MB/s of one RETR of a 1 GB movie with curl, against vsftpd (anonymous, read-only),
 #     and the servers' peak memory during it;
 #   - FTP under load: 10 sessions at once, each from a loopback address of its own, each
@@ -14,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
 seconds=${SECONDS_PER_RUN:-5}
+load_seconds=${LOAD_SECONDS:-60}
 
 if ! command -v nginx >/dev/null || ! command -v vsftpd >/dev/null || ! command -v wrk >/dev/null; then
   sudo=""
@@ -39,8 +43,10 @@ trap cleanup EXIT
 
 # The same library for every server.
 docs="$work/home/Documents"
-mkdir -p "$docs/Photos/1" "$docs/Videos/2" "$work/home/Library" "$work/home/tmp"
+mkdir -p "$docs/Photos/1" "$docs/Photos/3" "$docs/Videos/2" "$work/home/Library" "$work/home/tmp"
 head -c 49152 /dev/urandom > "$docs/Photos/1/thumbnail.raw"
+head -c 49152 /dev/urandom > "$docs/Photos/3/thumbnail.raw"
+head -c $((1024 * 1024)) /dev/urandom > "$docs/Photos/3/original.jpg"
 head -c $((64 * 1024 * 1024)) /dev/urandom > "$docs/Photos/1/original.jpg"
 head -c $((1024 * 1024 * 1024)) /dev/zero > "$docs/Videos/2/original.mov"
 python3 - "$docs/Photos/1/thumbnail.raw" "$docs/Photos/1/thumbnail.bmp" <<'PY'
@@ -162,6 +168,36 @@ done
 pelmo_after=$(peak_kb "$pelmo_pid")
 read -r ftp_load_errors ftp_load_rss < <(ftp_load "$ftp_port" "$pelmo_pid")
 
+# Load: the same mix on both web servers, one after the other.
+curl -s -o "$docs/photos.html" "http://127.0.0.1:$web_port/photos"
+mix_script() {
+  cat <<LUA
+local paths = { "$1", "$2", "$3" }
+local next = 0
+request = function()
+  next = next % #paths + 1
+  return wrk.format("GET", paths[next])
+end
+LUA
+}
+mix_script /photos /Photos/1/thumbnail.raw /Photos/3/original.jpg > "$work/mix.pelmo.lua"
+mix_script /photos.html /Photos/1/thumbnail.bmp /Photos/3/original.jpg > "$work/mix.nginx.lua"
+rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
+load() { # name url process
+  ( while sleep 0.2; do rss_kb "$3"; done ) > "$work/load.$1.rss" &
+  local watcher=$!
+  wrk -t2 -c100 -d"${load_seconds}s" --timeout 10s -s "$work/mix.$1.lua" "$2" > "$work/load.$1"
+  kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
+}
+nginx_worker=$(pgrep -P "$(cat "$work/nginx/nginx.pid")" | head -1)
+load pelmo "http://127.0.0.1:$web_port" "$pelmo_pid"
+load nginx "http://127.0.0.1:$nginx_port" "$nginx_worker"
+load_rate() { awk '/Requests\/sec/ { print $2 }' "$1"; }
+load_errors() {
+  awk '/Socket errors/ { gsub(",", ""); n += $4 + $6 + $8 + $10 } /Non-2xx/ { n += $NF } END { print n + 0 }' "$1"
+}
+load_peak() { sort -g "$1" | tail -1; }
+
 thumb_pelmo=$(median < "$work/thumb.pelmo"); thumb_nginx=$(median < "$work/thumb.nginx")
 orig_pelmo=$(median < "$work/orig.pelmo"); orig_nginx=$(median < "$work/orig.nginx")
 ftp_pelmo=$(median < "$work/ftp.pelmo"); ftp_vsftpd=$(median < "$work/ftp.vsftpd")
@@ -170,6 +206,12 @@ vsftpd_peak=$(sort -g "$work/vsftpd.rss" | tail -1)
 printf 'thumbnails   Pelmo %10.0f req/s   nginx  %10.0f req/s   ratio %s\n' "$thumb_pelmo" "$thumb_nginx" "$(ratio "$thumb_pelmo" "$thumb_nginx")"
 printf 'originals    Pelmo %10.1f MB/s    nginx  %10.1f MB/s    ratio %s\n' "$orig_pelmo" "$orig_nginx" "$(ratio "$orig_pelmo" "$orig_nginx")"
 printf 'FTP RETR 1GB Pelmo %10.1f MB/s    vsftpd %10.1f MB/s    ratio %s\n' "$ftp_pelmo" "$ftp_vsftpd" "$(ratio "$ftp_pelmo" "$ftp_vsftpd")"
+printf 'load 100 conn Pelmo %9.0f req/s   nginx  %10.0f req/s   ratio %s   errors Pelmo %d, nginx %d\n' \
+  "$(load_rate "$work/load.pelmo")" "$(load_rate "$work/load.nginx")" \
+  "$(ratio "$(load_rate "$work/load.pelmo")" "$(load_rate "$work/load.nginx")")" \
+  "$(load_errors "$work/load.pelmo")" "$(load_errors "$work/load.nginx")"
+printf 'load memory  Pelmo %7d kB resident at most, nginx worker %d kB\n' \
+  "$(load_peak "$work/load.pelmo.rss")" "$(load_peak "$work/load.nginx.rss")"
 printf 'peak memory  Pelmo %7d kB before the 1 GB downloads, %d kB after; vsftpd session %d kB\n' \
   "$pelmo_before" "$pelmo_after" "$vsftpd_peak"
 printf 'FTP load     Pelmo, 10 sessions x 2 downloads of 64 MB: %d failed, at most %d kB resident\n' \

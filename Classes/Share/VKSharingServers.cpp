@@ -4,7 +4,6 @@
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 #include "Classes/Share/WiFiSharing/VKHTTPConnection.h"
 #include "Classes/Share/WiFiSharing/VKLibrarySharedMedia.h"
-#include "Clients/HTTPServer.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Singleton.h"
@@ -29,17 +28,19 @@ std::shared_ptr<const VKSharedMedia> VKSharingServers::media() const
     return media_ ? media_ : std::make_shared<VKLibrarySharedMedia>();
 }
 
-std::optional<std::uint16_t> VKSharingServers::startWebServer()
+std::optional<std::uint16_t> VKSharingServers::startWebServer(const clients::HTTPServer::Limits& limits)
 {
     stopWebServer();
     auto media = this->media();
-    auto server = std::make_unique<clients::HTTPServer>(platform::RunLoop::main().context());
+    auto space = uploadSpace_ ? uploadSpace_ : std::make_shared<VKUploadSpace>();
+    auto server = std::make_unique<clients::HTTPServer>(platform::RunLoop::main().context(), limits);
     server->setType("_http._tcp.");
     server->setDocumentRoot(platform::Paths::documentsDirectory());
     server->setInterface(listeningAddress_);
-    server->setConnectionFactory([media](std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& owner) {
-        return std::make_shared<VKHTTPConnection>(std::move(socket), owner, media);
-    });
+    server->setConnectionFactory(
+        [media, space](std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& owner) {
+            return std::make_shared<VKHTTPConnection>(std::move(socket), owner, media, space);
+        });
     std::error_code error;
     if (!server->start(error))
         return std::nullopt;

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "Classes/Share/WiFiSharing/VKSharedMedia.h"
+#include "Classes/Share/WiFiSharing/VKUploadSpace.h"
+#include "Clients/HTTPServer.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace clients {
-class HTTPServer;
-}
 class FtpServer;
 
 // Starts and stops the two WiFi sharing servers over the Documents folder, on the main run loop.
@@ -23,9 +22,9 @@ public:
     VKSharingServers();
     ~VKSharingServers();
 
-    // The web server on a port the system chooses, announced as "_http._tcp."; its port, or
-    // none when it could not start.
-    std::optional<std::uint16_t> startWebServer();
+    // The web server on a port the system chooses, announced as "_http._tcp.", keeping
+    // `limits`; its port, or none when it could not start.
+    std::optional<std::uint16_t> startWebServer(const clients::HTTPServer::Limits& limits = {});
     void stopWebServer();
     // The FTP server; its port, or none when it could not listen.
     std::optional<std::uint16_t> startFtpServer(std::uint16_t port = ftpPort);
@@ -38,6 +37,8 @@ public:
 
     // Which media the servers show; the library's shared media unless a caller says otherwise.
     void setSharedMedia(std::shared_ptr<const VKSharedMedia> media) { media_ = std::move(media); }
+    // The space uploads may take; the disk's unless a caller says otherwise.
+    void setUploadSpace(std::shared_ptr<VKUploadSpace> space) { uploadSpace_ = std::move(space); }
     // "" listens on every interface; tests use "localhost".
     void setListeningAddress(std::string address) { listeningAddress_ = std::move(address); }
 
@@ -47,5 +48,6 @@ private:
     std::unique_ptr<clients::HTTPServer> webServer_;
     std::shared_ptr<FtpServer> ftpServer_;
     std::shared_ptr<const VKSharedMedia> media_;
+    std::shared_ptr<VKUploadSpace> uploadSpace_;
     std::string listeningAddress_;
 };

@@ -88,6 +88,15 @@ TEST(HTTPMessage, LimitsLineLengthAndLineCount)
     for (std::size_t i = 0; i < HTTPMessage::maxLines; ++i)
         head += "X: y\r\n";
     EXPECT_EQ(feed(manyLines, head, consumed), HTTPMessage::Result::TooLarge);
+
+    // A head that ends right at the limit is whole, so it can be answered.
+    auto atLimit = HTTPMessage::request();
+    std::string full = "GET / HTTP/1.1\r\n";
+    for (std::size_t i = 1; i < HTTPMessage::maxLines; ++i)
+        full += "X: y\r\n";
+    EXPECT_EQ(feed(atLimit, full + "\r\n", consumed), HTTPMessage::Result::AtLineLimit);
+    auto belowLimit = HTTPMessage::request();
+    EXPECT_EQ(feed(belowLimit, full.substr(0, full.size() - 6) + "\r\n", consumed), HTTPMessage::Result::Complete);
 }
 
 TEST(HTTPMessage, SerialisesAResponseWithOneFieldPerName)

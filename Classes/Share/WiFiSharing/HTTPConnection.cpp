@@ -1,5 +1,6 @@
 #include "Classes/Share/WiFiSharing/HTTPConnection.h"
 
+#include "Clients/LocalHost.h"
 #include "Clients/TextCase.h"
 
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
@@ -32,15 +33,10 @@ std::string contentRange(const HTTPRangeRequest::ByteRange& range, std::uint64_t
 
 }
 
-HTTPConnection::Limits& HTTPConnection::limits()
-{
-    static Limits shared;
-    return shared;
-}
-
 HTTPConnection::HTTPConnection(std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& server)
     : socket_(std::move(socket))
     , server_(server)
+    , limits_(server.limits())
 {
     socket_->setDelegate(this);
 }
@@ -115,6 +111,31 @@ void HTTPConnection::abandon()
     socket_->disconnect();
 }
 
+void HTTPConnection::checkDeadlines(platform::Clock::TimePoint now)
+{
+    if (state_ == State::ReadingHead && headStarted_
+        && now - *headStarted_ >= platform::Clock::duration(limits_.headDeadline)) {
+        replyWithError(408, AfterWrite::Close);
+        return;
+    }
+    if (state_ != State::ReadingBody)
+        return;
+    // Over any window of the rate's length the body must have come at the least rate.
+    bodyProgress_.emplace_back(now, requestContentLengthReceived_);
+    auto window = platform::Clock::duration(limits_.bodyRateWindow);
+    while (bodyProgress_.size() > 1 && now - bodyProgress_[1].first >= window)
+        bodyProgress_.pop_front();
+    const auto& [since, received] = bodyProgress_.front();
+    auto minimum = static_cast<std::uint64_t>(limits_.bodyMinimumRate * limits_.bodyRateWindow);
+    if (now - since >= window && requestContentLengthReceived_ - received < minimum)
+        replyWithError(408, AfterWrite::Close);
+}
+
+std::optional<platform::Clock::TimePoint> HTTPConnection::idleSince() const
+{
+    return state_ == State::ReadingHead && !headStarted_ ? idleSince_ : std::nullopt;
+}
+
 void HTTPConnection::socketDidConnect(clients::AsyncSocket&)
 {
     readHead();
@@ -144,7 +165,9 @@ void HTTPConnection::socketDidDisconnect(clients::AsyncSocket&)
 void HTTPConnection::readHead()
 {
     state_ = State::ReadingHead;
-    socket_->startReading(limits().headTimeout);
+    idleSince_ = platform::Clock::now();
+    headStarted_.reset();
+    socket_->startReading(limits_.idleTimeout);
     processInput();
 }
 
@@ -157,22 +180,30 @@ void HTTPConnection::processInput()
         }
         if (state_ != State::ReadingHead)
             return;
+        if (!headStarted_)
+            headStarted_ = platform::Clock::now();
         std::size_t consumed = 0;
         auto result = request_.appendBytes(input_, consumed);
         input_.erase(0, consumed);
-        if (result == clients::HTTPMessage::Result::NeedMore)
+        switch (result) {
+        case clients::HTTPMessage::Result::NeedMore:
             return;
-        if (result == clients::HTTPMessage::Result::TooLarge) {
+        case clients::HTTPMessage::Result::TooLarge:
             // An over-long head gets no reply: answering would mean reading on.
             state_ = State::Closed;
             socket_->disconnect();
             return;
-        }
-        if (result == clients::HTTPMessage::Result::Bad) {
+        case clients::HTTPMessage::Result::AtLineLimit:
+            replyWithError(431, AfterWrite::Close);
+            return;
+        case clients::HTTPMessage::Result::Bad:
             handleInvalidRequest();
             return;
+        case clients::HTTPMessage::Result::Complete:
+            headStarted_.reset();
+            headDidComplete();
+            break;
         }
-        headDidComplete();
     }
 }
 
@@ -183,13 +214,21 @@ void HTTPConnection::headDidComplete()
     auto length = bodyLengthOrReply();
     if (!length)
         return;
+    if (!isForThisMachine()) {
+        replyWithError(421, AfterWrite::Close);
+        return;
+    }
+    if (hasBody && !comesFromThisServer()) {
+        replyWithError(403, AfterWrite::Close);
+        return;
+    }
     if (!supportsMethodAtPath(method, request_.target())) {
         handleUnknownMethod(method);
         return;
     }
     if (request_.version() != "HTTP/1.1") {
         // A body we will not read would be taken for the next request.
-        closeAfterBody_ = hasBody && *length > 0;
+        closeAfterReply_ = hasBody && *length > 0;
         handleVersionNotSupported(request_.version());
         return;
     }
@@ -208,12 +247,35 @@ void HTTPConnection::headDidComplete()
             replyWithError(417, AfterWrite::Close);
             return;
         }
-        socket_->write(clients::Bytes("HTTP/1.1 100 Continue\r\n\r\n"), limits().writeTimeout, interimTag);
+        socket_->write(clients::Bytes("HTTP/1.1 100 Continue\r\n\r\n"), limits_.writeTimeout, interimTag);
     }
     prepareForBodyWithSize(*length);
     state_ = State::ReadingBody;
-    socket_->startReading(limits().bodyTimeout);
+    bodyProgress_ = { { platform::Clock::now(), 0 } };
+    socket_->startReading(limits_.idleTimeout);
     takeBody();
+}
+
+bool HTTPConnection::isForThisMachine() const
+{
+    // Only a browser can be led here under another name, and a browser always says which.
+    auto host = request_.headerField("Host");
+    if (!host)
+        return true;
+    auto name = clients::LocalHost::hostOfAuthority(*host);
+    return name && clients::LocalHost::isThisMachine(*name, socket_->localAddress());
+}
+
+bool HTTPConnection::comesFromThisServer() const
+{
+    auto from = request_.headerField("Origin");
+    if (!from)
+        from = request_.headerField("Referer");
+    if (!from)
+        return true;
+    auto host = request_.headerField("Host");
+    auto authority = clients::LocalHost::authorityOfURL(*from);
+    return host && authority && *authority == clients::lowercased(*host);
 }
 
 std::optional<std::uint64_t> HTTPConnection::bodyLengthOrReply()
@@ -271,6 +333,10 @@ void HTTPConnection::replyToHTTPRequest()
         if (request_.target().find("is_download") != std::string::npos)
             head.setHeaderField("content-disposition", "attachment");
     }
+    if (server_.othersWaitFor(*this)) {
+        closeAfterReply_ = true;
+        head.setHeaderField("Connection", "close");
+    }
     headOnly_ = request_.method() == "HEAD";
     rangeIndex_ = 0;
     rangeDone_ = 0;
@@ -286,7 +352,7 @@ void HTTPConnection::replyToHTTPRequest()
         body = httpResponse_->readDataOfLength(static_cast<std::size_t>(first.length));
         rangeDone_ = body.size();
     }
-    socket_->write(clients::Bytes(preprocessResponse(head)), std::move(body), limits().writeTimeout, 0);
+    socket_->write(clients::Bytes(preprocessResponse(head)), std::move(body), limits_.writeTimeout, 0);
 }
 
 bool HTTPConnection::parseRangeRequestWithContentLength(const std::string& header, std::uint64_t contentLength)
@@ -345,7 +411,7 @@ void HTTPConnection::writeNextPiece()
         const auto& range = ranges_[rangeIndex_];
         if (multipart && !partHeadWritten_) {
             partHeadWritten_ = true;
-            socket_->write(ranges_headers_[rangeIndex_], limits().writeTimeout, 0);
+            socket_->write(ranges_headers_[rangeIndex_], limits_.writeTimeout, 0);
             return;
         }
         std::uint64_t remaining = range.length - rangeDone_;
@@ -358,7 +424,7 @@ void HTTPConnection::writeNextPiece()
         std::uint64_t from = range.start + rangeDone_;
         if (auto region = httpResponse_->fileRegion(from, remaining)) {
             rangeDone_ += remaining;
-            socket_->writeFile(*region, limits().writeTimeout, 0);
+            socket_->writeFile(*region, limits_.writeTimeout, 0);
             return;
         }
         httpResponse_->setOffset(from);
@@ -371,12 +437,12 @@ void HTTPConnection::writeNextPiece()
             return;
         }
         rangeDone_ += piece.size();
-        socket_->write(std::move(piece), limits().writeTimeout, 0);
+        socket_->write(std::move(piece), limits_.writeTimeout, 0);
         return;
     }
     if (multipart && !headOnly_ && !closingWritten_) {
         closingWritten_ = true;
-        socket_->write(clients::Bytes("\r\n--" + ranges_boundry_ + "--\r\n"), limits().writeTimeout, 0);
+        socket_->write(clients::Bytes("\r\n--" + ranges_boundry_ + "--\r\n"), limits_.writeTimeout, 0);
         return;
     }
     finishReply();
@@ -391,7 +457,7 @@ void HTTPConnection::finishReply()
     request_ = clients::HTTPMessage::request();
     requestContentLength_ = 0;
     requestContentLengthReceived_ = 0;
-    if (closeAfterBody_) {
+    if (closeAfterReply_) {
         state_ = State::Closed;
         socket_->disconnect();
         return;
@@ -416,7 +482,7 @@ void HTTPConnection::handleInvalidRequest()
 
 void HTTPConnection::handleVersionNotSupported(const std::string&)
 {
-    replyWithError(505, closeAfterBody_ ? AfterWrite::Close : AfterWrite::ReadNext);
+    replyWithError(505, closeAfterReply_ ? AfterWrite::Close : AfterWrite::ReadNext);
 }
 
 void HTTPConnection::replyWithError(int status, AfterWrite after)
@@ -427,7 +493,7 @@ void HTTPConnection::replyWithError(int status, AfterWrite after)
     auto head = clients::HTTPMessage::response(status);
     head.setHeaderField("Content-Length", "0");
     afterWrite_ = after;
-    socket_->write(clients::Bytes(preprocessResponse(head)), limits().writeTimeout, 0);
+    socket_->write(clients::Bytes(preprocessResponse(head)), limits_.writeTimeout, 0);
     if (after == AfterWrite::Close)
         socket_->disconnectAfterWriting();
 }
@@ -439,5 +505,5 @@ void HTTPConnection::die()
     dead_ = true;
     state_ = State::Closed;
     const clients::HTTPServer::Connection* self = this;
-    platform::NotificationCenter::defaultCenter().post("HTTPConnectionDidDie", self);
+    platform::NotificationCenter::defaultCenter().post(std::string(clients::HTTPConnectionDidDie), self);
 }

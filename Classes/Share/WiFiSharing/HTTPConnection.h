@@ -7,6 +7,7 @@
 #include "Clients/HTTPServer.h"
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,16 +18,11 @@
 // chunks, asks the hooks below for a response and writes the reply (whole, one range, or several
 // ranges), then waits for the next request on the same socket.
 //
-// A subclass decides what is served by overriding the hooks.
+// A subclass decides what is served by overriding the hooks. The limits it keeps are its server's.
+// A request must name this machine as its Host, and a POST or PUT must come from a page of this
+// server when it says where it comes from, so that pages elsewhere can neither read nor store.
 class HTTPConnection : public clients::HTTPServer::Connection, public clients::AsyncSocket::Delegate {
 public:
-    struct Limits {
-        double headTimeout = 60; // waiting for (the rest of) a request head, also between requests
-        double bodyTimeout = 30; // between two pieces of a request body
-        double writeTimeout = 30; // one piece of a reply
-    };
-    static Limits& limits();
-
     static constexpr std::size_t bodyChunkSize = 32 * 1024;
     static constexpr std::size_t replyPieceSize = 128 * 1024;
 
@@ -44,6 +40,8 @@ public:
     static std::string dateAsString(std::chrono::system_clock::time_point date);
 
     void abandon() override;
+    void checkDeadlines(platform::Clock::TimePoint now) override;
+    std::optional<platform::Clock::TimePoint> idleSince() const override;
 
     void socketDidConnect(clients::AsyncSocket& socket) override;
     void socketDidRead(clients::AsyncSocket& socket, std::string_view chunk) override;
@@ -62,7 +60,10 @@ private:
 
     void readHead();
     void processInput();
+    void takeHead();
     void headDidComplete();
+    bool isForThisMachine() const;
+    bool comesFromThisServer() const;
     std::optional<std::uint64_t> bodyLengthOrReply();
     void takeBody();
     void replyToHTTPRequest();
@@ -81,6 +82,13 @@ private:
 
     std::shared_ptr<clients::AsyncSocket> socket_;
     clients::HTTPServer& server_;
+    const clients::HTTPServer::Limits limits_;
+    // Waiting for a request of which nothing has come, since then.
+    std::optional<platform::Clock::TimePoint> idleSince_;
+    // The first byte of the request head being read came then.
+    std::optional<platform::Clock::TimePoint> headStarted_;
+    // Body bytes received by each sweep of the last rate window, oldest first.
+    std::deque<std::pair<platform::Clock::TimePoint, std::uint64_t>> bodyProgress_;
     clients::HTTPMessage request_ = clients::HTTPMessage::request();
     // Bytes read beyond what the current stage has taken: the rest of a body, or the next
     // request sent before this one was answered.
@@ -96,7 +104,7 @@ private:
     bool partHeadWritten_ = false;
     bool closingWritten_ = false;
     bool headOnly_ = false;
-    bool closeAfterBody_ = false;
+    bool closeAfterReply_ = false;
     bool dead_ = false;
     std::uint64_t requestContentLength_ = 0;
     std::uint64_t requestContentLengthReceived_ = 0;

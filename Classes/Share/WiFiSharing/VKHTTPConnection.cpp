@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -33,10 +32,25 @@ std::shared_ptr<HTTPResponse> failure(int status, const char* message)
 }
 
 VKHTTPConnection::VKHTTPConnection(std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& server,
-    std::shared_ptr<const VKSharedMedia> media)
+    std::shared_ptr<const VKSharedMedia> media, std::shared_ptr<VKUploadSpace> space)
     : HTTPConnection(std::move(socket), server)
     , media_(std::move(media))
+    , space_(std::move(space))
 {
+}
+
+int VKHTTPConnection::rotationAngleForOrientation(int orientation)
+{
+    switch (orientation) {
+    case 1:
+        return 180;
+    case 2:
+        return 270;
+    case 3:
+        return 90;
+    default:
+        return 0;
+    }
 }
 
 bool VKHTTPConnection::supportsMethodAtPath(const std::string& method, const std::string& path)
@@ -62,16 +76,17 @@ bool VKHTTPConnection::isPage(const std::vector<std::string>& components, bool f
 
 bool VKHTTPConnection::supportsPOSTWithSize(const std::string&, std::uint64_t contentLength)
 {
-    struct statvfs disk { };
-    if (::statvfs(server().documentRoot().c_str(), &disk) != 0)
+    if (contentLength > maxUploadSize)
         return false;
-    std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-    return contentLength <= maxUploadSize && available > freeSpaceReserve
-        && contentLength <= available - freeSpaceReserve;
+    claim_ = space_->claim(server().documentRoot(), contentLength);
+    return claim_ != nullptr;
 }
 
-void VKHTTPConnection::prepareForBodyWithSize(std::uint64_t)
+void VKHTTPConnection::prepareForBodyWithSize(std::uint64_t contentLength)
 {
+    // An empty body holds no form: the request is answered as if it had none.
+    if (contentLength == 0)
+        return;
     parser_ = std::make_unique<clients::MultipartParser>(static_cast<clients::MultipartParser::Delegate&>(*this));
     upload_ = std::make_unique<VKUploadReceiver>(server().documentRoot());
     uploadRefused_ = false;
@@ -116,7 +131,7 @@ void VKHTTPConnection::partDidEnd()
         uploadFailed_ = true;
         return;
     }
-    platform::NotificationCenter::defaultCenter().post("NewFileUploaded");
+    platform::NotificationCenter::defaultCenter().post(std::string(NewFileUploaded));
 }
 
 std::shared_ptr<HTTPResponse> VKHTTPConnection::finishUpload()
@@ -140,6 +155,7 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::finishUpload()
 std::shared_ptr<HTTPResponse> VKHTTPConnection::httpResponseForMethodURI(
     const std::string& method, const std::string& uri)
 {
+    claim_.reset();
     if (requestContentLength() != 0 || parser_) {
         if (auto failed = finishUpload())
             return failed;
@@ -151,6 +167,8 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::httpResponseForMethodURI(
     bool folder = HTTPRequestPath::namesFolder(uri);
     if (isPage(*components, folder)) {
         std::string path = server().documentRoot().string() + (components->empty() ? "" : "/" + (*components)[0]);
+        if (!isBrowseable(path))
+            return nullptr;
         return std::make_shared<HTTPDataResponse>(
             clients::Bytes(createBrowseableIndex(path)), "text/html; charset=UTF-8");
     }
@@ -177,6 +195,11 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
         return fileResponse(HTTPRequestPath::openContained(root, components));
     }
     return nullptr;
+}
+
+bool VKHTTPConnection::isBrowseable(const std::string&)
+{
+    return true;
 }
 
 std::string VKHTTPConnection::createBrowseableIndex(const std::string& path)

@@ -3,11 +3,13 @@
 
 #include "Support/ChildProcess.h"
 #include "Support/HTTPReply.h"
+#include "Support/LoopbackPeer.h"
 #include "Support/RawClient.h"
 #include "Support/ServeUntil.h"
 #include "Support/TestHome.h"
 
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +30,14 @@ std::string writeFile(const fs::path& path, std::string content)
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
     return content;
+}
+
+std::string headerLines(int count)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "X: y\r\n";
+    return lines;
 }
 
 std::string patterned(std::size_t size)
@@ -48,14 +60,28 @@ protected:
         fs::create_symlink(home_.root() / "secret", root / "link-outside");
         fs::create_symlink(home_.root(), root / "folder-outside");
         fs::create_symlink(root / "file.bin", root / "link-inside");
-        server.setInterface("localhost");
-        server.setDocumentRoot(root);
-        server.setConnectionFactory([](std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& owner) {
+        startServer();
+    }
+
+    void startServer(clients::HTTPServer::Limits limits = {})
+    {
+        server = std::make_unique<clients::HTTPServer>(context, limits);
+        server->setInterface("localhost");
+        server->setDocumentRoot(root);
+        server->setConnectionFactory([](std::shared_ptr<clients::AsyncSocket> socket, clients::HTTPServer& owner) {
             return std::make_shared<HTTPConnection>(std::move(socket), owner);
         });
         std::error_code error;
-        ASSERT_TRUE(server.start(error)) << error.message();
-        port = server.listeningPort();
+        ASSERT_TRUE(server->start(error)) << error.message();
+        port = server->listeningPort();
+    }
+
+    // Turns the run loop until `peer` holds a whole reply (or the server closed it).
+    HTTPReply replyTo(LoopbackPeer& peer)
+    {
+        pelmo::test::runMainUntil([&] { return HTTPReply::complete(peer.received()) || peer.closedByServer(); });
+        std::string wire = peer.received();
+        return HTTPReply::parse(wire);
     }
 
     // The replies to `request`: `replies` of them, or all until the server closes.
@@ -68,12 +94,12 @@ protected:
 
     HTTPReply get(const std::string& target, const std::string& extra = "")
     {
-        std::string wire = exchange("GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n").bytes;
+        std::string wire = exchange("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n").bytes;
         return HTTPReply::parse(wire);
     }
 
     asio::io_context& context = platform::RunLoop::main().context();
-    clients::HTTPServer server { context };
+    std::unique_ptr<clients::HTTPServer> server;
     fs::path root;
     std::string file;
     std::uint16_t port = 0;
@@ -202,15 +228,11 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
         { "POST /file.bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400 },
         { "GET / HTTP/1.1\r\nBroken\r\n\r\n", 400 },
         { "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 0 },
-        { "GET / HTTP/1.1\r\n" +
-                [] {
-                    std::string lines;
-                    for (int i = 0; i < 101; ++i)
-                        lines += "X: y\r\n";
-                    return lines;
-                }()
-                + "\r\n",
-            0 },
+        { "GET / HTTP/1.1\r\n" + headerLines(101) + "\r\n", 0 },
+        // A head of exactly as many lines as allowed is complete, so it can be told why.
+        { "GET / HTTP/1.1\r\n" + headerLines(99) + "\r\n", 431 },
+        { "GET /file.bin HTTP/1.1\r\nHost: attacker.example\r\n\r\n", 421 },
+        { "POST /file.bin HTTP/1.1\r\nOrigin: http://attacker.example\r\nContent-Length: 1\r\n\r\nx", 403 },
     };
     for (const Case& testCase : cases) {
         // Two replies never come: read on until the server closes.
@@ -225,37 +247,140 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
         EXPECT_EQ(reply.status, testCase.status) << testCase.request.substr(0, 40);
         EXPECT_TRUE(wire.empty()) << testCase.request.substr(0, 40);
     }
-    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 0; }));
+    // The longest head allowed (this one has the Host field too) is answered.
+    EXPECT_EQ(get("/file.bin", headerLines(97)).status, 200);
 }
 
-TEST_F(HTTPConnectionTest, ClientsBeyondTheCapAreClosedAtOnce)
+TEST_F(HTTPConnectionTest, AnswersOnlyRequestsMeantForThisMachine)
 {
-    server.setMaxConnections(1);
-    std::string script = "import socket\n"
-                         "PORT = "
-        + std::to_string(port) + "\n" + R"(
-first = socket.create_connection(('127.0.0.1', PORT), timeout=5)
-second = socket.create_connection(('127.0.0.1', PORT), timeout=5)
-print(second.recv(100) == b'')
-first.sendall(b'GET /file.bin HTTP/1.1\r\n\r\n')
-print(first.makefile('rb').readline().rstrip())
-first.close()
-# The first connection's place is free once the server has seen it close.
-for attempt in range(200):
-    third = socket.create_connection(('127.0.0.1', PORT), timeout=5)
-    try:
-        third.sendall(b'GET /missing HTTP/1.1\r\n\r\n')
-        reply = third.makefile('rb').readline().rstrip()
-    except ConnectionResetError:
-        reply = b''
-    third.close()
-    if reply:
-        break
-print(reply)
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    std::string own = name;
+    std::string shouted = own;
+    for (auto& c : shouted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string host; // "": no Host field
+        int status;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", 200 },
+        { "127.0.0.1:" + std::to_string(port), 200 },
+        { own, 200 },
+        { own + ".local", 200 },
+        { shouted + ".LOCAL.", 200 },
+        { "", 200 },
+        { "attacker.example", 421 },
+        { own + ".attacker.example", 421 },
+        { "10.255.255.1", 421 },
+        { "[::1", 421 },
+    };
+    for (const Case& testCase : cases) {
+        std::string field = testCase.host.empty() ? "" : "Host: " + testCase.host + "\r\n";
+        std::string wire = exchange("GET /file.bin HTTP/1.1\r\n" + field + "\r\n").bytes;
+        EXPECT_EQ(HTTPReply::parse(wire).status, testCase.status) << testCase.host;
+    }
+}
+
+TEST_F(HTTPConnectionTest, OneGreedyAddressLeavesRoomForOthers)
+{
+    platform::VirtualClock clock;
+    startServer();
+    // From one address: sockets that never send, and sockets that send a head a line at a time.
+    std::vector<LoopbackPeer> idle;
+    std::vector<LoopbackPeer> trickling;
+    for (int i = 0; i < 64; ++i) {
+        idle.emplace_back("127.0.0.1", port);
+        trickling.emplace_back("127.0.0.1", port);
+        trickling.back().send("GET /file.bin HTTP/1.1\r\n");
+    }
+    const auto& limits = server->limits();
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] {
+        return server->connectionCount() == limits.maxConnectionsPerAddress
+            && server->waitingCount() == limits.maxWaitingPerAddress;
+    }));
+    LoopbackPeer other("127.0.0.2", port);
+    other.send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(replyTo(other).status, 200);
+
+    // The greedy address's own waiting sockets take turns: a head that keeps trickling runs out
+    // of time all the same, and idle sockets give way.
+    for (int second = 0; second < 25; ++second) {
+        for (auto& peer : trickling) {
+            peer.received();
+            peer.send("X: y\r\n");
+        }
+        platform::RunLoop::main().runFor(1);
+    }
+    int timedOut = 0;
+    for (auto& peer : trickling)
+        timedOut += peer.received().starts_with("HTTP/1.1 408") ? 1 : 0;
+    int givenWay = 0;
+    for (auto& peer : idle) {
+        peer.received();
+        givenWay += peer.closedByServer() ? 1 : 0;
+    }
+    EXPECT_GT(timedOut, 0);
+    EXPECT_GT(givenWay, 0);
+    EXPECT_LT(server->waitingCount(), limits.maxWaitingPerAddress);
+}
+
+TEST_F(HTTPConnectionTest, AtTheCapNewcomersWaitUntilAnIdleConnectionGivesWay)
+{
+    platform::VirtualClock clock;
+    clients::HTTPServer::Limits limits;
+    limits.maxConnections = 4;
+    limits.maxConnectionsPerAddress = 2;
+    startServer(limits);
+    std::vector<LoopbackPeer> idle;
+    for (const char* from : { "127.0.0.1", "127.0.0.1", "127.0.0.3", "127.0.0.3" })
+        idle.emplace_back(from, port);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 4; }));
+    LoopbackPeer newcomer("127.0.0.2", port);
+    ASSERT_TRUE(newcomer.connected());
+    newcomer.send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    platform::RunLoop::main().runFor(5);
+    EXPECT_EQ(newcomer.received(), "");
+    EXPECT_FALSE(newcomer.closedByServer());
+    platform::RunLoop::main().runFor(7);
+    EXPECT_EQ(replyTo(newcomer).status, 200);
+    int givenWay = 0;
+    for (auto& peer : idle) {
+        peer.received();
+        givenWay += peer.closedByServer() ? 1 : 0;
+    }
+    EXPECT_GE(givenWay, 1);
+}
+
+TEST_F(HTTPConnectionTest, AHundredClientsOfOneAddressWaitTheirTurnAndAreAllAnswered)
+{
+    std::string script = "PORT = " + std::to_string(port) + "\n" + R"(
+import socket, threading
+clients = [socket.create_connection(('127.0.0.1', PORT), timeout=30) for _ in range(100)]
+answered = []
+def ask(client):
+    client.sendall(b'GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
+    reply = client.makefile('rb')
+    status = reply.readline()
+    length = 0
+    while True:
+        line = reply.readline()
+        if line in (b'\r\n', b''):
+            break
+        if line.lower().startswith(b'content-length:'):
+            length = int(line.split(b':')[1])
+    answered.append(status.startswith(b'HTTP/1.1 200') and len(reply.read(length)) == 1000)
+threads = [threading.Thread(target=ask, args=(client,)) for client in clients]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+print(answered.count(True))
 )";
-    writeFile(home_.root() / "cap.py", script);
-    auto client = runCommandAsync("timeout 20 /usr/bin/python3 " + (home_.root() / "cap.py").string() + " 2>&1");
-    EXPECT_EQ(serveWhile(client).output, "True\nb'HTTP/1.1 200 OK'\nb'HTTP/1.1 404 Not Found'\n");
+    writeFile(home_.root() / "hundred.py", script);
+    auto client = runCommandAsync("timeout 60 /usr/bin/python3 " + (home_.root() / "hundred.py").string() + " 2>&1");
+    EXPECT_EQ(serveWhile(client, 60).output, "100\n");
 }
 
 TEST_F(HTTPConnectionTest, NothingOutsideTheRootAndNoFolderIsServed)

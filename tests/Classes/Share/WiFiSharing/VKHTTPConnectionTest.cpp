@@ -1,10 +1,14 @@
 #include "Classes/Share/VKSharingServers.h"
+#include "Classes/Share/WiFiSharing/VKHTTPConnection.h"
 #include "Classes/Share/WiFiSharing/HTTPConnection.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Support/ChildProcess.h"
 #include "Support/HTTPReply.h"
+#include "Support/LoopbackPeer.h"
 #include "Support/MainLoop.h"
 #include "Support/RawClient.h"
 #include "Support/ServeUntil.h"
@@ -37,12 +41,9 @@ protected:
         servers = VKSharingServers::shared();
         servers->setSharedMedia(library);
         servers->setListeningAddress("localhost");
-        auto started = servers->startWebServer();
-        ASSERT_TRUE(started);
-        port = *started;
-        url = "http://127.0.0.1:" + std::to_string(port);
+        restart();
         uploads = platform::NotificationCenter::defaultCenter().addObserver(
-            "NewFileUploaded", nullptr, [this](const auto&) { ++uploadNotices; });
+            std::string(NewFileUploaded), nullptr, [this](const auto&) { ++uploadNotices; });
         descriptors = SharedLibraryFixture::openDescriptors();
         before = SharedLibraryFixture::snapshot(documents);
     }
@@ -54,6 +55,25 @@ protected:
         servers->stopWebServer();
     }
 
+    void restart(const clients::HTTPServer::Limits& limits = {})
+    {
+        auto started = servers->startWebServer(limits);
+        ASSERT_TRUE(started);
+        port = *started;
+        url = "http://127.0.0.1:" + std::to_string(port);
+    }
+
+    // A POST head for a form body of `length` bytes, and such a body with one file.
+    static std::string postHead(std::size_t length)
+    {
+        return "POST /photos HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    }
+    static std::string form(const std::string& fileName, const std::string& content)
+    {
+        return "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + fileName + "\"\r\n\r\n" + content
+            + "\r\n--b--\r\n";
+    }
+
     CommandResult run(const std::string& command)
     {
         auto client = runCommandAsync(command);
@@ -62,7 +82,7 @@ protected:
 
     HTTPReply get(const std::string& target)
     {
-        auto client = exchangeAsync(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n", 10,
+        auto client = exchangeAsync(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 10,
             [](const std::string& wire) { return HTTPReply::complete(wire); });
         std::string wire = serveWhile(client).bytes;
         return HTTPReply::parse(wire);
@@ -222,6 +242,8 @@ TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
         { "not a form at all", 404 },
         { "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"cut.txt\"\r\n\r\npartial", 400 },
         { "--b\r\nno colon here\r\n\r\n", 404 },
+        // An empty body holds no form: the page is answered as for a GET.
+        { "", 200 },
     };
     for (const Case& body : bodies) {
         auto client = exchangeAsync(port,
@@ -242,6 +264,9 @@ TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
 
 TEST_F(VKHTTPConnectionTest, DroppedAndIdleClientsAreLetGo)
 {
+    clients::HTTPServer::Limits quick;
+    quick.idleTimeout = 0.3;
+    restart(quick);
     std::string script = R"(
 import socket, struct, time
 PORT = )"
@@ -261,11 +286,8 @@ half = socket.create_connection(('127.0.0.1', PORT), timeout=5)
 half.sendall(b'POST /photos HTTP/1.1\r\nContent-Length: 100000\r\n\r\n--b\r\nContent-Disposition: form-data; name="f"; filename="half.bin"\r\n\r\nsome')
 print(half.recv(100) == b'')
 )";
-    HTTPConnection::limits().headTimeout = 0.3;
-    HTTPConnection::limits().bodyTimeout = 0.3;
     SharedLibraryFixture::write(home_.root() / "hostile.py", script);
     CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "hostile.py").string() + " 2>&1");
-    HTTPConnection::limits() = HTTPConnection::Limits();
     EXPECT_EQ(result.output, "True True\nTrue\n");
     // The half-received upload goes with its connection, which is let go a turn after it closed.
     EXPECT_TRUE(pelmo::test::runMainUntil([&] { return changes().empty(); }, 5));
@@ -298,4 +320,107 @@ TEST_F(VKHTTPConnectionTest, ABrowserShowsThePhotosPageWithEverythingItAsksFor)
     EXPECT_EQ(browser.output, "(1000, 700) True\n");
     if (const char* keep = std::getenv("PELMO_KEEP_SCREENSHOT"))
         fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+}
+
+TEST_F(VKHTTPConnectionTest, OnlyThisMachineIsAnsweredAndOnlyItsOwnPagesUpload)
+{
+    auto photo = exchangeAsync(port, "GET /Photos/1/original.jpg HTTP/1.1\r\nHost: attacker.example\r\n\r\n", 10,
+        [](const std::string& wire) { return HTTPReply::complete(wire); });
+    std::string wire = serveWhile(photo).bytes;
+    EXPECT_EQ(HTTPReply::parse(wire).status, 421);
+
+    struct Case {
+        std::string extra;
+        int status;
+    };
+    const Case cases[] = {
+        { "", 200 },
+        { "-H 'Origin: " + url + "'", 200 },
+        { "-H 'Referer: " + url + "/photos'", 200 },
+        { "-H 'Origin: http://attacker.example'", 403 },
+        { "-H 'Origin: null'", 403 },
+        { "-H 'Origin: http://127.0.0.1:1'", 403 },
+        { "-H 'Referer: http://attacker.example/page.html'", 403 },
+        { "-H 'Origin: http://attacker.example' -H 'Referer: " + url + "/photos'", 403 },
+        { "-H 'Host: attacker.example'", 421 },
+    };
+    for (const Case& testCase : cases)
+        EXPECT_EQ(upload("page.txt", "from a page", testCase.extra), testCase.status) << testCase.extra;
+    EXPECT_EQ(changes(),
+        (std::map<std::string, std::string> {
+            { "page.txt", "from a page" }, { "page-2.txt", "from a page" }, { "page-3.txt", "from a page" } }));
+}
+
+TEST_F(VKHTTPConnectionTest, UploadsSideBySideNeverTakeTheReserve)
+{
+    // The disk has room for the reserve and one upload of 600 kB, not two.
+    auto space = std::make_shared<VKUploadSpace>(
+        [](const fs::path&) { return std::optional<std::uint64_t>(VKUploadSpace::freeSpaceReserve + 1000 * 1000); });
+    servers->setUploadSpace(space);
+    restart();
+    std::string first = form("first.bin", std::string(600 * 1000, 'a'));
+    std::string last = form("third.bin", std::string(600 * 1000, 'c'));
+    std::string script = "PORT = " + std::to_string(port) + R"(
+import socket, sys
+def status(upload):
+    line = b'\r\n'
+    while line == b'\r\n':
+        line = upload[1].readline()
+    return line.split(b' ')[1].decode()
+def open_upload(head):
+    client = socket.create_connection(('127.0.0.1', PORT), timeout=10)
+    client.sendall(head.encode())
+    return client, client.makefile('rb')
+first = open_upload(sys.argv[1] + 'Expect: 100-continue\r\n\r\n')
+print(status(first))
+print(status(open_upload(sys.argv[1] + '\r\n')))
+first[0].sendall(open(sys.argv[2], 'rb').read())
+print(status(first))
+last = open_upload(sys.argv[1] + '\r\n')
+last[0].sendall(open(sys.argv[3], 'rb').read())
+print(status(last))
+)";
+    std::string head = postHead(first.size());
+    head.resize(head.size() - 2);
+    SharedLibraryFixture::write(home_.root() / "first.form", first);
+    SharedLibraryFixture::write(home_.root() / "last.form", last);
+    SharedLibraryFixture::write(home_.root() / "reserve.py", script);
+    CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "reserve.py").string() + " '" + head
+        + "' " + (home_.root() / "first.form").string() + " " + (home_.root() / "last.form").string() + " 2>&1");
+    EXPECT_EQ(result.output, "100\n413\n200\n200\n");
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return space->claimed() == 0; }));
+    auto stored = changes();
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored["first.bin"], std::string(600 * 1000, 'a'));
+    EXPECT_EQ(stored["third.bin"], std::string(600 * 1000, 'c'));
+}
+
+TEST_F(VKHTTPConnectionTest, AnUploadMustKeepComingAtTheLeastRate)
+{
+    platform::VirtualClock clock;
+    restart();
+    // 80 KiB over 40 s, 2 KiB a second, is slow but steady; 512 bytes a second is too slow.
+    std::string steadyBody = form("steady.bin", std::string(80 * 1024, 's'));
+    std::string slowBody = form("slow.bin", std::string(80 * 1024, 'w'));
+    LoopbackPeer steady("127.0.0.1", port);
+    LoopbackPeer slow("127.0.0.1", port);
+    steady.send(postHead(steadyBody.size()));
+    slow.send(postHead(slowBody.size()));
+    for (std::size_t second = 0; second * 2048 < steadyBody.size(); ++second) {
+        steady.send(steadyBody.substr(second * 2048, 2048));
+        slow.received();
+        slow.send(slowBody.substr(second * 512, 512));
+        platform::RunLoop::main().runFor(1);
+    }
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return HTTPReply::complete(steady.received()); }));
+    EXPECT_EQ(steady.received().substr(0, 12), "HTTP/1.1 200");
+    EXPECT_EQ(slow.received().substr(0, 12), "HTTP/1.1 408");
+    EXPECT_EQ(changes(), (std::map<std::string, std::string> { { "steady.bin", std::string(80 * 1024, 's') } }));
+}
+
+TEST(VKHTTPConnectionRotation, TurnsOrientationCodesIntoDegrees)
+{
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 1, 180 }, { 2, 270 }, { 3, 90 }, { 4, 0 }, { -1, 0 } };
+    for (auto [orientation, degrees] : cases)
+        EXPECT_EQ(VKHTTPConnection::rotationAngleForOrientation(orientation), degrees) << orientation;
 }
