@@ -3,6 +3,7 @@
 #include "Classes/OpenGL/GLUpdateProtocol.h"
 #include "Platform/Foundation/AtomicProperty.h"
 #include "Platform/GL/GLES.h"
+#include "Platform/GL/GLObject.h"
 #include "Platform/Services/AccelerometerDelegate.h"
 #include "Platform/UI/View.h"
 
@@ -55,7 +56,7 @@ public:
 
     GLint backingWidth() const { return backingWidth_; }
     GLint backingHeight() const { return backingHeight_; }
-    GLuint viewFramebuffer() const { return viewFramebuffer_; }
+    GLuint viewFramebuffer() const { return viewFramebuffer_.name(); }
 
     void layoutSubviews() override;
     bool canBecomeFirstResponder() const override { return true; }
@@ -75,10 +76,10 @@ private:
     GLint backingWidth_ = 0;
     GLint backingHeight_ = 0;
     std::shared_ptr<platform::GLContext> context_;
-    GLuint viewRenderbuffer_ = 0;
-    GLuint viewFramebuffer_ = 0;
+    platform::GLRenderbuffer viewRenderbuffer_;
+    platform::GLFramebuffer viewFramebuffer_;
     // Never made: the views draw flat.
-    GLuint depthRenderbuffer_ = 0;
+    platform::GLRenderbuffer depthRenderbuffer_;
     std::unique_ptr<platform::Timer> animationTimer_;
     // Kept for callers that set it; the redraw runs at its own fixed rate.
     double animationInterval_ = 1.0 / 60.0;
