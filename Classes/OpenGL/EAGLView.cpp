@@ -22,12 +22,13 @@ std::shared_ptr<EAGLView> EAGLView::create(const platform::Rect& frame)
     return view;
 }
 
+// The frame is rebuilt in full every redraw, so nothing needs to outlive a present.
 EAGLView::EAGLView(const platform::Rect& frame)
-    : View(frame)
+    : View(frame, layerClass())
 {
-    auto layer = platform::GLLayer::create();
-    layer->setOpaque(true);
-    setGLLayer(std::move(layer));
+    glLayer()->setOpaque(true);
+    glLayer()->setDrawableProperties({ { platform::GLLayer::retainedBackingKey, false },
+        { platform::GLLayer::colorFormatKey, platform::GLLayer::colorFormatRGBA8 } });
 }
 
 // The GL names go with their handles; a context left current here would outlive the view.

@@ -23,6 +23,8 @@ class EAGLView : public platform::View, public GLUpdateProtocol, public platform
 public:
     static constexpr double redrawInterval = 1.0 / 45.0;
 
+    static platform::LayerClass layerClass() { return platform::LayerClass::OpenGL; }
+
     // Empty when no GL context can be made.
     static std::shared_ptr<EAGLView> create(const platform::Rect& frame);
     explicit EAGLView(const platform::Rect& frame);
@@ -33,6 +35,8 @@ public:
 
     // One redraw: clear, the renderer's drawing, present.
     void drawSelf() override;
+    // Kept for callers of the view's interface; the view has nothing to update.
+    void updateSelf(float, float) { }
     // Redraws 45 times a second on the current run loop until stopped.
     void startAnimation();
     void stopAnimation();
