@@ -30,17 +30,45 @@ GLint renderbufferParameter(GLenum target, GLenum name)
     return value;
 }
 
-// Reads through a framebuffer of its own, so the caller's bindings and attachments stay untouched.
+// Whether the bound framebuffer is a complete one drawing into the renderbuffer, as a GL view's
+// is when it presents: then the pixels are read from it as it stands.
+bool boundFramebufferDrawsInto(GLuint renderbuffer)
+{
+    if (integer(GL_FRAMEBUFFER_BINDING_OES) == 0)
+        return false;
+    GLint type = 0;
+    GLint name = 0;
+    glGetFramebufferAttachmentParameterivOES(
+        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_OES, &type);
+    if (type != GL_RENDERBUFFER_OES)
+        return false;
+    glGetFramebufferAttachmentParameterivOES(
+        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_OES, &name);
+    return static_cast<GLuint>(name) == renderbuffer
+        && glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+}
+
+void readBoundFramebuffer(int width, int height, std::vector<std::uint8_t>& bottomUp)
+{
+    bottomUp.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+}
+
+// Any other binding and its attachments stay untouched: the pixels are read through a framebuffer
+// of its own.
 bool readRenderbuffer(GLuint renderbuffer, int width, int height, std::vector<std::uint8_t>& bottomUp)
 {
+    if (boundFramebufferDrawsInto(renderbuffer)) {
+        readBoundFramebuffer(width, height, bottomUp);
+        return true;
+    }
     const auto framebuffer = GLFramebuffer::generate();
     GLFramebufferBinding bind(framebuffer);
     glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
     if (glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)
         return false;
-    bottomUp.resize(static_cast<std::size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    readBoundFramebuffer(width, height, bottomUp);
     return true;
 }
 
