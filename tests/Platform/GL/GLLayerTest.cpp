@@ -26,11 +26,13 @@ TEST(GLLayer, KeepsEveryDrawablePropertyAndReportsThoseItCannotHonour)
         auto layer = GLLayer::create();
         EXPECT_EQ(layer->setDrawableProperties(c.properties), c.unhonoured);
         EXPECT_EQ(layer->drawableProperties(), c.properties);
-        for (const auto& key : c.unhonoured)
+        for (const auto& key : c.unhonoured) {
             EXPECT_NE(console.error().find("drawable property " + key + " cannot be honoured"), std::string::npos)
                 << console.error();
-        if (c.unhonoured.empty())
+        }
+        if (c.unhonoured.empty()) {
             EXPECT_EQ(console.error(), "");
+        }
     }
 }
 
