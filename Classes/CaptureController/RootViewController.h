@@ -6,8 +6,10 @@
 #include <memory>
 
 // A stand-in for the camera screen until the capture code arrives: it has the operations the
-// application delegate calls and an empty view, and does nothing else. The application events
-// are virtual so that a test can see them arrive.
+// application delegate calls and an empty view, and does nothing else.
+//
+// The three application-event hooks stay virtual in the real screen too: the shell's tests
+// subclass the screen to record the events as they arrive, without starting a capture session.
 class RootViewController : public platform::ViewController {
 public:
     static std::shared_ptr<RootViewController> create();

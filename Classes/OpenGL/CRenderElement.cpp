@@ -15,11 +15,13 @@ GLuint CRenderElement::drawSelf(GLuint textureID)
     } else if (auto name = mGraphicID()) {
         used = CTextureManager::sharedManager()->UseTextureWithNameWithImage(*name, mGraphicImage());
     }
-    const GLfloat x = std::trunc(display.origin.x);
-    const GLfloat y = std::trunc(display.origin.y);
-    const GLfloat width = std::trunc(display.size.width);
-    const GLfloat height = std::trunc(display.size.height);
-    const GLfloat vertices[] = { x, y, x + width, y, x, y + height, x + width, y + height };
+    // Each corner is truncated on its own: truncating the width apart would lose the pixel the
+    // fractions of x and width add up to.
+    const auto left = static_cast<GLfloat>(std::trunc(display.origin.x));
+    const auto top = static_cast<GLfloat>(std::trunc(display.origin.y));
+    const auto right = static_cast<GLfloat>(std::trunc(display.origin.x + display.size.width));
+    const auto bottom = static_cast<GLfloat>(std::trunc(display.origin.y + display.size.height));
+    const GLfloat vertices[] = { left, top, right, top, left, bottom, right, bottom };
     const platform::Rect t = tex();
     const auto tx = static_cast<GLfloat>(t.origin.x);
     const auto ty = static_cast<GLfloat>(t.origin.y);

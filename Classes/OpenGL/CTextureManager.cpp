@@ -109,10 +109,9 @@ bool CTextureManager::LoadTextureWidthDataWithSizeWithIDIsRGBA(
     // Anything but a full square would be read past its end.
     if (pixels <= 0 || static_cast<std::size_t>(pixels) * pixels * bytesPerPixel != data.size())
         return false;
-    const GLuint glID = upload(pixels, pixels, isRGBA ? GL_RGBA : GL_RGB, data.data());
-    const Texture texture(glID, static_cast<std::int16_t>(pixels), static_cast<std::int16_t>(pixels));
-    if (!mTextures_.emplace(name, texture).second)
-        deleteTexture(texture);
+    // A texture already cached under the name stays; the new one is deleted again.
+    (void)mTextures_.try_emplace(name, upload(pixels, pixels, isRGBA ? GL_RGBA : GL_RGB, data.data()),
+        static_cast<std::int16_t>(pixels), static_cast<std::int16_t>(pixels));
     return true;
 }
 
@@ -123,14 +122,11 @@ void CTextureManager::UnloadTexture(const std::string& name)
         return;
     if (mSelectedTexture_ == name)
         mSelectedTexture_.clear();
-    deleteTexture(found->second);
     mTextures_.erase(found);
 }
 
 void CTextureManager::UnloadTextures()
 {
-    for (const auto& [name, texture] : mTextures_)
-        deleteTexture(texture);
     mTextures_.clear();
     mSelectedTexture_.clear();
 }
@@ -159,30 +155,20 @@ bool CTextureManager::loadImageTexture(const std::string& name, const platform::
     if (!bitmap)
         return false;
     bitmap->drawImage({ 0, 0, static_cast<double>(width), static_cast<double>(height) }, image);
-    const Texture texture(upload(width, height, GL_RGBA, bitmap->data()), static_cast<std::int16_t>(width),
-        static_cast<std::int16_t>(height));
-    if (auto [place, inserted] = mTextures_.try_emplace(name, texture); !inserted) {
-        deleteTexture(place->second);
-        place->second = texture;
-    }
+    mTextures_.insert_or_assign(name,
+        Texture(upload(width, height, GL_RGBA, bitmap->data()), static_cast<std::int16_t>(width),
+            static_cast<std::int16_t>(height)));
     return true;
 }
 
 // Uploading binds the new texture, so whatever was bound by name is no longer.
-GLuint CTextureManager::upload(int width, int height, GLenum format, const void* pixels)
+platform::GLTexture CTextureManager::upload(int width, int height, GLenum format, const void* pixels)
 {
-    GLuint glID = 0;
-    glGenTextures(1, &glID);
-    glBindTexture(GL_TEXTURE_2D, glID);
+    auto texture = platform::GLTexture::generate();
+    glBindTexture(GL_TEXTURE_2D, texture.name());
     mSelectedTexture_.clear();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    return glID;
-}
-
-void CTextureManager::deleteTexture(const Texture& texture)
-{
-    const GLuint glID = texture.glID();
-    glDeleteTextures(1, &glID);
+    return texture;
 }

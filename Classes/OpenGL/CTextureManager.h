@@ -56,8 +56,7 @@ private:
     const Texture* cachedTexture(const std::string& name) const;
     std::optional<platform::Image> bundleImage(const std::string& name) const;
     bool loadImageTexture(const std::string& name, const platform::Image& image);
-    GLuint upload(int width, int height, GLenum format, const void* pixels);
-    void deleteTexture(const Texture& texture);
+    platform::GLTexture upload(int width, int height, GLenum format, const void* pixels);
 
     std::map<std::string, Texture> mTextures_;
     std::string mSelectedTexture_;

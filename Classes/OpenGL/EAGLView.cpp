@@ -22,22 +22,20 @@ std::shared_ptr<EAGLView> EAGLView::create(const platform::Rect& frame)
     return view;
 }
 
+// The frame is rebuilt in full every redraw, so nothing needs to outlive a present.
 EAGLView::EAGLView(const platform::Rect& frame)
-    : View(frame)
+    : View(frame, layerClass())
 {
-    auto layer = platform::GLLayer::create();
-    layer->setOpaque(true);
-    setGLLayer(std::move(layer));
+    glLayer()->setOpaque(true);
+    glLayer()->setDrawableProperties({ { platform::GLLayer::retainedBackingKey, false },
+        { platform::GLLayer::colorFormatKey, platform::GLLayer::colorFormatRGBA8 } });
 }
 
+// The GL names go with their handles; a context left current here would outlive the view.
 EAGLView::~EAGLView()
 {
-    if (!context_)
-        return;
-    auto previous = platform::GLContext::currentContext();
-    if (platform::GLContext::setCurrentContext(context_))
-        destroyFramebuffer();
-    (void)platform::GLContext::setCurrentContext(previous == context_ ? nullptr : previous);
+    if (context_ && platform::GLContext::currentContext() == context_)
+        (void)platform::GLContext::setCurrentContext(nullptr);
 }
 
 bool EAGLView::setUp()
@@ -57,12 +55,13 @@ bool EAGLView::setUp()
 
 bool EAGLView::createFramebuffer()
 {
-    glGenFramebuffersOES(1, &viewFramebuffer_);
-    glGenRenderbuffersOES(1, &viewRenderbuffer_);
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_);
+    viewFramebuffer_ = platform::GLFramebuffer::generate();
+    viewRenderbuffer_ = platform::GLRenderbuffer::generate();
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_.name());
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_.name());
     (void)context_->renderbufferStorageFromLayer(GL_RENDERBUFFER_OES, glLayer());
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, viewRenderbuffer_);
+    glFramebufferRenderbufferOES(
+        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, viewRenderbuffer_.name());
     glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &backingWidth_);
     glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &backingHeight_);
     const GLenum status = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
@@ -75,21 +74,16 @@ bool EAGLView::createFramebuffer()
 
 void EAGLView::destroyFramebuffer()
 {
-    glDeleteFramebuffersOES(1, &viewFramebuffer_);
-    viewFramebuffer_ = 0;
-    glDeleteRenderbuffersOES(1, &viewRenderbuffer_);
-    viewRenderbuffer_ = 0;
-    if (depthRenderbuffer_) {
-        glDeleteRenderbuffersOES(1, &depthRenderbuffer_);
-        depthRenderbuffer_ = 0;
-    }
+    viewFramebuffer_.reset();
+    viewRenderbuffer_.reset();
+    depthRenderbuffer_.reset();
 }
 
 void EAGLView::drawSelf()
 {
     if (!activate())
         return;
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_);
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_.name());
     glViewport(0, 0, backingWidth_, backingHeight_);
     // Points, with y growing downward as in the views.
     glMatrixMode(GL_PROJECTION);
@@ -101,7 +95,7 @@ void EAGLView::drawSelf()
     glClear(GL_COLOR_BUFFER_BIT);
     if (auto renderer = mRenderer())
         renderer->drawSelf();
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_);
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_.name());
     (void)context_->presentRenderbuffer(GL_RENDERBUFFER_OES);
 }
 

@@ -3,6 +3,7 @@
 #include "Classes/OpenGL/GLUpdateProtocol.h"
 #include "Platform/Foundation/AtomicProperty.h"
 #include "Platform/GL/GLES.h"
+#include "Platform/GL/GLObject.h"
 #include "Platform/Services/AccelerometerDelegate.h"
 #include "Platform/UI/View.h"
 
@@ -22,6 +23,8 @@ class EAGLView : public platform::View, public GLUpdateProtocol, public platform
 public:
     static constexpr double redrawInterval = 1.0 / 45.0;
 
+    static platform::LayerClass layerClass() { return platform::LayerClass::OpenGL; }
+
     // Empty when no GL context can be made.
     static std::shared_ptr<EAGLView> create(const platform::Rect& frame);
     explicit EAGLView(const platform::Rect& frame);
@@ -32,6 +35,8 @@ public:
 
     // One redraw: clear, the renderer's drawing, present.
     void drawSelf() override;
+    // Kept for callers of the view's interface; the view has nothing to update.
+    void updateSelf(float, float) { }
     // Redraws 45 times a second on the current run loop until stopped.
     void startAnimation();
     void stopAnimation();
@@ -55,7 +60,7 @@ public:
 
     GLint backingWidth() const { return backingWidth_; }
     GLint backingHeight() const { return backingHeight_; }
-    GLuint viewFramebuffer() const { return viewFramebuffer_; }
+    GLuint viewFramebuffer() const { return viewFramebuffer_.name(); }
 
     void layoutSubviews() override;
     bool canBecomeFirstResponder() const override { return true; }
@@ -75,10 +80,10 @@ private:
     GLint backingWidth_ = 0;
     GLint backingHeight_ = 0;
     std::shared_ptr<platform::GLContext> context_;
-    GLuint viewRenderbuffer_ = 0;
-    GLuint viewFramebuffer_ = 0;
+    platform::GLRenderbuffer viewRenderbuffer_;
+    platform::GLFramebuffer viewFramebuffer_;
     // Never made: the views draw flat.
-    GLuint depthRenderbuffer_ = 0;
+    platform::GLRenderbuffer depthRenderbuffer_;
     std::unique_ptr<platform::Timer> animationTimer_;
     // Kept for callers that set it; the redraw runs at its own fixed rate.
     double animationInterval_ = 1.0 / 60.0;

@@ -1,7 +1,9 @@
 #include "Platform/GL/GLContext.h"
 
+#include "Platform/GL/GLBindGuard.h"
 #include "Platform/GL/GLDisplay.h"
 #include "Platform/GL/GLLayer.h"
+#include "Platform/GL/GLObject.h"
 #include "Platform/GL/GLSharegroup.h"
 
 #include <EGL/egl.h>
@@ -26,6 +28,48 @@ GLint renderbufferParameter(GLenum target, GLenum name)
     GLint value = 0;
     glGetRenderbufferParameterivOES(target, name, &value);
     return value;
+}
+
+// Whether the bound framebuffer is a complete one drawing into the renderbuffer, as a GL view's
+// is when it presents: then the pixels are read from it as it stands.
+bool boundFramebufferDrawsInto(GLuint renderbuffer)
+{
+    if (integer(GL_FRAMEBUFFER_BINDING_OES) == 0)
+        return false;
+    GLint type = 0;
+    GLint name = 0;
+    glGetFramebufferAttachmentParameterivOES(
+        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_OES, &type);
+    if (type != GL_RENDERBUFFER_OES)
+        return false;
+    glGetFramebufferAttachmentParameterivOES(
+        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_OES, &name);
+    return static_cast<GLuint>(name) == renderbuffer
+        && glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+}
+
+void readBoundFramebuffer(int width, int height, std::vector<std::uint8_t>& bottomUp)
+{
+    bottomUp.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+}
+
+// Any other binding and its attachments stay untouched: the pixels are read through a framebuffer
+// of its own.
+bool readRenderbuffer(GLuint renderbuffer, int width, int height, std::vector<std::uint8_t>& bottomUp)
+{
+    if (boundFramebufferDrawsInto(renderbuffer)) {
+        readBoundFramebuffer(width, height, bottomUp);
+        return true;
+    }
+    const auto framebuffer = GLFramebuffer::generate();
+    GLFramebufferBinding bind(framebuffer);
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+    if (glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)
+        return false;
+    readBoundFramebuffer(width, height, bottomUp);
+    return true;
 }
 
 // GL's rows run bottom to top; an image's top to bottom.
@@ -56,10 +100,19 @@ GLContext::GLContext(void* context, std::shared_ptr<GLSharegroup> sharegroup)
 {
 }
 
-// The read-back framebuffer belongs to this context alone and goes with it.
+// Nothing can have this context current any more (being current keeps it alive), so what waits
+// for it runs here, with the context borrowed straight from EGL.
 GLContext::~GLContext()
 {
-    GLDisplay::shared()->destroyContext(context_);
+    GLDisplay* display = GLDisplay::shared();
+    if (hasWaitingWork_) {
+        EGLContext previous = eglGetCurrentContext();
+        if (eglMakeCurrent(display->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+            runWaitingWork();
+            eglMakeCurrent(display->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+        }
+    }
+    display->destroyContext(context_);
 }
 
 bool GLContext::setCurrentContext(std::shared_ptr<GLContext> context)
@@ -71,7 +124,38 @@ bool GLContext::setCurrentContext(std::shared_ptr<GLContext> context)
     if (!eglMakeCurrent(display->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, egl))
         return false;
     currentOnThisThread = std::move(context);
+    if (currentOnThisThread && currentOnThisThread->hasWaitingWork_)
+        currentOnThisThread->runWaitingWork();
     return true;
+}
+
+void GLContext::runWhileCurrent(std::function<void()> work)
+{
+    if (currentOnThisThread.get() == this) {
+        work();
+        return;
+    }
+    auto previous = currentOnThisThread;
+    if (setCurrentContext(shared_from_this())) {
+        work();
+        (void)setCurrentContext(std::move(previous));
+        return;
+    }
+    std::lock_guard lock(waitingMutex_);
+    waitingWork_.push_back(std::move(work));
+    hasWaitingWork_ = true;
+}
+
+void GLContext::runWaitingWork()
+{
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(waitingMutex_);
+        work.swap(waitingWork_);
+        hasWaitingWork_ = false;
+    }
+    for (auto& item : work)
+        item();
 }
 
 std::shared_ptr<GLContext> GLContext::currentContext()
@@ -107,22 +191,8 @@ bool GLContext::presentRenderbuffer(GLenum target)
     const int width = renderbufferParameter(target, GL_RENDERBUFFER_WIDTH_OES);
     const int height = renderbufferParameter(target, GL_RENDERBUFFER_HEIGHT_OES);
 
-    // Read through a framebuffer of our own so the caller's bindings and attachments stay untouched.
-    const GLint previousFramebuffer = integer(GL_FRAMEBUFFER_BINDING_OES);
-    if (readFramebuffer_ == 0)
-        glGenFramebuffersOES(1, &readFramebuffer_);
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
-    const bool complete = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
     std::vector<std::uint8_t> bottomUp;
-    if (complete) {
-        bottomUp.resize(static_cast<std::size_t>(width) * height * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    }
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, previousFramebuffer);
-    if (!complete)
+    if (!readRenderbuffer(renderbuffer, width, height, bottomUp))
         return false;
 
     auto pixels = PixelBuffer::allocate(

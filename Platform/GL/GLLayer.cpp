@@ -1,6 +1,21 @@
 #include "Platform/GL/GLLayer.h"
 
+#include "Platform/Foundation/Console.h"
+
 namespace platform {
+
+namespace {
+
+bool canHonour(const std::string& key, const Value& value)
+{
+    if (key == GLLayer::retainedBackingKey)
+        return value.isNumber();
+    if (key == GLLayer::colorFormatKey)
+        return value.string() && *value.string() == GLLayer::colorFormatRGBA8;
+    return false;
+}
+
+}
 
 std::shared_ptr<GLLayer> GLLayer::create()
 {
@@ -24,6 +39,27 @@ int GLLayer::drawableHeight() const
 {
     std::lock_guard lock(mutex_);
     return drawableHeight_;
+}
+
+std::vector<std::string> GLLayer::setDrawableProperties(Value::Dictionary properties)
+{
+    std::vector<std::string> unhonoured;
+    for (std::size_t index = 0; index < properties.size(); ++index) {
+        const std::string& key = properties.keyAt(index);
+        if (!canHonour(key, properties.valueAt(index))) {
+            log("drawable property %s cannot be honoured here; the drawable stays RGBA8", key.c_str());
+            unhonoured.push_back(key);
+        }
+    }
+    std::lock_guard lock(mutex_);
+    drawableProperties_ = std::move(properties);
+    return unhonoured;
+}
+
+Value::Dictionary GLLayer::drawableProperties() const
+{
+    std::lock_guard lock(mutex_);
+    return drawableProperties_;
 }
 
 std::optional<Image> GLLayer::presentedFrame() const

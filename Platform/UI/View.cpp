@@ -21,6 +21,13 @@ View::View(const Rect& frame)
     setFrame(frame);
 }
 
+View::View(const Rect& frame, LayerClass layerClass)
+    : View(frame)
+{
+    if (layerClass == LayerClass::OpenGL)
+        setGLLayer(GLLayer::create());
+}
+
 View::~View()
 {
     for (auto& subview : subviews_)

@@ -36,6 +36,10 @@ enum class ContentMode {
     BottomRight,
 };
 
+// What backs a class of views: a plain layer that the compositor paints, or a GL layer that a
+// GL context renders into.
+enum class LayerClass { Plain, OpenGL };
+
 // A rectangle of the screen in a tree of views. Geometry is in points: the frame is where the
 // view sits in its superview, the bounds its own coordinate space (origin top-left, y down),
 // and the centre plus the layer's transform place the bounds in the superview. Views are made
@@ -47,6 +51,10 @@ public:
     static std::shared_ptr<View> create(const Rect& frame = {});
     explicit View(const Rect& frame = {});
     ~View() override;
+
+    // A subclass backed by another kind of layer hides this with its own and passes it to the
+    // constructor below.
+    static LayerClass layerClass() { return LayerClass::Plain; }
 
     View(const View&) = delete;
     View& operator=(const View&) = delete;
@@ -136,6 +144,8 @@ public:
     const std::shared_ptr<GLLayer>& glLayer() const { return layer_.glLayer(); }
 
 protected:
+    // A view of the given layer class: an OpenGL one gets a GL layer (setGLLayer).
+    View(const Rect& frame, LayerClass layerClass);
     // Makes this a GL view: the layer's drawable follows the bounds times the scale.
     void setGLLayer(std::shared_ptr<GLLayer> layer);
     // The drawing of a subclass that draws without a callback; the default draws nothing.

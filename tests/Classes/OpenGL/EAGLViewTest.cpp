@@ -43,6 +43,19 @@ TEST_F(EAGLViewTest, ARedrawClearsDrawsInPointsAndPresents)
     EXPECT_EQ(pixel(*screen, 319, 479), (RGB { 0, 0, 0 }));
 }
 
+TEST_F(EAGLViewTest, IsMadeWithAnOpaqueGLLayerThatKeepsNothingAfterAPresent)
+{
+    EXPECT_EQ(EAGLView::layerClass(), platform::LayerClass::OpenGL);
+    EXPECT_EQ(platform::View::layerClass(), platform::LayerClass::Plain);
+    EXPECT_FALSE(platform::View::create({ 0, 0, 10, 10 })->glLayer());
+
+    ASSERT_TRUE(view->glLayer());
+    EXPECT_TRUE(view->glLayer()->isOpaque());
+    const auto properties = view->glLayer()->drawableProperties();
+    EXPECT_EQ(properties.get(platform::GLLayer::retainedBackingKey), platform::Value(false));
+    EXPECT_EQ(properties.get(platform::GLLayer::colorFormatKey), platform::Value("RGBA8"));
+}
+
 TEST_F(EAGLViewTest, CoversWhatLiesBelowWhateverAlphaItsRendererLeaves)
 {
     redraw([] {

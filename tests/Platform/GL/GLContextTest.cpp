@@ -148,6 +148,17 @@ TEST_F(GLContextTest, PresentHandsTheLayerAnUprightFrameAndKeepsTheCallersBindin
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), framebuffer);
     EXPECT_EQ(readPixel(0, 3), red);
+
+    // Presented while another framebuffer is bound, as after drawing off screen: the same frame.
+    fill(0, 2, 6, 2, blue);
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER_OES));
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
+    EXPECT_EQ(bound, 0);
+    frame = layer->presentedFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(framePixel(*frame, 0, 0), blue);
+    EXPECT_EQ(framePixel(*frame, 5, 3), blue);
 }
 
 TEST_F(GLContextTest, StorageAndPresentNeedABoundRenderbufferOfALayerWithASize)
