@@ -101,6 +101,13 @@ bool PhotoLibraryOpener::insertFolderRow(VKSQLDatabase& database, const MediaFol
             Value::fromInt(row.video ? 1 : 0), Value(0.0), Value::fromInt(1) });
 }
 
+PhotoLibraryOpener::PhotoLibraryOpener(const MediaRecordMapping& mapping)
+    : mapping_(mapping)
+{
+}
+
+PhotoLibraryOpener::~PhotoLibraryOpener() = default;
+
 std::unique_ptr<VKSQLDatabase> PhotoLibraryOpener::open(const MediaRecordMapping& mapping)
 {
     PhotoLibraryOpener opener(mapping);

@@ -35,10 +35,8 @@ public:
     [[nodiscard]] static bool insertFolderRow(VKSQLDatabase& database, const MediaFolderRow& row);
 
 private:
-    explicit PhotoLibraryOpener(const MediaRecordMapping& mapping)
-        : mapping_(mapping)
-    {
-    }
+    explicit PhotoLibraryOpener(const MediaRecordMapping& mapping);
+    ~PhotoLibraryOpener();
 
     bool readDataBase();
     bool openConnection();
