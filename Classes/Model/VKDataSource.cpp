@@ -28,9 +28,6 @@ using platform::Value;
 
 namespace {
 
-std::mutex currentStoreMutex;
-std::weak_ptr<VKDataSource> currentStore;
-
 // How long termination waits for completions of background saves to reach the main thread.
 constexpr double completionTimeout = 5.0;
 
@@ -74,18 +71,7 @@ void deliverCallsPostedToMainThread()
 std::shared_ptr<VKDataSource> VKDataSource::sharedDataSource()
 {
     static platform::Singleton<VKDataSource> instance;
-    return instance.get([] {
-        auto store = std::shared_ptr<VKDataSource>(new VKDataSource());
-        std::lock_guard lock(currentStoreMutex);
-        currentStore = store;
-        return store;
-    });
-}
-
-std::shared_ptr<VKDataSource> VKDataSource::existingDataSource()
-{
-    std::lock_guard lock(currentStoreMutex);
-    return currentStore.lock();
+    return instance.get([] { return std::shared_ptr<VKDataSource>(new VKDataSource()); });
 }
 
 VKDataSource::VKDataSource()
@@ -228,6 +214,10 @@ std::shared_ptr<VKMediaBase> VKDataSource::getMediaforID(MediaID mediaId)
     auto record = db ? db->getMediaWithId(mediaId) : nullptr;
     if (!record)
         return nullptr;
+    // Records read while the store is being built serve only its clean-up: they are not kept, as
+    // they could not write their rows.
+    if (!adoptRecord(*record))
+        return record;
     std::lock_guard lock(mutex_);
     // Another thread may have read the same row meanwhile; everyone gets the first record.
     return mMedias_.try_emplace(mediaId, record).first->second;
@@ -371,6 +361,15 @@ VKDataSource::MediaID VKDataSource::newMediaID()
     return generator->getUniqueID();
 }
 
+bool VKDataSource::adoptRecord(VKMediaBase& record)
+{
+    std::weak_ptr<VKMediaRowWriter> writer = weak_from_this();
+    record.setRowWriter(writer);
+    return !writer.expired();
+}
+
+// Called once the medium's row and folder are complete: another thread that takes the id from the
+// list (to lock, tag or delete it) finds everything in place, and its changes are not undone.
 void VKDataSource::insertRecord(const std::shared_ptr<VKMediaBase>& record)
 {
     auto mediaId = record->getPrimaryID();
@@ -382,13 +381,14 @@ void VKDataSource::insertRecord(const std::shared_ptr<VKMediaBase>& record)
 VKDataSource::MediaID VKDataSource::createAndAddPhoto(const Image& image)
 {
     auto photo = VKPhoto::initWithUIImage(image);
+    adoptRecord(*photo);
     photo->setResolutionIndex(
         static_cast<std::int16_t>(platform::UserDefaults::standard().integerForKey(VKSettingsKeys::ResolutionIndex)));
     auto mediaId = newMediaID();
     photo->setID(mediaId);
-    insertRecord(photo);
     if (auto db = database())
         db->addPhoto(*photo);
+    insertRecord(photo);
     return mediaId;
 }
 
@@ -402,11 +402,12 @@ VKDataSource::MediaID VKDataSource::createAndAddPhotoWithGeoTag(const Image& ima
 std::shared_ptr<VKVideo> VKDataSource::createAndAddVideoWithDuration(double)
 {
     auto video = VKVideo::initWithDuration(0.0);
+    adoptRecord(*video);
     video->setID(newMediaID());
-    insertRecord(video);
     if (auto db = database())
         db->addVideo(*video);
     video->createDirectoryForMedia();
+    insertRecord(video);
     return video;
 }
 
@@ -454,6 +455,7 @@ void VKDataSource::createPhotoInBGWithInfo(const BGPhotoInfo& info)
         return;
     }
     auto photo = VKPhoto::initWithUIImage(*image);
+    adoptRecord(*photo);
     photo->setID(mediaId);
     bool saved = cameraJPEG && index == 2 ? photo->saveOriginalImageDataInBG(*cameraJPEG)
                                           : photo->saveOriginalImageInBG(*image);
@@ -490,7 +492,6 @@ void VKDataSource::addPhotoInMainThread(const BGPhotoInfo& info)
         photo->removeDirectoryForMedia();
     } else if (photo) {
         auto mediaId = photo->getPrimaryID();
-        insertRecord(photo);
         db->addPhoto(*photo);
         photo->upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateDone);
         photo->upDateStateTypeWithState(VKMediaStateSlotThumbnail, VKMediaStateDone);
@@ -500,6 +501,7 @@ void VKDataSource::addPhotoInMainThread(const BGPhotoInfo& info)
             for (const auto& tag : *tags)
                 db->addTagToMedia(tag, mediaId);
         }
+        insertRecord(photo);
     }
     platform::NotificationCenter::defaultCenter().post(BGSaveCompletedNotification, this);
 }
@@ -556,7 +558,8 @@ void VKDataSource::removeUnsavedMedias()
 
 bool VKDataSource::lockMediasInArrayWithState(const IDList& ids, bool locked)
 {
-    for (const auto& record : recordsFor(ids))
+    auto records = recordsFor(ids);
+    for (const auto& record : records)
         record->setLocked(locked);
     auto db = database();
     if (!db || ids.empty())
@@ -564,6 +567,12 @@ bool VKDataSource::lockMediasInArrayWithState(const IDList& ids, bool locked)
     bool written = true;
     for (const auto& batch : inBatches(ids))
         written = db->lockMediasInArrayWithState(batch, locked) && written;
+    // A record locked or unlocked by another thread meanwhile may have written its row before
+    // these batches did; its own flag is the newer one.
+    for (const auto& record : records) {
+        if (bool flag = record->getLockedState(); flag != locked)
+            record->setLockedState(flag);
+    }
     return written;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Model/BGPhotoInfo.h"
+#include "Classes/Model/VKMediaRowWriter.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
@@ -38,8 +39,9 @@ inline constexpr std::string_view BGSaveCompletedNotification = "BGSaveCompleted
 // medium: files written on the background save queue, row inserted on the main thread.
 //
 // Safe from any thread: the list and the map are guarded by a lock that is never held while a
-// record is called, and callers get copies of the list.
-class VKDataSource : public std::enable_shared_from_this<VKDataSource> {
+// record is called, and callers get copies of the list. Each record it makes or first lists gets
+// the store as its row writer, held weakly.
+class VKDataSource : public std::enable_shared_from_this<VKDataSource>, public VKMediaRowWriter {
 public:
     using MediaID = std::int64_t;
     using IDList = std::vector<MediaID>;
@@ -48,11 +50,8 @@ public:
     // completed, gives media folders without a row their row back (MediaFolderReconciler) and
     // removes the temporaries of uploads that were cut off.
     static std::shared_ptr<VKDataSource> sharedDataSource();
-    // The store when it has been made and not torn down, else null: how the records reach it,
-    // so that a late call from a record never makes a store again.
-    static std::shared_ptr<VKDataSource> existingDataSource();
 
-    ~VKDataSource();
+    ~VKDataSource() override;
     VKDataSource(const VKDataSource&) = delete;
     VKDataSource& operator=(const VKDataSource&) = delete;
 
@@ -77,7 +76,7 @@ public:
     IDList getUnsavedMedias();
     // The highest id in the database, -1 when it has none.
     MediaID getLastPhotoID();
-    bool isVideo(MediaID mediaId);
+    bool isVideo(MediaID mediaId) override;
     bool isDataValid();
 
     // Tags and locations, as the database answers them.
@@ -92,12 +91,12 @@ public:
     bool addLocationForMedia(double latitude, double longitude, MediaID mediaId);
 
     // Row updates, as the database answers them.
-    bool updateSaveStateForMediaWithState(MediaID mediaId, std::int16_t state);
-    bool upDateStateForMediaWithState(MediaID mediaId, const platform::Data& states);
-    bool updateInfoForMedia(int code, const VKMediaBase& media);
-    bool setSizeForPhotoWithIDAndSize(MediaID mediaId, platform::Size size);
-    bool setDurationForVideo(double duration, MediaID mediaId);
-    bool setOrientationForVideo(double orientation, MediaID mediaId);
+    bool updateSaveStateForMediaWithState(MediaID mediaId, std::int16_t state) override;
+    bool upDateStateForMediaWithState(MediaID mediaId, const platform::Data& states) override;
+    bool updateInfoForMedia(int code, const VKMediaBase& media) override;
+    bool setSizeForPhotoWithIDAndSize(MediaID mediaId, platform::Size size) override;
+    bool setDurationForVideo(double duration, MediaID mediaId) override;
+    bool setOrientationForVideo(double orientation, MediaID mediaId) override;
 
     // Creation: a new id, first in the list, the record in the map and its row. A photo made
     // here has no files yet; its creator saves them through the record.
@@ -114,8 +113,8 @@ public:
     // The background save, on the save queue: writes "original.jpg", "medium.jpg" and
     // "thumbnail.raw" for a new id, then hands the record to addPhotoInMainThread.
     void createPhotoInBGWithInfo(const BGPhotoInfo& info);
-    // On the main thread: lists the record, inserts its row, marks it saved with its thumbnail,
-    // stores location and tags, and posts BGSaveCompletedNotification.
+    // On the main thread: inserts its row, marks it saved with its thumbnail, stores location and
+    // tags, lists the record, and posts BGSaveCompletedNotification.
     void addPhotoInMainThread(const BGPhotoInfo& info);
 
     // Deletion and locking. The row goes before the folder, so an interruption can leave only
@@ -137,6 +136,9 @@ private:
     std::shared_ptr<VKDatabaseInterface> database() const;
     void adoptMediaFolders();
     MediaID newMediaID();
+    // Makes the store the record's row writer; false while the store is being built, when it
+    // has no reference to hand out yet.
+    bool adoptRecord(VKMediaBase& record);
     void insertRecord(const std::shared_ptr<VKMediaBase>& record);
     std::vector<std::shared_ptr<VKMediaBase>> recordsFor(const IDList& ids);
     // Drops the media from the list and the map and removes their folders.

@@ -1,8 +1,8 @@
 #include "Classes/Model/VKMediaBase.h"
 
 #include "Classes/Model/ImageResize.h"
-#include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKDeviceHelpers.h"
+#include "Classes/Model/VKMediaRowWriter.h"
 #include "Classes/Model/VKPhotoOperations.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/FileManager.h"
@@ -62,10 +62,42 @@ void VKMediaBase::forgetBaseFolders()
     videosFolder.clear();
 }
 
+void VKMediaBase::setRowWriter(std::weak_ptr<VKMediaRowWriter> writer)
+{
+    std::lock_guard lock(mutex_);
+    mRowWriter_ = std::move(writer);
+}
+
+std::shared_ptr<VKMediaRowWriter> VKMediaBase::rowWriter() const
+{
+    std::lock_guard lock(mutex_);
+    return mRowWriter_.lock();
+}
+
+void VKMediaBase::writeRow(const std::function<void(VKMediaRowWriter&)>& write)
+{
+    for (;;) {
+        std::shared_ptr<VKMediaRowWriter> writer;
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(mutex_);
+            writer = mRowWriter_.lock();
+            generation = mRowGeneration_;
+        }
+        if (!writer)
+            return;
+        write(*writer);
+        std::lock_guard lock(mutex_);
+        if (generation == mRowGeneration_)
+            return;
+    }
+}
+
 void VKMediaBase::setID(std::int64_t mediaId)
 {
     std::lock_guard lock(mutex_);
     mPrimaryId_ = mediaId;
+    rowFieldChanged();
 }
 
 std::int64_t VKMediaBase::mPrimaryId() const
@@ -78,6 +110,7 @@ void VKMediaBase::setLocked(bool locked)
 {
     std::lock_guard lock(mutex_);
     mLocked_ = locked;
+    rowFieldChanged();
 }
 
 bool VKMediaBase::mLocked() const
@@ -89,16 +122,14 @@ bool VKMediaBase::mLocked() const
 void VKMediaBase::setLockedState(bool locked)
 {
     constexpr int lockFlagCode = 2;
-    std::lock_guard lock(mutex_);
-    mLocked_ = locked;
-    if (auto store = VKDataSource::existingDataSource())
-        store->updateInfoForMedia(lockFlagCode, *this);
+    setLocked(locked);
+    writeRow([this](VKMediaRowWriter& writer) { writer.updateInfoForMedia(lockFlagCode, *this); });
 }
 
 bool VKMediaBase::isVideo() const
 {
-    auto store = VKDataSource::existingDataSource();
-    return store && store->isVideo(mPrimaryId());
+    auto writer = rowWriter();
+    return writer && writer->isVideo(mPrimaryId());
 }
 
 void VKMediaBase::setStates(const platform::Data* blob)
@@ -114,6 +145,7 @@ void VKMediaBase::setStates(const platform::Data* blob)
                           : static_cast<std::uint16_t>((bits & 0x00FF) | (*blob)[i] << 8);
         slot = static_cast<std::int16_t>(bits);
     }
+    rowFieldChanged();
 }
 
 platform::Data VKMediaBase::statesBlob() const
@@ -132,6 +164,7 @@ void VKMediaBase::setSavedState(std::int16_t state)
 {
     std::lock_guard lock(mutex_);
     mImageState_[VKMediaStateSlotSaved] = state;
+    rowFieldChanged();
 }
 
 std::int16_t VKMediaBase::getMediaState(int slot) const
@@ -144,34 +177,54 @@ void VKMediaBase::upDateStateTypeWithState(int slot, std::int16_t value)
 {
     if (!isSlot(slot))
         return;
-    std::lock_guard lock(mutex_);
-    mImageState_[static_cast<std::size_t>(slot)] = value;
-    if (slot == VKMediaStateSlotSaved) {
-        if (auto store = VKDataSource::existingDataSource())
-            store->updateSaveStateForMediaWithState(mPrimaryId_, value);
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        storeState(slot, value);
     }
-    platform::performOnMainThread([self = shared_from_this(), states = statesBlob(), slot, value] {
-        self->updateDataBaseInMainThreadWithData(states, slot, value);
-    });
-}
-
-// The value travels with the blob, so two quick changes of slot 2 announce the thumbnail once.
-void VKMediaBase::updateDataBaseInMainThreadWithData(const platform::Data& states, int slot, std::int16_t value)
-{
-    if (auto store = VKDataSource::existingDataSource())
-        store->upDateStateForMediaWithState(mPrimaryId(), states);
-    if (slot == VKMediaStateSlotThumbnail && value == VKMediaStateDone)
-        platform::NotificationCenter::defaultCenter().post(ThumbnailCreatedNotif, this);
+    reportState(slot, value);
 }
 
 bool VKMediaBase::upDateStateTypeFromState(int slot, std::int16_t expected, std::int16_t value)
 {
-    std::lock_guard lock(mutex_);
-    if (getMediaState(slot) != expected)
+    if (!isSlot(slot))
         return false;
-    upDateStateTypeWithState(slot, value);
+    {
+        std::lock_guard lock(mutex_);
+        if (mImageState_[static_cast<std::size_t>(slot)] != expected)
+            return false;
+        storeState(slot, value);
+    }
+    reportState(slot, value);
     return true;
+}
+
+void VKMediaBase::storeState(int slot, std::int16_t value)
+{
+    stateSlotWillChange(slot, value);
+    mImageState_[static_cast<std::size_t>(slot)] = value;
+    rowFieldChanged();
+}
+
+void VKMediaBase::reportState(int slot, std::int16_t value)
+{
+    if (slot == VKMediaStateSlotSaved) {
+        writeRow([this](VKMediaRowWriter& writer) {
+            writer.updateSaveStateForMediaWithState(mPrimaryId(), getMediaState(VKMediaStateSlotSaved));
+        });
+        return;
+    }
+    platform::performOnMainThread(
+        [self = shared_from_this(), slot, value] { self->updateDataBaseInMainThreadWithData(slot, value); });
+}
+
+// The blob is read when it is written, so that changes handed over from several threads leave the
+// row with the latest slots whatever order they arrive in. The value travels with the call, so two
+// quick changes of slot 2 announce the thumbnail once.
+void VKMediaBase::updateDataBaseInMainThreadWithData(int slot, std::int16_t value)
+{
+    writeRow([this](VKMediaRowWriter& writer) { writer.upDateStateForMediaWithState(mPrimaryId(), statesBlob()); });
+    if (slot == VKMediaStateSlotThumbnail && value == VKMediaStateDone)
+        platform::NotificationCenter::defaultCenter().post(ThumbnailCreatedNotif, this);
 }
 
 bool VKMediaBase::isSynched() const
@@ -193,6 +246,7 @@ void VKMediaBase::setSize(Size size)
 {
     std::lock_guard lock(mutex_);
     mSize_ = size;
+    rowFieldChanged();
 }
 
 Size VKMediaBase::mSize() const
@@ -203,32 +257,35 @@ Size VKMediaBase::mSize() const
 
 Size VKMediaBase::getSize()
 {
-    std::lock_guard lock(mutex_);
-    if (hasZeroSide(mSize_)) {
-        mSize_ = measureSize();
-        writeSizeToDatabase();
+    if (auto known = mSize(); !hasZeroSide(known))
+        return known;
+    auto measured = measureSize();
+    {
+        std::lock_guard lock(mutex_);
+        // A size set by a save meanwhile is newer than what the files told.
+        if (hasZeroSide(mSize_)) {
+            mSize_ = measured;
+            rowFieldChanged();
+        }
     }
-    return mSize_;
+    writeSizeToDatabase();
+    return mSize();
 }
 
 void VKMediaBase::setImageSize(Size size)
 {
-    std::lock_guard lock(mutex_);
-    mSize_ = size;
-    if (auto store = VKDataSource::existingDataSource())
-        store->setSizeForPhotoWithIDAndSize(mPrimaryId_, size);
+    setSize(size);
+    writeRow([this](VKMediaRowWriter& writer) { writer.setSizeForPhotoWithIDAndSize(mPrimaryId(), mSize()); });
 }
 
 void VKMediaBase::writeSizeToDatabase()
 {
-    std::lock_guard lock(mutex_);
-    if (hasZeroSide(mSize_)) {
+    if (hasZeroSide(mSize())) {
         platform::log(
             "This error message is intended. It is assumed that the height or width of an image is cannot be zero");
         return;
     }
-    if (auto store = VKDataSource::existingDataSource())
-        store->setSizeForPhotoWithIDAndSize(mPrimaryId_, mSize_);
+    writeRow([this](VKMediaRowWriter& writer) { writer.setSizeForPhotoWithIDAndSize(mPrimaryId(), mSize()); });
 }
 
 Size VKMediaBase::generateSizeBounds(Size imageSize, Size bounds)
@@ -265,7 +322,7 @@ std::filesystem::path VKMediaBase::getAbsouluteMediaPath()
 
 void VKMediaBase::createDirectoryForMedia()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(filesMutex_);
     if (mDirectoryCreated_)
         return;
     auto folder = folderPath();
@@ -276,7 +333,7 @@ void VKMediaBase::createDirectoryForMedia()
 
 void VKMediaBase::removeDirectoryForMedia()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(filesMutex_);
     auto folder = folderPath();
     if (!mDirectoryCreated_ || !FileManager::fileExists(folder))
         return;
@@ -286,7 +343,7 @@ void VKMediaBase::removeDirectoryForMedia()
 
 bool VKMediaBase::saveDataAtPath(std::span<const std::uint8_t> data, const std::filesystem::path& path)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(filesMutex_);
     if (data.empty()) {
         platform::log("nil data, this should have never excecuted");
         return false;
@@ -297,7 +354,6 @@ bool VKMediaBase::saveDataAtPath(std::span<const std::uint8_t> data, const std::
 
 bool VKMediaBase::saveThumbImageAtPath(const Image& image, const std::filesystem::path& path)
 {
-    std::lock_guard lock(mutex_);
     auto thumbnail = resizedImageDataInterpolationQuality(
         image, { VKRawThumbnailSide, VKRawThumbnailSide }, platform::InterpolationQuality::High);
     return saveDataAtPath(thumbnail, path);
@@ -305,14 +361,13 @@ bool VKMediaBase::saveThumbImageAtPath(const Image& image, const std::filesystem
 
 bool VKMediaBase::saveMediumImageAtPath(const Image& image, const std::filesystem::path& path)
 {
-    std::lock_guard lock(mutex_);
     Size size = image.size();
     double scale = screenScale();
     Size bounds = size.width > size.height ? Size { 427, 320 } : Size { 320, 427 };
     bounds = { bounds.width * scale, bounds.height * scale };
     auto quality = scale > 1.0 ? platform::InterpolationQuality::High : platform::InterpolationQuality::Low;
-    auto medium = mSize_ == size ? std::optional(image)
-                                 : resizedImageWithAspectRatioBoundsInterpolationQuality(image, bounds, quality);
+    auto medium = mSize() == size ? std::optional(image)
+                                  : resizedImageWithAspectRatioBoundsInterpolationQuality(image, bounds, quality);
     if (!medium || !saveDataAtPath(medium->jpegData(1.0), path))
         return false;
     setImageSize(medium->size());
@@ -321,8 +376,7 @@ bool VKMediaBase::saveMediumImageAtPath(const Image& image, const std::filesyste
 
 bool VKMediaBase::saveThumbImage(const Image& image)
 {
-    std::lock_guard lock(mutex_);
-    auto previous = mImageState_[VKMediaStateSlotThumbnail];
+    auto previous = getMediaState(VKMediaStateSlotThumbnail);
     upDateStateTypeWithState(VKMediaStateSlotThumbnail, VKMediaStateInProgress);
     createDirectoryForMedia();
     bool saved = saveThumbImageAtPath(image, getAbsouluteThumbnailPath());
@@ -333,7 +387,6 @@ bool VKMediaBase::saveThumbImage(const Image& image)
 
 bool VKMediaBase::saveMediumImage(const Image& image)
 {
-    std::lock_guard lock(mutex_);
     createDirectoryForMedia();
     return saveMediumImageAtPath(image, getMediumImagePath());
 }
@@ -350,8 +403,9 @@ std::optional<Image> VKMediaBase::generateImageOfAtLeastSize(Size) const
 
 void VKMediaBase::generateThumbnail()
 {
-    std::lock_guard lock(mutex_);
-    if (mImageState_[VKMediaStateSlotThumbnail] == VKMediaStateNone)
+    // The queued operation moves the slot from 0 itself, so a second request made meanwhile does
+    // nothing.
+    if (getMediaState(VKMediaStateSlotThumbnail) == VKMediaStateNone)
         VKPhotoOperations::sharedPhotoOperations()->createThumbNailForPhoto(shared_from_this());
 }
 

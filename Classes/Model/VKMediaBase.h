@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
+
+class VKMediaRowWriter;
 
 // State slots of a medium: 0 exported to the photo album, 2 thumbnail written, 4 saved;
 // 1 and 3 carry no meaning. Slots 0 to 3 are stored as the row's 8-byte `States` blob, slot 4
@@ -34,10 +37,13 @@ enum VKMediaStateValue : std::int16_t {
 inline constexpr std::string_view ThumbnailCreatedNotif = "ThumbnailCreatedNotif";
 
 // One stored medium in memory: id, lock flag, size of its medium image, state slots and effect
-// set, with the operations that write and read the files of its folder. Every state change and
-// file write holds the record's own (re-entrant) lock; with it held the record may call the
-// media store, never the other way round. Database writes go through the store that exists;
-// once it is gone they are dropped.
+// set, with the operations that write and read the files of its folder.
+//
+// Any thread may use a record. Its fields are guarded by its own (re-entrant) lock and its files
+// by a second one; both are held only while the record reads or changes what they guard, never
+// while it calls out. Row updates go through the writer the store handed over (VKMediaRowWriter)
+// after the locks are released, so a caller that holds a lock of the store or the database may
+// touch a record freely. A record that outlives its store drops its row updates.
 class VKMediaBase : public VKMedia, public std::enable_shared_from_this<VKMediaBase> {
 public:
     static constexpr int stateSlotCount = 5;
@@ -54,6 +60,9 @@ public:
     static std::filesystem::path videoBaseFolder();
     // Registered with the singleton resets, so each test fixture starts without them.
     static void forgetBaseFolders();
+
+    // Where row updates go; the store sets it when it makes or first lists the record.
+    void setRowWriter(std::weak_ptr<VKMediaRowWriter> writer);
 
     // Identity and lock flag.
     void setID(std::int64_t mediaId) override;
@@ -132,8 +141,16 @@ protected:
     virtual std::filesystem::path baseFolder() const = 0;
     virtual std::string_view mediaFileName() const = 0;
     // The size when it is not known, from what the record holds or its files; (0, 0) when
-    // nothing tells.
+    // nothing tells. Called with no lock held.
     virtual platform::Size measureSize() = 0;
+    // Called with mutex_ held, just before a slot takes a new value.
+    virtual void stateSlotWillChange(int /*slot*/, std::int16_t /*value*/) { }
+    // Called with mutex_ held by every change of a field that a row holds.
+    void rowFieldChanged() { ++mRowGeneration_; }
+    // Hands `write` the writer with no lock held; `write` reads the fields it needs itself. When a
+    // field changed meanwhile (another thread's write may have landed before or after this one),
+    // the write is made again, so the row ends with the record's latest values.
+    void writeRow(const std::function<void(VKMediaRowWriter&)>& write);
 
     mutable std::recursive_mutex mutex_;
     std::int64_t mPrimaryId_ = 0;
@@ -147,6 +164,17 @@ protected:
     std::optional<std::filesystem::path> mMediaPath_;
 
 private:
-    void updateDataBaseInMainThreadWithData(const platform::Data& states, int slot, std::int16_t value);
+    std::shared_ptr<VKMediaRowWriter> rowWriter() const;
+    // With mutex_ held.
+    void storeState(int slot, std::int16_t value);
+    // With no lock held: slot 4 reaches the row at once, the others on the main thread.
+    void reportState(int slot, std::int16_t value);
+    void updateDataBaseInMainThreadWithData(int slot, std::int16_t value);
     static bool isSlot(int slot) { return slot >= 0 && slot < stateSlotCount; }
+
+    std::weak_ptr<VKMediaRowWriter> mRowWriter_;
+    std::uint64_t mRowGeneration_ = 0;
+    // Guards the folder and the files in it, and mDirectoryCreated_ once the record is shared;
+    // taken before mutex_ when both are needed.
+    mutable std::mutex filesMutex_;
 };

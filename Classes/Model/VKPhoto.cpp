@@ -54,8 +54,7 @@ bool VKPhoto::saveOrgImage(const Image& image)
 
 bool VKPhoto::saveOriginalImage(const Image& image)
 {
-    std::lock_guard lock(mutex_);
-    auto previous = mImageState_[VKMediaStateSlotSaved];
+    auto previous = getMediaState(VKMediaStateSlotSaved);
     upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateInProgress);
     bool saved = saveOrgImage(image);
     // After a failed write the previous file, if any, is still whole, and so is the held picture.
@@ -70,17 +69,15 @@ bool VKPhoto::saveOriginalImageInBG(const Image& image)
 
 bool VKPhoto::saveOriginalImageDataInBG(std::span<const std::uint8_t> jpeg)
 {
-    std::lock_guard lock(mutex_);
     createDirectoryForMedia();
     if (!saveDataAtPath(jpeg, getAbsouluteMediaPath()))
         return false;
-    mResIndex_ = 2;
+    setResolutionIndex(2);
     return true;
 }
 
 bool VKPhoto::saveThumbImageInBG(const Image& image)
 {
-    std::lock_guard lock(mutex_);
     createDirectoryForMedia();
     return saveThumbImageAtPath(image, getAbsouluteThumbnailPath());
 }
@@ -102,18 +99,17 @@ std::optional<Image> VKPhoto::generateImageOfAtLeastSize(Size minimumSize) const
     return readImage(path, minimumSize);
 }
 
-void VKPhoto::upDateStateTypeWithState(int slot, std::int16_t value)
+// In the same step as the slot, so that nobody sees the picture gone before the photo is saved.
+void VKPhoto::stateSlotWillChange(int slot, std::int16_t value)
 {
-    std::lock_guard lock(mutex_);
     if (slot == VKMediaStateSlotSaved && value == VKMediaStateDone)
         mOriginialImage_.reset();
-    VKMediaBase::upDateStateTypeWithState(slot, value);
 }
 
 Size VKPhoto::measureSize()
 {
-    if (mOriginialImage_)
-        return generateSizeBounds(mOriginialImage_->size(), screenBounds);
+    if (auto held = mOriginialImage())
+        return generateSizeBounds(held->size(), screenBounds);
     if (auto medium = readImageSize(getMediumImagePath()))
         return *medium;
     if (auto original = readImageSize(getAbsouluteMediaPath()))

@@ -34,7 +34,6 @@ public:
     // The held picture, else a fresh read of "original.jpg" (not kept).
     std::optional<platform::Image> generateImage() const override;
     std::optional<platform::Image> generateImageOfAtLeastSize(platform::Size minimumSize) const override;
-    void upDateStateTypeWithState(int slot, std::int16_t value) override;
 
     // VKMediaEffects
     void resetAllEffects() override;
@@ -52,6 +51,8 @@ protected:
     std::filesystem::path baseFolder() const override { return photoBaseFolder(); }
     std::string_view mediaFileName() const override { return "original.jpg"; }
     platform::Size measureSize() override;
+    // Reaching slot 4's "done" lets the held picture go.
+    void stateSlotWillChange(int slot, std::int16_t value) override;
 
 private:
     VKPhoto() = default;

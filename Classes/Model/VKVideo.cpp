@@ -1,6 +1,6 @@
 #include "Classes/Model/VKVideo.h"
 
-#include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKMediaRowWriter.h"
 
 VKVideo::VKVideo(double duration)
     : mDuration_(duration)
@@ -29,10 +29,12 @@ double VKVideo::getDuration() const
 
 void VKVideo::setDuration(double duration)
 {
-    std::lock_guard lock(mutex_);
-    mDuration_ = duration;
-    if (auto store = VKDataSource::existingDataSource())
-        store->setDurationForVideo(duration, mPrimaryId_);
+    {
+        std::lock_guard lock(mutex_);
+        mDuration_ = duration;
+        rowFieldChanged();
+    }
+    writeRow([this](VKMediaRowWriter& writer) { writer.setDurationForVideo(getDuration(), mPrimaryId()); });
 }
 
 int VKVideo::getOrientation() const
@@ -43,16 +45,15 @@ int VKVideo::getOrientation() const
 
 void VKVideo::setOrientation(int orientation)
 {
-    std::lock_guard lock(mutex_);
-    mVideoOrientation_ = orientation;
-    if (auto store = VKDataSource::existingDataSource())
-        store->setOrientationForVideo(orientation, mPrimaryId_);
+    setMVideoOrientation(orientation);
+    writeRow([this](VKMediaRowWriter& writer) { writer.setOrientationForVideo(getOrientation(), mPrimaryId()); });
 }
 
 void VKVideo::setMVideoOrientation(int orientation)
 {
     std::lock_guard lock(mutex_);
     mVideoOrientation_ = orientation;
+    rowFieldChanged();
 }
 
 void VKVideo::saveMedia()

@@ -231,3 +231,18 @@ TEST_F(VKMediaRecordTest, PathsFolderAndVideoFieldsFollowTheID)
         home_.documents() / "Photos" / std::to_string(still->getPrimaryID()) / "original.jpg");
     EXPECT_FALSE(still->isVideo());
 }
+
+TEST_F(VKMediaRecordTest, ARecordThatOutlivesItsStoreWritesNothing)
+{
+    auto record = savedRow(5, 1);
+    EXPECT_TRUE(record->isVideo());
+    relaunch();
+    auto next = store();
+    record->setLockedState(true);
+    record->upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateInProgress);
+    record->setImageSize({ 40, 30 });
+    EXPECT_EQ(sql("SELECT Locked, SaveState, Width FROM Photos WHERE ID=5;"), "0|2|0\n")
+        << "the next store's row is not this record's to change";
+    EXPECT_FALSE(record->isVideo()) << "nothing left to ask";
+    EXPECT_FALSE(next->getMediaforID(5)->getLockedState());
+}

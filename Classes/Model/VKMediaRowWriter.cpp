@@ -1,0 +1,3 @@
+#include "Classes/Model/VKMediaRowWriter.h"
+
+VKMediaRowWriter::~VKMediaRowWriter() = default;
