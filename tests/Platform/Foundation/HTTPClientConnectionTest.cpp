@@ -3,6 +3,7 @@
 #include "Platform/Foundation/HTTPBodySource.h"
 #include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
+#include "Platform/Foundation/HTTPProxySettings.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
 
@@ -261,4 +262,63 @@ TEST(HTTPClientConnectionTest, RefusesAHeadThatAValueCouldForge)
     EXPECT_FALSE(request.serializedHead());
     EXPECT_FALSE(HTTPRequestMessage("GET", "/a b").serializedHead());
     EXPECT_FALSE(HTTPRequestMessage("G ET", "/").serializedHead());
+}
+
+TEST_F(HTTPNginxTest, GoesThroughTheProxyTheEnvironmentNames)
+{
+    TinyProxy proxy;
+    auto address = "http://127.0.0.1:" + std::to_string(proxy.port()) + "/";
+    setenv("http_proxy", address.c_str(), 1);
+    setenv("https_proxy", address.c_str(), 1);
+    setenv("no_proxy", "example.invalid", 1);
+    auto settings = HTTPProxySettings::fromEnvironment();
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    unsetenv("no_proxy");
+    for (const auto& origin : { https(), http() }) {
+        SCOPED_TRACE(origin.scheme);
+        auto options = options_;
+        options.proxy = settings.proxyFor(origin);
+        ASSERT_TRUE(options.proxy);
+        auto first = fetch(pool_, origin, options, get("/chunked/page.txt"));
+        auto second = fetch(pool_, origin, options, get("/connection"));
+        EXPECT_EQ(first.body, page_);
+        EXPECT_TRUE(second.reused);
+        EXPECT_TRUE(second.body.ends_with(" 2"));
+        // The proxy serves one connection at a time; let this one go.
+        pool_.closeIdleConnections();
+    }
+    auto port = std::to_string(nginx_.httpPort());
+    auto securePort = std::to_string(nginx_.httpsPort());
+    EXPECT_EQ(proxy.requestLines(),
+        (std::vector<std::string> { "CONNECT localhost:" + securePort + " HTTP/1.1",
+            "GET http://localhost:" + port + "/chunked/page.txt HTTP/1.1" }));
+}
+
+TEST(HTTPProxySettingsTest, ChoosesTheProxyByScheme)
+{
+    struct Case {
+        const char* host;
+        const char* scheme;
+        std::optional<std::string> proxy;
+    };
+    HTTPProxySettings settings("proxy.test:3128", "http://user@secure.test:8443/", " .local.test, exact.test:81 ,::1");
+    const std::vector<Case> cases = {
+        { "a.example", "http", "proxy.test:3128" },
+        { "a.example", "https", "secure.test:8443" },
+        { "local.test", "http", std::nullopt },
+        { "deep.sub.Local.test", "https", std::nullopt },
+        { "notlocal.test", "http", "proxy.test:3128" },
+        { "exact.test", "http", std::nullopt },
+        { "::1", "https", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        auto proxy = settings.proxyFor({ c.scheme, c.host, 80 });
+        EXPECT_EQ(proxy ? std::optional(proxy->host + ":" + std::to_string(proxy->port)) : std::nullopt, c.proxy);
+    }
+    EXPECT_FALSE(HTTPProxySettings("", "", "").proxyFor({ "http", "a", 80 }));
+    EXPECT_FALSE(HTTPProxySettings("socks5://s:1", "", "").proxyFor({ "http", "a", 80 }));
+    EXPECT_FALSE(HTTPProxySettings("p:1", "p:1", "*").proxyFor({ "https", "a", 443 }));
+    EXPECT_EQ(HTTPProxySettings("p", "", "").proxyFor({ "http", "a", 80 })->port, 1080);
 }
