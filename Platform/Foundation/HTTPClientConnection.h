@@ -27,9 +27,10 @@ struct HTTPOrigin {
 };
 
 struct HTTPConnectionOptions {
-    // Name look-up, connect, proxy tunnel and TLS handshake together.
+    // Connect, proxy tunnel and TLS handshake together. The name look-up before them runs on the
+    // calling thread under the system resolver's own time-outs.
     double connectTimeout = 60;
-    // Each read or write that moves no byte for this long fails the connection.
+    // Each read, and each write of up to 16 KiB, that has not finished by then fails the connection.
     double ioTimeout = 120;
     // A PEM file of one more certificate authority to trust besides the system's (tests use it).
     // The peer is verified in every case.

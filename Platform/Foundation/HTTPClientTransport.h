@@ -1,13 +1,15 @@
 #pragma once
 
-#include <asio.hpp>
-#include <asio/ssl.hpp>
-
+// Standard headers first: Asio picks its allocation functions from what the standard library
+// declares, and every file must see the same choice.
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string_view>
 #include <system_error>
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
 
 namespace platform {
 

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/HTTPProxySettings.h"
 
+#include "Platform/Foundation/HTTPText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -7,24 +9,9 @@
 
 namespace platform {
 
+using namespace httptext;
+
 namespace {
-
-std::string lowercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string_view environment(const char* name, const char* alternative = nullptr)
 {

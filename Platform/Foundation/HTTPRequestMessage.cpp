@@ -1,36 +1,13 @@
 #include "Platform/Foundation/HTTPRequestMessage.h"
 
+#include "Platform/Foundation/HTTPText.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace platform {
 
-namespace {
-
-bool isToken(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return std::isalnum(byte) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-    });
-}
-
-bool isPrintable(std::string_view text, bool allowSpace)
-{
-    return std::all_of(text.begin(), text.end(), [allowSpace](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return (allowSpace && (byte == ' ' || byte == '\t')) || (byte > 0x20 && byte != 0x7F);
-    });
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}
+using namespace httptext;
 
 HTTPRequestMessage::HTTPRequestMessage(std::string method, std::string target)
     : method_(std::move(method))
@@ -55,12 +32,12 @@ std::optional<std::string> HTTPRequestMessage::headerField(std::string_view name
 
 std::optional<std::string> HTTPRequestMessage::serializedHead() const
 {
-    if (!isToken(method_) || target_.empty() || !isPrintable(target_, false)
-        || (version_ != "HTTP/1.1" && version_ != "HTTP/1.0"))
+    if (!isToken(method_) || target_.empty() || !isFieldValue(target_)
+        || target_.find_first_of(" \t") != std::string::npos || (version_ != "HTTP/1.1" && version_ != "HTTP/1.0"))
         return std::nullopt;
     std::string head = method_ + " " + target_ + " " + version_ + "\r\n";
     for (const auto& [name, value] : headers_) {
-        if (!isToken(name) || !isPrintable(value, true))
+        if (!isToken(name) || !isFieldValue(value))
             return std::nullopt;
         head += name + ": " + value + "\r\n";
     }

@@ -52,7 +52,8 @@ public:
     const std::string& statusLine() const { return statusLine_; }
     const std::string& version() const { return version_; }
     const std::vector<std::pair<std::string, std::string>>& headerFields() const { return headers_; }
-    // Header names compare without regard to case; repeated fields are joined with ", ".
+    // Header names compare without regard to case; repeated fields are joined with ", " (Set-Cookie
+    // values may hold commas themselves: read those from headerFields()).
     std::optional<std::string> headerField(std::string_view name) const;
     std::optional<std::uint64_t> contentLength() const { return contentLength_; }
     // The response leaves the connection ready for another request.
