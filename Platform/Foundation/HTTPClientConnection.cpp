@@ -1,0 +1,117 @@
+#include "Platform/Foundation/HTTPClientConnection.h"
+
+#include "Platform/Foundation/HTTPBodySource.h"
+#include "Platform/Foundation/HTTPClientTransport.h"
+#include "Platform/Foundation/HTTPRequestMessage.h"
+
+#include <array>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t bufferSize = 16384;
+
+}
+
+std::unique_ptr<HTTPClientConnection> HTTPClientConnection::open(
+    const HTTPOrigin& origin, const HTTPConnectionOptions& options, std::error_code& error)
+{
+    if (origin.scheme != "http" && origin.scheme != "https") {
+        error = std::make_error_code(std::errc::protocol_not_supported);
+        return nullptr;
+    }
+    auto transport = HTTPClientTransport::connect(origin, options, error);
+    if (!transport)
+        return nullptr;
+    return std::unique_ptr<HTTPClientConnection>(new HTTPClientConnection(origin, options, std::move(transport)));
+}
+
+HTTPClientConnection::HTTPClientConnection(
+    HTTPOrigin origin, HTTPConnectionOptions options, std::unique_ptr<HTTPClientTransport> transport)
+    : origin_(std::move(origin))
+    , options_(std::move(options))
+    , transport_(std::move(transport))
+{
+}
+
+HTTPClientConnection::~HTTPClientConnection() = default;
+
+std::error_code HTTPClientConnection::sendRequest(const HTTPRequestMessage& request)
+{
+    reusable_ = false;
+    bodyBytesWritten_ = 0;
+    ++requestCount_;
+    HTTPRequestMessage sent = request;
+    // A proxy forwarding plain HTTP needs the whole address in the request line.
+    if (options_.proxy && origin_.scheme == "http" && sent.target().starts_with("/"))
+        sent.setTarget("http://" + origin_.host + ":" + std::to_string(origin_.port) + sent.target());
+    auto head = sent.serializedHead();
+    if (!head)
+        return std::make_error_code(std::errc::invalid_argument);
+    if (auto error = transport_->write(*head, options_.ioTimeout))
+        return error;
+    return writeBody(request);
+}
+
+HTTPResponseParser::Result HTTPClientConnection::readResponse(HTTPResponseParser& parser, std::error_code& error)
+{
+    error = {};
+    for (;;) {
+        std::size_t consumed = 0;
+        auto result = parser.appendBytes(std::string_view(buffer_.data() + start_, end_ - start_), consumed);
+        start_ += consumed;
+        if (result == HTTPResponseParser::Result::Complete)
+            reusable_ = parser.keepsConnection() && start_ == end_;
+        if (result == HTTPResponseParser::Result::Bad || result == HTTPResponseParser::Result::TooLarge)
+            error = std::make_error_code(std::errc::bad_message);
+        if (result != HTTPResponseParser::Result::NeedMore)
+            return result;
+        start_ = end_ = 0;
+        end_ = transport_->readSome(buffer_.data(), buffer_.size(), options_.ioTimeout, error);
+        if (error == asio::error::eof) {
+            error = {};
+            result = parser.closeInput();
+            if (result != HTTPResponseParser::Result::Complete)
+                error = std::make_error_code(std::errc::connection_aborted);
+            return result;
+        }
+        if (error)
+            return HTTPResponseParser::Result::Bad;
+    }
+}
+
+std::error_code HTTPClientConnection::writeBody(const HTTPRequestMessage& request)
+{
+    const auto& source = request.bodySource();
+    if (!source) {
+        const std::string& body = request.body();
+        for (std::size_t offset = 0; offset < body.size(); offset += bufferSize) {
+            if (auto error = writeCounted(std::string_view(body).substr(offset, bufferSize)))
+                return error;
+        }
+        return {};
+    }
+    std::array<char, bufferSize> piece {};
+    for (;;) {
+        auto count = source->read(piece.data(), piece.size());
+        if (!count)
+            return std::make_error_code(std::errc::io_error);
+        if (*count == 0)
+            return {};
+        if (auto error = writeCounted(std::string_view(piece.data(), *count)))
+            return error;
+    }
+}
+
+std::error_code HTTPClientConnection::writeCounted(std::string_view bytes)
+{
+    if (auto error = transport_->write(bytes, options_.ioTimeout))
+        return error;
+    bodyBytesWritten_ += bytes.size();
+    if (options_.bodyBytesWritten)
+        options_.bodyBytesWritten(bodyBytesWritten_);
+    return {};
+}
+
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/Foundation/HTTPResponseParser.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+class HTTPClientTransport;
+class HTTPRequestMessage;
+
+// Where a connection goes: what the pool keys its connections by.
+struct HTTPOrigin {
+    std::string scheme; // "http" or "https"
+    std::string host;
+    std::uint16_t port = 0;
+
+    bool operator==(const HTTPOrigin&) const = default;
+};
+
+struct HTTPConnectionOptions {
+    // Connect, proxy tunnel and TLS handshake together. The name look-up before them runs on the
+    // calling thread under the system resolver's own time-outs.
+    double connectTimeout = 60;
+    // Each read, and each write of up to 16 KiB, that has not finished by then fails the connection.
+    double ioTimeout = 120;
+    // A PEM file of one more certificate authority to trust besides the system's (tests use it).
+    // The peer is verified in every case.
+    std::string extraTrustedCAFile;
+    // A proxy to go through: plain requests in absolute form, https through a CONNECT tunnel.
+    std::optional<HTTPOrigin> proxy;
+    // Told the total of body bytes written after every write.
+    std::function<void(std::uint64_t)> bodyBytesWritten;
+};
+
+// One HTTP/1.1 connection, plain or TLS 1.2+, used by one request at a time on the request's own
+// thread: each call blocks until it is done or its time-out passes. Certificates are checked
+// against the system store (and the extra authority) and the origin's host name; this cannot be
+// turned off.
+class HTTPClientConnection {
+public:
+    // Looks the host up on the calling thread, connects, tunnels through the proxy and shakes hands.
+    static std::unique_ptr<HTTPClientConnection> open(
+        const HTTPOrigin& origin, const HTTPConnectionOptions& options, std::error_code& error);
+    ~HTTPClientConnection();
+    HTTPClientConnection(const HTTPClientConnection&) = delete;
+    HTTPClientConnection& operator=(const HTTPClientConnection&) = delete;
+
+    const HTTPOrigin& origin() const { return origin_; }
+
+    // The head, then the body from memory or from its source, counting the body bytes written.
+    [[nodiscard]] std::error_code sendRequest(const HTTPRequestMessage& request);
+    std::uint64_t bodyBytesWritten() const { return bodyBytesWritten_; }
+
+    // Reads until the parser has an event other than NeedMore; a body piece stays valid until the
+    // next call. Bad or TooLarge come with an error, as do failures of the connection itself.
+    HTTPResponseParser::Result readResponse(HTTPResponseParser& parser, std::error_code& error);
+
+    // The last response ended cleanly and the peer keeps the connection open for another request.
+    bool isReusable() const { return reusable_; }
+    // Requests sent on this connection so far.
+    int requestCount() const { return requestCount_; }
+
+private:
+    HTTPClientConnection(
+        HTTPOrigin origin, HTTPConnectionOptions options, std::unique_ptr<HTTPClientTransport> transport);
+    std::error_code writeBody(const HTTPRequestMessage& request);
+    std::error_code writeCounted(std::string_view bytes);
+
+    HTTPOrigin origin_;
+    HTTPConnectionOptions options_;
+    std::unique_ptr<HTTPClientTransport> transport_;
+    std::atomic<std::uint64_t> bodyBytesWritten_ = 0;
+    std::array<char, 16384> buffer_ {};
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    bool reusable_ = false;
+    int requestCount_ = 0;
+};
+
+}

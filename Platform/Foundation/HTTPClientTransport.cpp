@@ -1,0 +1,175 @@
+#include "Platform/Foundation/HTTPClientTransport.h"
+
+#include "Platform/Foundation/HTTPClientConnection.h"
+#include "Platform/Foundation/HTTPResponseParser.h"
+
+#include <openssl/ssl.h>
+
+#include <array>
+
+namespace platform {
+
+namespace {
+
+std::chrono::steady_clock::duration seconds(double value)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+}
+
+std::chrono::steady_clock::duration remaining(std::chrono::steady_clock::time_point deadline)
+{
+    return std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+}
+
+bool isAddress(const std::string& host)
+{
+    std::error_code error;
+    (void)asio::ip::make_address(host, error);
+    return !error;
+}
+
+}
+
+HTTPClientTransport::HTTPClientTransport() = default;
+
+std::unique_ptr<HTTPClientTransport> HTTPClientTransport::connect(
+    const HTTPOrigin& origin, const HTTPConnectionOptions& options, std::error_code& error)
+{
+    auto deadline = Clock::now() + seconds(options.connectTimeout);
+    std::unique_ptr<HTTPClientTransport> transport(new HTTPClientTransport());
+    error = transport->connectSocket(options.proxy ? *options.proxy : origin, deadline);
+    if (!error && options.proxy && origin.scheme == "https")
+        error = transport->openTunnel(origin, deadline);
+    if (!error && origin.scheme == "https")
+        error = transport->startTLS(origin, options, deadline);
+    if (error)
+        return nullptr;
+    return transport;
+}
+
+std::error_code HTTPClientTransport::write(std::string_view bytes, double timeout)
+{
+    if (!secure_)
+        return writePlain(bytes, seconds(timeout));
+    std::error_code result;
+    asio::async_write(
+        stream_, asio::buffer(bytes.data(), bytes.size()), [&](std::error_code error, std::size_t) { result = error; });
+    if (auto timedOut = runFor(seconds(timeout)))
+        return timedOut;
+    return result;
+}
+
+std::size_t HTTPClientTransport::readSome(char* buffer, std::size_t capacity, double timeout, std::error_code& error)
+{
+    std::size_t count = 0;
+    auto done = [&](std::error_code result, std::size_t bytes) {
+        error = result;
+        count = bytes;
+    };
+    if (secure_)
+        stream_.async_read_some(asio::buffer(buffer, capacity), done);
+    else
+        stream_.next_layer().async_read_some(asio::buffer(buffer, capacity), done);
+    if (auto timedOut = runFor(seconds(timeout)))
+        error = timedOut;
+    // A peer that closes without TLS's closing message has still closed.
+    if (error == asio::ssl::error::stream_truncated)
+        error = asio::error::eof;
+    return count;
+}
+
+std::error_code HTTPClientTransport::connectSocket(const HTTPOrigin& to, Clock::time_point deadline)
+{
+    // Looked up here, on the request's own thread, so that a slow name server holds up only the
+    // request that asked.
+    asio::ip::tcp::resolver resolver(io_);
+    std::error_code error;
+    auto endpoints = resolver.resolve(
+        to.host, std::to_string(to.port), asio::ip::resolver_base::numeric_service, error);
+    if (error)
+        return error;
+    std::error_code result;
+    asio::async_connect(stream_.next_layer(), endpoints,
+        [&](std::error_code connectError, const asio::ip::tcp::endpoint&) { result = connectError; });
+    if (auto timedOut = runFor(remaining(deadline)))
+        return timedOut;
+    return result;
+}
+
+std::error_code HTTPClientTransport::openTunnel(const HTTPOrigin& origin, Clock::time_point deadline)
+{
+    std::string authority = origin.host + ":" + std::to_string(origin.port);
+    if (isAddress(origin.host) && origin.host.find(':') != std::string::npos)
+        authority = "[" + origin.host + "]:" + std::to_string(origin.port);
+    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    if (auto error = writePlain(request, remaining(deadline)))
+        return error;
+    // Read one byte at a time: whatever follows the proxy's answer belongs to the TLS handshake.
+    HTTPResponseParser parser(HTTPResponseParser::RequestKind::Connect);
+    for (;;) {
+        char byte = 0;
+        std::error_code error;
+        std::size_t count = readSome(&byte, 1, std::chrono::duration<double>(remaining(deadline)).count(), error);
+        if (error)
+            return error;
+        std::size_t consumed = 0;
+        auto result = parser.appendBytes(std::string_view(&byte, count), consumed);
+        if (result == HTTPResponseParser::Result::HeadComplete)
+            result = parser.appendBytes({}, consumed);
+        if (result == HTTPResponseParser::Result::NeedMore)
+            continue;
+        if (result == HTTPResponseParser::Result::Complete && parser.statusCode() / 100 == 2)
+            return {};
+        return std::make_error_code(std::errc::connection_refused);
+    }
+}
+
+std::error_code HTTPClientTransport::startTLS(
+    const HTTPOrigin& origin, const HTTPConnectionOptions& options, Clock::time_point deadline)
+{
+    std::error_code error;
+    SSL_CTX_set_min_proto_version(tls_.native_handle(), TLS1_2_VERSION);
+    tls_.set_default_verify_paths(error);
+    if (!error && !options.extraTrustedCAFile.empty())
+        tls_.load_verify_file(options.extraTrustedCAFile, error);
+    if (!error)
+        stream_.set_verify_mode(asio::ssl::verify_peer, error);
+    if (!error)
+        stream_.set_verify_callback(asio::ssl::host_name_verification(origin.host), error);
+    if (error)
+        return error;
+    // Server name indication carries host names only, never addresses.
+    if (!isAddress(origin.host) && SSL_set_tlsext_host_name(stream_.native_handle(), origin.host.c_str()) != 1)
+        return std::make_error_code(std::errc::invalid_argument);
+    std::error_code result;
+    stream_.async_handshake(
+        asio::ssl::stream_base::client, [&](std::error_code handshakeError) { result = handshakeError; });
+    if (auto timedOut = runFor(remaining(deadline)))
+        return timedOut;
+    secure_ = !result;
+    return result;
+}
+
+std::error_code HTTPClientTransport::runFor(Clock::duration timeout)
+{
+    io_.restart();
+    io_.run_for(timeout);
+    if (io_.stopped())
+        return {};
+    std::error_code ignored; // closing is how the pending operation is cancelled; its failure changes nothing
+    stream_.lowest_layer().close(ignored);
+    io_.run();
+    return asio::error::timed_out;
+}
+
+std::error_code HTTPClientTransport::writePlain(std::string_view bytes, Clock::duration timeout)
+{
+    std::error_code result;
+    asio::async_write(stream_.next_layer(), asio::buffer(bytes.data(), bytes.size()),
+        [&](std::error_code error, std::size_t) { result = error; });
+    if (auto timedOut = runFor(timeout))
+        return timedOut;
+    return result;
+}
+
+}
