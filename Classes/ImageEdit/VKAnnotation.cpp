@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,17 @@ const KnobCorner* cornerOf(int knob)
             return &corner;
     }
     return nullptr;
+}
+
+// One axis of a resize, in the shape's own frame: the new length and centre. Below the minimum,
+// the shape keeps its minimum length against the opposite edge.
+std::pair<double, double> resizedAxis(
+    double length, double grow, double delta, double center, double opposite, double minimum)
+{
+    const double resized = length + grow * delta;
+    if (resized > minimum)
+        return { resized, center + delta / 2 };
+    return { minimum, opposite + grow * minimum / 2 };
 }
 
 platform::Size difference(platform::Point a, platform::Point b)
@@ -221,28 +233,11 @@ void VKAnnotation::resizeWithKnobToPoint(int knob, platform::Point point)
     // smallest shape lies.
     const double growX = (knob == kKnobLowerLeft || knob == kKnobUpperLeft) ? -1.0 : 1.0;
     const double growY = (knob == kKnobUpperLeft || knob == kKnobUpperRight) ? -1.0 : 1.0;
-    const double width = mSize_.width + growX * d.width;
-    const double height = mSize_.height + growY * d.height;
     const platform::Point opposite = unrotate.apply(knobPoint(partCodeOppositeKnob(knob)));
-
-    platform::Size size;
-    platform::Point unrotatedCenter;
-    if (width > mMinSize_.width) {
-        size.width = width;
-        unrotatedCenter.x = center.x + d.width / 2;
-    } else {
-        size.width = mMinSize_.width;
-        unrotatedCenter.x = opposite.x + growX * mMinSize_.width / 2;
-    }
-    if (height > mMinSize_.height) {
-        size.height = height;
-        unrotatedCenter.y = center.y + d.height / 2;
-    } else {
-        size.height = mMinSize_.height;
-        unrotatedCenter.y = opposite.y + growY * mMinSize_.height / 2;
-    }
-    setSize(size);
-    setLocation(rotateTransformPoint(mRotationAngle_, center).apply(unrotatedCenter));
+    const auto [width, centerX] = resizedAxis(mSize_.width, growX, d.width, center.x, opposite.x, mMinSize_.width);
+    const auto [height, centerY] = resizedAxis(mSize_.height, growY, d.height, center.y, opposite.y, mMinSize_.height);
+    setSize({ width, height });
+    setLocation(rotateTransformPoint(mRotationAngle_, center).apply(platform::Point { centerX, centerY }));
 }
 
 void VKAnnotation::drawRectInContext(const platform::Rect& /*rect*/, platform::BitmapContext& context)
