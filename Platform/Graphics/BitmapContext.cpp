@@ -334,6 +334,14 @@ void BitmapContext::fillPath(const Path& path)
     fillCurrentPath(state_.fill);
 }
 
+void BitmapContext::eoFillPath(const Path& path)
+{
+    addPath(path);
+    cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_EVEN_ODD);
+    fillCurrentPath(state_.fill);
+    cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);
+}
+
 void BitmapContext::strokePath(const Path& path)
 {
     addPath(path);

@@ -91,6 +91,8 @@ public:
     void fillEllipseInRect(const Rect& rect);
     void strokeEllipseInRect(const Rect& rect);
     void fillPath(const Path& path);
+    // Fills by the even-odd rule: a point inside an even number of the subpaths stays clear.
+    void eoFillPath(const Path& path);
     void strokePath(const Path& path);
 
     // The stored bitmap stretched over the rectangle, its top row at the rectangle's maxY: the
