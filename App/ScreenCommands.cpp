@@ -265,7 +265,7 @@ std::vector<SimulatorCommand> screenCommands()
         { "type", "FIELD TEXT", "tap a text field and type into it", type },
         { "return", "", "press the return key of the field being edited", pressReturn },
         { "slide", "SLIDER VALUE", "drag a slider's thumb to a value", slide },
-        { "pinch", "X Y FROM TO", "pinch with two fingers around a point, from one distance apart to another", pinch },
+        { "pinch", "X Y FROM TO", "two fingers around a point go from one distance apart to another", pinch },
         { "twofinger", "X1 Y1 X2 Y2 DX DY", "drag two fingers together by a distance", twoFinger },
         { "tree", "", "print the views on the screen", tree },
         { "screenshot", "FILE.png", "save what the screen shows", screenshot },
