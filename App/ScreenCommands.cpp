@@ -13,8 +13,10 @@
 
 #include <cxxabi.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -167,6 +169,67 @@ bool slide(Simulator& simulator, const Arguments& arguments)
     return true;
 }
 
+// Two fingers go down at their starts, move together to their ends in a few even steps, and lift
+// together, as a pinch or a two-finger drag does.
+void moveTwoFingers(platform::Window& window, std::array<platform::Point, 2> from, std::array<platform::Point, 2> to)
+{
+    constexpr int steps = 5;
+    const auto at = [&](int finger, int step) {
+        const double share = static_cast<double>(step) / steps;
+        const auto f = static_cast<std::size_t>(finger);
+        return platform::Point { from[f].x + (to[f].x - from[f].x) * share, from[f].y + (to[f].y - from[f].y) * share };
+    };
+    window.touchDown(0, from[0]);
+    window.touchDown(1, from[1]);
+    for (int step = 1; step <= steps; ++step)
+        window.touchMove({ { 0, at(0, step) }, { 1, at(1, step) } });
+    window.touchUp({ { 0, to[0] }, { 1, to[1] } });
+}
+
+std::optional<std::vector<double>> numbers(const Arguments& arguments, std::size_t count)
+{
+    if (arguments.size() != count)
+        return std::nullopt;
+    std::vector<double> values;
+    for (const auto& argument : arguments) {
+        auto value = Simulator::number(argument);
+        if (!value)
+            return std::nullopt;
+        values.push_back(*value);
+    }
+    return values;
+}
+
+bool pinch(Simulator& simulator, const Arguments& arguments)
+{
+    auto values = numbers(arguments, 4);
+    if (!values || (*values)[2] < 0 || (*values)[3] < 0)
+        return simulator.fail("usage: pinch X Y FROM TO");
+    auto window = Application::shared().keyWindow();
+    if (!window)
+        return simulator.fail("there is no window");
+    const double x = (*values)[0];
+    const double y = (*values)[1];
+    const double from = (*values)[2] / 2;
+    const double to = (*values)[3] / 2;
+    moveTwoFingers(*window, { { { x - from, y }, { x + from, y } } }, { { { x - to, y }, { x + to, y } } });
+    return true;
+}
+
+bool twoFinger(Simulator& simulator, const Arguments& arguments)
+{
+    auto values = numbers(arguments, 6);
+    if (!values)
+        return simulator.fail("usage: twofinger X1 Y1 X2 Y2 DX DY");
+    auto window = Application::shared().keyWindow();
+    if (!window)
+        return simulator.fail("there is no window");
+    const auto& v = *values;
+    moveTwoFingers(*window, { { { v[0], v[1] }, { v[2], v[3] } } },
+        { { { v[0] + v[4], v[1] + v[5] }, { v[2] + v[4], v[3] + v[5] } } });
+    return true;
+}
+
 bool tree(Simulator& simulator, const Arguments&)
 {
     auto window = Application::shared().keyWindow();
@@ -202,6 +265,8 @@ std::vector<SimulatorCommand> screenCommands()
         { "type", "FIELD TEXT", "tap a text field and type into it", type },
         { "return", "", "press the return key of the field being edited", pressReturn },
         { "slide", "SLIDER VALUE", "drag a slider's thumb to a value", slide },
+        { "pinch", "X Y FROM TO", "two fingers around a point go from one distance apart to another", pinch },
+        { "twofinger", "X1 Y1 X2 Y2 DX DY", "drag two fingers together by a distance", twoFinger },
         { "tree", "", "print the views on the screen", tree },
         { "screenshot", "FILE.png", "save what the screen shows", screenshot },
     };

@@ -36,9 +36,10 @@ void Touch::moveTo(Point locationInWindow, TouchPhase phase, double timestamp)
 
 Point Touch::convertFromWindow(Point location, const View* view) const
 {
-    if (!view || !window_)
+    auto window = window_.lock();
+    if (!view || !window)
         return location;
-    return view->convertPointFromView(location, window_.get());
+    return view->convertPointFromView(location, window.get());
 }
 
 }

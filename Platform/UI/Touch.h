@@ -25,14 +25,15 @@ public:
     int tapCount() const { return tapCount_; }
     double timestamp() const { return timestamp_; }
     std::shared_ptr<View> view() const { return view_; }
-    std::shared_ptr<Window> window() const { return window_; }
+    std::shared_ptr<Window> window() const { return window_.lock(); }
 
     void moveTo(Point locationInWindow, TouchPhase phase, double timestamp);
 
 private:
     Point convertFromWindow(Point location, const View* view) const;
 
-    std::shared_ptr<Window> window_;
+    // Weak: the window holds the touches of the fingers still down.
+    std::weak_ptr<Window> window_;
     std::shared_ptr<View> view_;
     Point location_;
     Point previousLocation_;

@@ -94,6 +94,13 @@ public:
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    // Whether fingers after the first on this view reach it too (the window drops them if not).
+    bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+    void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+    // Whether a finger on this view keeps every other view from getting touches meanwhile, and the
+    // other way round.
+    bool isExclusiveTouch() const { return exclusiveTouch_; }
+    void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
 
     // The tree. Adding a view that has a superview moves it; adding a view to itself or to one of
     // its own subviews is refused.
@@ -179,6 +186,8 @@ private:
     int tag_ = 0;
     std::string accessibilityLabel_;
     bool userInteractionEnabled_ = true;
+    bool multipleTouchEnabled_ = false;
+    bool exclusiveTouch_ = false;
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;
     bool needsLayout_ = true;

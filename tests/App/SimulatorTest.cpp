@@ -9,6 +9,7 @@
 #include "Platform/UI/Window.h"
 #include "Support/TestHome.h"
 
+#include <cmath>
 #include <sstream>
 
 using namespace platform;
@@ -97,6 +98,8 @@ TEST_F(SimulatorTest, SaysWhatItCannotDo)
         { "slide Zoom far", "error: usage: slide SLIDER VALUE" },
         { "wait -1", "error: usage: wait SECONDS" },
         { "return", "error: no field is being edited" },
+        { "pinch 160 300 40", "error: usage: pinch X Y FROM TO" },
+        { "twofinger 1 2 3 4 5 far", "error: usage: twofinger X1 Y1 X2 Y2 DX DY" },
     };
     for (const auto& [line, message] : cases) {
         out.str("");
@@ -105,6 +108,73 @@ TEST_F(SimulatorTest, SaysWhatItCannotDo)
     }
     button->setHidden(true);
     EXPECT_FALSE(run("tap Shoot"));
+}
+
+// Keeps, for every delivery to it, the phase and where the fingers are.
+class TwoFingerView : public View {
+public:
+    using View::View;
+
+    void touchesBegan(const Touches& touches, const Event& event) override { record("began", touches, event); }
+    void touchesMoved(const Touches& touches, const Event& event) override { record("moved", touches, event); }
+    void touchesEnded(const Touches& touches, const Event& event) override { record("ended", touches, event); }
+
+    struct Delivery {
+        std::string phase;
+        std::size_t changed;
+        std::vector<Point> fingers;
+    };
+    std::vector<Delivery> deliveries;
+
+private:
+    void record(const char* phase, const Touches& touches, const Event& event)
+    {
+        Delivery delivery { phase, touches.size(), {} };
+        for (const auto& touch : event.allTouches)
+            delivery.fingers.push_back(touch->locationInView(this));
+        deliveries.push_back(std::move(delivery));
+    }
+};
+
+TEST_F(SimulatorTest, PinchesAndDragsWithTwoFingers)
+{
+    auto surface = std::make_shared<TwoFingerView>(Rect { 0, 200, 320, 280 });
+    surface->setMultipleTouchEnabled(true);
+    window->addSubview(surface);
+    const auto distance = [](const std::vector<Point>& fingers) {
+        return std::hypot(fingers[1].x - fingers[0].x, fingers[1].y - fingers[0].y);
+    };
+
+    EXPECT_TRUE(run("pinch 160 300 40 160"));
+    const auto& pinch = surface->deliveries;
+    ASSERT_GE(pinch.size(), 4u);
+    EXPECT_EQ(pinch[0].phase, "began");
+    EXPECT_EQ(pinch[1].phase, "began");
+    EXPECT_EQ(pinch.back().phase, "ended");
+    EXPECT_EQ(pinch.back().changed, 2u);
+    double last = distance(pinch[1].fingers);
+    EXPECT_DOUBLE_EQ(last, 40.0);
+    for (std::size_t i = 2; i + 1 < pinch.size(); ++i) {
+        EXPECT_EQ(pinch[i].phase, "moved");
+        EXPECT_EQ(pinch[i].changed, 2u);
+        ASSERT_EQ(pinch[i].fingers.size(), 2u);
+        EXPECT_GT(distance(pinch[i].fingers), last) << i;
+        last = distance(pinch[i].fingers);
+    }
+    EXPECT_DOUBLE_EQ(last, 160.0);
+    // Centred on the point, in the view's own coordinates.
+    EXPECT_EQ(pinch.back().fingers[0], (Point { 80, 100 }));
+    EXPECT_EQ(pinch.back().fingers[1], (Point { 240, 100 }));
+
+    surface->deliveries.clear();
+    EXPECT_TRUE(run("twofinger 120 240 200 240 0 -30"));
+    const auto& drag = surface->deliveries;
+    ASSERT_GE(drag.size(), 4u);
+    for (const auto& delivery : drag)
+        if (delivery.fingers.size() == 2)
+            EXPECT_DOUBLE_EQ(distance(delivery.fingers), 80.0);
+    EXPECT_EQ(drag.back().fingers[0], (Point { 120, 10 }));
+    EXPECT_EQ(drag.back().fingers[1], (Point { 200, 10 }));
 }
 
 TEST_F(SimulatorTest, RefusesASecondCommandOfOneName)
