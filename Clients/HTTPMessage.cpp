@@ -1,39 +1,18 @@
 #include "Clients/HTTPMessage.h"
 
 #include "Clients/TextCase.h"
+#include "Platform/Foundation/HTTPText.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace clients {
 
+using platform::httptext::isFieldValue;
+using platform::httptext::isToken;
+using platform::httptext::trimmed;
+
 namespace {
-
-bool isTokenChar(unsigned char c)
-{
-    if (std::isalnum(c))
-        return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isToken(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isTokenChar(c); });
-}
-
-bool isFieldValueChar(unsigned char c)
-{
-    return c == '\t' || (c >= 0x20 && c != 0x7F);
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // "HTTP/" digit "." digit: anything else is not a version at all. Which versions are
 // served is the connection's decision, made once the head is complete.
@@ -165,8 +144,7 @@ bool HTTPMessage::takeHeaderLine(std::string_view line)
     std::string_view value = trimmed(line.substr(colon + 1));
     if (!isToken(name))
         return false;
-    if (!std::all_of(
-            value.begin(), value.end(), [](char c) { return isFieldValueChar(static_cast<unsigned char>(c)); }))
+    if (!isFieldValue(value))
         return false;
     headers_.emplace_back(std::string(name), std::string(value));
     return true;
