@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/GL/GLBindGuard.h"
 #include "Platform/GL/GLES.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Media/AudioSession.h"
@@ -216,9 +217,12 @@ std::optional<platform::Image> PelmoAppDelegate::imageFromGLView()
     auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
     if (!pixels)
         return std::nullopt;
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, view->viewFramebuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+    {
+        // Whoever draws next finds the framebuffer they had bound.
+        platform::GLFramebufferBinding bind(view->viewFramebuffer());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+    }
     const platform::Image frame(std::move(pixels));
     const platform::Size size = view->bounds().size;
     auto context = platform::BitmapContext::createImageContext(size, true, view->contentScaleFactor());

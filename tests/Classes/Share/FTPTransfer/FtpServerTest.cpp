@@ -269,7 +269,10 @@ data.close()
 print(f.readline().decode().rstrip())
 print(replies(s, f, b'RETR /Photos/1.jpg\r\n')[0])
 
-s.sendall(b'NOOP ' + b'x' * (1024 * 1024) + b'\r\n')
+try:
+    s.sendall(b'NOOP ' + b'x' * (1024 * 1024) + b'\r\n')
+except ConnectionResetError:
+    pass  # the server answered and closed before taking the whole line; its answer is still queued here
 print(f.readline().decode().rstrip())
 try:
     print(f.read() == b'')
