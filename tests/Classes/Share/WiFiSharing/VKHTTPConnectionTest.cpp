@@ -1,5 +1,5 @@
-#include "Classes/Share/VKSharingServers.h"
 #include "Classes/Share/WiFiSharing/VKHTTPConnection.h"
+#include "Classes/Share/VKSharingServers.h"
 #include "Classes/Share/WiFiSharing/HTTPConnection.h"
 
 #include "Platform/Foundation/Bundle.h"
