@@ -123,6 +123,17 @@ CameraFrame CameraFeed::nextFrameFitting(Size size)
     return frameNumbered(number, size, false);
 }
 
+CameraFrame CameraFeed::nextFrameCovering(Size size)
+{
+    const Size frame = frameSize();
+    if (size.width <= 0 || size.height <= 0)
+        return nextFrameFitting(size);
+    const double frameRatio = frame.width / frame.height;
+    const double sizeRatio = size.width / size.height;
+    const double factor = std::max(frameRatio / sizeRatio, sizeRatio / frameRatio);
+    return nextFrameFitting({ size.width * factor, size.height * factor });
+}
+
 Size CameraFeed::frameSize() const
 {
     std::lock_guard lock(mutex_);

@@ -64,6 +64,9 @@ TEST_F(CaptureStandInTest, ThePatternMovesFromFrameToFrameAndShrinksForThePrevie
     EXPECT_FALSE(preview.jpeg);
     EXPECT_EQ(preview.image.pixelWidth(), 113);
     EXPECT_EQ(preview.image.pixelHeight(), 150);
+    const CameraFrame covering = feed.nextFrameCovering({ 150, 150 });
+    EXPECT_EQ(covering.image.pixelWidth(), 150);
+    EXPECT_EQ(covering.image.pixelHeight(), 200);
 }
 
 TEST_F(CaptureStandInTest, AStillCompletesOnAThreadOfItsOwnWithAFrameOrAnError)
