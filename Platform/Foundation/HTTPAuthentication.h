@@ -44,7 +44,8 @@ public:
     // Every scheme here needs a user name and password.
     bool requiresUserNameAndPassword() const { return true; }
 
-    // Takes the next response of the same exchange (another 401 or 407 after credentials went out).
+    // Takes the next response of the same exchange: another 401 or 407 after credentials went out.
+    // A response that comes before any credentials went out (or again) changes nothing.
     void takeResponse(int statusCode, const HeaderFields& headerFields);
     bool isValid() const { return refusal_ == Refusal::None; }
     Refusal refusal() const { return refusal_; }
@@ -65,6 +66,7 @@ private:
     Target target_;
     std::string realm_;
     Refusal refusal_ = Refusal::None;
+    bool credentialsSent_ = false;
 };
 
 }
