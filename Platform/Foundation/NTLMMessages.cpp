@@ -6,6 +6,9 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
 
 namespace platform {
 
@@ -55,14 +58,6 @@ std::optional<Data> fieldOf(const Data& message, std::size_t at)
         message.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
-std::string upperASCII(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return result;
-}
-
 // Reads one code point of UTF-8; a malformed byte stands for itself.
 char32_t nextCodePoint(std::string_view text, std::size_t& i)
 {
@@ -72,6 +67,44 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i)
     for (int k = 0; k < extra && i < text.size(); ++k)
         code = (code << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
     return code;
+}
+
+std::u32string codePoints(std::string_view utf8)
+{
+    std::u32string result;
+    std::size_t i = 0;
+    while (i < utf8.size())
+        result += nextCodePoint(utf8, i);
+    return result;
+}
+
+// The user name is compared in capitals whatever its script, so the case mapping is Unicode's,
+// not the process locale's.
+std::u32string uppercased(std::u32string text)
+{
+    static locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    for (auto& code : text) {
+        if (code < 0x80)
+            code = static_cast<char32_t>(std::toupper(static_cast<int>(code)));
+        else if (unicode)
+            code = static_cast<char32_t>(towupper_l(static_cast<wint_t>(code), unicode));
+    }
+    return text;
+}
+
+Data utf16(const std::u32string& text)
+{
+    Data out;
+    for (char32_t code : text) {
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            appendLittleEndian(out, 0xD800 + (code >> 10), 2);
+            appendLittleEndian(out, 0xDC00 + (code & 0x3FF), 2);
+        } else {
+            appendLittleEndian(out, code, 2);
+        }
+    }
+    return out;
 }
 
 std::string_view bytesOf(const Data& data)
@@ -143,7 +176,7 @@ Data NTLMMessages::ntowfv2(std::string_view user, std::string_view password, std
     auto passwordHash = Digest::md4(bytesOf(utf16LittleEndian(password)));
     if (passwordHash.empty())
         return {};
-    auto identity = utf16LittleEndian(upperASCII(user) + std::string(domain));
+    auto identity = utf16(uppercased(codePoints(user)) + codePoints(domain));
     return Digest::hmacMd5(bytesOf(passwordHash), bytesOf(identity));
 }
 
@@ -197,19 +230,7 @@ std::uint64_t NTLMMessages::currentTimestamp()
 
 Data NTLMMessages::utf16LittleEndian(std::string_view utf8)
 {
-    Data out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        char32_t code = nextCodePoint(utf8, i);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            appendLittleEndian(out, 0xD800 + (code >> 10), 2);
-            appendLittleEndian(out, 0xDC00 + (code & 0x3FF), 2);
-        } else {
-            appendLittleEndian(out, code, 2);
-        }
-    }
-    return out;
+    return utf16(codePoints(utf8));
 }
 
 }

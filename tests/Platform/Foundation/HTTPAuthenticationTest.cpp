@@ -1,10 +1,16 @@
 #include "Platform/Foundation/HTTPAuthentication.h"
+#include "HTTPTestServers.h"
+
 #include "Platform/Foundation/Digest.h"
+#include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPDigestAuthentication.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
+#include "Platform/Foundation/HTTPResponseParser.h"
 #include "Platform/Foundation/NTLMMessages.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace platform;
 
@@ -156,6 +162,145 @@ TEST(HTTPAuthenticationTest, NeverPutsALineBreakIntoTheHead)
     EXPECT_FALSE(message.headerField("Authorization"));
     ASSERT_TRUE(authentication->applyCredentials({ "a\"b", "p", {} }, message));
     EXPECT_NE(message.headerField("Authorization")->find("username=\"a\\\"b\""), std::string::npos);
+}
+
+}
+
+namespace {
+
+struct Answer {
+    std::error_code error;
+    int status = 0;
+    HTTPAuthentication::HeaderFields headers;
+    std::string body;
+};
+
+Answer exchange(HTTPClientConnection& connection, const HTTPRequestMessage& request)
+{
+    Answer answer;
+    if ((answer.error = connection.sendRequest(request)))
+        return answer;
+    HTTPResponseParser parser;
+    for (;;) {
+        auto result = connection.readResponse(parser, answer.error);
+        if (result == HTTPResponseParser::Result::BodyPiece)
+            answer.body += parser.bodyPiece();
+        else if (result != HTTPResponseParser::Result::HeadComplete)
+            break;
+    }
+    answer.status = parser.statusCode();
+    answer.headers = parser.headerFields();
+    return answer;
+}
+
+// Answers challenges on one connection until the server is satisfied or the object gives up.
+Answer authenticate(HTTPClientConnection& connection, const HTTPRequestMessage& request,
+    HTTPAuthentication& authentication, const HTTPCredentials& credentials, Answer answer)
+{
+    for (int legs = 0; legs < 3 && answer.status == 401; ++legs) {
+        authentication.takeResponse(answer.status, answer.headers);
+        if (!authentication.isValid())
+            break;
+        auto message = request;
+        EXPECT_TRUE(authentication.applyCredentials(credentials, message));
+        answer = exchange(connection, message);
+    }
+    return answer;
+}
+
+class HTTPAuthenticationServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.running()); }
+    HTTPOrigin origin() const { return { "http", "127.0.0.1", server_.port() }; }
+
+    pelmo::test::AuthServer server_ { "Zoë", "right pass", "CORP" };
+    HTTPConnectionOptions options_;
+};
+
+TEST_F(HTTPAuthenticationServerTest, AsksAgainAfterAWrongPasswordAndThenGetsIn)
+{
+    struct Case {
+        const char* path;
+        const char* method;
+        const char* body;
+    };
+    const Case cases[] = {
+        { "/basic/page", "Basic", "ok basic" },
+        { "/digest/md5/page", "Digest", "ok digest MD5 nc=00000001" },
+        { "/digest/sha256/page?q=1", "Digest", "ok digest SHA-256 nc=00000001" },
+        // The first right answer hears that its nonce went stale, and the next one gets in.
+        { "/digest/stale/page", "Digest", "ok digest MD5 nc=00000001" },
+        { "/ntlm/page", "NTLM", "ok ntlm" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        std::error_code error;
+        auto connection = HTTPClientConnection::open(origin(), options_, error);
+        ASSERT_TRUE(connection) << error.message();
+        HTTPRequestMessage request("GET", test.path);
+        request.setHeaderField("Host", "127.0.0.1");
+        auto challenge = exchange(*connection, request);
+        ASSERT_EQ(challenge.status, 401);
+
+        auto wrong = HTTPAuthentication::createFromResponse(challenge.status, challenge.headers);
+        ASSERT_TRUE(wrong);
+        EXPECT_EQ(wrong->method(), test.method);
+        auto refused = authenticate(*connection, request, *wrong, { "Zoë", "wrong pass", "CORP" }, challenge);
+        EXPECT_EQ(refused.status, 401);
+        EXPECT_EQ(wrong->refusal(), HTTPAuthentication::Refusal::BadCredentials);
+
+        auto right = HTTPAuthentication::createFromResponse(refused.status, refused.headers);
+        ASSERT_TRUE(right);
+        auto accepted = authenticate(*connection, request, *right, { "Zoë", "right pass", "CORP" }, refused);
+        EXPECT_EQ(accepted.status, 200);
+        EXPECT_EQ(accepted.body, test.body);
+        EXPECT_TRUE(right->isValid());
+    }
+}
+
+TEST_F(HTTPAuthenticationServerTest, AnswersAProxyChallengeForPlainAndTunnelledRequests)
+{
+    options_.proxy = origin();
+    // Plain http: the proxy's 407 comes back as the response.
+    std::error_code error;
+    HTTPOrigin target { "http", "127.0.0.1", 9 };
+    auto connection = HTTPClientConnection::open(target, options_, error);
+    ASSERT_TRUE(connection) << error.message();
+    HTTPRequestMessage request("GET", "/through");
+    request.setHeaderField("Host", "127.0.0.1:9");
+    auto challenge = exchange(*connection, request);
+    ASSERT_EQ(challenge.status, 407);
+    auto proxy = HTTPAuthentication::createFromResponse(challenge.status, challenge.headers);
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->realm(), "proxy");
+    ASSERT_TRUE(proxy->applyCredentials({ "Zoë", "right pass", {} }, request));
+    EXPECT_TRUE(request.headerField("Proxy-Authorization"));
+    EXPECT_FALSE(request.headerField("Authorization"));
+    EXPECT_EQ(exchange(*connection, request).body, "ok proxied http://127.0.0.1:9/through");
+
+    // https: the proxy refuses the tunnel itself, and the CONNECT carries the answer.
+    pelmo::test::NginxServer nginx;
+    ASSERT_TRUE(nginx.running());
+    std::ofstream(nginx.www() / "index.html") << "through the tunnel";
+    options_.extraTrustedCAFile = nginx.certificates().authority.string();
+    HTTPAuthentication::HeaderFields refusal;
+    options_.tunnelRefused = [&](int status, const HTTPAuthentication::HeaderFields& fields) {
+        EXPECT_EQ(status, 407);
+        refusal = fields;
+    };
+    HTTPOrigin secure { "https", "localhost", nginx.httpsPort() };
+    EXPECT_FALSE(HTTPClientConnection::open(secure, options_, error));
+    EXPECT_EQ(error, std::errc::permission_denied);
+    auto tunnel = HTTPAuthentication::createFromResponse(407, refusal);
+    ASSERT_TRUE(tunnel);
+    HTTPRequestMessage connect("CONNECT", "localhost:" + std::to_string(nginx.httpsPort()));
+    ASSERT_TRUE(tunnel->applyCredentials({ "Zoë", "right pass", {} }, connect));
+    options_.proxyAuthorization = *connect.headerField("Proxy-Authorization");
+    auto secureConnection = HTTPClientConnection::open(secure, options_, error);
+    ASSERT_TRUE(secureConnection) << error.message();
+    HTTPRequestMessage page("GET", "/index.html");
+    page.setHeaderField("Host", "localhost");
+    EXPECT_EQ(exchange(*secureConnection, page).body, "through the tunnel");
 }
 
 }

@@ -5,7 +5,7 @@ Usage: auth_server.py PORT_FILE USER PASSWORD DOMAIN
 Paths: /basic/..., /digest/md5/..., /digest/sha256/..., /digest/stale/... (the first right answer
 is told its nonce went stale), /ntlm/... (NTLMv2, all legs on one connection), /ntlm-loop/...
 (answers every authenticate message with a new challenge), and any absolute-form request as a
-proxy that wants Basic proxy credentials. /quit stops the server. Each success answers
+proxy that wants Basic proxy credentials, CONNECT tunnels (to loopback only) included. /quit stops the server. Each success answers
 "ok <what>". The responses are checked here with Python's own hashes, apart from the client's.
 """
 
@@ -13,6 +13,8 @@ import base64
 import hashlib
 import hmac
 import os
+import select
+import socket
 import socketserver
 import struct
 import sys
@@ -160,6 +162,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return (proof == nt[:16] and user.decode("utf-16-le") == USER
                 and domain.decode("utf-16-le") == DOMAIN)
 
+    def do_CONNECT(self):
+        expected = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
+        host, _, port = self.path.rpartition(":")
+        if self.headers.get("Proxy-Authorization") != expected:
+            return self.answer(407, "proxy wants you", [("Proxy-Authenticate", 'Basic realm="proxy"')])
+        if host not in ("localhost", "127.0.0.1"):
+            return self.answer(403, "loopback only")
+        upstream = socket.create_connection(("127.0.0.1", int(port)))
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.flush()
+        sockets = [self.connection, upstream]
+        while True:
+            readable, _, _ = select.select(sockets, [], [], 30)
+            if not readable:
+                break
+            for source in readable:
+                data = source.recv(65536)
+                if not data:
+                    upstream.close()
+                    self.close_connection = True
+                    return
+                (upstream if source is self.connection else self.connection).sendall(data)
+
     def proxy(self):
         expected = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
         if self.headers.get("Proxy-Authorization") == expected:
@@ -170,6 +196,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     ending = False
+
+    def handle_error(self, request, client_address):
+        pass  # a client that hangs up between requests is no error here
 
 
 server = Server(("127.0.0.1", 0), Handler)
