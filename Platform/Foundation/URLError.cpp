@@ -53,10 +53,12 @@ URLError URLError::fromErrorCode(const std::error_code& error)
     if (error.category() == asio::error::get_netdb_category() || error == asio::error::host_not_found
         || error == asio::error::host_not_found_try_again)
         return withCode(cannotFindHost);
-    if (error == std::errc::connection_refused)
+    // Asio's own system category does not compare equal to std::errc, so both spellings are checked.
+    if (error == std::errc::connection_refused || error == asio::error::connection_refused)
         return withCode(cannotConnectToHost);
     if (error == std::errc::network_unreachable || error == std::errc::host_unreachable
-        || error == std::errc::network_down)
+        || error == std::errc::network_down || error == asio::error::network_unreachable
+        || error == asio::error::host_unreachable || error == asio::error::network_down)
         return withCode(notConnectedToInternet);
     if (error.category() == asio::error::get_ssl_category()
         || error.category() == asio::ssl::error::get_stream_category())
