@@ -5,16 +5,14 @@ namespace platform {
 void HTTPCancellation::cancel()
 {
     std::lock_guard lock(mutex_);
-    if (cancelled_)
+    if (cancelled_.exchange(true))
         return;
-    cancelled_ = true;
     for (auto& [id, stop] : stops_)
         stop();
 }
 
 bool HTTPCancellation::isCancelled() const
 {
-    std::lock_guard lock(mutex_);
     return cancelled_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,8 +22,10 @@ public:
     void detach(int id);
 
 private:
-    mutable std::mutex mutex_;
-    bool cancelled_ = false;
+    std::mutex mutex_;
+    // Read without the lock, so that a thread waiting under a lock of its own can check it while a
+    // cancel, holding this lock, wakes that thread.
+    std::atomic<bool> cancelled_ = false;
     int nextId_ = 0;
     std::map<int, std::function<void()>> stops_;
 };

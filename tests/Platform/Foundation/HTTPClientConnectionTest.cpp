@@ -58,32 +58,6 @@ Response fetch(HTTPConnectionPool& pool, const HTTPOrigin& origin, const HTTPCon
     return response;
 }
 
-class StringSource : public HTTPBodySource {
-public:
-    explicit StringSource(std::string text)
-        : text_(std::move(text))
-    {
-    }
-    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
-    {
-        auto count = std::min(capacity, text_.size() - offset_);
-        std::copy_n(text_.data() + offset_, count, buffer);
-        offset_ += count;
-        return count;
-    }
-    bool rewind() override
-    {
-        ++rewinds;
-        offset_ = 0;
-        return true;
-    }
-    int rewinds = 0;
-
-private:
-    std::string text_;
-    std::size_t offset_ = 0;
-};
-
 class HTTPNginxTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -85,30 +85,6 @@ public:
     std::function<void(URLConnection&, URLAuthenticationChallenge&)> onChallenge;
 };
 
-class StringSource : public HTTPBodySource {
-public:
-    explicit StringSource(std::string text)
-        : text_(std::move(text))
-    {
-    }
-    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
-    {
-        auto count = std::min(capacity, text_.size() - offset_);
-        std::copy_n(text_.data() + offset_, count, buffer);
-        offset_ += count;
-        return count;
-    }
-    bool rewind() override
-    {
-        offset_ = 0;
-        return true;
-    }
-
-private:
-    std::string text_;
-    std::size_t offset_ = 0;
-};
-
 URL url(const std::string& text)
 {
     return *URL::parse(text);
@@ -295,6 +271,23 @@ protected:
     void SetUp() override { ASSERT_TRUE(server_.running()); }
     AuthServer server_ { "ann", "right", "CORP" };
 };
+
+// The reference client gets in with the same credentials, so the server checks what it should.
+TEST_F(URLConnectionAuthenticationTest, TheTestServerLetsCurlInToo)
+{
+    struct Case {
+        const char* option;
+        const char* path;
+        const char* user;
+    };
+    const Case cases[] = { { "--basic", "/basic/c", "ann:right" }, { "--digest", "/digest/md5/c", "ann:right" },
+        { "--digest", "/digest/sha256/c", "ann:right" }, { "--ntlm", "/ntlm/c", "CORP\\ann:right" } };
+    for (const auto& [option, path, user] : cases) {
+        auto answer = runProgram(
+            { "curl", "-sS", "--max-time", "20", option, "-u", user, loopback(server_.port(), path) });
+        EXPECT_TRUE(answer && answer->starts_with("ok ")) << path << ": " << answer.value_or("(curl failed)");
+    }
+}
 
 TEST_F(URLConnectionAuthenticationTest, AsksTheDelegateAgainAfterAWrongPasswordAndRemembersTheRightOne)
 {
