@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace platform;
 
 namespace {
@@ -110,12 +112,25 @@ TEST(HTTPCookieTest, ReadsAttributesAndDates)
     EXPECT_TRUE(HTTPCookie::parse("a=b", url("http://h/"), now)->isSessionOnly());
 }
 
-TEST_F(HTTPCookieScenarioTest, SharedJarStartsEmptyAfterARestart)
+TEST_F(HTTPCookieScenarioTest, SharedJarKeepsOnlyLastingCookiesAcrossARestart)
 {
-    HTTPCookieStorage::shared().setCookiesFromResponse({ { "Set-Cookie", "a=1" } }, url("http://127.0.0.1/"));
-    EXPECT_EQ(HTTPCookieStorage::shared().cookies().size(), 1u);
+    auto site = url("http://127.0.0.1/");
+    HTTPCookieStorage::shared().setCookiesFromResponse(
+        { { "Set-Cookie", "session=1" }, { "Set-Cookie", "login=secret; Max-Age=3600" },
+            { "Set-Cookie", "gone=1; Max-Age=3600" } },
+        site);
+    HTTPCookieStorage::shared().setCookiesFromResponse({ { "Set-Cookie", "gone=1; Max-Age=0" } }, site);
+    EXPECT_EQ(HTTPCookieStorage::shared().cookieHeaderForURL(site), "session=1; login=secret");
+    TestHome::simulateRestart();
+    EXPECT_EQ(HTTPCookieStorage::shared().cookieHeaderForURL(site), "login=secret");
+
+    // The file holds logins: only its owner may read it.
+    auto file = home_.root() / "Library" / "Cookies" / "Cookies.plist";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    HTTPCookieStorage::shared().removeAllCookies();
     TestHome::simulateRestart();
     EXPECT_TRUE(HTTPCookieStorage::shared().cookies().empty());
 }
-
 }
