@@ -68,7 +68,11 @@ NginxServer::NginxServer()
         + "    ssl_certificate " + certificates_.serverCertificate.string() + ";\n    ssl_certificate_key "
         + certificates_.serverKey.string() + ";\n    root " + www().string() + ";\n"
         + "    location = /connection { return 200 \"$connection $connection_requests\"; }\n"
-        + "    location /chunked/ { sub_filter 'never-there' 'x'; sub_filter_types *; }\n  }\n}\n";
+        + "    location /chunked/ { sub_filter 'never-there' 'x'; sub_filter_types *; }\n"
+        + "    location = /headers { return 200 \"authorization=$http_authorization\"; }\n"
+        + "    location = /downgrade { return 302 http://localhost:" + std::to_string(httpPort_) + "/upgrade; }\n"
+        + "    location = /upgrade { return 302 https://localhost:" + std::to_string(httpsPort_) + "/headers; }\n"
+        + "  }\n}\n";
     writeText(folder_ / "nginx.conf", config);
     running_ = certificates_.made
         && runProgram({ "nginx", "-p", prefix, "-e", prefix + "/error.log", "-c", prefix + "/nginx.conf" }).has_value();

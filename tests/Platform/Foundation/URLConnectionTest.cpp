@@ -183,6 +183,27 @@ TEST_F(URLConnectionTest, GetsAndPostsWithEventsOnTheStartingThread)
     }
 }
 
+TEST_F(URLConnectionTest, NeverSendsCredentialsAfterAStepDownToPlainHTTP)
+{
+    NginxServer nginx;
+    ASSERT_TRUE(nginx.running());
+    URLConnection::setExtraTrustedCertificateAuthority(nginx.certificates().authority.string());
+    auto secure = "https://localhost:" + std::to_string(nginx.httpsPort());
+    // Straight there, and back at the same https address after a hop over http.
+    const std::pair<std::string, std::string> cases[] = {
+        { "/headers", "authorization=Bearer t0ken" },
+        { "/downgrade", "authorization=" },
+    };
+    for (const auto& [path, expected] : cases) {
+        URLRequest request(url(secure + path));
+        request.headerFields = { { "Authorization", "Bearer t0ken" } };
+        auto recorder = std::make_shared<Recorder>();
+        run(request, recorder);
+        EXPECT_EQ(recorder->body, expected) << path;
+        EXPECT_EQ(recorder->response->url.string(), secure + "/headers");
+    }
+}
+
 TEST_F(URLConnectionTest, ReportsFailuresWithThePlatformCodes)
 {
     ScriptedServer silent([](asio::ip::tcp::socket& socket, int) { (void)readBytes(socket, 1 << 20); });
