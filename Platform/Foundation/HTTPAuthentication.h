@@ -56,7 +56,7 @@ public:
 
 protected:
     HTTPAuthentication(Target target, std::string realm);
-    // The challenge for this scheme in a later response, or an empty scheme when it is gone.
+    // Judges this scheme's challenge in a later response: may the exchange go on, and if not, why.
     virtual Refusal takeChallenge(const HTTPAuthenticationChallenge& challenge) = 0;
     // The field value, or empty when it cannot be made.
     virtual std::string authorization(const HTTPCredentials& credentials, const HTTPRequestMessage& message) = 0;

@@ -48,6 +48,8 @@ void HTTPClientConnection::setRequestOptions(const HTTPConnectionOptions& option
     options_.ioTimeout = options.ioTimeout;
     options_.bodyBytesWritten = options.bodyBytesWritten;
     options_.cancellation = options.cancellation;
+    // Only heard while a tunnel opens, which is over; the last request's listener may be gone.
+    options_.tunnelRefused = nullptr;
     transport_->setCancellation(options.cancellation);
 }
 
