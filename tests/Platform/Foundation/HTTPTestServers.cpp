@@ -1,5 +1,7 @@
 #include "HTTPTestServers.h"
 
+#include "Platform/Foundation/RunLoop.h"
+
 #include <fstream>
 
 namespace pelmo::test {
@@ -66,7 +68,11 @@ NginxServer::NginxServer()
         + "    ssl_certificate " + certificates_.serverCertificate.string() + ";\n    ssl_certificate_key "
         + certificates_.serverKey.string() + ";\n    root " + www().string() + ";\n"
         + "    location = /connection { return 200 \"$connection $connection_requests\"; }\n"
-        + "    location /chunked/ { sub_filter 'never-there' 'x'; sub_filter_types *; }\n  }\n}\n";
+        + "    location /chunked/ { sub_filter 'never-there' 'x'; sub_filter_types *; }\n"
+        + "    location = /headers { return 200 \"authorization=$http_authorization\"; }\n"
+        + "    location = /downgrade { return 302 http://localhost:" + std::to_string(httpPort_) + "/upgrade; }\n"
+        + "    location = /upgrade { return 302 https://localhost:" + std::to_string(httpsPort_) + "/headers; }\n"
+        + "  }\n}\n";
     writeText(folder_ / "nginx.conf", config);
     running_ = certificates_.made
         && runProgram({ "nginx", "-p", prefix, "-e", prefix + "/error.log", "-c", prefix + "/nginx.conf" }).has_value();
@@ -140,6 +146,31 @@ void TinyProxy::serve(asio::ip::tcp::socket& client)
     std::thread upward([&] { relay(client, upstream); });
     relay(upstream, client);
     upward.join();
+}
+
+AuthServer::AuthServer(const std::string& user, const std::string& password, const std::string& domain)
+{
+    auto portFile = folder_ / "port";
+    process_ = runCommandAsync("timeout 120 python3 " + std::string(PELMO_TEST_DATA_DIR) + "/http/auth_server.py '"
+        + portFile.string() + "' '" + user + "' '" + password + "' '" + domain + "'");
+    if (!platform::RunLoop::current().runUntil([&] { return std::filesystem::exists(portFile); }, 20))
+        return;
+    std::ifstream(portFile) >> port_;
+}
+
+AuthServer::~AuthServer()
+{
+    if (port_ != 0) {
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        std::error_code error;
+        socket.connect({ asio::ip::make_address("127.0.0.1"), port_ }, error);
+        if (!error) {
+            writeBytes(socket, "GET /quit HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            (void)readHead(socket);
+        }
+    }
+    process_.wait();
 }
 
 std::uint16_t freeLoopbackPort()

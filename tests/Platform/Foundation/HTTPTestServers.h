@@ -1,13 +1,18 @@
 #pragma once
 
+#include "Support/ChildProcess.h"
 #include "Support/ExternalTools.h"
+
+#include "Platform/Foundation/HTTPBodySource.h"
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +79,48 @@ private:
     std::mutex mutex_;
     std::vector<std::string> requestLines_;
     ScriptedServer server_;
+};
+
+// The Python server of tests/data/http/auth_server.py on a free loopback port: Basic, Digest and
+// NTLM challenges for one user, and a proxy that wants Basic proxy credentials.
+class AuthServer {
+public:
+    AuthServer(const std::string& user, const std::string& password, const std::string& domain);
+    ~AuthServer();
+    bool running() const { return port_ != 0; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    ScratchFolder folder_;
+    std::future<CommandResult> process_;
+    std::uint16_t port_ = 0;
+};
+
+// A request body pulled from a string, counting its rewinds.
+class StringSource : public platform::HTTPBodySource {
+public:
+    explicit StringSource(std::string text)
+        : text_(std::move(text))
+    {
+    }
+    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
+    {
+        auto count = std::min(capacity, text_.size() - offset_);
+        std::copy_n(text_.data() + offset_, count, buffer);
+        offset_ += count;
+        return count;
+    }
+    bool rewind() override
+    {
+        ++rewinds;
+        offset_ = 0;
+        return true;
+    }
+    int rewinds = 0;
+
+private:
+    std::string text_;
+    std::size_t offset_ = 0;
 };
 
 std::uint16_t freeLoopbackPort();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/Foundation/HTTPCookie.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class URL;
+
+// A cookie jar. A cookie set again with the same name, domain and path replaces the old one
+// (keeping its creation time), and one set already expired deletes it. Expired cookies are never
+// sent. The shared jar keeps cookies with an expiry in Library/Cookies/Cookies.plist (mode 0600:
+// they are often logins), read on first use and written after each change; session cookies end
+// with the process. A jar made directly lives in memory only.
+//
+// Every member is safe to call from any thread.
+class HTTPCookieStorage {
+public:
+    using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+    static HTTPCookieStorage& shared();
+    HTTPCookieStorage() = default;
+
+    // Takes every Set-Cookie field of a response to `url`.
+    void setCookiesFromResponse(const HeaderFields& headerFields, const URL& url);
+    void setCookie(const HTTPCookie& cookie);
+    // The unexpired cookies a request to `url` carries, longer paths first, then older first.
+    std::vector<HTTPCookie> cookiesForURL(const URL& url);
+    // The Cookie field's value for them; nullopt when there are none.
+    std::optional<std::string> cookieHeaderForURL(const URL& url);
+    std::vector<HTTPCookie> cookies();
+    void deleteCookie(const HTTPCookie& cookie);
+    void removeAllCookies();
+
+    static std::string cookieHeader(const std::vector<HTTPCookie>& cookies);
+
+private:
+    enum class Persistence { MemoryOnly, File };
+    explicit HTTPCookieStorage(Persistence persistence);
+    // Forgets what is in memory; the file (of the home current then) is read again on next use.
+    void reset();
+    void loadIfNeeded();
+    void save();
+    void removeExpired(HTTPCookie::TimePoint now);
+
+    std::mutex mutex_;
+    Persistence persistence_ = Persistence::MemoryOnly;
+    bool loaded_ = false;
+    std::vector<HTTPCookie> cookies_;
+};
+
+}
