@@ -27,27 +27,33 @@ const char* savedState(std::int16_t state)
     }
 }
 
-void printMedium(std::ostream& out, VKDataSource& store, VKDataSource::MediaID mediaId)
+// What the database tells about one medium, read with the rest of the listing in one go.
+struct Listed {
+    VKDataSource::MediaID mediaId;
+    std::shared_ptr<VKMediaBase> record;
+    std::pair<double, double> location;
+    std::vector<std::string> tags;
+};
+
+// A record's size may still have to be measured from its files and written back, which is why
+// this runs after the reading.
+void printMedium(std::ostream& out, const Listed& medium)
 {
-    auto record = store.getMediaforID(mediaId);
-    if (!record)
-        return;
-    auto video = std::dynamic_pointer_cast<VKVideo>(record);
-    auto size = record->getSize();
-    out << "  " << mediaId << "  " << (video ? "video" : "photo");
+    auto video = std::dynamic_pointer_cast<VKVideo>(medium.record);
+    auto size = medium.record->getSize();
+    out << "  " << medium.mediaId << "  " << (video ? "video" : "photo");
     if (video)
         out << " " << video->getDuration() << " s";
     out << "  " << size.width << " x " << size.height << "  "
-        << savedState(record->getMediaState(VKMediaStateSlotSaved)) << "  "
-        << (record->getLockedState() ? "locked" : "unlocked");
-    auto [latitude, longitude] = store.getLocationForMedia(mediaId);
+        << savedState(medium.record->getMediaState(VKMediaStateSlotSaved)) << "  "
+        << (medium.record->getLockedState() ? "locked" : "unlocked");
+    auto [latitude, longitude] = medium.location;
     if (latitude == -1 && longitude == -1)
         out << "  no location";
     else
         out << "  at " << latitude << ", " << longitude;
-    auto tags = store.getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>());
-    if (!tags.empty())
-        out << "  tags: " << joined(tags);
+    if (!medium.tags.empty())
+        out << "  tags: " << joined(medium.tags);
     out << "\n";
 }
 
@@ -59,11 +65,25 @@ bool LibrarySummary::print(std::ostream& out)
     if (!store->isDataValid())
         return false;
     auto ids = store->getAll();
-    out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media ("
-        << store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt) << " photos, "
-        << store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt) << " videos)\n";
-    for (auto mediaId : ids)
-        printMedium(out, *store, mediaId);
-    out << "Tags: " << joined(store->getAllTags().value_or(std::vector<std::string>())) << "\n";
+    int photos = 0;
+    int videos = 0;
+    std::vector<Listed> media;
+    std::vector<std::string> tags;
+    store->readInOneTransaction([&] {
+        photos = store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt);
+        videos = store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt);
+        media.reserve(ids.size());
+        for (auto mediaId : ids) {
+            if (auto record = store->getMediaforID(mediaId))
+                media.push_back({ mediaId, record, store->getLocationForMedia(mediaId),
+                    store->getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>()) });
+        }
+        tags = store->getAllTags().value_or(std::vector<std::string>());
+    });
+    out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media (" << photos
+        << " photos, " << videos << " videos)\n";
+    for (const auto& medium : media)
+        printMedium(out, medium);
+    out << "Tags: " << joined(tags) << "\n";
     return true;
 }

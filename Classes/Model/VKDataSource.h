@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,9 @@ public:
     MediaID getLastPhotoID();
     bool isVideo(MediaID mediaId) override;
     bool isDataValid();
+    // Runs many queries (a whole listing) as one read of the database, as
+    // VKDatabaseInterface::readInOneTransaction does. The body must not write.
+    void readInOneTransaction(const std::function<void()>& body);
 
     // Tags and locations, as the database answers them.
     std::optional<std::vector<std::string>> getAllTags();

@@ -84,6 +84,16 @@ bool VKDatabaseInterface::isDatabaseValid() const
     return mDataBaseSafe_;
 }
 
+void VKDatabaseInterface::readInOneTransaction(const std::function<void()>& body)
+{
+    std::lock_guard lock(mutex_);
+    // Inside a transaction already (a body calling back in), the reads simply join it.
+    bool began = mDataBase_ && mDataBase_->executeUpdate("BEGIN DEFERRED TRANSACTION;");
+    body();
+    if (began && !mDataBase_->commit())
+        mDataBase_->rollback();
+}
+
 bool VKDatabaseInterface::inTransaction(const std::function<bool()>& body)
 {
     return mDataBase_ && mDataBase_->inTransaction(body);

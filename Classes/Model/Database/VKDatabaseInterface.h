@@ -45,6 +45,11 @@ public:
     // Whether opening at construction succeeded; when not, every statement fails.
     bool isDatabaseValid() const;
 
+    // Runs the body's reads as one snapshot: SQLite then locks the file once rather than once
+    // per statement, and other callers wait for the body (never longer) instead of writing
+    // between its reads. The body must not write.
+    void readInOneTransaction(const std::function<void()>& body);
+
     // Rows and ids, newest first. The list readers append and answer the error flag
     // (true means the query failed).
     bool getAll(IDList& ids);
