@@ -8,7 +8,7 @@
 //   MediaLibraryTool open HOME
 //       opens the library: the time to a usable store
 //   MediaLibraryTool list HOME
-//       opens the library and lists it as ./run does (to /dev/null)
+//       opens the library, then lists it as ./run does (to /dev/null): the listing alone is timed
 // Each prints the seconds its work took, measured inside the process.
 #include "App/LibrarySummary.h"
 #include "Classes/Model/VKBGOperations.h"
@@ -111,6 +111,8 @@ int open()
 
 int list()
 {
+    if (!VKDataSource::sharedDataSource()->isDataValid())
+        return 1;
     auto start = Clock::now();
     std::ofstream nowhere("/dev/null");
     if (!LibrarySummary::print(nowhere))
