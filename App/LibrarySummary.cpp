@@ -27,26 +27,45 @@ const char* savedState(std::int16_t state)
     }
 }
 
-// What the database tells about one medium, read with the rest of the listing in one go.
+// What the database tells about one medium, read with the rest of the listing in one go: the
+// store's record when it holds one, else the row alone, as making 20,000 records would cost more
+// than all the reading.
 struct Listed {
     VKDataSource::MediaID mediaId;
     std::shared_ptr<VKMediaBase> record;
+    MediaRow row;
     std::pair<double, double> location;
     std::vector<std::string> tags;
 };
 
+// What a line shows of the medium itself.
+struct Shown {
+    bool video;
+    double duration;
+    platform::Size size;
+    std::int16_t saved;
+    bool locked;
+};
+
 // A record's size may still have to be measured from its files and written back, which is why
 // this runs after the reading.
+Shown shown(const Listed& medium)
+{
+    if (!medium.record)
+        return { medium.row.isVideo, medium.row.duration, medium.row.size, medium.row.saveState, medium.row.locked };
+    auto video = std::dynamic_pointer_cast<VKVideo>(medium.record);
+    return { video != nullptr, video ? video->getDuration() : 0, medium.record->getSize(),
+        medium.record->getMediaState(VKMediaStateSlotSaved), medium.record->getLockedState() };
+}
+
 void printMedium(std::ostream& out, const Listed& medium)
 {
-    auto video = std::dynamic_pointer_cast<VKVideo>(medium.record);
-    auto size = medium.record->getSize();
-    out << "  " << medium.mediaId << "  " << (video ? "video" : "photo");
-    if (video)
-        out << " " << video->getDuration() << " s";
-    out << "  " << size.width << " x " << size.height << "  "
-        << savedState(medium.record->getMediaState(VKMediaStateSlotSaved)) << "  "
-        << (medium.record->getLockedState() ? "locked" : "unlocked");
+    auto seen = shown(medium);
+    out << "  " << medium.mediaId << "  " << (seen.video ? "video" : "photo");
+    if (seen.video)
+        out << " " << seen.duration << " s";
+    out << "  " << seen.size.width << " x " << seen.size.height << "  " << savedState(seen.saved) << "  "
+        << (seen.locked ? "locked" : "unlocked");
     auto [latitude, longitude] = medium.location;
     if (latitude == -1 && longitude == -1)
         out << "  no location";
@@ -55,6 +74,12 @@ void printMedium(std::ostream& out, const Listed& medium)
     if (!medium.tags.empty())
         out << "  tags: " << joined(medium.tags);
     out << "\n";
+}
+
+// A row without a size is a medium whose size its record measures from the files (and writes).
+bool needsRecord(const Listed& medium)
+{
+    return !medium.record && (medium.row.size.width == 0 || medium.row.size.height == 0);
 }
 
 }
@@ -74,16 +99,26 @@ bool LibrarySummary::print(std::ostream& out)
         videos = store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt);
         media.reserve(ids.size());
         for (auto mediaId : ids) {
-            if (auto record = store->getMediaforID(mediaId))
-                media.push_back({ mediaId, record, store->getLocationForMedia(mediaId),
-                    store->getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>()) });
+            Listed medium { mediaId, store->heldMediaforID(mediaId), {}, {}, {} };
+            if (!medium.record) {
+                auto row = store->getRowforID(mediaId);
+                if (!row)
+                    continue;
+                medium.row = std::move(*row);
+            }
+            medium.location = store->getLocationForMedia(mediaId);
+            medium.tags = store->getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>());
+            media.push_back(std::move(medium));
         }
         tags = store->getAllTags().value_or(std::vector<std::string>());
     });
     out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media (" << photos
         << " photos, " << videos << " videos)\n";
-    for (const auto& medium : media)
+    for (auto& medium : media) {
+        if (needsRecord(medium) && !(medium.record = store->getMediaforID(medium.mediaId)))
+            continue;
         printMedium(out, medium);
+    }
     out << "Tags: " << joined(tags) << "\n";
     return true;
 }

@@ -242,6 +242,19 @@ std::shared_ptr<VKMediaBase> VKDataSource::getMediaforID(MediaID mediaId)
     return mMedias_.try_emplace(mediaId, record).first->second;
 }
 
+std::shared_ptr<VKMediaBase> VKDataSource::heldMediaforID(MediaID mediaId)
+{
+    std::lock_guard lock(mutex_);
+    auto found = mMedias_.find(mediaId);
+    return found != mMedias_.end() ? found->second : nullptr;
+}
+
+std::optional<MediaRow> VKDataSource::getRowforID(MediaID mediaId)
+{
+    auto db = database();
+    return db ? db->getRowWithId(mediaId) : std::nullopt;
+}
+
 std::shared_ptr<VKMediaBase> VKDataSource::objectAtIndex(std::int64_t index)
 {
     MediaID mediaId = 0;

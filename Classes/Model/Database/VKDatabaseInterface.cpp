@@ -139,13 +139,19 @@ VKDatabaseInterface::MediaID VKDatabaseInterface::getLastPhotoID()
 
 std::shared_ptr<VKMediaBase> VKDatabaseInterface::getMediaWithId(MediaID mediaId)
 {
+    auto row = getRowWithId(mediaId);
+    return row ? mapping_.recordForRow(*row) : nullptr;
+}
+
+std::optional<MediaRow> VKDatabaseInterface::getRowWithId(MediaID mediaId)
+{
     std::lock_guard lock(mutex_);
     auto rows = mDataBase_ ? mDataBase_->executeQuery("SELECT * FROM Photos WHERE ID=?", { Value::fromLong(mediaId) })
                            : nullptr;
-    std::shared_ptr<VKMediaBase> record;
+    std::optional<MediaRow> row;
     while (rows && rows->next())
-        record = mapping_.recordForRow(mediaRowFrom(*rows));
-    return record;
+        row = mediaRowFrom(*rows);
+    return row;
 }
 
 void VKDatabaseInterface::getAllPhotosWithIDAndData(IDList& ids, MediaMap& records)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Model/Database/MediaRow.h"
 #include "Classes/Model/Database/PhotoLibraryOpener.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
@@ -60,6 +61,8 @@ public:
     MediaID getLastPhotoID();
     // A new record for the row, or null.
     std::shared_ptr<VKMediaBase> getMediaWithId(MediaID mediaId);
+    // The same row's fields without making a record; none when there is no row.
+    std::optional<MediaRow> getRowWithId(MediaID mediaId);
     void getAllPhotosWithIDAndData(IDList& ids, MediaMap& records);
     bool isVideo(MediaID mediaId);
     // (latitude, longitude); (-1, -1) when there is no row.
