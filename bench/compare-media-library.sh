@@ -9,8 +9,9 @@
 #     media-library-floor.c doing the same work straight against SQLite with prepared statements
 #     (for the opening also the backup copy and reading the media folders; the listing in one
 #     read transaction, as Pelmo's).
-# Pelmo's and the floor's times are measured inside one process per task; the sqlite3 tool's
-# include its process start, since that is how it is run. Opening and listing take the median of
+# Pelmo's and the floor's times are measured inside one process per task (opening and listing as
+# CPU time of the one thread doing them); the sqlite3 tool's are wall time including its process
+# start, since that is how it is run. Opening and listing take the median of
 # ROUNDS runs.
 #   bench/compare-media-library.sh          (SAVES, THUMBNAILS and MEDIA change the amounts)
 set -euo pipefail

@@ -7,7 +7,7 @@
  *       opens PhotoLibrary, then in one read transaction runs the listing's statements: the ids,
  *       the two counts, then per medium its row, its location and its tags, then the tag list,
  *       each medium written out as a line of text to /dev/null (the listing alone is timed)
- * Each prints the seconds its work took. */
+ * Each prints the CPU seconds its work took (it runs on one thread), as MediaLibraryTool does. */
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -22,7 +22,7 @@
 static double now(void)
 {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
