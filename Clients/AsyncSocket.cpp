@@ -331,19 +331,20 @@ void AsyncSocket::write(Bytes bytes, double timeoutSeconds, long tag)
 
 void AsyncSocket::write(Bytes bytes, Bytes more, double timeoutSeconds, long tag)
 {
-    WritePacket packet;
-    packet.bytes = std::move(bytes);
-    packet.more = std::move(more);
-    packet.timeout = timeoutSeconds;
-    packet.tag = tag;
-    queueWrite(std::move(packet));
+    queueBytes(std::move(bytes), std::move(more), timeoutSeconds, tag, false);
 }
 
 void AsyncSocket::writeBeforeFile(Bytes bytes, double timeoutSeconds, long tag)
 {
+    queueBytes(std::move(bytes), Bytes(), timeoutSeconds, tag, true);
+}
+
+void AsyncSocket::queueBytes(Bytes bytes, Bytes more, double timeoutSeconds, long tag, bool fileFollows)
+{
     WritePacket packet;
     packet.bytes = std::move(bytes);
-    packet.fileFollows = true;
+    packet.more = std::move(more);
+    packet.fileFollows = fileFollows;
     packet.timeout = timeoutSeconds;
     packet.tag = tag;
     queueWrite(std::move(packet));

@@ -138,6 +138,7 @@ private:
     void readPass();
     void restartReadTimer();
     void queueWrite(WritePacket packet);
+    void queueBytes(Bytes bytes, Bytes more, double timeoutSeconds, long tag, bool fileFollows);
     void writeNext();
     void restartWriteTimer();
     void continueWrite();
