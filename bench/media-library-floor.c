@@ -123,8 +123,8 @@ static long long listLibrary(sqlite3* db)
     sqlite3_stmt* videos = prepared(db, "SELECT COUNT(*) FROM Photos WHERE column5=1");
     sqlite3_stmt* row = prepared(db, "SELECT * FROM Photos WHERE ID=?");
     sqlite3_stmt* location = prepared(db, "SELECT Latitude, Longitude FROM Photos WHERE ID=? ");
-    sqlite3_stmt* tags = prepared(db,
-        "SELECT Tag FROM Tags, PhotoTagID WHERE PhotoTagID.PhotoID = ? AND PhotoTagID.TagID = Tags.TagID");
+    sqlite3_stmt* tags = prepared(
+        db, "SELECT Tag FROM Tags, PhotoTagID WHERE PhotoTagID.PhotoID = ? AND PhotoTagID.TagID = Tags.TagID");
     drain(photos, &sum);
     drain(videos, &sum);
     for (long i = 0; i < count; ++i) {
