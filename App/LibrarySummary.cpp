@@ -27,28 +27,59 @@ const char* savedState(std::int16_t state)
     }
 }
 
-void printMedium(std::ostream& out, VKDataSource& store, VKDataSource::MediaID mediaId)
+// What the database tells about one medium, read with the rest of the listing in one go: the
+// store's record when it holds one, else the row alone, as making 20,000 records would cost more
+// than all the reading.
+struct Listed {
+    VKDataSource::MediaID mediaId;
+    std::shared_ptr<VKMediaBase> record;
+    MediaRow row;
+    std::pair<double, double> location;
+    std::vector<std::string> tags;
+};
+
+// What a line shows of the medium itself.
+struct Shown {
+    bool video;
+    double duration;
+    platform::Size size;
+    std::int16_t saved;
+    bool locked;
+};
+
+// A record's size may still have to be measured from its files and written back, which is why
+// this runs after the reading.
+Shown shown(const Listed& medium)
 {
-    auto record = store.getMediaforID(mediaId);
-    if (!record)
-        return;
-    auto video = std::dynamic_pointer_cast<VKVideo>(record);
-    auto size = record->getSize();
-    out << "  " << mediaId << "  " << (video ? "video" : "photo");
-    if (video)
-        out << " " << video->getDuration() << " s";
-    out << "  " << size.width << " x " << size.height << "  "
-        << savedState(record->getMediaState(VKMediaStateSlotSaved)) << "  "
-        << (record->getLockedState() ? "locked" : "unlocked");
-    auto [latitude, longitude] = store.getLocationForMedia(mediaId);
+    if (!medium.record)
+        return { medium.row.isVideo, medium.row.duration, medium.row.size, medium.row.saveState, medium.row.locked };
+    auto video = std::dynamic_pointer_cast<VKVideo>(medium.record);
+    return { video != nullptr, video ? video->getDuration() : 0, medium.record->getSize(),
+        medium.record->getMediaState(VKMediaStateSlotSaved), medium.record->getLockedState() };
+}
+
+void printMedium(std::ostream& out, const Listed& medium)
+{
+    auto seen = shown(medium);
+    out << "  " << medium.mediaId << "  " << (seen.video ? "video" : "photo");
+    if (seen.video)
+        out << " " << seen.duration << " s";
+    out << "  " << seen.size.width << " x " << seen.size.height << "  " << savedState(seen.saved) << "  "
+        << (seen.locked ? "locked" : "unlocked");
+    auto [latitude, longitude] = medium.location;
     if (latitude == -1 && longitude == -1)
         out << "  no location";
     else
         out << "  at " << latitude << ", " << longitude;
-    auto tags = store.getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>());
-    if (!tags.empty())
-        out << "  tags: " << joined(tags);
+    if (!medium.tags.empty())
+        out << "  tags: " << joined(medium.tags);
     out << "\n";
+}
+
+// A row without a size is a medium whose size its record measures from the files (and writes).
+bool needsRecord(const Listed& medium)
+{
+    return !medium.record && (medium.row.size.width == 0 || medium.row.size.height == 0);
 }
 
 }
@@ -59,11 +90,35 @@ bool LibrarySummary::print(std::ostream& out)
     if (!store->isDataValid())
         return false;
     auto ids = store->getAll();
-    out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media ("
-        << store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt) << " photos, "
-        << store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt) << " videos)\n";
-    for (auto mediaId : ids)
-        printMedium(out, *store, mediaId);
-    out << "Tags: " << joined(store->getAllTags().value_or(std::vector<std::string>())) << "\n";
+    int photos = 0;
+    int videos = 0;
+    std::vector<Listed> media;
+    std::vector<std::string> tags;
+    store->readInOneTransaction([&] {
+        photos = store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt);
+        videos = store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt);
+        media.reserve(ids.size());
+        for (auto mediaId : ids) {
+            Listed medium { mediaId, store->heldMediaforID(mediaId), {}, {}, {} };
+            if (!medium.record) {
+                auto row = store->getRowforID(mediaId);
+                if (!row)
+                    continue;
+                medium.row = std::move(*row);
+            }
+            medium.location = store->getLocationForMedia(mediaId);
+            medium.tags = store->getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>());
+            media.push_back(std::move(medium));
+        }
+        tags = store->getAllTags().value_or(std::vector<std::string>());
+    });
+    out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media (" << photos
+        << " photos, " << videos << " videos)\n";
+    for (auto& medium : media) {
+        if (needsRecord(medium) && !(medium.record = store->getMediaforID(medium.mediaId)))
+            continue;
+        printMedium(out, medium);
+    }
+    out << "Tags: " << joined(tags) << "\n";
     return true;
 }

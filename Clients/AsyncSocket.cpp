@@ -157,6 +157,8 @@ void AsyncSocket::adoptAccepted(asio::ip::tcp::socket socket)
         return;
     // Replies go out as a head and a body: waiting to coalesce them costs a delayed ACK each.
     socket.set_option(asio::ip::tcp::no_delay(true), error);
+    if (auto local = socket.local_endpoint(error); !error)
+        accepted->acceptedLocalAddress_ = local.address();
     accepted->socket_ = std::move(socket);
     accepted->reportsClosing_ = true;
     if (delegate_)
@@ -329,9 +331,20 @@ void AsyncSocket::write(Bytes bytes, double timeoutSeconds, long tag)
 
 void AsyncSocket::write(Bytes bytes, Bytes more, double timeoutSeconds, long tag)
 {
+    queueBytes(std::move(bytes), std::move(more), timeoutSeconds, tag, false);
+}
+
+void AsyncSocket::writeBeforeFile(Bytes bytes, double timeoutSeconds, long tag)
+{
+    queueBytes(std::move(bytes), Bytes(), timeoutSeconds, tag, true);
+}
+
+void AsyncSocket::queueBytes(Bytes bytes, Bytes more, double timeoutSeconds, long tag, bool fileFollows)
+{
     WritePacket packet;
     packet.bytes = std::move(bytes);
     packet.more = std::move(more);
+    packet.fileFollows = fileFollows;
     packet.timeout = timeoutSeconds;
     packet.tag = tag;
     queueWrite(std::move(packet));
@@ -392,7 +405,8 @@ void AsyncSocket::continueWrite()
         done -= packet.bytes.size();
         rest = { asio::buffer(packet.more.data() + done, packet.more.size() - done), asio::const_buffer() };
     }
-    socket_.async_write_some(rest, [self = shared_from_this()](std::error_code error, std::size_t count) {
+    const asio::socket_base::message_flags flags = packet.fileFollows ? MSG_MORE : 0;
+    socket_.async_send(rest, flags, [self = shared_from_this()](std::error_code error, std::size_t count) {
         if (error == asio::error::operation_aborted || !self->writeInFlight_ || !self->socket_.is_open())
             return;
         if (error) {
@@ -575,6 +589,8 @@ std::optional<asio::ip::address> AsyncSocket::connectedAddress() const
 
 std::optional<asio::ip::address> AsyncSocket::localAddress() const
 {
+    if (acceptedLocalAddress_ && socket_.is_open())
+        return acceptedLocalAddress_;
     std::error_code error;
     auto endpoint = socket_.local_endpoint(error);
     if (error)

@@ -82,6 +82,10 @@ public:
     // Two runs of bytes in one write, such as a reply's head and a small body.
     void write(Bytes bytes, Bytes more, double timeoutSeconds, long tag);
     void writeFile(FileRegion region, double timeoutSeconds, long tag);
+    // Bytes that a file write follows at once, such as the head of a reply whose body is sent
+    // from a file: the system holds them back to leave in the same packets as the file's first
+    // bytes rather than alone.
+    void writeBeforeFile(Bytes bytes, double timeoutSeconds, long tag);
     std::size_t pendingWriteCount() const { return writes_.size(); }
     struct WriteProgress {
         long tag = 0;
@@ -118,6 +122,7 @@ private:
         Bytes more;
         FileRegion file;
         bool isFile = false;
+        bool fileFollows = false;
         std::uint64_t done = 0;
         double timeout = -1;
         long tag = 0;
@@ -133,6 +138,7 @@ private:
     void readPass();
     void restartReadTimer();
     void queueWrite(WritePacket packet);
+    void queueBytes(Bytes bytes, Bytes more, double timeoutSeconds, long tag, bool fileFollows);
     void writeNext();
     void restartWriteTimer();
     void continueWrite();
@@ -162,6 +168,9 @@ private:
     bool closingAfterWrites_ = false;
     bool refusesNewRequests_ = false;
     bool acceptingPaused_ = false;
+    // This end of an accepted connection, which never changes; a server asks for it with every
+    // request.
+    std::optional<asio::ip::address> acceptedLocalAddress_;
 };
 
 }

@@ -8,8 +8,11 @@
 //   MediaLibraryTool open HOME
 //       opens the library: the time to a usable store
 //   MediaLibraryTool list HOME
-//       opens the library and lists it as ./run does (to /dev/null)
-// Each prints the seconds its work took, measured inside the process.
+//       opens the library, then lists it as ./run does (to /dev/null): the listing alone is timed
+// Each prints the seconds its work took, measured inside the process: wall time for the saves and
+// thumbnails, which run on several threads, and the main thread's CPU time for opening and
+// listing, which run on it alone and which the other work on a busy machine would otherwise
+// lengthen at random.
 #include "App/LibrarySummary.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKDataSource.h"
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,6 +39,13 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double threadCPUSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 bool openHome(const char* home)
@@ -103,19 +114,21 @@ int thumbnails()
 
 int open()
 {
-    auto start = Clock::now();
+    double start = threadCPUSeconds();
     bool usable = VKDataSource::sharedDataSource()->isDataValid();
-    std::printf("%.4f\n", secondsSince(start));
+    std::printf("%.4f\n", threadCPUSeconds() - start);
     return usable ? 0 : 1;
 }
 
 int list()
 {
-    auto start = Clock::now();
+    if (!VKDataSource::sharedDataSource()->isDataValid())
+        return 1;
+    double start = threadCPUSeconds();
     std::ofstream nowhere("/dev/null");
     if (!LibrarySummary::print(nowhere))
         return 1;
-    std::printf("%.4f\n", secondsSince(start));
+    std::printf("%.4f\n", threadCPUSeconds() - start);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // Runs the WiFi sharing servers over a home folder until interrupted, sharing every numbered
 // media folder of its Documents, so that a script can load them beside other servers (and so
 // that they can be tried by hand):
-//   SharingServerTool HOME [WEB-PORT|-] [FTP-PORT|-]
+//   SharingServerTool HOME [WEB-PORT|-] [FTP-PORT|-] [WEB-CONNECTIONS-PER-CLIENT]
+// A load generator runs all its connections from one address, where browsers come from several:
+// the last argument lets one address have more than a browser's share (16) of the 64.
 #include "Classes/Share/VKSharingServers.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -22,7 +24,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 int main(int argc, char** argv)
 {
     if (argc < 2 || !platform::Paths::setHome(argv[1])) {
-        std::fputs("usage: SharingServerTool HOME [WEB-PORT|-] [FTP-PORT|-]\n", stderr);
+        std::fputs("usage: SharingServerTool HOME [WEB-PORT|-] [FTP-PORT|-] [WEB-CONNECTIONS-PER-CLIENT]\n", stderr);
         return 2;
     }
     std::signal(SIGINT, [](int) { stopRequested = 1; });
@@ -36,7 +38,10 @@ int main(int argc, char** argv)
     std::string web = argc > 2 ? argv[2] : "0";
     std::string ftp = argc > 3 ? argv[3] : "-";
     if (web != "-") {
-        auto port = servers->startWebServer();
+        clients::HTTPServer::Limits limits;
+        if (argc > 4)
+            limits.maxConnectionsPerAddress = static_cast<std::size_t>(std::atoi(argv[4]));
+        auto port = servers->startWebServer(limits);
         if (!port)
             return 1;
         std::printf("web %u\n", *port);

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Times a new photo's save work -- from a 12-megapixel JPEG, the medium image (fitted into
 # 427 x 320, quality 100) and the 128 x 128 packed-RGB thumbnail -- in Pelmo, vipsthumbnail and
-# ImageMagick in one run, and prints Pelmo's time as a ratio to each (below 1.0: Pelmo is faster).
-# Every program runs as a fresh process on the same file; the median of RUNS runs counts.
+# ImageMagick in one run, and prints Pelmo's time as a ratio to each (below 1.0: Pelmo is faster)
+# and to the floor: libjpeg-turbo's djpeg decoding the same file at 1/8 scale, the least any of
+# them must do. Every peer does the work Pelmo does, once per photo:
+#   - vipsthumbnail pays 50-60 ms to start and one process per output size, so it runs over a
+#     batch of BATCH copies of the photo, the medium image from each photo and the thumbnail from
+#     each medium image (one decode of the photo, as in Pelmo), and counts per photo;
+#   - ImageMagick makes both outputs from one decode, once without and once with the size hint
+#     that lets its JPEG reader reduce while decoding as Pelmo's does (the fair one).
+# Pelmo, ImageMagick and djpeg run as a fresh process per photo; the median of RUNS runs counts.
 #   bench/compare-image-pipeline.sh [PHOTO.jpg]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-15}
+batch=${BATCH:-16}
 
-if ! command -v vipsthumbnail >/dev/null || ! command -v convert >/dev/null; then
+if ! command -v vipsthumbnail >/dev/null || ! command -v convert >/dev/null || ! command -v djpeg >/dev/null; then
   sudo=""
   [[ $(id -u) -ne 0 ]] && sudo="sudo"
   $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libvips-tools imagemagick
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libvips-tools imagemagick \
+    libjpeg-turbo-progs
 fi
 
 build=build/bench
@@ -25,11 +34,13 @@ trap 'rm -rf "$work"' EXIT
 photo=${1:-$work/photo.jpg}
 [[ -f "$photo" ]] || "$tool" --make-photo "$photo" 4000 3000
 mkdir -p "$work/pelmo" "$work/vips" "$work/magick" "$work/magick-hint"
+for ((n = 0; n < batch; n++)); do ln -sf "$photo" "$work/vips/$n.jpg"; done
 
 pelmo() { "$tool" "$photo" "$work/pelmo" 1; }
-vips() {
-  vipsthumbnail "$photo" -s 427x320 -o "$work/vips/medium.jpg[Q=100]"
-  vipsthumbnail "$photo" -s '128x128!' -o "$work/vips/thumbnail.raw"
+# A batch in two processes: every photo's medium image, then every medium image's thumbnail.
+vips_batch() {
+  vipsthumbnail "$work"/vips/[0-9]*.jpg -s 427x320 -o '%s-medium.jpg[Q=100]'
+  vipsthumbnail "$work"/vips/*-medium.jpg -s '128x128!' -o '%s-thumbnail.raw'
 }
 magick() {
   convert "$photo" -auto-orient \( +clone -resize 427x320 -quality 100 -write "$work/magick/medium.jpg" +delete \) \
@@ -44,27 +55,32 @@ magick_hint() {
 
 source bench/Support/timing.sh
 
+# The floor: decoding the photo at 1/8 scale, which every reducing reader does first.
+floor() { djpeg -scale 1/8 -outfile /dev/null "$photo"; }
+
 report() {
   local label=$1
-  local p v m h
+  local p v m h f
   p=$(median_ms pelmo)
-  v=$(median_ms vips)
+  v=$(awk -v ms="$(median_ms vips_batch)" -v n="$batch" 'BEGIN { printf "%.1f", ms / n }')
   m=$(median_ms magick)
   h=$(median_ms magick_hint)
+  f=$(median_ms floor)
   echo "$label"
-  echo "  Pelmo                        ${p} ms"
-  echo "  vipsthumbnail (two runs)     ${v} ms   ratio $(ratio "$p" "$v")"
-  echo "  ImageMagick convert          ${m} ms   ratio $(ratio "$p" "$m")"
-  echo "  ImageMagick with size hint   ${h} ms   ratio $(ratio "$p" "$h")"
+  echo "  Pelmo                               ${p} ms   ratio to the floor $(ratio "$p" "$f")"
+  echo "  vipsthumbnail, per photo of $batch     ${v} ms   ratio $(ratio "$p" "$v")"
+  echo "  ImageMagick convert                 ${m} ms   ratio $(ratio "$p" "$m")"
+  echo "  ImageMagick with size hint (fair)   ${h} ms   ratio $(ratio "$p" "$h")"
+  echo "  floor: djpeg -scale 1/8             ${f} ms"
 }
 
-pelmo && vips && magick && magick_hint
-for peer in pelmo vips magick magick-hint; do
-  [[ $(stat -c %s "$work/$peer/thumbnail.raw") == 49152 ]] || { echo "$peer wrote no 128 x 128 RGB thumbnail"; exit 1; }
+pelmo && vips_batch && magick && magick_hint
+for output in pelmo/thumbnail.raw vips/0-medium-thumbnail.raw magick/thumbnail.raw magick-hint/thumbnail.raw; do
+  [[ $(stat -c %s "$work/$output") == 49152 ]] || { echo "$output is no 128 x 128 RGB thumbnail"; exit 1; }
 done
 identify -format 'medium image: Pelmo %wx%h' "$work/pelmo/medium.jpg"
-identify -format ', vipsthumbnail %wx%h' "$work/vips/medium.jpg"
+identify -format ', vipsthumbnail %wx%h' "$work/vips/0-medium.jpg"
 identify -format ', ImageMagick %wx%h\n' "$work/magick/medium.jpg"
-echo "photo: $(identify -format '%wx%h' "$photo"), $runs runs each, median wall time"
+echo "photo: $(identify -format '%wx%h' "$photo"), $runs runs each, median wall time; load $(cut -d' ' -f1-3 /proc/loadavg)"
 report "each program with its default threads ($(nproc) cores):"
 OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 VIPS_CONCURRENCY=1 report "every program on one thread:"

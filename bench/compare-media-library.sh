@@ -4,16 +4,22 @@
 #   - background saves of a 12-megapixel camera JPEG at each resolution index (original.jpg,
 #     medium.jpg, thumbnail.raw), against vipsthumbnail making the same three files;
 #   - raw thumbnails made from 8-megapixel originals, against vipsthumbnail (both on every core);
-#   - opening a library of 20,000 media and listing it, against the sqlite3 tool running the
-#     same queries.
-# Pelmo's times are measured inside one process per task; the peers' include their process starts,
-# since that is how they are run.
+#   - opening a library of 20,000 media (the time to a usable store) and listing it, against the
+#     sqlite3 tool running the same queries from text, and against the floor: bench/
+#     media-library-floor.c doing the same work straight against SQLite with prepared statements
+#     (for the opening also the backup copy and reading the media folders; the listing in one
+#     read transaction, as Pelmo's).
+# Pelmo's and the floor's times are measured inside one process per task (opening and listing as
+# CPU time of the one thread doing them); the sqlite3 tool's are wall time including its process
+# start, since that is how it is run. Opening and listing take the median of
+# ROUNDS runs.
 #   bench/compare-media-library.sh          (SAVES, THUMBNAILS and MEDIA change the amounts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 saves=${SAVES:-10}
 thumbnails=${THUMBNAILS:-48}
 media=${MEDIA:-20000}
+rounds=${ROUNDS:-7}
 
 if ! command -v vipsthumbnail >/dev/null || ! command -v sqlite3 >/dev/null; then
   sudo=""
@@ -30,6 +36,8 @@ photos="$PWD/$build/bench/PhotoPipelineTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+floor="$work/media-library-floor"
+cc -O2 -o "$floor" bench/media-library-floor.c -lsqlite3
 "$photos" --make-photo "$work/camera.jpg" 4000 3000
 "$photos" --make-photo "$work/eight.jpg" 3264 2448
 
@@ -130,11 +138,15 @@ SQL
   done
   echo "SELECT Tag FROM Tags;"
 } >"$listing"
-# Opening is short, so it takes the median of several runs.
-listed=$("$tool" list "$library")
-opened=$(for _ in 1 2 3 4 5 6 7; do "$tool" open "$library"; done | median)
-cli_open=$(for _ in 1 2 3 4 5 6 7; do seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $opening"; echo; done | median)
+rounds_of() { for ((n = 0; n < rounds; n++)); do "$@"; echo; done | grep . | median; }
+opened=$(rounds_of "$tool" open "$library")
+floor_open=$(rounds_of "$floor" open "$library/Documents" 2>/dev/null)
+cli_open=$(rounds_of seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $opening")
+listed=$(rounds_of "$tool" list "$library")
+floor_list=$(rounds_of "$floor" list "$library/Documents" 2>/dev/null)
 cli_list=$(seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $listing")
-echo "A library of $media media:"
-echo "  to a usable store: Pelmo ${opened} s, sqlite3 with the same queries ${cli_open} s; ratio $(ratio "$opened" "$cli_open")"
-echo "  opened and listed: Pelmo ${listed} s, sqlite3 with the same queries ${cli_list} s; ratio $(ratio "$listed" "$cli_list")"
+echo "A library of $media media (median of $rounds; load $(cut -d' ' -f1-3 /proc/loadavg)):"
+echo "  to a usable store: Pelmo ${opened} s, sqlite3 with the same queries ${cli_open} s, floor ${floor_open} s;" \
+  "ratio $(ratio "$opened" "$cli_open"), to the floor $(ratio "$opened" "$floor_open")"
+echo "  listed:            Pelmo ${listed} s, sqlite3 with the same queries ${cli_list} s, floor ${floor_list} s;" \
+  "ratio $(ratio "$listed" "$cli_list"), to the floor $(ratio "$listed" "$floor_list")"

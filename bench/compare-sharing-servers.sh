@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Loads Pelmo's WiFi servers and their peers side by side on loopback, in one run, over the same
 # files, and prints Pelmo's figure as a ratio to the peer's (above 1.0: Pelmo does better):
-#   - thumbnails: requests a second with wrk; Pelmo turns "thumbnail.raw" into BMP on every
-#     request, nginx serves the same image converted beforehand;
+#   - thumbnails, at 16 and at 64 connections: requests a second with wrk; Pelmo turns
+#     "thumbnail.raw" into BMP once and serves it from its cache after that, nginx serves the same
+#     image converted beforehand;
 #   - originals: MB/s with wrk downloading a 64 MB photo over and over;
+#   wrk runs WRK_THREADS (4) threads for these, so that the servers, not the client, are the limit;
+#   each figure comes with the server's CPU use meanwhile (100% is one core, all either server
+#   uses here);
 #   - load: 100 connections for LOAD_SECONDS (60) with wrk, each cycling through the photos page
 #     (a saved copy of Pelmo's for nginx), a thumbnail and a 1 MB download: requests a second,
 #     errors (socket errors and non-2xx replies) and the servers' largest resident memory;
@@ -11,13 +15,16 @@
 #     and the servers' peak memory during it;
 #   - FTP under load: 10 sessions at once, each from a loopback address of its own, each
 #     downloading the 64 MB photo twice: failed downloads and Pelmo's memory meanwhile.
-# Both web servers run one worker; every figure is the median of RUNS runs.
+# Both web servers run one worker; every figure is the median of RUNS runs. wrk opens all its
+# connections from one address, where Pelmo gives one browser 16 of its 64: Pelmo runs with all 64
+# open to one address here, as they would be to four browsers.
 #   bench/compare-sharing-servers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
 seconds=${SECONDS_PER_RUN:-5}
 load_seconds=${LOAD_SECONDS:-60}
+threads=${WRK_THREADS:-4}
 
 if ! command -v nginx >/dev/null || ! command -v vsftpd >/dev/null || ! command -v wrk >/dev/null; then
   sudo=""
@@ -66,7 +73,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # Pelmo
-"$tool" "$work/home" 0 0 > "$work/pelmo.out" 2> "$work/pelmo.err" &
+"$tool" "$work/home" 0 0 64 > "$work/pelmo.out" 2> "$work/pelmo.err" &
 pids+=($!)
 pelmo_pid=$!
 for _ in $(seq 50); do grep -q '^address' "$work/pelmo.out" 2>/dev/null && break; sleep 0.1; done
@@ -121,12 +128,21 @@ vsftpd "$work/vsftpd.conf" &
 pids+=($!)
 sleep 1
 
-wrk_requests() { wrk -t1 -c16 -d"${seconds}s" "$1" | awk '/Requests\/sec/ { print $2 }'; }
-wrk_megabytes() {
-  wrk -t1 -c4 -d"${seconds}s" "$1" | awk '/Transfer\/sec/ {
-    v = $2; u = substr(v, length(v) - 1); n = v + 0
-    if (u == "GB") n *= 1024; else if (u == "KB") n /= 1024
-    print n }'
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Runs wrk against url $3 and appends to file $2 its requests a second ($1 "req/s") or MB a
+# second ($1 "MB/s") and the CPU use of process $4 (% of one core) meanwhile. Then wrk's options.
+wrk_with_cpu() {
+  local measure=$1 into=$2 url=$3 process=$4 before after figure
+  shift 4
+  before=$(cpu_ticks "$process")
+  figure=$(wrk -t"$threads" -d"${seconds}s" "$@" "$url" | awk -v measure="$measure" '
+    /Requests\/sec/ { requests = $2 }
+    /Transfer\/sec/ { v = $2; u = substr(v, length(v) - 1); n = v + 0
+      if (u == "GB") n *= 1024; else if (u == "KB") n /= 1024
+      megabytes = n }
+    END { print (measure == "MB/s" ? megabytes : requests) }')
+  after=$(cpu_ticks "$process")
+  echo "$figure $(((after - before) * 100 / $(getconf CLK_TCK) / seconds))" >> "$into"
 }
 ftp_speed() { curl -s -o /dev/null -w '%{speed_download}\n' "$1" | awk '{ print $1 / 1048576 }'; }
 peak_kb() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
@@ -150,11 +166,14 @@ ftp_load() {
   echo "$errors $(sort -g "$work/load.rss" | tail -1)"
 }
 
+nginx_worker=$(pgrep -P "$(cat "$work/nginx/nginx.pid")" | head -1)
 for _ in $(seq "$runs"); do
-  wrk_requests "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" >> "$work/thumb.pelmo"
-  wrk_requests "http://127.0.0.1:$nginx_port/Photos/1/thumbnail.bmp" >> "$work/thumb.nginx"
-  wrk_megabytes "http://127.0.0.1:$web_port/Photos/1/original.jpg" >> "$work/orig.pelmo"
-  wrk_megabytes "http://127.0.0.1:$nginx_port/Photos/1/original.jpg" >> "$work/orig.nginx"
+  for connections in 16 64; do
+    wrk_with_cpu req/s "$work/thumb$connections.pelmo" "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" "$pelmo_pid" -c$connections
+    wrk_with_cpu req/s "$work/thumb$connections.nginx" "http://127.0.0.1:$nginx_port/Photos/1/thumbnail.bmp" "$nginx_worker" -c$connections
+  done
+  wrk_with_cpu MB/s "$work/orig.pelmo" "http://127.0.0.1:$web_port/Photos/1/original.jpg" "$pelmo_pid" -c4
+  wrk_with_cpu MB/s "$work/orig.nginx" "http://127.0.0.1:$nginx_port/Photos/1/original.jpg" "$nginx_worker" -c4
 done
 pelmo_before=$(peak_kb "$pelmo_pid")
 for _ in $(seq "$runs"); do
@@ -189,7 +208,6 @@ load() { # name url process
   wrk -t2 -c100 -d"${load_seconds}s" --timeout 10s -s "$work/mix.$1.lua" "$2" > "$work/load.$1"
   kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
 }
-nginx_worker=$(pgrep -P "$(cat "$work/nginx/nginx.pid")" | head -1)
 load pelmo "http://127.0.0.1:$web_port" "$pelmo_pid"
 load nginx "http://127.0.0.1:$nginx_port" "$nginx_worker"
 load_rate() { awk '/Requests\/sec/ { print $2 }' "$1"; }
@@ -198,13 +216,24 @@ load_errors() {
 }
 load_peak() { sort -g "$1" | tail -1; }
 
-thumb_pelmo=$(median < "$work/thumb.pelmo"); thumb_nginx=$(median < "$work/thumb.nginx")
-orig_pelmo=$(median < "$work/orig.pelmo"); orig_nginx=$(median < "$work/orig.nginx")
+# The median run of file $1 by its figure: "figure cpu%".
+median_run() { sort -g "$1" | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }'; }
 ftp_pelmo=$(median < "$work/ftp.pelmo"); ftp_vsftpd=$(median < "$work/ftp.vsftpd")
 vsftpd_peak=$(sort -g "$work/vsftpd.rss" | tail -1)
 
-printf 'thumbnails   Pelmo %10.0f req/s   nginx  %10.0f req/s   ratio %s\n' "$thumb_pelmo" "$thumb_nginx" "$(ratio "$thumb_pelmo" "$thumb_nginx")"
-printf 'originals    Pelmo %10.1f MB/s    nginx  %10.1f MB/s    ratio %s\n' "$orig_pelmo" "$orig_nginx" "$(ratio "$orig_pelmo" "$orig_nginx")"
+# Prints one line: label $1, unit $2, the files of Pelmo's and nginx's runs.
+compare() {
+  read -r pelmo pelmo_cpu < <(median_run "$3")
+  read -r nginx nginx_cpu < <(median_run "$4")
+  printf '%-17s Pelmo %9.1f %s (CPU %3d%%)   nginx %9.1f %s (CPU %3d%%)   ratio %s\n' \
+    "$1" "$pelmo" "$2" "$pelmo_cpu" "$nginx" "$2" "$nginx_cpu" "$(ratio "$pelmo" "$nginx")"
+}
+echo "web server, wrk with $threads threads, median of $runs runs of ${seconds} s; load $(cut -d' ' -f1-3 /proc/loadavg)"
+curl -s "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" | cmp -s - "$docs/Photos/1/thumbnail.bmp" &&
+  echo "thumbnail bodies byte-identical" || echo "thumbnail bodies DIFFER"
+compare "thumbnails, 16" "req/s" "$work/thumb16.pelmo" "$work/thumb16.nginx"
+compare "thumbnails, 64" "req/s" "$work/thumb64.pelmo" "$work/thumb64.nginx"
+compare "originals" "MB/s" "$work/orig.pelmo" "$work/orig.nginx"
 printf 'FTP RETR 1GB Pelmo %10.1f MB/s    vsftpd %10.1f MB/s    ratio %s\n' "$ftp_pelmo" "$ftp_vsftpd" "$(ratio "$ftp_pelmo" "$ftp_vsftpd")"
 printf 'load 100 conn Pelmo %9.0f req/s   nginx  %10.0f req/s   ratio %s   errors Pelmo %d, nginx %d\n' \
   "$(load_rate "$work/load.pelmo")" "$(load_rate "$work/load.nginx")" \

@@ -3,9 +3,12 @@
 # - encoding 500 recorder frames of 320 x 400 into an intra-only MPEG-4 QuickTime movie, through
 #   the in-process transcoder (frames fed through the frame ring) and through the ffmpeg command
 #   line reading the same raw YUV with the same settings; one encoder thread each, median wall
-#   time of RUNS fresh processes;
-# - the frame converters against swscale turning the same BGRA grabs into YUV 4:2:0.
-# Prints Pelmo's time as a ratio to the peer's (below 1.0: Pelmo is faster).
+#   and CPU time of RUNS fresh processes. The floor is libavcodec's own encode time for the same
+#   frames (the sum of ffmpeg's per-frame encode times, -benchmark_all), which both pay;
+# - the frame converters against swscale turning the same BGRA grabs into YUV 4:2:0. swscale's
+#   plain upright conversion is the yardstick for every mode: it cannot tint or turn a picture,
+#   so for sepia and rotated frames it does less than Pelmo.
+# Prints Pelmo's time as a ratio to the peer's and to the floor (below 1.0: Pelmo is faster).
 #   bench/compare-video.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,24 +42,43 @@ digest() { ffmpeg -v error -i "$1" -f framemd5 - | grep -v '^#' | awk -F, '{ pri
 same=$([[ "$(digest "$work/pelmo/original.mov")" == "$(digest "$work/ffmpeg/original.mov")" ]] && echo yes || echo no)
 count=$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$work/pelmo/original.mov")
 
+# CPU time (user and system, ms) of one run of a command, each its own process.
+cpu_ms() {
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ printf "%.1f", ($1 + $2) * 1000 }'
+}
+median_cpu_ms() { for ((i = 0; i < runs; i++)); do cpu_ms "$@"; echo; done | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+# libavcodec's own time (user and system, ms) encoding the frames, as ffmpeg reports it frame by frame.
+encode_floor() {
+  ffmpeg -hide_banner -benchmark_all -f rawvideo -pix_fmt yuv420p -s ${width}x${height} -r $rate -i "$work/frames.yuv" \
+    -c:v mpeg4 -qscale:v 2 -g 0 -b:v 1500k -dct fastint -idct auto -threads 1 -f null - 2>&1 |
+    awk '/bench:.*encode_video/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "user" || $(i + 1) == "sys") t += $i }
+      END { printf "%.1f", t / 1000 }'
+}
+
 p=$(median_ms pelmo)
 f=$(median_ms ffmpeg_cli)
-echo "encoding $frames frames of ${width}x${height} at $rate fps ($count frames written, same pictures as ffmpeg: $same), median of $runs runs:"
-echo "  Pelmo transcoder       ${p} ms"
-echo "  ffmpeg command line    ${f} ms   ratio $(ratio "$p" "$f")"
+pc=$(median_cpu_ms pelmo)
+fc=$(median_cpu_ms ffmpeg_cli)
+floor=$(for ((i = 0; i < runs; i++)); do encode_floor; echo; done | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+echo "encoding $frames frames of ${width}x${height} at $rate fps ($count frames written, same pictures as ffmpeg: $same)," \
+  "median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg):"
+echo "  Pelmo transcoder       ${p} ms wall, ${pc} ms CPU   ratio to the floor (CPU) $(ratio "$pc" "$floor")"
+echo "  ffmpeg command line    ${f} ms wall, ${fc} ms CPU   ratio $(ratio "$p" "$f") (CPU $(ratio "$pc" "$fc"))"
+echo "  floor: libavcodec's own encode time ${floor} ms CPU"
 
-echo "frame converters against swscale, BGRA 320 x 400 to YUV 4:2:0:"
-"$build/bench/FrameConverterBench" --benchmark_min_time=0.5 --benchmark_format=csv 2>/dev/null |
-  awk -F, '/^"convert/ { gsub(/"/, "", $1); t[$1] = $3 }
+echo "frame converters, BGRA 320 x 400 points to YUV 4:2:0, against swscale's plain upright conversion (point):"
+"$build/bench/FrameConverterBench" --benchmark_min_time=0.5 --benchmark_repetitions=${RUNS:-9} \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '/_median"/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); t[name] = $4 }
     END {
-      printf "  copy,   upright:         %6.1f us, swscale point %6.1f us, bilinear %6.1f us   ratio to point %.2f\n",
-        t["convertPelmo/UprightCopy"] / 1000, t["convertSwscale/CopyPoint"] / 1000, t["convertSwscale/CopyBilinear"] / 1000,
-        t["convertPelmo/UprightCopy"] / t["convertSwscale/CopyPoint"]
-      printf "  copy,   upright, sepia:  %6.1f us                                           ratio to point %.2f\n",
-        t["convertPelmo/UprightCopySepia"] / 1000, t["convertPelmo/UprightCopySepia"] / t["convertSwscale/CopyPoint"]
-      printf "  copy,   rotated:         %6.1f us                                           ratio to point %.2f\n",
-        t["convertPelmo/RotatedCopy"] / 1000, t["convertPelmo/RotatedCopy"] / t["convertSwscale/CopyPoint"]
-      printf "  reduce, upright:         %6.1f us, swscale point %6.1f us, bilinear %6.1f us   ratio to point %.2f\n",
-        t["convertPelmo/UprightReduce"] / 1000, t["convertSwscale/ReducePoint"] / 1000, t["convertSwscale/ReduceBilinear"] / 1000,
-        t["convertPelmo/UprightReduce"] / t["convertSwscale/ReducePoint"]
+      point = t["convertSwscale/CopyPoint"]
+      printf "  swscale, upright copy: point %6.1f us, bilinear %6.1f us; reduce: point %6.1f us, bilinear %6.1f us\n",
+        point / 1000, t["convertSwscale/CopyBilinear"] / 1000, t["convertSwscale/ReducePoint"] / 1000,
+        t["convertSwscale/ReduceBilinear"] / 1000
+      n = split("UprightCopy UprightCopySepia RotatedCopy UprightReduce", modes, " ")
+      split("copy, upright|copy, upright, sepia|copy, rotated|reduce, upright", labels, "|")
+      for (i = 1; i <= n; ++i)
+        printf "  Pelmo %-22s %6.1f us   ratio %.2f\n", labels[i] ":", t["convertPelmo/" modes[i]] / 1000,
+          t["convertPelmo/" modes[i]] / point
     }'

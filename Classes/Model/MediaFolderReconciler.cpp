@@ -81,9 +81,10 @@ std::vector<MediaFolderReconciler::MediaID> MediaFolderReconciler::reconcile(std
     std::set<MediaID> taken;
     for (bool video : { false, true }) {
         auto base = video ? VKMediaBase::videoBaseFolder() : VKMediaBase::photoBaseFolder();
-        for (const auto& [mediaId, name] : mediaFolders(base)) {
+        auto hasRow = [&](MediaID mediaId) { return std::binary_search(rows.begin(), rows.end(), mediaId); };
+        for (const auto& [mediaId, name] : mediaFolders(base, hasRow)) {
             // A second folder of the same id, in the other base folder, waits: one id, one row.
-            if (std::binary_search(rows.begin(), rows.end(), mediaId) || taken.contains(mediaId))
+            if (taken.contains(mediaId))
                 continue;
             if (auto size = adopt(mediaId, video)) {
                 adopted.push_back({ mediaId, video, locked, *size });

@@ -109,12 +109,31 @@ std::shared_ptr<VKDatabaseInterface> VKDataSource::database() const
     return mDataBaseInterface_;
 }
 
+// The database is asked outside the store's lock: a caller reading in one transaction holds the
+// database's lock and then takes the store's, so the two must never be taken the other way round.
 VKDataSource::IDList VKDataSource::getAll()
 {
+    std::shared_ptr<VKDatabaseInterface> db;
+    {
+        std::lock_guard lock(mutex_);
+        if (!mMediaIDs_.empty() || !mDataBaseInterface_)
+            return mMediaIDs_;
+        db = mDataBaseInterface_;
+    }
+    IDList loaded;
+    db->getAll(loaded);
     std::lock_guard lock(mutex_);
-    if (mMediaIDs_.empty() && mDataBaseInterface_)
-        mDataBaseInterface_->getAll(mMediaIDs_);
+    if (mMediaIDs_.empty())
+        mMediaIDs_ = std::move(loaded);
     return mMediaIDs_;
+}
+
+void VKDataSource::readInOneTransaction(const std::function<void()>& body)
+{
+    if (auto db = database())
+        db->readInOneTransaction(body);
+    else
+        body();
 }
 
 VKDataSource::IDList VKDataSource::getPhotosOnly()
@@ -221,6 +240,19 @@ std::shared_ptr<VKMediaBase> VKDataSource::getMediaforID(MediaID mediaId)
     std::lock_guard lock(mutex_);
     // Another thread may have read the same row meanwhile; everyone gets the first record.
     return mMedias_.try_emplace(mediaId, record).first->second;
+}
+
+std::shared_ptr<VKMediaBase> VKDataSource::heldMediaforID(MediaID mediaId)
+{
+    std::lock_guard lock(mutex_);
+    auto found = mMedias_.find(mediaId);
+    return found != mMedias_.end() ? found->second : nullptr;
+}
+
+std::optional<MediaRow> VKDataSource::getRowforID(MediaID mediaId)
+{
+    auto db = database();
+    return db ? db->getRowWithId(mediaId) : std::nullopt;
 }
 
 std::shared_ptr<VKMediaBase> VKDataSource::objectAtIndex(std::int64_t index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Model/BGPhotoInfo.h"
+#include "Classes/Model/Database/MediaRow.h"
 #include "Classes/Model/VKMediaRowWriter.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Geometry.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,6 +73,10 @@ public:
     std::optional<IDList> getMediaWithTags(const std::vector<std::string>& texts);
     // The record, read from its row the first time; null when there is no row.
     std::shared_ptr<VKMediaBase> getMediaforID(MediaID mediaId);
+    // The record when the store holds it already; null otherwise, without reading the row.
+    std::shared_ptr<VKMediaBase> heldMediaforID(MediaID mediaId);
+    // The medium's row as the database has it, without making a record (for reading many).
+    std::optional<MediaRow> getRowforID(MediaID mediaId);
     std::shared_ptr<VKMediaBase> objectAtIndex(std::int64_t index);
     std::optional<platform::Image> getImageforID(MediaID mediaId);
     IDList getUnsavedMedias();
@@ -78,6 +84,9 @@ public:
     MediaID getLastPhotoID();
     bool isVideo(MediaID mediaId) override;
     bool isDataValid();
+    // Runs many queries (a whole listing) as one read of the database, as
+    // VKDatabaseInterface::readInOneTransaction does. The body must not write.
+    void readInOneTransaction(const std::function<void()>& body);
 
     // Tags and locations, as the database answers them.
     std::optional<std::vector<std::string>> getAllTags();

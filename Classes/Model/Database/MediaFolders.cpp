@@ -20,16 +20,22 @@ std::optional<std::int64_t> mediaIdFromFolderName(std::string_view name)
 
 }
 
+std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base)
+{
+    return mediaFolders(base, [](std::int64_t) { return false; });
+}
+
 // Read directly: a large library has tens of thousands of media folders, and opening the
 // library waits for this.
-std::vector<std::pair<std::int64_t, std::string>> mediaFolders(const std::filesystem::path& base)
+std::vector<std::pair<std::int64_t, std::string>> mediaFolders(
+    const std::filesystem::path& base, const std::function<bool(std::int64_t)>& known)
 {
     std::vector<std::pair<std::int64_t, std::string>> folders;
     DIR* folder = ::opendir(base.c_str());
     if (!folder)
         return folders;
     while (const dirent* entry = ::readdir(folder)) {
-        if (auto mediaId = mediaIdFromFolderName(entry->d_name))
+        if (auto mediaId = mediaIdFromFolderName(entry->d_name); mediaId && !known(*mediaId))
             folders.emplace_back(*mediaId, entry->d_name);
     }
     ::closedir(folder);

@@ -84,6 +84,16 @@ bool VKDatabaseInterface::isDatabaseValid() const
     return mDataBaseSafe_;
 }
 
+void VKDatabaseInterface::readInOneTransaction(const std::function<void()>& body)
+{
+    std::lock_guard lock(mutex_);
+    // Inside a transaction already (a body calling back in), the reads simply join it.
+    bool began = mDataBase_ && mDataBase_->executeUpdate("BEGIN DEFERRED TRANSACTION;");
+    body();
+    if (began && !mDataBase_->commit())
+        mDataBase_->rollback();
+}
+
 bool VKDatabaseInterface::inTransaction(const std::function<bool()>& body)
 {
     return mDataBase_ && mDataBase_->inTransaction(body);
@@ -129,13 +139,19 @@ VKDatabaseInterface::MediaID VKDatabaseInterface::getLastPhotoID()
 
 std::shared_ptr<VKMediaBase> VKDatabaseInterface::getMediaWithId(MediaID mediaId)
 {
+    auto row = getRowWithId(mediaId);
+    return row ? mapping_.recordForRow(*row) : nullptr;
+}
+
+std::optional<MediaRow> VKDatabaseInterface::getRowWithId(MediaID mediaId)
+{
     std::lock_guard lock(mutex_);
     auto rows = mDataBase_ ? mDataBase_->executeQuery("SELECT * FROM Photos WHERE ID=?", { Value::fromLong(mediaId) })
                            : nullptr;
-    std::shared_ptr<VKMediaBase> record;
+    std::optional<MediaRow> row;
     while (rows && rows->next())
-        record = mapping_.recordForRow(mediaRowFrom(*rows));
-    return record;
+        row = mediaRowFrom(*rows);
+    return row;
 }
 
 void VKDatabaseInterface::getAllPhotosWithIDAndData(IDList& ids, MediaMap& records)

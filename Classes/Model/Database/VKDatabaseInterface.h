@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Model/Database/MediaRow.h"
 #include "Classes/Model/Database/PhotoLibraryOpener.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
@@ -45,6 +46,11 @@ public:
     // Whether opening at construction succeeded; when not, every statement fails.
     bool isDatabaseValid() const;
 
+    // Runs the body's reads as one snapshot: SQLite then locks the file once rather than once
+    // per statement, and other callers wait for the body (never longer) instead of writing
+    // between its reads. The body must not write.
+    void readInOneTransaction(const std::function<void()>& body);
+
     // Rows and ids, newest first. The list readers append and answer the error flag
     // (true means the query failed).
     bool getAll(IDList& ids);
@@ -55,6 +61,8 @@ public:
     MediaID getLastPhotoID();
     // A new record for the row, or null.
     std::shared_ptr<VKMediaBase> getMediaWithId(MediaID mediaId);
+    // The same row's fields without making a record; none when there is no row.
+    std::optional<MediaRow> getRowWithId(MediaID mediaId);
     void getAllPhotosWithIDAndData(IDList& ids, MediaMap& records);
     bool isVideo(MediaID mediaId);
     // (latitude, longitude); (-1, -1) when there is no row.

@@ -344,15 +344,20 @@ void HTTPConnection::replyToHTTPRequest()
     closingWritten_ = false;
     afterWrite_ = AfterWrite::SendBody;
     clients::Bytes body;
-    // A small body made in memory (a page, a thumbnail) leaves in the same write as its head.
+    // A small body made in memory (a page) leaves in the same write as its head; the head of a
+    // body sent from a file waits to leave with the file's first bytes.
     const auto& first = ranges_.front();
-    if (!headOnly_ && ranges_headers_.empty() && first.length <= replyPieceSize
-        && !httpResponse_->fileRegion(first.start, first.length)) {
+    const bool sendsFile = !headOnly_ && ranges_headers_.empty() && first.length > 0
+        && httpResponse_->fileRegion(first.start, first.length);
+    if (!headOnly_ && ranges_headers_.empty() && first.length <= replyPieceSize && !sendsFile) {
         httpResponse_->setOffset(first.start);
         body = httpResponse_->readDataOfLength(static_cast<std::size_t>(first.length));
         rangeDone_ = body.size();
     }
-    socket_->write(clients::Bytes(preprocessResponse(head)), std::move(body), limits_.writeTimeout, 0);
+    if (sendsFile)
+        socket_->writeBeforeFile(clients::Bytes(preprocessResponse(head)), limits_.writeTimeout, 0);
+    else
+        socket_->write(clients::Bytes(preprocessResponse(head)), std::move(body), limits_.writeTimeout, 0);
 }
 
 bool HTTPConnection::parseRangeRequestWithContentLength(const std::string& header, std::uint64_t contentLength)

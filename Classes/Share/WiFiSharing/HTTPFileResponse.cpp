@@ -28,22 +28,22 @@ std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFilePath(const std::
 std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFile(
     const std::filesystem::path& path, std::shared_ptr<clients::FileDescriptor> file)
 {
-    clients::Bytes bmp;
+    std::optional<clients::FileRegion> bmp;
     if (path.extension() == ".raw") {
         bmp = HTTPThumbnailCache::shared()->bmpFor(*file);
-        if (bmp.empty())
+        if (!bmp)
             return nullptr;
     }
     return std::make_shared<HTTPFileResponse>(path, std::move(file), std::move(bmp));
 }
 
 HTTPFileResponse::HTTPFileResponse(
-    std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, clients::Bytes bmp)
+    std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, std::optional<clients::FileRegion> bmp)
     : filePath_(std::move(path))
     , fileHandle_(std::move(file))
-    , bmp_(std::move(bmp))
+    , body_(bmp ? std::move(*bmp) : clients::FileRegion { fileHandle_, 0, fileHandle_->size() })
     , isRAW_(filePath_.extension() == ".raw")
-    , size_(fileHandle_->size())
+    , size_(body_.length)
 {
 }
 
@@ -86,6 +86,11 @@ void HTTPFileResponse::freeTempBuffer()
     HTTPThumbnailCache::shared()->clear();
 }
 
+void HTTPFileResponse::prepareTempBuffer()
+{
+    HTTPThumbnailCache::shared()->prepare();
+}
+
 std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& path)
 {
     static const std::array<std::pair<const char*, const char*>, 14> types { {
@@ -114,19 +119,14 @@ std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& pa
 
 std::uint64_t HTTPFileResponse::contentLength() const
 {
-    return isRAW_ ? bmp_.size() : size_;
+    return size_;
 }
 
 clients::Bytes HTTPFileResponse::readDataOfLength(std::size_t length)
 {
-    if (isRAW_) {
-        clients::Bytes piece = bmp_.slice(static_cast<std::size_t>(offset_), length);
-        offset_ += piece.size();
-        return piece;
-    }
     std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - std::min(offset_, size_)));
     std::string piece(wanted, '\0');
-    piece.resize(fileHandle_->readAt(offset_, piece.data(), wanted));
+    piece.resize(body_.file->readAt(body_.offset + offset_, piece.data(), wanted));
     offset_ += piece.size();
     return clients::Bytes(std::move(piece));
 }
@@ -138,7 +138,5 @@ HTTPResponse::HeaderFields HTTPFileResponse::httpHeaders() const
 
 std::optional<clients::FileRegion> HTTPFileResponse::fileRegion(std::uint64_t offset, std::uint64_t length) const
 {
-    if (isRAW_)
-        return std::nullopt;
-    return clients::FileRegion { fileHandle_, offset, length };
+    return clients::FileRegion { body_.file, body_.offset + offset, length };
 }

@@ -26,8 +26,13 @@ public:
     // Frees the images kept from earlier raw reads; called when sharing stops, so that they do
     // not stay in memory while no one can ask for them.
     static void freeTempBuffer();
+    // Makes room for the images of raw reads to come; called when sharing starts.
+    static void prepareTempBuffer();
 
-    HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, clients::Bytes bmp);
+    // `bmp` is where the BMP form of a raw thumbnail lies, sent in the file's place; none for
+    // every other file.
+    HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file,
+        std::optional<clients::FileRegion> bmp);
 
     const std::filesystem::path& filePath() const { return filePath_; }
     bool isRAW() const { return isRAW_; }
@@ -42,8 +47,8 @@ public:
 private:
     std::filesystem::path filePath_;
     std::shared_ptr<clients::FileDescriptor> fileHandle_;
-    // The converted image of a raw thumbnail; empty for every other file.
-    clients::Bytes bmp_;
+    // What the body is read from: the whole file, or the converted image of a raw thumbnail.
+    clients::FileRegion body_;
     bool isRAW_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t offset_ = 0;

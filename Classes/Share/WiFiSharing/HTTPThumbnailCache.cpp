@@ -3,17 +3,26 @@
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 #include "Platform/Foundation/Singleton.h"
 
+#include <string>
+
 std::shared_ptr<HTTPThumbnailCache> HTTPThumbnailCache::shared()
 {
     static platform::Singleton<HTTPThumbnailCache> instance;
     return instance.get([] { return std::make_shared<HTTPThumbnailCache>(); });
 }
 
-clients::Bytes HTTPThumbnailCache::bmpFor(const clients::FileDescriptor& file)
+void HTTPThumbnailCache::prepare()
+{
+    std::lock_guard guard(lock_);
+    if (!images_)
+        startNewFile();
+}
+
+std::optional<clients::FileRegion> HTTPThumbnailCache::bmpFor(const clients::FileDescriptor& file)
 {
     const struct stat& info = file.status();
     if (static_cast<std::size_t>(info.st_size) != HTTPFileResponse::rawThumbnailSize)
-        return {};
+        return std::nullopt;
     Key key { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
     {
@@ -26,19 +35,40 @@ clients::Bytes HTTPThumbnailCache::bmpFor(const clients::FileDescriptor& file)
     std::string image(HTTPFileResponse::bmpHeaderSize + HTTPFileResponse::rawThumbnailSize, '\0');
     if (file.readAt(0, image.data() + HTTPFileResponse::bmpHeaderSize, HTTPFileResponse::rawThumbnailSize)
         != HTTPFileResponse::rawThumbnailSize)
-        return {};
+        return std::nullopt;
     HTTPFileResponse::turnRawThumbnailIntoBMP(image);
-    clients::Bytes bmp(std::move(image));
     std::lock_guard guard(lock_);
-    if (index_.find(key) == index_.end()) {
-        entries_.emplace_front(key, bmp);
-        index_[key] = entries_.begin();
-        if (entries_.size() > capacity) {
-            index_.erase(entries_.back().first);
-            entries_.pop_back();
-        }
+    if (auto found = index_.find(key); found != index_.end())
+        return found->second->second;
+    return store(key, image);
+}
+
+// Called with the lock held.
+std::optional<clients::FileRegion> HTTPThumbnailCache::store(const Key& key, const std::string& image)
+{
+    if ((!images_ || imagesInFile_ == imagesPerFile) && !startNewFile())
+        return std::nullopt;
+    clients::FileRegion region { images_, imagesInFile_ * image.size(), image.size() };
+    if (!images_->writeAt(region.offset, image))
+        return std::nullopt;
+    ++imagesInFile_;
+    entries_.emplace_front(key, region);
+    index_[key] = entries_.begin();
+    if (entries_.size() > capacity) {
+        index_.erase(entries_.back().first);
+        entries_.pop_back();
     }
-    return bmp;
+    return region;
+}
+
+// Called with the lock held. The entries pointing into the old file go with it.
+bool HTTPThumbnailCache::startNewFile()
+{
+    index_.clear();
+    entries_.clear();
+    imagesInFile_ = 0;
+    images_ = clients::FileDescriptor::createInMemory("thumbnails.bmp");
+    return images_ != nullptr;
 }
 
 void HTTPThumbnailCache::clear()
@@ -46,4 +76,6 @@ void HTTPThumbnailCache::clear()
     std::lock_guard guard(lock_);
     index_.clear();
     entries_.clear();
+    images_.reset();
+    imagesInFile_ = 0;
 }

@@ -1,8 +1,19 @@
 #include "Classes/VideoRecorder/FFmpeg/FrameConverters.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+// The conversions are plain loops over 16-bit samples; where the processor has wider vectors
+// than the build assumes, a second copy of them uses those, picked once at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PELMO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PELMO_WIDE_VECTORS
+#endif
+// The loops a converter calls are taken into each copy of it, so that they use its vectors.
+#define PELMO_INTO_CALLER [[gnu::always_inline]] inline
 
 enum Filter {
     None,
@@ -59,8 +70,11 @@ template <int F> Rgb applyFilter(Sums sums)
         const int v = clamped(greyLevel(r, g, b));
         return { v, v, v };
     } else if constexpr (F == Sepia) {
-        return { clamped((96 * r + 192 * g + 48 * b) >> 8), clamped((80 * r + 160 * g + 40 * b) >> 8),
-            clamped((64 * r + 128 * g + 32 * b) >> 8) };
+        // (96r + 192g + 48b) >> 8, (80r + 160g + 40b) >> 8 and (64r + 128g + 32b) >> 8: the three
+        // weigh the channels alike, so one 16-bit sum serves them all.
+        const auto t = static_cast<std::int16_t>(2 * r + 4 * g + b);
+        return { clamped(static_cast<std::int16_t>(3 * t) >> 4), clamped(static_cast<std::int16_t>(5 * t) >> 5),
+            clamped(t >> 3) };
     } else if constexpr (F == RedAccent) {
         if (r >= 2 * (g + b))
             return { r, g, b };
@@ -94,17 +108,20 @@ template <int F> Rgb applyFilter(Sums sums)
     }
 }
 
-constexpr std::uint8_t luma(Rgb c)
+// The conversion coefficients share a power of two with the shift, taken out so that every
+// product fits 16 bits: the vectoriser then works on eight or sixteen samples at a time instead
+// of four. (64r + 128g + 24b) >> 8, (112b - 72g - 36r) >> 8 and (112r - 96g - 16b) >> 8 exactly.
+constexpr std::int16_t luma(std::int16_t r, std::int16_t g, std::int16_t b)
 {
-    return static_cast<std::uint8_t>(((64 * c.r + 128 * c.g + 24 * c.b) >> 8) + 16);
+    return static_cast<std::int16_t>(static_cast<std::int16_t>(8 * r + 16 * g + 3 * b) >> 5) + 16;
 }
-constexpr std::uint8_t chromaU(Rgb c)
+constexpr std::int16_t chromaU(std::int16_t r, std::int16_t g, std::int16_t b)
 {
-    return static_cast<std::uint8_t>(((112 * c.b - 72 * c.g - 36 * c.r) >> 8) + 128);
+    return static_cast<std::int16_t>(static_cast<std::int16_t>(28 * b - 18 * g - 9 * r) >> 6) + 128;
 }
-constexpr std::uint8_t chromaV(Rgb c)
+constexpr std::int16_t chromaV(std::int16_t r, std::int16_t g, std::int16_t b)
 {
-    return static_cast<std::uint8_t>(((112 * c.r - 96 * c.g - 16 * c.b) >> 8) + 128);
+    return static_cast<std::int16_t>(static_cast<std::int16_t>(7 * r - 6 * g - b) >> 4) + 128;
 }
 
 // Byte offsets into the grab: the sample of frame pixel (x, y) reads source offset
@@ -115,6 +132,8 @@ struct SourceOffsets {
     // Per block column and row: which of its two pixels lies first in the source. In copy mode
     // that pixel alone gives the block its colour.
     std::vector<std::uint8_t> leadX, leadY;
+    // The lead of every block column when they all agree (0 or 1), else -1.
+    int uniformLeadX = -1;
     // Bytes between the sources of neighbouring frame columns when that distance is the same all
     // along the row (and the second pixel keeps its distance from the first), else 0.
     int xStep = 0;
@@ -171,6 +190,13 @@ void fillLeads(std::vector<std::uint8_t>& lead, const std::vector<int>& offsets)
         lead[i] = offsets[2 * i + 1] < offsets[2 * i] ? 1 : 0;
 }
 
+int uniformLead(const std::vector<std::uint8_t>& lead)
+{
+    if (lead.empty())
+        return -1;
+    return std::all_of(lead.begin(), lead.end(), [&](std::uint8_t l) { return l == lead[0]; }) ? lead[0] : -1;
+}
+
 int uniformStep(const std::vector<int>& first, const std::vector<int>& second)
 {
     if (first.size() < 2)
@@ -201,91 +227,165 @@ const SourceOffsets& sourceOffsets(
     mirrorAxis(offsets.secondX, filterIndex);
     fillLeads(offsets.leadX, offsets.firstX);
     fillLeads(offsets.leadY, offsets.firstY);
+    offsets.uniformLeadX = uniformLead(offsets.leadX);
     offsets.xStep = uniformStep(offsets.firstX, offsets.secondX);
     return offsets;
 }
 
 // Filtered samples of one frame row, one array per channel, so that the luma and chroma passes
-// are plain loops over arrays.
+// are plain loops over arrays. Every value fits 16 bits.
 struct SampleRow {
-    std::vector<int> r, g, b;
+    std::vector<std::int16_t> r, g, b;
 };
 
-// Where the sources of a row's frame pixels lie: `Contiguous` bytes apart (the upright converter
-// without mirroring, which lets the compiler vectorise the gather), `step` bytes apart (the rotated
-// one), or wherever the tables say.
+// The source pixels of a strip of frame rows gathered side by side, for the walks that the
+// vectoriser cannot follow: the first pixel of each sample and, when reducing, the second; row k
+// of the strip starts at k * w.
+struct GatheredRows {
+    static constexpr int strip = 8;
+    std::vector<std::uint32_t> first, second;
+};
+
+// Where the sources of a row's frame pixels lie: side by side (the upright converter without
+// mirroring), or gathered first into GatheredRows from `xStep` bytes apart (the rotated one) or
+// from wherever the tables say (the mirrors).
 enum class Walk { Contiguous, Strided, Table };
 
-template <int F, bool Reduce, Walk W>
-void filterRow(const std::uint8_t* first, const std::uint8_t* second, const SourceOffsets& o, int w, SampleRow& row)
+// Gathers `count` frame rows from `y` on. The rotated walk reads one source column per frame row;
+// taking the rows of a strip together reads each source row's few neighbouring pixels at once
+// instead of a cache line per pixel.
+template <bool Reduce, Walk W>
+PELMO_INTO_CALLER void gatherStrip(
+    const std::uint8_t* source, const SourceOffsets& o, int y, int count, int w, GatheredRows& rows)
 {
-    constexpr int contiguousStep = Reduce ? 8 : 4;
-    const std::ptrdiff_t step = W == Walk::Contiguous ? contiguousStep : o.xStep;
-    int* __restrict r = row.r.data();
-    int* __restrict g = row.g.data();
-    int* __restrict b = row.b.data();
+    const std::uint8_t* firsts[GatheredRows::strip];
+    const std::uint8_t* seconds[GatheredRows::strip];
+    const std::ptrdiff_t start = W == Walk::Table ? 0 : o.firstX[0];
+    const std::ptrdiff_t secondStart = W == Walk::Table ? 0 : o.secondX[0];
+    for (int k = 0; k < count; ++k) {
+        firsts[k] = source + o.firstY[y + k] + start;
+        seconds[k] = source + o.secondY[y + k] + secondStart;
+    }
+    std::uint32_t* __restrict first = rows.first.data();
+    std::uint32_t* __restrict second = rows.second.data();
     for (int x = 0; x < w; ++x) {
-        const std::uint8_t* p = W == Walk::Table ? first + o.firstX[x] : first + step * x;
-        const std::uint8_t* q = Reduce ? (W == Walk::Table ? second + o.secondX[x] : second + step * x) : p;
-        const Rgb c = applyFilter<F>({ p[2] + q[2], p[1] + q[1], p[0] + q[0] });
-        r[x] = c.r;
-        g[x] = c.g;
-        b[x] = c.b;
+        const std::ptrdiff_t at = W == Walk::Table ? o.firstX[x] : std::ptrdiff_t { o.xStep } * x;
+        const std::ptrdiff_t secondAt = W == Walk::Table ? o.secondX[x] : at;
+        for (int k = 0; k < count; ++k) {
+            std::memcpy(first + k * w + x, firsts[k] + at, 4);
+            if constexpr (Reduce)
+                std::memcpy(second + k * w + x, seconds[k] + secondAt, 4);
+        }
     }
 }
 
-void lumaRow(const SampleRow& row, int w, std::uint8_t* __restrict out)
+// `first` and `second` hold the pixels of the samples `Step` bytes apart.
+template <int F, bool Reduce, int Step>
+PELMO_INTO_CALLER void filterRow(
+    const std::uint8_t* __restrict first, const std::uint8_t* __restrict second, int w, SampleRow& row)
 {
-    const int* __restrict r = row.r.data();
-    const int* __restrict g = row.g.data();
-    const int* __restrict b = row.b.data();
+    std::int16_t* __restrict r = row.r.data();
+    std::int16_t* __restrict g = row.g.data();
+    std::int16_t* __restrict b = row.b.data();
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = first + Step * x;
+        const std::uint8_t* q = Reduce ? second + Step * x : p;
+        const Rgb c = applyFilter<F>({ p[2] + q[2], p[1] + q[1], p[0] + q[0] });
+        r[x] = static_cast<std::int16_t>(c.r);
+        g[x] = static_cast<std::int16_t>(c.g);
+        b[x] = static_cast<std::int16_t>(c.b);
+    }
+}
+
+PELMO_INTO_CALLER void lumaRow(const SampleRow& row, int w, std::uint8_t* __restrict out)
+{
+    const std::int16_t* __restrict r = row.r.data();
+    const std::int16_t* __restrict g = row.g.data();
+    const std::int16_t* __restrict b = row.b.data();
     for (int x = 0; x < w; ++x)
-        out[x] = luma({ r[x], g[x], b[x] });
+        out[x] = static_cast<std::uint8_t>(luma(r[x], g[x], b[x]));
+}
+
+// `LeadX`: the lead of every block column (0 or 1), or -1 to look each one up; the vectoriser
+// follows only a lead that is the same all along.
+template <bool Reduce, int LeadX>
+PELMO_INTO_CALLER void chromaRow(const SampleRow (&rows)[2], const SourceOffsets& o, int j, int w,
+    std::uint8_t* __restrict u, std::uint8_t* __restrict v)
+{
+    const SampleRow& lead = rows[o.leadY[j]];
+    const std::int16_t* __restrict leadR = lead.r.data();
+    const std::int16_t* __restrict leadG = lead.g.data();
+    const std::int16_t* __restrict leadB = lead.b.data();
+    const std::int16_t* __restrict r0 = rows[0].r.data();
+    const std::int16_t* __restrict g0 = rows[0].g.data();
+    const std::int16_t* __restrict b0 = rows[0].b.data();
+    const std::int16_t* __restrict r1 = rows[1].r.data();
+    const std::int16_t* __restrict g1 = rows[1].g.data();
+    const std::int16_t* __restrict b1 = rows[1].b.data();
+    for (int i = 0; i < w / 2; ++i) {
+        std::int16_t r, g, b;
+        if constexpr (Reduce) {
+            const int x = 2 * i;
+            r = static_cast<std::int16_t>((r0[x] + r0[x + 1] + r1[x] + r1[x + 1]) >> 2);
+            g = static_cast<std::int16_t>((g0[x] + g0[x + 1] + g1[x] + g1[x + 1]) >> 2);
+            b = static_cast<std::int16_t>((b0[x] + b0[x + 1] + b1[x] + b1[x + 1]) >> 2);
+        } else {
+            const int x = 2 * i + (LeadX < 0 ? o.leadX[i] : LeadX);
+            r = leadR[x];
+            g = leadG[x];
+            b = leadB[x];
+        }
+        u[i] = static_cast<std::uint8_t>(chromaU(r, g, b));
+        v[i] = static_cast<std::uint8_t>(chromaV(r, g, b));
+    }
 }
 
 template <bool Reduce>
-void chromaRow(const SampleRow (&rows)[2], const SourceOffsets& o, int j, int w, std::uint8_t* __restrict u,
-    std::uint8_t* __restrict v)
+PELMO_INTO_CALLER void chromaRow(
+    const SampleRow (&rows)[2], const SourceOffsets& o, int j, int w, std::uint8_t* u, std::uint8_t* v)
 {
-    const SampleRow& lead = rows[o.leadY[j]];
-    for (int i = 0; i < w / 2; ++i) {
-        Rgb c;
-        if constexpr (Reduce) {
-            const int x = 2 * i;
-            c = { (rows[0].r[x] + rows[0].r[x + 1] + rows[1].r[x] + rows[1].r[x + 1]) >> 2,
-                (rows[0].g[x] + rows[0].g[x + 1] + rows[1].g[x] + rows[1].g[x + 1]) >> 2,
-                (rows[0].b[x] + rows[0].b[x + 1] + rows[1].b[x] + rows[1].b[x + 1]) >> 2 };
-        } else {
-            const int x = 2 * i + o.leadX[i];
-            c = { lead.r[x], lead.g[x], lead.b[x] };
-        }
-        u[i] = chromaU(c);
-        v[i] = chromaV(c);
-    }
+    if (Reduce || o.uniformLeadX == 0)
+        chromaRow<Reduce, 0>(rows, o, j, w, u, v);
+    else if (o.uniformLeadX == 1)
+        chromaRow<Reduce, 1>(rows, o, j, w, u, v);
+    else
+        chromaRow<Reduce, -1>(rows, o, j, w, u, v);
 }
 
 template <int F, bool Reduce>
-void convertBlocks(const std::uint8_t* source, const SourceOffsets& o, YuvPlanes out, int w, int h)
+PELMO_WIDE_VECTORS void convertBlocks(const std::uint8_t* source, const SourceOffsets& o, YuvPlanes out, int w, int h)
 {
     // Reused between frames of a thread so that converting allocates nothing once warmed up.
     thread_local SampleRow rows[2];
+    thread_local GatheredRows gathered;
     for (SampleRow& row : rows) {
         row.r.resize(w);
         row.g.resize(w);
         row.b.resize(w);
     }
     const Walk walk = o.xStep == (Reduce ? 8 : 4) ? Walk::Contiguous : o.xStep ? Walk::Strided : Walk::Table;
+    if (walk != Walk::Contiguous) {
+        gathered.first.resize(GatheredRows::strip * w);
+        gathered.second.resize(GatheredRows::strip * w);
+    }
     for (int j = 0; j < h / 2; ++j) {
         for (int dy = 0; dy < 2; ++dy) {
             const int y = 2 * j + dy;
-            const std::uint8_t* first = source + o.firstY[y];
-            const std::uint8_t* second = source + o.secondY[y];
-            if (walk == Walk::Contiguous)
-                filterRow<F, Reduce, Walk::Contiguous>(first + o.firstX[0], second + o.secondX[0], o, w, rows[dy]);
-            else if (walk == Walk::Strided)
-                filterRow<F, Reduce, Walk::Strided>(first + o.firstX[0], second + o.secondX[0], o, w, rows[dy]);
-            else
-                filterRow<F, Reduce, Walk::Table>(first, second, o, w, rows[dy]);
+            if (walk == Walk::Contiguous) {
+                filterRow<F, Reduce, Reduce ? 8 : 4>(
+                    source + o.firstY[y] + o.firstX[0], source + o.secondY[y] + o.secondX[0], w, rows[dy]);
+            } else {
+                const int k = y % GatheredRows::strip;
+                if (k == 0) {
+                    const int count = std::min(GatheredRows::strip, h - y);
+                    if (walk == Walk::Strided)
+                        gatherStrip<Reduce, Walk::Strided>(source, o, y, count, w, gathered);
+                    else
+                        gatherStrip<Reduce, Walk::Table>(source, o, y, count, w, gathered);
+                }
+                filterRow<F, Reduce, 4>(reinterpret_cast<const std::uint8_t*>(gathered.first.data() + k * w),
+                    reinterpret_cast<const std::uint8_t*>(gathered.second.data() + k * w), w, rows[dy]);
+            }
             lumaRow(rows[dy], w, out.y + y * w);
         }
         chromaRow<Reduce>(rows, o, j, w, out.u + j * (w / 2), out.v + j * (w / 2));
