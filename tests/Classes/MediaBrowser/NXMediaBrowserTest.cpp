@@ -2,6 +2,10 @@
 
 #include "Classes/MediaBrowser/NXMediaBrowser.h"
 #include "Classes/MediaBrowser/NXPhotoBrowserEvents.h"
+#include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKMediaBase.h"
+#include "Classes/OpenGL/NXMediaBrowserDataSource.h"
+#include "Platform/Graphics/PixelBuffer.h"
 
 #include <cmath>
 
@@ -376,6 +380,49 @@ TEST_F(NXMediaBrowserTest, ALongFlickKeepsAtMostTheBudgetOfThumbnailsFreeingThos
     EXPECT_NE(textures.textureIDWithName(*list->mediaAtIndex(shown + 4)->thumbnailPath()), 0u);
     EXPECT_FALSE(list->mediaAtIndex(0)->isThumbnailLoaded());
     EXPECT_EQ(list->mediaAtIndex(0)->thumbnailTextureID(), 0);
+}
+
+TEST_F(NXMediaBrowserTest, ABackgroundSaveArrivingWhileTheGridShowsKeepsEveryCellOnItsOwnThumbnail)
+{
+    VKMediaBase::setBaseFoldersUnderDocuments(home.documents());
+    const auto save = [](RGB colour) {
+        auto pixels = platform::PixelBuffer::allocate(64, 48, platform::PixelFormat::RGBX);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x)
+                std::copy(colour.begin(), colour.end(), pixels->data() + y * pixels->bytesPerRow() + x * 4);
+        }
+        VKDataSource::sharedDataSource()->createPhotoInBGWithInfo(
+            { { std::string(BGPhotoImageKey), platform::Image(std::move(pixels)) } });
+        platform::RunLoop::current().runFor(0.1);
+    };
+    const auto near = [](RGB shown, RGB expected) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (std::abs(int(shown[c]) - int(expected[c])) > 8)
+                return false;
+        }
+        return true;
+    };
+    save(red);
+    save(green);
+    grid->setMDataSource(NXMediaBrowserDataSource::sharedMediaBrowserDataSource());
+    showList(4, 0);
+    const auto middleOf = [&](long index) {
+        const auto cell = *grid->thumbnailRectForIndex(index);
+        return platform::Point { cell.midX(), cell.midY() };
+    };
+    auto shot = frame();
+    EXPECT_TRUE(near(pixelAt(shot, middleOf(0).x, middleOf(0).y), green));
+    EXPECT_TRUE(near(pixelAt(shot, middleOf(1).x, middleOf(1).y), red));
+    // The new photo comes first: every position now holds another medium.
+    save(blue);
+    grid->relaodThumbNails();
+    shot = frame();
+    const RGB expected[] = { blue, green, red };
+    for (long i = 0; i < 3; ++i) {
+        const RGB shown = pixelAt(shot, middleOf(i).x, middleOf(i).y);
+        EXPECT_TRUE(near(shown, expected[i]))
+            << i << ": " << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
+    }
 }
 
 }
