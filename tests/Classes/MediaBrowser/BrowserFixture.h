@@ -12,6 +12,11 @@
 #include <filesystem>
 #include <vector>
 
+inline constexpr RGB green { 0, 255, 0 };
+inline constexpr RGB yellow { 255, 255, 0 };
+inline constexpr RGB cyan { 0, 255, 255 };
+inline constexpr RGB grey { 128, 128, 128 };
+
 // A medium as a test lays it out: its thumbnail file (none: not written yet), size and states.
 struct FakeMediaState {
     std::optional<std::string> thumbnail;
@@ -21,6 +26,8 @@ struct FakeMediaState {
     bool video = false;
     bool selected = false;
     bool synched = false;
+    // The full picture; none: the thumbnail stands for it.
+    std::optional<std::string> image;
 };
 
 class FakeMedia : public NXMediaData {
@@ -49,7 +56,7 @@ public:
     void setVideoDurationTextureID(int) override { }
     int videoDurationTextureID() override { return 0; }
     void unloadVideoDurationTextureID() override { }
-    std::optional<std::string> imagePath() const override { return state_.thumbnail; }
+    std::optional<std::string> imagePath() const override { return state_.image ? state_.image : state_.thumbnail; }
     std::optional<std::string> thumbnailPath() const override { return state_.thumbnail; }
 
 private:

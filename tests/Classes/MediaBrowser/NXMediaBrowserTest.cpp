@@ -11,10 +11,6 @@
 
 namespace {
 
-inline constexpr RGB green { 0, 255, 0 };
-inline constexpr RGB yellow { 255, 255, 0 };
-inline constexpr RGB cyan { 0, 255, 255 };
-
 class RecordingEvents : public NXPhotoBrowserEvents {
 public:
     void mediaClicked(const std::shared_ptr<NXMediaData>& media) override { clicked.push_back(media->index()); }
