@@ -421,4 +421,61 @@ TEST_F(NXMediaBrowserTest, ABackgroundSaveArrivingWhileTheGridShowsKeepsEveryCel
     }
 }
 
+TEST_F(NXMediaBrowserTest, TheIndicatorRunsAlongItsTrackAndShrinksPastTheEnds)
+{
+    showMedia(100, 4);
+    const float end = grid->mVirtualBrowserHeight() - 480;
+    const float top = 44 + 1;
+    const float bottom = 480 - 44 - 1;
+    struct Case {
+        float offset;
+        float y, maxY; // of the indicator; negative: not checked
+        float height;
+    };
+    const float full = grid->mScrollerDisplayRect().height();
+    for (const auto& c :
+        { Case { 0, top, -1, full }, Case { end, -1, bottom, full }, Case { -100, top, -1, full - 100 },
+            Case { -200, top, -1, std::max(full - 200, 6.0f) }, Case { end + 150, -1, bottom, full - 150 } }) {
+        // A drag takes the grid there, over-scroll included, and shows the indicator.
+        grid->scrollToPositionAnimated(0, false);
+        window->touchDown({ 160, 240 });
+        window->touchMove({ 160, 240 - c.offset / 2 });
+        window->touchMove({ 160, 240 - c.offset });
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset);
+        EXPECT_EQ(grid->scrollOffset(), c.offset);
+        const auto& bar = grid->mScrollerDisplayRect();
+        EXPECT_EQ(bar.minX(), 320 - 7);
+        EXPECT_EQ(bar.width(), 5);
+        EXPECT_FLOAT_EQ(bar.height(), c.height);
+        if (c.y >= 0)
+            EXPECT_FLOAT_EQ(bar.minY(), c.y);
+        if (c.maxY >= 0)
+            EXPECT_FLOAT_EQ(bar.maxY(), c.maxY);
+        EXPECT_TRUE(grid->mNeedToDrawScroller());
+        const auto shot = frame();
+        EXPECT_GT(differing(shot, bar.insetBy(1, 4), white, 1), 0) << "drawn";
+        window->touchUp({ 160, 240 - c.offset });
+        settle();
+    }
+}
+
+TEST_F(NXMediaBrowserTest, SelectedMediaGiveUpTheirThumbnailsBeforeTheyAreDeleted)
+{
+    list->pending = { { thumbnail("red", red) }, { thumbnail("blue", blue), {}, false, true, false, true } };
+    showList(4);
+    (void)frame();
+    auto& textures = *CTextureManager::sharedManager();
+    const auto kept = *list->mediaAtIndex(0)->thumbnailPath();
+    const auto released = *list->mediaAtIndex(1)->thumbnailPath();
+    ASSERT_NE(textures.textureIDWithName(released), 0u);
+    grid->releaseSelectedTextures();
+    EXPECT_EQ(textures.textureIDWithName(released), 0u);
+    EXPECT_FALSE(list->mediaAtIndex(1)->isThumbnailLoaded());
+    EXPECT_EQ(list->mediaAtIndex(1)->thumbnailTextureID(), 0);
+    EXPECT_NE(textures.textureIDWithName(kept), 0u);
+    EXPECT_EQ(grid->loadedTextureCount(), 1u);
+    grid->unloadTextures();
+    EXPECT_TRUE(textures.textures().empty());
+}
+
 }

@@ -374,4 +374,40 @@ TEST_F(NXMediaViewerTest, DrawsThePictureThePlayButtonAndTheNeighbourAtEachScale
     }
 }
 
+TEST_F(NXMediaViewerTest, AZoomedPhotoFlickedGlidesAndComesToRestCoveringTheView)
+{
+    show({ photo(red, "a") }, 0);
+    window->tap({ 160, 240 });
+    window->tap({ 160, 240 });
+    settle();
+    ASSERT_EQ(viewer->mDisaplayRect(), (platform::Rect { -320, -120, 960, 720 }));
+    platform::RunLoop::current().runFor(1);
+    struct Case {
+        platform::Point by;
+        platform::Point rest;
+    };
+    // Slowly it stays where it is let go; fast it glides on, here to the right edge, and a flick
+    // past an edge is brought back to it.
+    for (const auto& c : { Case { { -100, 0 }, { -640, -120 } }, Case { { 150, 0 }, { 0, -120 } } }) {
+        drag({ 160, 240 }, c.by);
+        EXPECT_EQ(viewer->mAnimationType(), NXMediaViewer::Flick);
+        settle();
+        EXPECT_EQ(viewer->mDisaplayRect().origin, c.rest) << c.by.x << ", " << c.by.y;
+        platform::RunLoop::current().runFor(1);
+    }
+}
+
+TEST_F(NXMediaViewerTest, AfterTheViewTurnsTheMediumGlidesIntoItsNewFittedPlace)
+{
+    show({ photo(red, "a") }, 0);
+    viewer->setMViewerWidth(480);
+    viewer->setMViewerHeight(320);
+    viewer->doRoatateAnimation();
+    EXPECT_EQ(viewer->mDisaplayRect().origin, (platform::Point { 80, 40 }));
+    settle();
+    // Nearly of the landscape view's proportions, it now fills it.
+    EXPECT_EQ(viewer->mDisaplayRect(), (platform::Rect { 0, 0, 480, 320 }));
+    EXPECT_EQ(viewer->mOriginalDisaplayRect(), (platform::Rect { 0, 0, 480, 320 }));
+}
+
 }
