@@ -66,13 +66,15 @@ protected:
         }
     }
 
-    // A photo 640 x 480 whose thumbnail is grey and whose full picture is of the colour.
-    FakeMediaState photo(RGB colour, const std::string& name)
+    // A photo 640 x 480 whose thumbnail is grey and whose full picture is of the colour (its
+    // lower half of the second colour, when given).
+    FakeMediaState photo(RGB colour, const std::string& name, std::optional<RGB> lower = std::nullopt)
     {
         auto pixels = platform::PixelBuffer::allocate(64, 48, platform::PixelFormat::RGBX);
         for (int y = 0; y < 48; ++y) {
+            const RGB& shade = y >= 24 && lower ? *lower : colour;
             for (int x = 0; x < 64; ++x)
-                std::copy(colour.begin(), colour.end(), pixels->data() + y * pixels->bytesPerRow() + x * 4);
+                std::copy(shade.begin(), shade.end(), pixels->data() + y * pixels->bytesPerRow() + x * 4);
         }
         const auto jpeg = platform::Image(std::move(pixels)).jpegData(0.9);
         const auto path = home.documents() / (name + ".jpg");
@@ -345,13 +347,16 @@ TEST_F(NXMediaViewerTest, DrawsThePictureThePlayButtonAndTheNeighbourAtEachScale
     for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
         useScale(scale);
-        show({ photo(red, "a"), video }, 0);
+        show({ photo(red, "a", blue), video }, 0);
         ASSERT_TRUE(platform::RunLoop::current().runUntil(
             [&] { return pictureLoaded(*list->mediaAtIndex(0)->imagePath()); }, 20));
         auto shot = frame();
         const std::string suffix = "-scale" + std::to_string(static_cast<int>(scale)) + ".png";
         saveScreenshot(shot, "viewer" + suffix);
-        EXPECT_NEAR(pixelAt(shot, 160, 240)[0], 255, 8);
+        // Upright: red above, blue below, in the 320 x 240 place from y 120.
+        EXPECT_NEAR(pixelAt(shot, 160, 180)[0], 255, 8);
+        EXPECT_NEAR(pixelAt(shot, 160, 300)[2], 255, 8);
+        EXPECT_NEAR(pixelAt(shot, 160, 300)[0], 0, 8);
         EXPECT_EQ(pixelAt(shot, 160, 100), white);
         // Dragged left past the gap the video comes in from the right, the gap apart, its play
         // button on it.
@@ -363,7 +368,7 @@ TEST_F(NXMediaViewerTest, DrawsThePictureThePlayButtonAndTheNeighbourAtEachScale
         shot = frame();
         saveScreenshot(shot, "viewer-swipe" + suffix);
         EXPECT_EQ(viewer->mAdjacentDisaplayRect(), (platform::Rect { 320 - 250 + 35, 120, 320, 240 }));
-        EXPECT_NEAR(pixelAt(shot, 40, 240)[0], 255, 8);
+        EXPECT_NEAR(pixelAt(shot, 40, 180)[0], 255, 8);
         EXPECT_EQ(pixelAt(shot, 90, 240), white);
         EXPECT_EQ(pixelAt(shot, 130, 140), grey) << "the neighbour's thumbnail";
         EXPECT_NE(pixelAt(shot, 265, 240), grey) << "its play button";
