@@ -39,6 +39,11 @@ void NXMediaBrowserDataSource::reloadData()
         auto& item = *mQuickRollMedias_[i];
         item.unloadVideoDurationTextureID();
         std::shared_ptr<VKMedia> record = store.getMediaforID(ids[i]);
+        // A position given another medium must not keep the texture of the one before.
+        if (item.mMedia() != record) {
+            item.setThumbnailTextureID(0);
+            item.setIsThumbnailLoaded(false);
+        }
         item.setMMedia(record);
         item.setIsVideo(record && record->isVideo());
         const bool wasSelected = record
