@@ -2,6 +2,7 @@
 
 #include "Classes/AppShell/MovieFirstFrame.h"
 #include "Classes/AppShell/WebFolderInstaller.h"
+#include "Classes/CaptureController/Common/VKAVFoundationController.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/Flickr/NXFlickrManager.h"
 #include "Classes/Model/MediaFolderReconciler.h"
@@ -11,6 +12,7 @@
 #include "Classes/OpenGL/EAGLView.h"
 #include "Classes/Settings/VKDefaultSettings.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/VideoRecorder/FFmpeg/QuickTimeMovieWriter.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
@@ -22,6 +24,7 @@
 #include "Platform/GL/GLES.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Media/AudioSession.h"
+#include "Platform/Media/CaptureMovieFileOutput.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
 
@@ -73,6 +76,11 @@ void PelmoAppDelegate::initialize()
 {
     VKDefaultSettings::registerDefaults();
     MediaFolderReconciler::setFirstFrameReader(movieFirstFrame);
+    platform::CaptureMovieFileOutput::setMovieWriterFactory(QuickTimeMovieWriter::create);
+    VKAVFoundationController::setCameraScreenProvider([]() -> std::shared_ptr<platform::ViewController> {
+        auto delegate = appDelegate();
+        return delegate ? delegate->mRootViewController() : nullptr;
+    });
 }
 
 std::shared_ptr<PelmoAppDelegate> PelmoAppDelegate::create()
