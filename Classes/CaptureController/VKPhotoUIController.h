@@ -120,6 +120,7 @@ public:
     const std::shared_ptr<platform::View>& mOptionMenu() const { return mOptionMenu_; }
     const std::shared_ptr<VKTouchView>& mTouchView() const { return mTouchView_; }
     const std::shared_ptr<platform::View>& mGridlineView() const { return mGridlineView_; }
+    const std::shared_ptr<platform::View>& mFlashView() const { return mFlashView_; }
     const std::shared_ptr<platform::LevelMeter>& mLevelMeter() const { return mLevelMeter_; }
     const std::shared_ptr<platform::ImageView>& mTimerImageView() const { return mTimerImageView_; }
     std::shared_ptr<platform::View> mBGContainerView() const;

@@ -373,4 +373,49 @@ TEST_F(VKPhotoUIControllerTest, OverlayStatesDrawAtTheScreensScale)
     }
 }
 
+TEST_F(VKPhotoUIControllerTest, FrozenScreenShowsTheGrabAtTheScreensScaleAndShrinksIntoTheBrowserButton)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        Device::current().setScreenScale(scale);
+        makeOverlay();
+        overlay->displayScreenImage();
+        const auto& frozen = overlay->mScreenImageView();
+        ASSERT_TRUE(frozen->image());
+        EXPECT_EQ(frozen->image()->pixelWidth(), 320 * scale);
+        EXPECT_EQ(frozen->image()->pixelHeight(), 436 * scale);
+        EXPECT_EQ(frozen->frame(), Rect(0, 0, 320, 436));
+
+        overlay->animateScreenImage();
+        const auto button = screen->mQuickRollButton();
+        EXPECT_EQ(frozen->frame(), button->convertRectToView(button->bounds(), screen->view().get()));
+        runFor(0.5);
+        EXPECT_TRUE(frozen->isHidden());
+        EXPECT_FALSE(frozen->image()) << "the grab is let go";
+        overlay->tearDown();
+    }
+}
+
+TEST_F(VKPhotoUIControllerTest, WhiteFlashFadesOutAndIsReadyForTheNextShot)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        Device::current().setScreenScale(scale);
+        makeOverlay();
+        const auto viewsBefore = screen->view()->subviews().size();
+        overlay->setupCameraFlash(true);
+        overlay->flashScreenOnCapture();
+        if (scale > 1.0)
+            EXPECT_EQ(screen->view()->subviews().size(), viewsBefore + 1) << "a flash view of its own";
+        else
+            EXPECT_FALSE(overlay->mFlashView()->isHidden());
+        runFor(0.3);
+        runFor(0.3);
+        EXPECT_EQ(screen->view()->subviews().size(), viewsBefore);
+        EXPECT_TRUE(overlay->mFlashView()->isHidden());
+        EXPECT_EQ(overlay->mFlashView()->alpha(), 1.0);
+        overlay->tearDown();
+    }
+}
+
 }
