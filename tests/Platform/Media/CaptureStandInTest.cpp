@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/VirtualClock.h"
@@ -144,6 +145,17 @@ TEST_F(CaptureStandInTest, ThePlayerRecordsWhatItPlayedAndPlaysForTheSoundsLengt
     EXPECT_EQ(played[0].volume, 0.5f);
     EXPECT_EQ(played[0].numberOfLoops, 1);
     EXPECT_EQ(played[1].numberOfLoops, 0);
+}
+
+TEST_F(CaptureStandInTest, TheSelfTimersSoundsAreInTheBundle)
+{
+    const std::pair<const char*, double> sounds[] = { { "tick", 0.04 }, { "tick_long", 0.25 } };
+    for (const auto& [name, seconds] : sounds) {
+        SCOPED_TRACE(name);
+        auto player = AudioPlayer::create(Bundle::main().pathForResource(name, "aiff"));
+        ASSERT_TRUE(player);
+        EXPECT_NEAR(player->duration(), seconds, 0.001);
+    }
 }
 
 }
