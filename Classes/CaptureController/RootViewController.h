@@ -5,6 +5,12 @@
 
 #include <memory>
 
+namespace platform {
+class Button;
+class Control;
+class View;
+}
+
 // A stand-in for the camera screen until the capture code arrives: it has the operations the
 // application delegate calls and an empty view, and does nothing else.
 //
@@ -13,6 +19,8 @@
 class RootViewController : public platform::ViewController {
 public:
     static std::shared_ptr<RootViewController> create();
+    // The camera screen whose view the given view is, or lies in; empty when there is none.
+    static std::shared_ptr<RootViewController> cameraScreenOfView(const std::shared_ptr<platform::View>& view);
 
     void viewDidLoad() override;
 
@@ -26,7 +34,25 @@ public:
     virtual void handleApplicationWillEnterForegroundCallback() { }
     virtual void handleApplicationDidEnterBackgroundCallback() { }
 
+    // From the photo overlay; the stand-in keeps the bottom bar and Vudod Uviz button the overlay
+    // places its views against, and does nothing else.
+    void freezeBottomBar(bool) { }
+    void hideFlashAndCameraControls(bool) { }
+    void freezeFlashAndCameraControls(bool) { }
+    void freezeTopScreenControls(bool) { }
+    void updateOptionStripDisplayState() { }
+    void insertBottomBarAboveView(const std::shared_ptr<platform::View>& view);
+    void bringBottomBarToFront();
+    void updateBGSaveBadge() { }
+    void startUnhideBGSaveBadgeAnimation() { }
+    void startHideBGSaveBadgeAnimation() { }
+    void capturePhoto(platform::Control*) { }
+    const std::shared_ptr<platform::View>& mBottomBarView() const { return mBottomBarView_; }
+    const std::shared_ptr<platform::Button>& mQuickRollButton() const { return mQuickRollButton_; }
+
 private:
     VKCameraMode mCameraMode_ = VKCameraModePhoto;
     bool mShouldStopVideoAtBackGround_ = false;
+    std::shared_ptr<platform::View> mBottomBarView_;
+    std::shared_ptr<platform::Button> mQuickRollButton_;
 };
