@@ -45,7 +45,7 @@ pelmo_module(Classes/ImageEdit USES Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/QuickRoll)
-pelmo_module(Classes/MediaBrowser)
+pelmo_module(Classes/MediaBrowser USES Classes/Model)
 pelmo_module(Classes/CaptureController USES Platform/UI)
 
 # The application delegate, and the entry point with the simulator that drives the application
