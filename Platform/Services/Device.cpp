@@ -97,4 +97,13 @@ void Device::reset()
     facts_ = Facts {};
 }
 
+DeviceOrientation Device::orientation() const
+{
+    return read(&Facts::orientation);
+}
+void Device::setOrientation(DeviceOrientation orientation)
+{
+    write(&Facts::orientation, orientation);
+}
+
 }

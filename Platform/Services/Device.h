@@ -7,6 +7,17 @@
 
 namespace platform {
 
+// The handset's physical orientations, in its numbering.
+enum class DeviceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    FaceUp = 5,
+    FaceDown = 6,
+};
+
 // The facts about the handset that the application asks for: its screen, system version and
 // hardware. They start at the handset's defaults; tests and the simulator change them, and
 // Singletons::resetAll puts them back. Safe to read from any thread.
@@ -32,6 +43,8 @@ public:
     void setHasTorch(bool present);
     bool hasFrontCamera() const;
     void setHasFrontCamera(bool present);
+    DeviceOrientation orientation() const;
+    void setOrientation(DeviceOrientation orientation);
 
     // Back to the handset's defaults.
     void reset();
@@ -47,6 +60,7 @@ private:
         bool flash = true;
         bool torch = true;
         bool frontCamera = true;
+        DeviceOrientation orientation = DeviceOrientation::Portrait;
     };
 
     template <typename T> T read(T Facts::*field) const;
