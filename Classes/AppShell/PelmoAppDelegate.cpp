@@ -2,6 +2,7 @@
 
 #include "Classes/AppShell/MovieFirstFrame.h"
 #include "Classes/AppShell/WebFolderInstaller.h"
+#include "Classes/CaptureController/Common/VKAVFoundationController.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/Flickr/NXFlickrManager.h"
 #include "Classes/Model/MediaFolderReconciler.h"
@@ -91,6 +92,14 @@ std::shared_ptr<PelmoAppDelegate> PelmoAppDelegate::appDelegate()
 void PelmoAppDelegate::setMRootViewController(std::shared_ptr<RootViewController> controller)
 {
     mRootViewController_ = std::move(controller);
+    // A capture session's runtime error rebuilds the camera through the screen's disappear and
+    // appear, only while the screen is in view: a covered screen makes its new capture when it
+    // comes back.
+    VKAVFoundationController::setCameraScreenProvider(
+        [weak = std::weak_ptr(mRootViewController_)]() -> std::shared_ptr<platform::ViewController> {
+            auto screen = weak.lock();
+            return screen && screen->isInView() ? screen : nullptr;
+        });
 }
 
 void PelmoAppDelegate::applicationDidFinishLaunching(platform::Application&)
