@@ -46,7 +46,7 @@ pelmo_module(Classes/VideoRecorder/Edit)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/QuickRoll)
 pelmo_module(Classes/MediaBrowser USES Classes/Model)
-pelmo_module(Classes/CaptureController USES Classes/CaptureController/Common Classes/OpenGL Classes/MediaBrowser Classes/Share)
+pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/OpenGL Classes/MediaBrowser Classes/Share Clients Platform/UI)
 
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).

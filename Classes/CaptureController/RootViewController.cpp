@@ -305,12 +305,12 @@ void RootViewController::updateBGSaveBadge()
     const int pending = VKBGOperations::pendingBackgroundSaveCount();
     mBGSavingBadge_->setBageNumber(pending);
     if (pending == 0)
-        fadeBadgeOut();
+        startHideBGSaveBadgeAnimation();
     else if (mBGSavingBadge_->isHidden())
-        fadeBadgeIn();
+        startUnhideBGSaveBadgeAnimation();
 }
 
-void RootViewController::fadeBadgeOut()
+void RootViewController::startHideBGSaveBadgeAnimation()
 {
     std::weak_ptr<VKBadgeView> badge = mBGSavingBadge_;
     platform::Animation::animate(
@@ -325,7 +325,7 @@ void RootViewController::fadeBadgeOut()
         });
 }
 
-void RootViewController::fadeBadgeIn()
+void RootViewController::startUnhideBGSaveBadgeAnimation()
 {
     mBGSavingBadge_->setAlpha(0.0);
     mBGSavingBadge_->setHidden(false);

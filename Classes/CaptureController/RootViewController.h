@@ -68,6 +68,9 @@ public:
     void insertBottomBarAboveView(const std::shared_ptr<platform::View>& view);
     void bringBottomBarToFront();
     void updateBGSaveBadge();
+    // The badge fades in (shown from alpha 0) or out (hidden at the end) over 0.3 s.
+    void startUnhideBGSaveBadgeAnimation();
+    void startHideBGSaveBadgeAnimation();
 
     // Button actions (a null sender where the Part allows one).
     void showFeatures(platform::Control* sender);
@@ -101,8 +104,6 @@ private:
     void stopVideoRecordingWithDelay();
     void removeFollowPrompt();
     void showFollowPromptIfNotVisible();
-    void fadeBadgeOut();
-    void fadeBadgeIn();
     void setTorchFromLEDInVideoModeOnBackCamera();
     bool hasTopControls() const;
     // Delays of the mode switch, as the system and the camera in use ask for them.

@@ -34,6 +34,13 @@ std::shared_ptr<BarButtonItem> BarButtonItem::flexibleSpace()
     return item;
 }
 
+std::shared_ptr<BarButtonItem> BarButtonItem::fixedSpace(double width)
+{
+    auto item = std::make_shared<BarButtonItem>();
+    item->width_ = width;
+    return item;
+}
+
 void BarButtonItem::press()
 {
     if (enabled_ && action_)

@@ -23,6 +23,8 @@ public:
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
     // Flexible space between the items of a toolbar.
     static std::shared_ptr<BarButtonItem> flexibleSpace();
+    // A gap of a set width between the items of a toolbar.
+    static std::shared_ptr<BarButtonItem> fixedSpace(double width);
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
@@ -30,6 +32,8 @@ public:
     const std::shared_ptr<View>& customView() const { return customView_; }
     BarButtonItemStyle style() const { return style_; }
     bool isFlexibleSpace() const { return flexibleSpace_; }
+    // The width of a fixed space; 0 for every other item.
+    double width() const { return width_; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     int tag() const { return tag_; }
@@ -45,6 +49,7 @@ private:
     BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
     Action action_;
     bool flexibleSpace_ = false;
+    double width_ = 0.0;
     bool enabled_ = true;
     int tag_ = 0;
 };
