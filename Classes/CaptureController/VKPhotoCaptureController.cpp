@@ -113,6 +113,8 @@ std::optional<platform::Image> croppedToFrozenSize(const std::optional<platform:
 
 }
 
+VKPhotoCaptureController::VKPhotoCaptureController() = default;
+
 VKPhotoCaptureController::~VKPhotoCaptureController()
 {
     stopBurstModeTimer();

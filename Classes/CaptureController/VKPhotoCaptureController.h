@@ -33,7 +33,7 @@ class VKPhotoCaptureController : public MediaCaptureProtocol,
                                  public MediaUICallBackDelegate,
                                  public std::enable_shared_from_this<VKPhotoCaptureController> {
 public:
-    VKPhotoCaptureController() = default;
+    VKPhotoCaptureController();
     ~VKPhotoCaptureController() override;
     VKPhotoCaptureController(const VKPhotoCaptureController&) = delete;
     VKPhotoCaptureController& operator=(const VKPhotoCaptureController&) = delete;

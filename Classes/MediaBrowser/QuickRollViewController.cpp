@@ -1,7 +1,7 @@
 #include "Classes/MediaBrowser/QuickRollViewController.h"
 
 #include "Classes/Model/VKDataSource.h"
-#include "Classes/Model/VKMedia.h"
+#include "Classes/Model/VKMediaBase.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Label.h"
