@@ -445,7 +445,7 @@ void VKPhotoCaptureController::unfreezeAfterSave()
 
 bool VKPhotoCaptureController::isBGProgressRequired()
 {
-    return VKBGOperations::pendingBackgroundSaveCount() == 10;
+    return VKPhotoUIController::isBGProgressRequired();
 }
 
 void VKPhotoCaptureController::saveMediaInBG()
