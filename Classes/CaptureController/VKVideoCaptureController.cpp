@@ -4,20 +4,29 @@
 #include "Classes/CaptureController/Common/VKImagePickerController.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 
-void VKVideoCaptureController::initDefaultWithContainerView(const std::shared_ptr<platform::View>& view)
+void VKVideoCaptureController::takeDevice(const std::shared_ptr<platform::View>& view, bool afterPhotoMode)
 {
     mContainerView_ = view;
     if (isSystemVersion4OrLater())
         mMediaCaptureDevice_ = VKAVFoundationController::sharedAVController();
     else
         mMediaCaptureDevice_ = VKImagePickerController::sharedPickerController();
-    mMediaCaptureDevice_->createImagePickerWithViewType(view, kUTTypeMovie);
     mMediaCaptureDevice_->setMMediaDelegate(weak_from_this());
+    // The own recorder films the preview that photo mode prepared; the system camera films movies.
+    if (isDefaultCameraMode())
+        mMediaCaptureDevice_->createImagePickerWithViewType(view, kUTTypeMovie);
+    else if (!afterPhotoMode)
+        mMediaCaptureDevice_->createImagePickerWithViewType(view, kUTTypeImage);
+}
+
+void VKVideoCaptureController::initDefaultWithContainerView(const std::shared_ptr<platform::View>& view)
+{
+    takeDevice(view, false);
 }
 
 void VKVideoCaptureController::initWithContainerView(const std::shared_ptr<platform::View>& view)
 {
-    initDefaultWithContainerView(view);
+    takeDevice(view, true);
 }
 
 void VKVideoCaptureController::handleApplicationDidEnterBackgroundCallback()

@@ -38,6 +38,8 @@ public:
     void didCaptureMediaWithInfo(const MediaCaptureInfo&) override { }
 
 private:
+    void takeDevice(const std::shared_ptr<platform::View>& view, bool afterPhotoMode);
+
     std::weak_ptr<platform::View> mContainerView_;
     std::shared_ptr<MediaCaptureDeviceProtocol> mMediaCaptureDevice_;
 };
