@@ -6,10 +6,12 @@
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Services/LocationManager.h"
 #include "Platform/UI/Application.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -144,6 +146,35 @@ bool library(Simulator& simulator, const Arguments&)
     return true;
 }
 
+// What the settings screens would change: "on", "off" or a number; without a value, the value now.
+bool setting(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.empty() || arguments.size() > 2)
+        return simulator.fail("usage: setting NAME [on|off|NUMBER]");
+    auto& defaults = platform::UserDefaults::standard();
+    const auto& name = arguments[0];
+    if (arguments.size() == 1) {
+        const auto value = defaults.objectForKey(name);
+        if (value.isNull())
+            return simulator.fail("no setting " + name);
+        simulator.out() << name << " = " << value.stringValue() << "\n";
+        return true;
+    }
+    const auto& text = arguments[1];
+    if (text == "on" || text == "off") {
+        defaults.setBoolForKey(text == "on", name);
+        return true;
+    }
+    const auto number = Simulator::number(text);
+    if (!number)
+        return simulator.fail("usage: setting NAME [on|off|NUMBER]");
+    if (*number == static_cast<double>(static_cast<std::int64_t>(*number)))
+        defaults.setIntegerForKey(static_cast<std::int64_t>(*number), name);
+    else
+        defaults.setDoubleForKey(*number, name);
+    return true;
+}
+
 bool quit(Simulator& simulator, const Arguments&)
 {
     simulator.requestQuit();
@@ -164,6 +195,7 @@ std::vector<SimulatorCommand> applicationCommands()
         { "geotag", "start|stop|status", "the periodic location refresh, and what it found", geotag },
         { "wait", "SECONDS", "let the application run for a while", wait },
         { "library", "", "list the media library on disk", library },
+        { "setting", "NAME [on|off|NUMBER]", "read or change a setting, as the settings screens would", setting },
         { "quit", "", "end the application (it is told it terminates)", quit },
     };
 }
