@@ -3,6 +3,7 @@
 #include "App/LibrarySummary.h"
 #include "App/Simulator.h"
 #include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -146,6 +147,21 @@ bool library(Simulator& simulator, const Arguments&)
     return true;
 }
 
+// Holds the background saves on their queue, as a busy storage would, so that they pile up.
+bool saves(Simulator& simulator, const Arguments& arguments)
+{
+    auto queue = VKBGOperations::sharedPhotoOperations();
+    if (arguments.size() == 1 && arguments[0] == "hold")
+        queue->pauseOperationQ();
+    else if (arguments.size() == 1 && arguments[0] == "release")
+        queue->resumeOperationQ();
+    else if (!arguments.empty())
+        return simulator.fail("usage: saves [hold|release]");
+    simulator.out() << VKBGOperations::pendingBackgroundSaveCount() << " saves pending"
+                    << (queue->isOperationQPaused() ? ", held" : "") << "\n";
+    return true;
+}
+
 // What the settings screens would change: "on", "off" or a number; without a value, the value now.
 bool setting(Simulator& simulator, const Arguments& arguments)
 {
@@ -195,6 +211,7 @@ std::vector<SimulatorCommand> applicationCommands()
         { "geotag", "start|stop|status", "the periodic location refresh, and what it found", geotag },
         { "wait", "SECONDS", "let the application run for a while", wait },
         { "library", "", "list the media library on disk", library },
+        { "saves", "[hold|release]", "the background photo saves wait, or go on; how many are pending", saves },
         { "setting", "NAME [on|off|NUMBER]", "read or change a setting, as the settings screens would", setting },
         { "quit", "", "end the application (it is told it terminates)", quit },
     };
