@@ -284,7 +284,6 @@ void RootViewController::viewWillDisappear(bool)
 {
     platform::Application::shared().setIdleTimerDisabled(false);
     inView_ = false;
-    delayedCalls_.cancelAll();
     if (mMediaCaptureController_) {
         if (mMediaCaptureController_->hasFlash()) {
             mMediaCaptureController_->setTorchMode(platform::CaptureTorchMode::Off);
