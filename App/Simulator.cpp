@@ -1,6 +1,7 @@
 #include "App/Simulator.h"
 
 #include "App/ApplicationCommands.h"
+#include "App/CameraCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -72,7 +73,7 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table : { help, screenCommands(), applicationCommands(), sharingCommands() })
+    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), sharingCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -9,7 +9,7 @@ pelmo_module(Platform/Foundation LIBS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL
 pelmo_module(Platform/Graphics LIBS PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
 pelmo_module(Platform/GL USES Platform/Graphics LIBS PkgConfig::EGL)
 pelmo_module(Platform/Services USES Platform/Foundation Platform/Graphics)
-pelmo_module(Platform/Media USES Platform/Foundation Platform/Graphics LIBS PkgConfig::SNDFILE)
+pelmo_module(Platform/Media USES Platform/Services LIBS PkgConfig::SNDFILE)
 pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media)
 
 # The client libraries.
@@ -28,7 +28,7 @@ pelmo_module(Classes/Share/WiFiSharing USES Classes/Model Clients)
 pelmo_module(Classes/Share/FTPTransfer/Asynch USES Clients)
 pelmo_module(Classes/Share/FTPTransfer USES Classes/Share/FTPTransfer/Asynch Classes/Share/WiFiSharing Clients)
 pelmo_module(Classes/OpenGL USES Classes/Model)
-pelmo_module(Classes/VideoRecorder/FFmpeg USES Platform/Foundation Platform/Graphics LIBS PkgConfig::FFMPEG)
+pelmo_module(Classes/VideoRecorder/FFmpeg USES Platform/Media LIBS PkgConfig::FFMPEG)
 pelmo_module(Classes/VideoRecorder/InterfaceClasses USES Platform/Media)
 pelmo_module(Classes/CaptureController/Common USES Classes/Model Classes/VideoRecorder/InterfaceClasses Platform/Media Platform/UI)
 pelmo_module(Classes/ImageEdit/Rendering)

@@ -12,6 +12,7 @@
 #include "Classes/OpenGL/EAGLView.h"
 #include "Classes/Settings/VKDefaultSettings.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/VideoRecorder/FFmpeg/QuickTimeMovieWriter.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
@@ -23,6 +24,7 @@
 #include "Platform/GL/GLES.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Media/AudioSession.h"
+#include "Platform/Media/CaptureMovieFileOutput.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
 
@@ -74,6 +76,15 @@ void PelmoAppDelegate::initialize()
 {
     VKDefaultSettings::registerDefaults();
     MediaFolderReconciler::setFirstFrameReader(movieFirstFrame);
+    platform::CaptureMovieFileOutput::setMovieWriterFactory(QuickTimeMovieWriter::create);
+    // A capture session's runtime error rebuilds the camera through the screen's disappear and
+    // appear only while the screen is in view: a covered screen makes its new capture when it
+    // comes back.
+    VKAVFoundationController::setCameraScreenProvider([]() -> std::shared_ptr<platform::ViewController> {
+        auto delegate = appDelegate();
+        auto screen = delegate ? delegate->mRootViewController() : nullptr;
+        return screen && screen->isInView() ? screen : nullptr;
+    });
 }
 
 std::shared_ptr<PelmoAppDelegate> PelmoAppDelegate::create()
@@ -92,14 +103,6 @@ std::shared_ptr<PelmoAppDelegate> PelmoAppDelegate::appDelegate()
 void PelmoAppDelegate::setMRootViewController(std::shared_ptr<RootViewController> controller)
 {
     mRootViewController_ = std::move(controller);
-    // A capture session's runtime error rebuilds the camera through the screen's disappear and
-    // appear, only while the screen is in view: a covered screen makes its new capture when it
-    // comes back.
-    VKAVFoundationController::setCameraScreenProvider(
-        [weak = std::weak_ptr(mRootViewController_)]() -> std::shared_ptr<platform::ViewController> {
-            auto screen = weak.lock();
-            return screen && screen->isInView() ? screen : nullptr;
-        });
 }
 
 void PelmoAppDelegate::applicationDidFinishLaunching(platform::Application&)

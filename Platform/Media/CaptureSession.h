@@ -8,6 +8,7 @@
 
 namespace platform {
 
+class CaptureDevice;
 class CaptureDeviceInput;
 class CaptureOutput;
 
@@ -24,7 +25,7 @@ public:
 
     static std::shared_ptr<CaptureSession> create();
 
-    // One input per device; refused too while refusesNewInputs is set.
+    // One camera and one input per device; refused too for a device the session is told to refuse.
     bool canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const;
     // Answers whether it was added.
     bool addInput(const std::shared_ptr<CaptureDeviceInput>& input);
@@ -53,7 +54,7 @@ public:
 
     // For tests and the simulator.
     void postRuntimeError(const CaptureError& error);
-    void setRefusesNewInputs(bool refuses) { refusesNewInputs_ = refuses; }
+    void setRefusedDevice(std::shared_ptr<CaptureDevice> device) { refusedDevice_ = std::move(device); }
 
 private:
     std::vector<std::shared_ptr<CaptureDeviceInput>> inputs_;
@@ -62,7 +63,7 @@ private:
     int presetChanges_ = 0;
     int configurationDepth_ = 0;
     bool running_ = false;
-    bool refusesNewInputs_ = false;
+    std::shared_ptr<CaptureDevice> refusedDevice_;
 };
 
 }

@@ -70,7 +70,6 @@ private:
     std::shared_ptr<ImageView> cameraView_;
     std::shared_ptr<View> controls_;
     std::unique_ptr<Timer> frameTimer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }

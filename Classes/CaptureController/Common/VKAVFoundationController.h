@@ -73,6 +73,7 @@ public:
     std::shared_ptr<platform::CaptureVideoPreviewLayer> previewLayer() override { return mCaptureVideoPreviewLayer_; }
     void focusAtPoint(platform::Point point) override;
     void exposureAtPoint(platform::Point point) override;
+    void setFocusMode(platform::CaptureFocusMode mode) override;
 
     // platform::CaptureFileOutputRecordingDelegate
     void captureOutputDidStartRecordingToOutputFileAtURL(
@@ -106,10 +107,6 @@ public:
 private:
     void setupCaptureSession();
     void captureStillImage();
-    void startVideoCapture(const MediaCaptureInfo* info);
-    void stopVideoCapture();
-    void pauseVideoCapture();
-    void resumeVideoCapture();
     void startDefaultCameraRecording();
     void defaultVideoDurationTimerFired();
     std::shared_ptr<platform::CaptureDevice> currentCamera() const;

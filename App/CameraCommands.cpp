@@ -1,0 +1,119 @@
+#include "App/CameraCommands.h"
+
+#include "App/Simulator.h"
+#include "Classes/CaptureController/Common/VKAVFoundationController.h"
+#include "Platform/Media/CameraFeed.h"
+#include "Platform/Media/CaptureSession.h"
+#include "Platform/Services/Accelerometer.h"
+#include "Platform/Services/Device.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+
+using Arguments = std::vector<std::string>;
+using platform::Accelerometer;
+using platform::Device;
+using platform::DeviceOrientation;
+
+namespace {
+
+constexpr const char* CameraUsage
+    = "usage: camera pattern | camera file FILE... | camera none|back|both | camera error";
+
+bool cameraFiles(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.size() < 2)
+        return simulator.fail(CameraUsage);
+    std::vector<std::filesystem::path> files(arguments.begin() + 1, arguments.end());
+    if (!platform::CameraFeed::shared().useFiles(files))
+        return simulator.fail("camera: every FILE must be a readable JPEG or PNG picture");
+    return true;
+}
+
+bool cameraCount(const std::string& which)
+{
+    Device& device = Device::current();
+    device.setCameraAvailable(which != "none");
+    device.setHasFrontCamera(which == "both");
+    return true;
+}
+
+bool runtimeError(Simulator& simulator)
+{
+    const auto& session = VKAVFoundationController::sharedAVController()->mCaptureSession();
+    if (!session)
+        return simulator.fail("camera error: no capture session is running");
+    session->postRuntimeError({ platform::CaptureErrorDomain, -11819, "Media services were reset" });
+    return true;
+}
+
+bool camera(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.empty())
+        return simulator.fail(CameraUsage);
+    const std::string& what = arguments[0];
+    if (what == "pattern" && arguments.size() == 1) {
+        platform::CameraFeed::shared().usePattern();
+        return true;
+    }
+    if (what == "file")
+        return cameraFiles(simulator, arguments);
+    if ((what == "none" || what == "back" || what == "both") && arguments.size() == 1)
+        return cameraCount(what);
+    if (what == "error" && arguments.size() == 1)
+        return runtimeError(simulator);
+    return simulator.fail(CameraUsage);
+}
+
+bool shake(Simulator&, const Arguments&)
+{
+    Accelerometer::sharedAccelerometer().setShaking(true);
+    return true;
+}
+
+bool still(Simulator&, const Arguments&)
+{
+    Accelerometer::sharedAccelerometer().setShaking(false);
+    return true;
+}
+
+// Where gravity points tells how the handset is held.
+DeviceOrientation orientationForGravity(double x, double y, double z)
+{
+    if (std::abs(z) > std::abs(x) && std::abs(z) > std::abs(y))
+        return z < 0 ? DeviceOrientation::FaceUp : DeviceOrientation::FaceDown;
+    if (std::abs(x) > std::abs(y))
+        return x < 0 ? DeviceOrientation::LandscapeLeft : DeviceOrientation::LandscapeRight;
+    return y < 0 ? DeviceOrientation::Portrait : DeviceOrientation::PortraitUpsideDown;
+}
+
+bool tilt(Simulator& simulator, const Arguments& arguments)
+{
+    double values[3] = {};
+    bool valid = arguments.size() == 3;
+    for (std::size_t index = 0; valid && index < 3; ++index) {
+        char* end = nullptr;
+        values[index] = std::strtod(arguments[index].c_str(), &end);
+        valid = end && *end == '\0' && end != arguments[index].c_str() && std::isfinite(values[index]);
+    }
+    if (!valid)
+        return simulator.fail("usage: tilt X Y Z (in units of gravity; 0 -1 0 is upright)");
+    Accelerometer::sharedAccelerometer().setCurrentReading(values[0], values[1], values[2]);
+    Device::current().setOrientation(orientationForGravity(values[0], values[1], values[2]));
+    return true;
+}
+
+}
+
+std::vector<SimulatorCommand> cameraCommands()
+{
+    return {
+        { "camera", "pattern | file FILE... | none|back|both | error",
+            "what the cameras see, which cameras the handset has, or a failure of the capture session", camera },
+        { "shake", "", "the handset is shaken, until still", shake },
+        { "still", "", "the handset is held still", still },
+        { "tilt", "X Y Z", "the handset is held so that gravity reads X Y Z (0 -1 0 is upright)", tilt },
+    };
+}

@@ -1,0 +1,51 @@
+#include "Platform/Media/CaptureStillImageOutput.h"
+
+#include "Platform/Foundation/Thread.h"
+#include "Platform/Media/CameraFeed.h"
+#include "Platform/Media/CaptureSession.h"
+
+#include <algorithm>
+
+namespace platform {
+
+std::shared_ptr<CaptureStillImageOutput> CaptureStillImageOutput::create()
+{
+    return std::make_shared<CaptureStillImageOutput>();
+}
+
+void CaptureStillImageOutput::captureStillImageAsynchronouslyFromConnection(
+    const std::shared_ptr<CaptureConnection>& connection, CompletionHandler handler)
+{
+    auto error = refusal(connection);
+    Thread::detach([handler = std::move(handler), error = std::move(error)] {
+        Thread::setName("still capture");
+        if (error)
+            handler(std::nullopt, error);
+        else
+            handler(CameraFeed::shared().nextFrame(), std::nullopt);
+    });
+}
+
+std::optional<CaptureError> CaptureStillImageOutput::refusal(const std::shared_ptr<CaptureConnection>& connection) const
+{
+    if (captureFailure_)
+        return captureFailure_;
+    const auto& own = connections();
+    const auto session = this->session();
+    if (!connection || std::find(own.begin(), own.end(), connection) == own.end() || !session || !session->isRunning()
+        || !session->videoInput())
+        return CaptureError { CaptureErrorDomain, -11803, "Cannot Record" };
+    return std::nullopt;
+}
+
+Data CaptureStillImageOutput::jpegStillImageNSDataRepresentation(const CameraFrame& sampleBuffer)
+{
+    return sampleBuffer.jpeg ? *sampleBuffer.jpeg : sampleBuffer.image.jpegData(0.9);
+}
+
+void CaptureStillImageOutput::setCaptureFailure(std::optional<CaptureError> error)
+{
+    captureFailure_ = std::move(error);
+}
+
+}
