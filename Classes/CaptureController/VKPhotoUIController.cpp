@@ -1,11 +1,11 @@
 #include "Classes/CaptureController/VKPhotoUIController.h"
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/CaptureController/CaptureSaveScreens.h"
 #include "Classes/CaptureController/Common/MediaUICallBackDelegate.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/CaptureController/VKSoundController.h"
 #include "Classes/CaptureController/VKTouchView.h"
-#include "Classes/Model/ImageResize.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Classes/Settings/VKSettingsKeys.h"
@@ -19,17 +19,12 @@
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Animation.h"
-#include "Platform/UI/Application.h"
-#include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/Button.h"
-#include "Platform/UI/Compositor.h"
 #include "Platform/UI/ImageView.h"
-#include "Platform/UI/Label.h"
 #include "Platform/UI/LevelMeter.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Slider.h"
-#include "Platform/UI/Toolbar.h"
 
 #include <cmath>
 
@@ -45,6 +40,11 @@ constexpr double stillThreshold = 0.1;
 platform::UserDefaults& settings()
 {
     return platform::UserDefaults::standard();
+}
+
+double screenScale()
+{
+    return platform::Screen::mainScreen().scale();
 }
 
 double secondsNow()
@@ -681,9 +681,11 @@ void VKPhotoUIController::tearDown()
     appearanceCalls_.cancelAll();
     mTimedTimer_.reset();
     stopAccelerometer();
+    if (saveScreens_)
+        saveScreens_->removeFromSuperview();
+    saveScreens_.reset();
     const std::shared_ptr<platform::View> views[] = { mZoomSlider_, mTouchView_, mLevelMeter_, mGridlineView_,
-        mFlashView_, mScreenImageView_, mBGSavingIndicator_, mBGSavingView_, mBGContainerView_, mTapToFocusImageView_,
-        mTimerImageView_, mOptionMenu_ };
+        mFlashView_, mScreenImageView_, mBGSavingIndicator_, mTapToFocusImageView_, mTimerImageView_, mOptionMenu_ };
     for (const auto& view : views) {
         if (view)
             view->removeFromSuperview();
@@ -694,61 +696,12 @@ void VKPhotoUIController::tearDown()
     mFlashView_.reset();
     mScreenImageView_.reset();
     mBGSavingIndicator_.reset();
-    mBGSavingView_.reset();
-    mBGProgressView_.reset();
-    mBGSavingProgressLabel_.reset();
-    mBGContainerView_.reset();
-    mBGScreenImageView_.reset();
     mTapToFocusImageView_.reset();
     mTimerImageView_.reset();
     mOptionMenu_.reset();
 }
 
 // Capture feedback and the save screens
-
-namespace {
-
-double screenScale()
-{
-    return platform::Screen::mainScreen().scale();
-}
-
-// The localised "Saving %d of %d" with its two numbers; the text from the table is never used
-// as a format of its own.
-std::string savingProgressText(int pending, int limit)
-{
-    std::string text = platform::localizedString("Saving %d of %d");
-    for (int number : { pending, limit }) {
-        const auto at = text.find("%d");
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, std::to_string(number));
-    }
-    return text;
-}
-
-// The screen as it is now, cut to the top `heightInPoints` of its full width.
-std::optional<platform::Image> screenGrab(double heightInPoints)
-{
-    const double scale = screenScale();
-    auto screen = platform::Compositor::renderKeyWindow();
-    if (!screen)
-        return std::nullopt;
-    auto cropped = croppedImage(*screen, { 0, 0, 320 * scale, heightInPoints * scale });
-    if (!cropped || scale == 1.0)
-        return cropped;
-    return cropped->withScale(scale);
-}
-
-std::shared_ptr<platform::Button> saveScreenButton(const char* label, const char* image)
-{
-    auto button = platform::Button::create(platform::ButtonType::Custom, { 0, 0, 81, 28 });
-    button->setAccessibilityLabel(label);
-    button->setImage(platform::BundleImages::named(image), platform::ControlState::Normal);
-    return button;
-}
-
-}
 
 void VKPhotoUIController::setupBackgroundSavingUI()
 {
@@ -764,50 +717,16 @@ void VKPhotoUIController::setupBackgroundSavingUI()
     mBGSavingIndicator_->setCenter({ container->bounds().midX(), container->bounds().midY() });
     container->addSubview(mBGSavingIndicator_);
 
-    mBGSavingView_ = platform::View::create({ 0, 0, 320, 480 });
-    mBGSavingView_->setBackgroundColor(platform::Color::white(0.0, 0.8));
-    mBGSavingView_->setHidden(true);
-    container->addSubview(mBGSavingView_);
-    mBGProgressView_ = platform::ActivityIndicatorView::create(platform::ActivityIndicatorViewStyle::WhiteLarge);
-    mBGProgressView_->setCenter({ mBGSavingView_->bounds().midX(), mBGSavingView_->bounds().midY() });
-    mBGSavingView_->addSubview(mBGProgressView_);
-    mBGSavingProgressLabel_ = platform::Label::create({ 0, mBGProgressView_->frame().maxY() + 5.0, 320, 35 });
-    mBGSavingProgressLabel_->setNumberOfLines(1);
-    mBGSavingProgressLabel_->setTextColor({ 0.0, 0.89, 1.0, 1.0 });
-    mBGSavingProgressLabel_->setTextAlignment(platform::TextAlignment::Center);
-    mBGSavingProgressLabel_->setLineBreakMode(platform::LineBreakMode::TailTruncation);
-    mBGSavingProgressLabel_->setFont(platform::Font::named("Verdana", 18.0));
-    mBGSavingProgressLabel_->setBackgroundColor(platform::Color::clear());
-    mBGSavingView_->addSubview(mBGSavingProgressLabel_);
-
-    mBGContainerView_ = platform::View::create({ 0, 0, 320, 480 });
-    mBGContainerView_->setBackgroundColor(platform::Color::white(0.0, 1.0));
-    mBGContainerView_->setHidden(true);
-    container->addSubview(mBGContainerView_);
-    mBGScreenImageView_ = platform::ImageView::create({ 0, 0, 320, 436 });
-    mBGScreenImageView_->setContentMode(platform::ContentMode::Center);
-    mBGContainerView_->addSubview(mBGScreenImageView_);
-    auto toolbar = platform::Toolbar::create({ 0, 436, 320, 44 });
-    toolbar->setBarStyle(platform::BarStyle::Black);
-    auto save = saveScreenButton("Save", "SaveButton.png");
-    save->setImage(imageNamed("SaveButtonGrey.png"), platform::ControlState::Disabled);
-    save->addAction(
-        [weak = weak_from_this()](platform::Control& sender) {
+    saveScreens_ = CaptureSaveScreens::create(
+        container,
+        [weak = weak_from_this()](platform::Control* sender) {
             if (auto self = weak.lock())
-                self->saveImageInBG(&sender);
+                self->saveImageInBG(sender);
         },
-        platform::ControlEvents::TouchUpInside);
-    auto discard = saveScreenButton("Delete", "DeleteButton.png");
-    discard->addAction(
-        [weak = weak_from_this()](platform::Control& sender) {
+        [weak = weak_from_this()](platform::Control* sender) {
             if (auto self = weak.lock())
-                self->deleteImageInBG(&sender);
-        },
-        platform::ControlEvents::TouchUpInside);
-    toolbar->setItems({ platform::BarButtonItem::fixedSpace(24), platform::BarButtonItem::withCustomView(save),
-        platform::BarButtonItem::flexibleSpace(), platform::BarButtonItem::withCustomView(discard),
-        platform::BarButtonItem::fixedSpace(24) });
-    mBGContainerView_->addSubview(toolbar);
+                self->deleteImageInBG(sender);
+        });
 }
 
 void VKPhotoUIController::setupCameraFlash(bool prepare)
@@ -869,7 +788,7 @@ void VKPhotoUIController::flashAnimationDidEnd()
 
 void VKPhotoUIController::showScreenGrab(platform::ImageView& view, double heightInPoints)
 {
-    view.setImage(screenGrab(heightInPoints));
+    view.setImage(CaptureSaveScreens::screenGrab(heightInPoints));
 }
 
 void VKPhotoUIController::startPhotoClickedAnimation()
@@ -950,35 +869,28 @@ void VKPhotoUIController::stopBGProcessingAnimator()
         mBGSavingIndicator_->stopAnimating();
 }
 
-// Touches are ignored while a screen fades; they come back at the end of the fade even when the
-// overlay is gone by then, so that the application never stays deaf.
-void VKPhotoUIController::fade(const std::shared_ptr<platform::View>& view, const char* animation, double from,
-    double to, std::function<void(VKPhotoUIController&)> end)
-{
-    platform::Application::shared().beginIgnoringInteractionEvents();
-    view->setAlpha(from);
-    platform::Animation::beginAnimations(animation);
-    platform::Animation::setAnimationDuration(0.5);
-    platform::Animation::setAnimationCurve(platform::AnimationCurve::EaseInOut);
-    platform::Animation::setAnimationDidStop([weak = weak_from_this(), end = std::move(end)](const std::string&, bool) {
-        platform::Application::shared().endIgnoringInteractionEvents();
-        if (auto self = weak.lock(); self && end)
-            end(*self);
-    });
-    view->setAlpha(to);
-    platform::Animation::commitAnimations();
-}
-
 void VKPhotoUIController::displayPhotoSaveScreen()
 {
-    auto container = containerView();
-    if (!container || !mBGContainerView_)
-        return;
-    mBGContainerView_->setHidden(false);
-    mBGScreenImageView_->setHidden(false);
-    showScreenGrab(*mBGScreenImageView_, 418);
-    fade(mBGContainerView_, "AddManualScreenAnimation", 0.0, 1.0, {});
-    container->bringSubviewToFront(mBGContainerView_);
+    if (saveScreens_)
+        saveScreens_->displayPhotoSaveScreen();
+}
+
+void VKPhotoUIController::startRemoveManualSaveScreenAnimation()
+{
+    if (saveScreens_)
+        saveScreens_->startRemoveManualSaveScreenAnimation();
+}
+
+void VKPhotoUIController::displayBGSavingScreen()
+{
+    if (saveScreens_)
+        saveScreens_->displayBGSavingScreen();
+}
+
+void VKPhotoUIController::backgroundSaveCompleted()
+{
+    if (saveScreens_)
+        saveScreens_->backgroundSaveCompleted();
 }
 
 void VKPhotoUIController::saveImageInBG(platform::Control*)
@@ -995,59 +907,9 @@ void VKPhotoUIController::deleteImageInBG(platform::Control*)
     startRemoveManualSaveScreenAnimation();
 }
 
-void VKPhotoUIController::startRemoveManualSaveScreenAnimation()
-{
-    if (!mBGContainerView_)
-        return;
-    fade(mBGContainerView_, "RemoveManualSaveScreenAnimation", 1.0, 0.0, [](VKPhotoUIController& self) {
-        if (!self.mBGContainerView_)
-            return;
-        self.mBGContainerView_->setHidden(true);
-        self.mBGContainerView_->setAlpha(1.0);
-        self.mBGScreenImageView_->setImage(std::nullopt);
-    });
-}
-
-void VKPhotoUIController::showSavingProgress()
-{
-    mBGSavingProgressLabel_->setText(savingProgressText(VKBGOperations::pendingBackgroundSaveCount(), bgProgressLimit));
-}
-
-void VKPhotoUIController::displayBGSavingScreen()
-{
-    auto container = containerView();
-    if (!container || !mBGSavingView_)
-        return;
-    mBGProgressView_->startAnimating();
-    showSavingProgress();
-    mBGSavingView_->setHidden(false);
-    container->bringSubviewToFront(mBGSavingView_);
-    fade(mBGSavingView_, "AddBGProgressScreenAnimation", 0.0, 1.0, {});
-}
-
-// The screen leaves at 7 pending or fewer: a count that skips past 7 must not leave it up.
-void VKPhotoUIController::backgroundSaveCompleted()
-{
-    if (!mBGSavingView_ || mBGSavingView_->isHidden() || removingSavingScreen_)
-        return;
-    showSavingProgress();
-    if (VKBGOperations::pendingBackgroundSaveCount() > bgProgressReleaseCount)
-        return;
-    removingSavingScreen_ = true;
-    fade(mBGSavingView_, "RemoveBGProgressScreenAnimation", 1.0, 0.0, [](VKPhotoUIController& self) {
-        self.removingSavingScreen_ = false;
-        if (!self.mBGSavingView_)
-            return;
-        if (self.mBGProgressView_->isAnimating())
-            self.mBGProgressView_->stopAnimating();
-        self.mBGSavingView_->setHidden(true);
-        self.mBGSavingView_->setAlpha(1.0);
-    });
-}
-
 bool VKPhotoUIController::isBGProgressRequired()
 {
-    return VKBGOperations::pendingBackgroundSaveCount() == bgProgressLimit;
+    return VKBGOperations::pendingBackgroundSaveCount() == CaptureSaveScreens::bgProgressLimit;
 }
 
 void VKPhotoUIController::updateBGSaveBadge()
@@ -1066,4 +928,24 @@ void VKPhotoUIController::startHideBGSaveBadgeAnimation()
 {
     if (auto screen = cameraScreen())
         screen->startHideBGSaveBadgeAnimation();
+}
+
+std::shared_ptr<platform::View> VKPhotoUIController::mBGContainerView() const
+{
+    return saveScreens_ ? saveScreens_->mBGContainerView() : nullptr;
+}
+
+std::shared_ptr<platform::ImageView> VKPhotoUIController::mBGScreenImageView() const
+{
+    return saveScreens_ ? saveScreens_->mBGScreenImageView() : nullptr;
+}
+
+std::shared_ptr<platform::View> VKPhotoUIController::mBGSavingView() const
+{
+    return saveScreens_ ? saveScreens_->mBGSavingView() : nullptr;
+}
+
+std::shared_ptr<platform::Label> VKPhotoUIController::mBGSavingProgressLabel() const
+{
+    return saveScreens_ ? saveScreens_->mBGSavingProgressLabel() : nullptr;
 }

@@ -7,12 +7,12 @@
 #include "Platform/UI/AlertView.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class AccelerometerFilter;
+class CaptureSaveScreens;
 class MediaUICallBackDelegate;
 class RootViewController;
 class VKTouchView;
@@ -45,9 +45,6 @@ class VKPhotoUIController : public VKTouchProtocol,
                             public platform::AlertViewDelegate,
                             public std::enable_shared_from_this<VKPhotoUIController> {
 public:
-    static constexpr int bgProgressLimit = 10;
-    static constexpr int bgProgressReleaseCount = 7;
-
     static std::shared_ptr<VKPhotoUIController> initWithViewDelegate(
         const std::shared_ptr<platform::View>& view, std::weak_ptr<MediaUICallBackDelegate> delegate);
     static std::shared_ptr<VKPhotoUIController> initWithView(const std::shared_ptr<platform::View>& view);
@@ -117,7 +114,7 @@ public:
     bool mIsTagOn() const { return mIsTagOn_; }
     const std::shared_ptr<platform::Slider>& mZoomSlider() const { return mZoomSlider_; }
     const std::shared_ptr<platform::ImageView>& mScreenImageView() const { return mScreenImageView_; }
-    const std::shared_ptr<platform::ImageView>& mBGScreenImageView() const { return mBGScreenImageView_; }
+    std::shared_ptr<platform::ImageView> mBGScreenImageView() const;
 
     // What tests and the simulator look at.
     const std::shared_ptr<platform::View>& mOptionMenu() const { return mOptionMenu_; }
@@ -125,9 +122,9 @@ public:
     const std::shared_ptr<platform::View>& mGridlineView() const { return mGridlineView_; }
     const std::shared_ptr<platform::LevelMeter>& mLevelMeter() const { return mLevelMeter_; }
     const std::shared_ptr<platform::ImageView>& mTimerImageView() const { return mTimerImageView_; }
-    const std::shared_ptr<platform::View>& mBGContainerView() const { return mBGContainerView_; }
-    const std::shared_ptr<platform::View>& mBGSavingView() const { return mBGSavingView_; }
-    const std::shared_ptr<platform::Label>& mBGSavingProgressLabel() const { return mBGSavingProgressLabel_; }
+    std::shared_ptr<platform::View> mBGContainerView() const;
+    std::shared_ptr<platform::View> mBGSavingView() const;
+    std::shared_ptr<platform::Label> mBGSavingProgressLabel() const;
     const std::shared_ptr<platform::ImageView>& mTapToFocusImageView() const { return mTapToFocusImageView_; }
     std::int16_t mTimerCount() const { return mTimerCount_; }
     bool mIsAntishakeOn() const { return mIsAntishakeOn_; }
@@ -163,9 +160,6 @@ private:
     void playTick();
     void showScreenGrab(platform::ImageView& view, double heightInPoints);
     void shrinkScreenImageIntoQuickRollButton();
-    void fade(const std::shared_ptr<platform::View>& view, const char* animation, double from, double to,
-        std::function<void(VKPhotoUIController&)> end);
-    void showSavingProgress();
     void flashAnimationDidEnd();
 
     std::weak_ptr<platform::View> mContainerView_;
@@ -188,16 +182,12 @@ private:
     std::unique_ptr<platform::Timer> mTimedTimer_;
     std::shared_ptr<platform::View> mFlashView_;
     std::shared_ptr<platform::ImageView> mScreenImageView_;
-    std::shared_ptr<platform::ActivityIndicatorView> mBGProgressView_;
-    std::shared_ptr<platform::View> mBGContainerView_;
-    std::shared_ptr<platform::ImageView> mBGScreenImageView_;
-    std::shared_ptr<platform::View> mBGSavingView_;
-    std::shared_ptr<platform::Label> mBGSavingProgressLabel_;
     std::shared_ptr<platform::ActivityIndicatorView> mBGSavingIndicator_;
+    // The manual save screen and the saving screen with their views.
+    std::shared_ptr<CaptureSaveScreens> saveScreens_;
     std::weak_ptr<MediaUICallBackDelegate> mMediaUICallBackDelegate_;
     std::shared_ptr<platform::ImageView> mTapToFocusImageView_;
 
-    bool removingSavingScreen_ = false;
     platform::NotificationToken geoTagObservation_;
     // The option strip's close after a toggle, the touch view's appearance and the start of the
     // accelerometer: each cancelled on its own, all of them with the overlay.
