@@ -1,11 +1,13 @@
 #include "CameraScreenFixture.h"
 
 #include "Classes/MediaBrowser/QuickRollViewController.h"
+#include "Classes/Model/VKBadgeView.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/CaptureDevice.h"
+#include "Platform/Media/CaptureDeviceInput.h"
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
