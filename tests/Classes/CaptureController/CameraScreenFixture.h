@@ -91,7 +91,11 @@ protected:
     {
         const int before = VKBGOperations::pendingBackgroundSaveCount();
         tapShutter();
-        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return VKBGOperations::pendingBackgroundSaveCount() > before; }));
+        // A zoomed photo is prepared a moment after it arrives.
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] {
+            platform::RunLoop::main().runFor(0.01);
+            return VKBGOperations::pendingBackgroundSaveCount() > before;
+        }));
         platform::RunLoop::main().runFor(1.0);
     }
 
