@@ -127,23 +127,23 @@ void RootViewController::setUpBottomBar()
     setImage(*mCameraButton_, "CameraIconDisable.png", ControlState::Disabled);
     mCameraButton_->setAccessibilityLabel("Shutter");
 
-    mVideoStartRecordButton_
-        = addBarButton(mBottomBarView_, Rect { 130, 3, 69, 69 }, &RootViewController::capturePhoto);
+    mVideoStartRecordButton_ = addBarButton(
+        mBottomBarView_, Rect { 130, 3, 69, 69 }, &RootViewController::capturePhoto);
     setImage(*mVideoStartRecordButton_, "VideoSelected.png");
     setImage(*mVideoStartRecordButton_, "VideoCamGrey.png", ControlState::Disabled);
     mVideoStartRecordButton_->setAccessibilityLabel("Record");
     mVideoStartRecordButton_->setHidden(true);
 
-    mVideoStopRecordButton_
-        = addBarButton(mBottomBarView_, Rect { 251, 9, 69, 69 }, &RootViewController::stopVideoCapture);
+    mVideoStopRecordButton_ = addBarButton(
+        mBottomBarView_, Rect { 251, 9, 69, 69 }, &RootViewController::stopVideoCapture);
     setImage(*mVideoStopRecordButton_, "VideoRecording.png");
     setImage(*mVideoStopRecordButton_, "StopGlow.png", ControlState::Highlighted);
     setImage(*mVideoStopRecordButton_, "StopGrey.png", ControlState::Disabled);
     mVideoStopRecordButton_->setAccessibilityLabel("Stop");
     mVideoStopRecordButton_->setHidden(true);
 
-    mRecordPauseButton_
-        = addBarButton(mBottomBarView_, Rect { 0, 19, 60, 48 }, &RootViewController::pauseResumeVideoCapture);
+    mRecordPauseButton_ = addBarButton(
+        mBottomBarView_, Rect { 0, 19, 60, 48 }, &RootViewController::pauseResumeVideoCapture);
     setImage(*mRecordPauseButton_, "Pause.png");
     setImage(*mRecordPauseButton_, "Record.png", ControlState::Selected);
     setImage(*mRecordPauseButton_, "PauseGrey.png", ControlState::Disabled);
@@ -171,8 +171,8 @@ void RootViewController::setUpModeSwitch()
     mCameraModeOptionPointer_->setFrame(
         Rect { mCameraMode_ == VKCameraModeVideo ? knobVideoX : knobPhotoX, 24, 24, 18 });
     mCameraModeOptionView_->addSubview(mCameraModeOptionPointer_);
-    mPhotoVideoSwitch_
-        = addBarButton(mCameraModeOptionView_, Rect { 23, 10, 81, 35 }, &RootViewController::switchCameraMode);
+    mPhotoVideoSwitch_ = addBarButton(
+        mCameraModeOptionView_, Rect { 23, 10, 81, 35 }, &RootViewController::switchCameraMode);
     mPhotoVideoSwitch_->setAccessibilityLabel("Photo/Video");
 }
 

@@ -109,8 +109,8 @@ private:
     // Delays of the mode switch, as the system and the camera in use ask for them.
     static double modeSwitchDelay();
     double switchModeSettleDelay() const;
-    std::shared_ptr<platform::Button> addBarButton(const std::shared_ptr<platform::View>& bar, const platform::Rect& frame,
-        void (RootViewController::*action)(platform::Control*));
+    std::shared_ptr<platform::Button> addBarButton(const std::shared_ptr<platform::View>& bar,
+        const platform::Rect& frame, void (RootViewController::*action)(platform::Control*));
     std::shared_ptr<RootViewController> self();
 
     std::shared_ptr<platform::Button> mCameraButton_;

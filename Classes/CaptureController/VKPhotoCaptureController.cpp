@@ -90,9 +90,7 @@ std::optional<PhotoDateStamp> dateStampFromSettings()
     const auto format = static_cast<int>(defaults().integerForKey(Key::DateFormatIndex));
     platform::Color color { 1.0, 0.0, 0.0, 1.0 };
     if (auto components = defaults().dictionaryForKey(Key::DateColor)) {
-        auto component = [&](std::string_view key) {
-            return components->get(key).doubleValue();
-        };
+        auto component = [&](std::string_view key) { return components->get(key).doubleValue(); };
         color = { component(Key::DateRed), component(Key::DateGreen), component(Key::DateBlue), 1.0 };
     }
     const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -388,8 +386,8 @@ std::optional<platform::Image> VKPhotoCaptureController::updateImage(const platf
     PhotoCropOptions options;
     options.zoom = std::max(1.0F, zoomValue());
     options.stamp = dateStampFromSettings();
-    options.resolutionFactor
-        = photoResolutionFactor(static_cast<int>(defaults().integerForKey(Key::ResolutionIndex)), front);
+    options.resolutionFactor = photoResolutionFactor(
+        static_cast<int>(defaults().integerForKey(Key::ResolutionIndex)), front);
     return cropAndStampPhoto(image, options);
 }
 
@@ -412,11 +410,12 @@ BGPhotoInfo VKPhotoCaptureController::makePhotoInfo(const platform::Image& image
             info.emplace(BGPhotoTagsKey, std::move(*tags));
     }
     if (plainPathInfo) {
-        if (const auto* bytes
-            = platform::mediaInfoValue<platform::Data>(*plainPathInfo, UIImagePickerControllerOriginalImageData))
+        if (const auto* bytes = platform::mediaInfoValue<platform::Data>(
+                *plainPathInfo, UIImagePickerControllerOriginalImageData))
             info.emplace(BGPhotoImageDataKey, *bytes);
-        const auto resolution
-            = isFrontCamera() ? std::int16_t { 2 } : static_cast<std::int16_t>(defaults().integerForKey(Key::ResolutionIndex));
+        const auto resolution = isFrontCamera()
+            ? std::int16_t { 2 }
+            : static_cast<std::int16_t>(defaults().integerForKey(Key::ResolutionIndex));
         info.emplace(BGPhotoResolutionKey, platform::Value::fromShort(resolution));
     }
     return info;

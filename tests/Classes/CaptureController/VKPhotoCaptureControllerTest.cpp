@@ -65,9 +65,10 @@ std::pair<platform::Point, platform::Point> blueExtent(const platform::Image& im
 TEST_F(PhotoCapture, ZoomTwoSavesTheCentreHalfWithTheDateInTheTopRightCorner)
 {
     defaults().setBoolForKey(true, Key::ToggleDate);
-    defaults().setObjectForKey(platform::Value(platform::Dictionary { { std::string(Key::DateRed), platform::Value(0.0F) },
-                                   { std::string(Key::DateGreen), platform::Value(0.0F) },
-                                   { std::string(Key::DateBlue), platform::Value(1.0F) } }),
+    defaults().setObjectForKey(
+        platform::Value(platform::Dictionary { { std::string(Key::DateRed), platform::Value(0.0F) },
+            { std::string(Key::DateGreen), platform::Value(0.0F) },
+            { std::string(Key::DateBlue), platform::Value(1.0F) } }),
         Key::DateColor);
     launch();
     auto slider = overlay()->mZoomSlider();
@@ -83,7 +84,8 @@ TEST_F(PhotoCapture, ZoomTwoSavesTheCentreHalfWithTheDateInTheTopRightCorner)
     ASSERT_EQ(saved->pixelWidth(), frameWidth / 2);
     ASSERT_EQ(saved->pixelHeight(), frameHeight / 2);
     // Only the grey centre is left: no green from the frame's border at the crop's corners.
-    for (auto [x, y] : { std::pair { 2, 2 }, { 2, frameHeight / 2 - 3 }, { frameWidth / 2 - 3, frameHeight / 2 - 3 } }) {
+    for (auto [x, y] :
+        { std::pair { 2, 2 }, { 2, frameHeight / 2 - 3 }, { frameWidth / 2 - 3, frameHeight / 2 - 3 } }) {
         const auto* p = saved->pixels().row(y) + 4 * x;
         EXPECT_NEAR(p[1], 128, 12) << x << "," << y;
         EXPECT_NEAR(p[0], 128, 12) << x << "," << y;
@@ -139,8 +141,8 @@ TEST_P(BurstLimit, OutsideTheOfferedRangeTheBurstStillEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(PhotoCapture, BurstLimit,
-    testing::Values(std::pair { -2, std::size_t { 1 } }, std::pair { 0, std::size_t { 1 } },
-        std::pair { 40, std::size_t { 15 } }));
+    testing::Values(
+        std::pair { -2, std::size_t { 1 } }, std::pair { 0, std::size_t { 1 } }, std::pair { 40, std::size_t { 15 } }));
 
 TEST_F(PhotoCapture, TenPendingSavesRaiseTheSavingScreenWhichLeavesAtSeven)
 {
