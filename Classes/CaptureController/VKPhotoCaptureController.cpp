@@ -209,6 +209,13 @@ void VKPhotoCaptureController::afterDelay(double seconds, void (VKPhotoCaptureCo
     });
 }
 
+VKCoordinate VKPhotoCaptureController::photoLocation() const
+{
+    if (!mPhotoUIController_->mIsGeoTagOn())
+        return {};
+    return VKGeoTagDelegate::sharedGeoTagDelegate()->mCurrentLocation();
+}
+
 float VKPhotoCaptureController::zoomValue() const
 {
     const auto& slider = mPhotoUIController_ ? mPhotoUIController_->mZoomSlider() : nullptr;
@@ -395,15 +402,9 @@ BGPhotoInfo VKPhotoCaptureController::makePhotoInfo(const platform::Image& image
 {
     BGPhotoInfo info;
     info.emplace(BGPhotoImageKey, image);
-    double latitude = -1.0;
-    double longitude = -1.0;
-    if (mPhotoUIController_->mIsGeoTagOn()) {
-        const auto location = VKGeoTagDelegate::sharedGeoTagDelegate()->mCurrentLocation();
-        latitude = location.latitude;
-        longitude = location.longitude;
-    }
-    info.emplace(BGPhotoGLLatitudeKey, platform::Value(latitude));
-    info.emplace(BGPhotoGLLongitudeKey, platform::Value(longitude));
+    const auto location = photoLocation();
+    info.emplace(BGPhotoGLLatitudeKey, platform::Value(location.latitude));
+    info.emplace(BGPhotoGLLongitudeKey, platform::Value(location.longitude));
     info.emplace(BGPhotoZoomValue, platform::Value(zoomValue()));
     if (mPhotoUIController_->mIsTagOn()) {
         if (auto tags = selectedTags())
@@ -494,14 +495,9 @@ void VKPhotoCaptureController::performBurstModeOperation(const MediaCaptureInfo&
         return;
     const auto* image = platform::mediaInfoValue<platform::Image>(info, UIImagePickerControllerOriginalImage);
     if (image) {
-        double latitude = -1.0;
-        double longitude = -1.0;
-        if (mPhotoUIController_->mIsGeoTagOn()) {
-            const auto location = VKGeoTagDelegate::sharedGeoTagDelegate()->mCurrentLocation();
-            latitude = location.latitude;
-            longitude = location.longitude;
-        }
-        const auto mediaId = VKDataSource::sharedDataSource()->createAndAddPhotoWithGeoTag(*image, latitude, longitude);
+        const auto location = photoLocation();
+        const auto mediaId = VKDataSource::sharedDataSource()->createAndAddPhotoWithGeoTag(
+            *image, location.latitude, location.longitude);
         if (mPhotoUIController_->mIsTagOn())
             addTagsToCapturedImage(mediaId);
         mProcessPhotoDelegate_->preProcessPhoto(mediaId);

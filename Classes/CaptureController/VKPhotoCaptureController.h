@@ -13,6 +13,7 @@
 #include <optional>
 
 class MediaCaptureDeviceProtocol;
+struct VKCoordinate;
 class QuickRollViewController;
 class VKPhotoUIController;
 
@@ -110,6 +111,8 @@ private:
     void endBurst();
 
     float zoomValue() const;
+    // Where the photo was taken, with the geotag option on; (-1, -1) otherwise.
+    VKCoordinate photoLocation() const;
     bool isFrontCamera();
     bool showsClickAnimation() const;
     void afterDelay(double seconds, void (VKPhotoCaptureController::*call)());

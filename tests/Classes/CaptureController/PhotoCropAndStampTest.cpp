@@ -109,14 +109,19 @@ Extent stampExtent(const platform::Image& image)
     return extent;
 }
 
+// A black frame of the reference size, stamped in blue at zoom 2.0.
+std::optional<platform::Image> stampedReferenceFrame(std::optional<double> resolutionFactor)
+{
+    auto pixels = platform::PixelBuffer::allocate(2592, 1936, platform::PixelFormat::RGBX);
+    std::fill(pixels->data(), pixels->data() + pixels->bytesPerRow() * 1936, std::uint8_t { 0 });
+    const PhotoDateStamp stamp { "12/12/26", { 0.0, 0.0, 1.0, 1.0 } };
+    return cropAndStampPhoto(platform::Image(std::move(pixels)), { 2.0, stamp, resolutionFactor });
+}
+
 TEST(PhotoCropAndStamp, TheStampSitsInTheTopRightCornerOfTheCropInItsColour)
 {
     // 2592 x 1936 at zoom 2.0 gives a 50-point stamp on a 1296 x 968 crop.
-    auto pixels = platform::PixelBuffer::allocate(2592, 1936, platform::PixelFormat::RGBX);
-    std::fill(pixels->data(), pixels->data() + pixels->bytesPerRow() * 1936, std::uint8_t { 0 });
-    const platform::Image photo(std::move(pixels));
-    const PhotoDateStamp stamp { "12/12/26", { 0.0, 0.0, 1.0, 1.0 } };
-    const auto result = cropAndStampPhoto(photo, { 2.0, stamp, std::nullopt });
+    const auto result = stampedReferenceFrame(std::nullopt);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->pixelWidth(), 1296);
     const auto extent = stampExtent(*result);
@@ -131,12 +136,8 @@ TEST(PhotoCropAndStamp, TheStampSitsInTheTopRightCornerOfTheCropInItsColour)
 
 TEST(PhotoCropAndStamp, TheStampScalesDownWithTheReducedPhoto)
 {
-    auto pixels = platform::PixelBuffer::allocate(2592, 1936, platform::PixelFormat::RGBX);
-    std::fill(pixels->data(), pixels->data() + pixels->bytesPerRow() * 1936, std::uint8_t { 0 });
-    const platform::Image photo(std::move(pixels));
-    const PhotoDateStamp stamp { "12/12/26", { 0.0, 0.0, 1.0, 1.0 } };
     // The 1296-wide crop reduced to 648: the stamp keeps its place in proportion.
-    const auto result = cropAndStampPhoto(photo, { 2.0, stamp, 0.25 });
+    const auto result = stampedReferenceFrame(0.25);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->pixelWidth(), 648);
     const auto extent = stampExtent(*result);
