@@ -25,7 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 frame=${1:-$work/frame.jpg}
 [[ -f "$frame" ]] || "$PWD/$build/bench/PhotoPipelineTool" --make-photo "$frame" 4000 3000
-read -r width height < <(identify -format '%w %h' "$frame")
+read -r width height < <(identify -format '%w %h\n' "$frame")
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 
 pelmo() { "$tool" "$frame" "$work/home-$1-$2" "$1" "$2"; }
