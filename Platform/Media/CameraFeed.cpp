@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 
@@ -24,21 +25,28 @@ std::optional<Image> patternFrame(std::uint64_t number, int width, int height)
     const int barY = static_cast<int>((number * 53) % 100 * height / 100);
     const int barWidth = std::max(1, width / 25);
     const int barHeight = std::max(1, height / 25);
+    // One row of the gradient and checks, worked out once; each row then differs only in green
+    // and in the phase of the checks.
+    std::vector<std::uint8_t> red(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> column(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        red[x] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+        column[x] = static_cast<std::uint8_t>(x / std::max(1, width / 8) % 2);
+    }
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = pixels->row(y);
+        std::uint8_t* pixel = pixels->row(y);
         const bool inBarY = y >= barY && y < barY + barHeight;
         const auto green = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 4;
+        const std::uint8_t rowPhase = static_cast<std::uint8_t>(y / std::max(1, height / 8) % 2);
+        for (int x = 0; x < width; ++x, pixel += 4) {
             if (x >= barX && x < barX + barWidth) {
                 pixel[0] = pixel[1] = pixel[2] = 250;
             } else if (inBarY) {
                 pixel[0] = pixel[1] = pixel[2] = 20;
             } else {
-                pixel[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+                pixel[0] = red[x];
                 pixel[1] = green;
-                pixel[2] = static_cast<std::uint8_t>(
-                    96 + (x / std::max(1, width / 8) + y / std::max(1, height / 8)) % 2 * 64);
+                pixel[2] = (column[x] ^ rowPhase) ? 160 : 96;
             }
             pixel[3] = 255;
         }
@@ -121,6 +129,17 @@ CameraFrame CameraFeed::nextFrameFitting(Size size)
         number = nextNumber_++;
     }
     return frameNumbered(number, size, false);
+}
+
+CameraFrame CameraFeed::nextFrameCovering(Size size)
+{
+    const Size frame = frameSize();
+    if (size.width <= 0 || size.height <= 0)
+        return nextFrameFitting(size);
+    const double frameRatio = frame.width / frame.height;
+    const double sizeRatio = size.width / size.height;
+    const double factor = std::max(frameRatio / sizeRatio, sizeRatio / frameRatio);
+    return nextFrameFitting({ size.width * factor, size.height * factor });
 }
 
 Size CameraFeed::frameSize() const

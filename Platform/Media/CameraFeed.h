@@ -29,6 +29,8 @@ public:
     // The next frame reduced to fit `size` pixels (never enlarged) and without JPEG bytes, as the
     // live preview and a movie take it.
     CameraFrame nextFrameFitting(Size size);
+    // The same, reduced only as far as it still covers `size` (what an aspect-filled view needs).
+    CameraFrame nextFrameCovering(Size size);
     // The size of the full frames, in pixels.
     Size frameSize() const;
 

@@ -57,9 +57,7 @@ void CaptureVideoPreviewLayer::refresh()
     const Size pixels { bounds().size.width * scale, bounds().size.height * scale };
     if (pixels.width < 1 || pixels.height < 1)
         return;
-    // The frame reduced to cover the bounds at most; aspect fill may need up to the frame's
-    // shorter side's ratio more, which the compositor's scaling supplies.
-    const Image frame = CameraFeed::shared().nextFrameFitting({ pixels.width * 2, pixels.height * 2 }).image;
+    const Image frame = CameraFeed::shared().nextFrameCovering(pixels).image;
     layer().setContents((isMirrored() ? frame.withOrientation(ImageOrientation::UpMirrored) : frame).withScale(scale));
 }
 

@@ -92,7 +92,7 @@ void ImagePickerController::showNextFrame()
     const Rect bounds = cameraView_->bounds();
     const double scale = cameraView_->contentScaleFactor();
     cameraView_->setImage(
-        CameraFeed::shared().nextFrameFitting({ bounds.size.width * scale * 2, bounds.size.height * scale * 2 }).image);
+        CameraFeed::shared().nextFrameCovering({ bounds.size.width * scale, bounds.size.height * scale }).image);
 }
 
 void ImagePickerController::takePicture()

@@ -1,9 +1,7 @@
 #include "Classes/CaptureController/Common/VKAVFoundationController.h"
 
 #include "Classes/CaptureController/Common/MediaCaptureCallBackDelegate.h"
-#include "Classes/CaptureController/Common/OwnRecorderCalls.h"
 #include "Classes/Model/VKDeviceHelpers.h"
-#include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
@@ -150,7 +148,7 @@ void VKAVFoundationController::captureMediaWithStateInfo(VKCaptureState state, c
             mCaptureMovieFileOutput_->stopRecording();
         return;
     }
-    driveOwnRecorder(mVideoRecorderController_, recorderCalls_, state, info);
+    mVideoRecorderController_.drive(state, info);
 }
 
 void VKAVFoundationController::captureStillImage()
@@ -266,18 +264,12 @@ void VKAVFoundationController::setMMediaDelegate(std::weak_ptr<MediaCaptureCallB
 
 void VKAVFoundationController::createVideoRecorderController()
 {
-    if (!mVideoRecorderController_)
-        mVideoRecorderController_ = std::make_shared<VKVideoRecorderController>();
-    mVideoRecorderController_->setDelegate(mMediaDelegate_);
+    mVideoRecorderController_.create(mMediaDelegate_);
 }
 
 void VKAVFoundationController::removeVideoRecorderController()
 {
-    recorderCalls_.cancelAll();
-    if (!mVideoRecorderController_)
-        return;
-    mVideoRecorderController_->setDelegate({});
-    mVideoRecorderController_.reset();
+    mVideoRecorderController_.remove();
 }
 
 void VKAVFoundationController::startRunning()
@@ -294,19 +286,17 @@ void VKAVFoundationController::stopRunning()
 
 std::optional<Image> VKAVFoundationController::firstFrameImage()
 {
-    return mVideoRecorderController_ ? mVideoRecorderController_->firstFrameImage() : std::nullopt;
+    return mVideoRecorderController_.firstFrameImage();
 }
 
 void VKAVFoundationController::didReceiveAudioSessionInterruptionBegin()
 {
-    if (mVideoRecorderController_)
-        mVideoRecorderController_->audioSessionInterruptionBegin();
+    mVideoRecorderController_.audioSessionInterruptionBegin();
 }
 
 void VKAVFoundationController::didReceiveAudioSessionInterruptionEnd()
 {
-    if (mVideoRecorderController_)
-        mVideoRecorderController_->audioSessionInterruptionEnd();
+    mVideoRecorderController_.audioSessionInterruptionEnd();
 }
 
 std::shared_ptr<CaptureDevice> VKAVFoundationController::currentCamera() const

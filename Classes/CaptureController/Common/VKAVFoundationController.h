@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/CaptureController/Common/MediaCaptureDeviceProtocol.h"
-#include "Platform/Foundation/DelayedCalls.h"
+#include "Classes/CaptureController/Common/OwnVideoRecorder.h"
 #include "Platform/Foundation/NotificationToken.h"
 #include "Platform/Media/CaptureMovieFileOutput.h"
 
@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-
-class VKVideoRecorderController;
 
 namespace platform {
 class CaptureDevice;
@@ -95,7 +93,7 @@ public:
     }
     const std::shared_ptr<VKVideoRecorderController>& mVideoRecorderController() const
     {
-        return mVideoRecorderController_;
+        return mVideoRecorderController_.recorder();
     }
     std::uint32_t mVideoDurationCount() const { return mVideoDurationCount_; }
     // Where the system camera records: "video.mov" in the application's temporary folder.
@@ -123,13 +121,11 @@ private:
     std::shared_ptr<platform::CaptureDeviceInput> mAudioCaptureDeviceInput_;
     std::shared_ptr<platform::CaptureMovieFileOutput> mCaptureMovieFileOutput_;
     std::weak_ptr<MediaCaptureCallBackDelegate> mMediaDelegate_;
-    std::shared_ptr<VKVideoRecorderController> mVideoRecorderController_;
+    OwnVideoRecorder mVideoRecorderController_;
     std::uint32_t mVideoDurationCount_ = 0;
     std::unique_ptr<platform::Timer> mDefaultVideoDurationTimer_;
     std::uint32_t mBackgroundRecordingID_ = 0;
     std::weak_ptr<platform::View> mContainerView_;
 
     platform::NotificationToken runtimeErrorObserver_;
-    // The own recorder's deferred calls.
-    platform::DelayedCalls recorderCalls_;
 };

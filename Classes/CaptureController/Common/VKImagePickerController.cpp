@@ -1,9 +1,7 @@
 #include "Classes/CaptureController/Common/VKImagePickerController.h"
 
 #include "Classes/CaptureController/Common/MediaCaptureCallBackDelegate.h"
-#include "Classes/CaptureController/Common/OwnRecorderCalls.h"
 #include "Classes/Model/VKDeviceHelpers.h"
-#include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
 #include "Platform/Foundation/Singleton.h"
 #include "Platform/UI/View.h"
 
@@ -35,7 +33,7 @@ void VKImagePickerController::createImagePickerWithViewType(
 void VKImagePickerController::captureMediaWithStateInfo(VKCaptureState state, const MediaCaptureInfo* info)
 {
     if (state != VKCaptureStatePhoto) {
-        driveOwnRecorder(mVideoRecorderController_, recorderCalls_, state, info);
+        mVideoRecorderController_.drive(state, info);
         return;
     }
     if (!mPickerController_)
@@ -68,39 +66,31 @@ void VKImagePickerController::setMMediaDelegate(std::weak_ptr<MediaCaptureCallBa
 
 void VKImagePickerController::createVideoRecorderController()
 {
-    if (!mVideoRecorderController_)
-        mVideoRecorderController_ = std::make_shared<VKVideoRecorderController>();
-    mVideoRecorderController_->setDelegate(mMediaDelegate_);
+    mVideoRecorderController_.create(mMediaDelegate_);
     if (mPickerController_)
         mPickerController_->setShowsCameraControls(false);
 }
 
 void VKImagePickerController::removeVideoRecorderController()
 {
-    recorderCalls_.cancelAll();
-    if (mVideoRecorderController_) {
-        mVideoRecorderController_->setDelegate({});
-        mVideoRecorderController_.reset();
-    }
+    mVideoRecorderController_.remove();
     if (mPickerController_)
         mPickerController_->setShowsCameraControls(true);
 }
 
 std::optional<Image> VKImagePickerController::firstFrameImage()
 {
-    return mVideoRecorderController_ ? mVideoRecorderController_->firstFrameImage() : std::nullopt;
+    return mVideoRecorderController_.firstFrameImage();
 }
 
 void VKImagePickerController::didReceiveAudioSessionInterruptionBegin()
 {
-    if (mVideoRecorderController_)
-        mVideoRecorderController_->audioSessionInterruptionBegin();
+    mVideoRecorderController_.audioSessionInterruptionBegin();
 }
 
 void VKImagePickerController::didReceiveAudioSessionInterruptionEnd()
 {
-    if (mVideoRecorderController_)
-        mVideoRecorderController_->audioSessionInterruptionEnd();
+    mVideoRecorderController_.audioSessionInterruptionEnd();
 }
 
 void VKImagePickerController::imagePickerControllerDidFinishPickingMediaWithInfo(

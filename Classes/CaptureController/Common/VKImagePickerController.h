@@ -1,12 +1,10 @@
 #pragma once
 
 #include "Classes/CaptureController/Common/MediaCaptureDeviceProtocol.h"
-#include "Platform/Foundation/DelayedCalls.h"
+#include "Classes/CaptureController/Common/OwnVideoRecorder.h"
 #include "Platform/UI/ImagePickerController.h"
 
 #include <memory>
-
-class VKVideoRecorderController;
 
 // The capture device of systems before version 4: the platform's image picker in camera mode,
 // embedded in the capture controller's view. Video always goes to the program's own recorder.
@@ -41,14 +39,11 @@ public:
     const std::shared_ptr<platform::ImagePickerController>& mPickerController() const { return mPickerController_; }
     const std::shared_ptr<VKVideoRecorderController>& mVideoRecorderController() const
     {
-        return mVideoRecorderController_;
+        return mVideoRecorderController_.recorder();
     }
 
 private:
     std::shared_ptr<platform::ImagePickerController> mPickerController_;
     std::weak_ptr<MediaCaptureCallBackDelegate> mMediaDelegate_;
-    std::shared_ptr<VKVideoRecorderController> mVideoRecorderController_;
-
-    // The own recorder's deferred calls.
-    platform::DelayedCalls recorderCalls_;
+    OwnVideoRecorder mVideoRecorderController_;
 };

@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/VirtualClock.h"
@@ -63,6 +64,9 @@ TEST_F(CaptureStandInTest, ThePatternMovesFromFrameToFrameAndShrinksForThePrevie
     EXPECT_FALSE(preview.jpeg);
     EXPECT_EQ(preview.image.pixelWidth(), 113);
     EXPECT_EQ(preview.image.pixelHeight(), 150);
+    const CameraFrame covering = feed.nextFrameCovering({ 150, 150 });
+    EXPECT_EQ(covering.image.pixelWidth(), 150);
+    EXPECT_EQ(covering.image.pixelHeight(), 200);
 }
 
 TEST_F(CaptureStandInTest, AStillCompletesOnAThreadOfItsOwnWithAFrameOrAnError)
@@ -144,6 +148,17 @@ TEST_F(CaptureStandInTest, ThePlayerRecordsWhatItPlayedAndPlaysForTheSoundsLengt
     EXPECT_EQ(played[0].volume, 0.5f);
     EXPECT_EQ(played[0].numberOfLoops, 1);
     EXPECT_EQ(played[1].numberOfLoops, 0);
+}
+
+TEST_F(CaptureStandInTest, TheSelfTimersSoundsAreInTheBundle)
+{
+    const std::pair<const char*, double> sounds[] = { { "tick", 0.04 }, { "tick_long", 0.25 } };
+    for (const auto& [name, seconds] : sounds) {
+        SCOPED_TRACE(name);
+        auto player = AudioPlayer::create(Bundle::main().pathForResource(name, "aiff"));
+        ASSERT_TRUE(player);
+        EXPECT_NEAR(player->duration(), seconds, 0.001);
+    }
 }
 
 }
