@@ -119,19 +119,13 @@ public:
     // What tests and the simulator look at.
     const std::shared_ptr<platform::View>& mOptionMenu() const { return mOptionMenu_; }
     const std::shared_ptr<VKTouchView>& mTouchView() const { return mTouchView_; }
-    const std::shared_ptr<platform::View>& mGridlineView() const { return mGridlineView_; }
+    const std::shared_ptr<platform::View>& mFlashView() const { return mFlashView_; }
     const std::shared_ptr<platform::LevelMeter>& mLevelMeter() const { return mLevelMeter_; }
     const std::shared_ptr<platform::ImageView>& mTimerImageView() const { return mTimerImageView_; }
     std::shared_ptr<platform::View> mBGContainerView() const;
     std::shared_ptr<platform::View> mBGSavingView() const;
     std::shared_ptr<platform::Label> mBGSavingProgressLabel() const;
-    const std::shared_ptr<platform::ImageView>& mTapToFocusImageView() const { return mTapToFocusImageView_; }
-    std::int16_t mTimerCount() const { return mTimerCount_; }
     bool mIsAntishakeOn() const { return mIsAntishakeOn_; }
-    bool mIsBurstModeShown() const { return mIsBurstModeShown_; }
-    bool mIsTimerShown() const { return mIsTimerShown_; }
-    bool mIsGridShown() const { return mIsGridShown_; }
-    bool mIsBigButtonEnabled() const { return mIsBigButtonEnabled_; }
 
 private:
     VKPhotoUIController(const std::shared_ptr<platform::View>& view, std::weak_ptr<MediaUICallBackDelegate> delegate);
@@ -145,8 +139,6 @@ private:
     void createViews();
     void putOnGridlineSetup();
     void putOnBigButtonSetup();
-    void addOptionButton(double y, const std::string& image, const std::string& glow,
-        void (VKPhotoUIController::*action)(platform::Control&));
     void setOptionImage(platform::Control& sender, const char* onImage, const char* offImage, bool on);
     void closeOptionStripSoon();
     void stopAccelerometer();

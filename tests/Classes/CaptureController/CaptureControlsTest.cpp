@@ -1,10 +1,13 @@
 #include "Classes/CaptureController/FanrelButton.h"
+#include "Classes/CaptureController/VKSoundController.h"
 #include "Classes/CaptureController/VKTouchProtocol.h"
 #include "Classes/CaptureController/VKTouchView.h"
+#include "Platform/Media/AudioPlayer.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 
 #include "Platform/UI/UIFixture.h"
+#include "Support/TestHome.h"
 
 #include <string>
 #include <vector>
@@ -177,6 +180,35 @@ TEST_F(VKTouchViewTest, ReportsPointsInItsOwnCoordinatesAndASecondTapAsDoubleTap
 
     recorder.reset();
     window->tap({ 20, 30 }); // a delegate that is gone hears nothing
+}
+
+class VKSoundControllerTest : public UIFixture {
+protected:
+    std::vector<std::string> played()
+    {
+        std::vector<std::string> names;
+        for (const auto& sound : AudioPlayer::played())
+            names.push_back(sound.fileName + " " + std::to_string(sound.numberOfLoops));
+        return names;
+    }
+
+    TestHome home;
+};
+
+TEST_F(VKSoundControllerTest, AStoppedSoundStaysSilentUntilPreparedAgain)
+{
+    AudioPlayer::clearPlayed();
+    auto sounds = VKSoundController::sharedSoundController();
+    EXPECT_EQ(sounds, VKSoundController::sharedSoundController());
+    EXPECT_FALSE(sounds->stopIfPlaying("TimerSound")) << "not playing: stays prepared";
+    sounds->playSoundInLoopWithVolume("TimerSound", 0, 1.0f);
+    sounds->playSoundInLoopWithVolume("TimerLongSound", 2, 0.5f);
+    EXPECT_TRUE(sounds->stopIfPlaying("TimerSound"));
+    sounds->playSoundInLoopWithVolume("TimerSound", 0, 1.0f); // dropped with the stop
+    sounds->playSoundInLoopWithVolume("NoSuchSound", 0, 1.0f);
+    sounds->preparePlayingSoundAtVolume("TimerSound", 1.0f);
+    sounds->playSoundInLoopWithVolume("TimerSound", 0, 1.0f);
+    EXPECT_EQ(played(), (std::vector<std::string> { "tick.aiff 0", "tick_long.aiff 2", "tick.aiff 0" }));
 }
 
 }
