@@ -61,6 +61,7 @@ TEST_F(CameraScreen, TheBadgeShowsThePendingCountAndHidesAtZero)
     platform::RunLoop::main().runFor(0.5);
     EXPECT_TRUE(badge->isHidden());
     EXPECT_EQ(badge->alpha(), 1.0);
+    queue->pauseOperationQ();
     shoot();
     EXPECT_FALSE(badge->isHidden()) << "back with the next queued save";
 }

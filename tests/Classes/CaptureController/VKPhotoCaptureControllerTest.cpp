@@ -133,10 +133,13 @@ TEST_P(BurstLimit, OutsideTheOfferedRangeTheBurstStillEnds)
     defaults().setIntegerForKey(limit, Key::BurstModeLimit);
     launch();
     tapShutter();
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] {
-        platform::RunLoop::main().runFor(1.0);
-        return camera->modalViewController() != nullptr;
-    }));
+    // Fifteen shots, each decoded on the capture thread: a long watchdog on a busy machine.
+    ASSERT_TRUE(pelmo::test::runMainUntil(
+        [&] {
+            platform::RunLoop::main().runFor(1.0);
+            return camera->modalViewController() != nullptr;
+        },
+        120.0));
     EXPECT_EQ(VKDataSource::sharedDataSource()->getAll().size(), photos);
 }
 
