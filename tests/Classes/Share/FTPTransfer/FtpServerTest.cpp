@@ -271,7 +271,7 @@ print(replies(s, f, b'RETR /Photos/1.jpg\r\n')[0])
 
 try:
     s.sendall(b'NOOP ' + b'x' * (1024 * 1024) + b'\r\n')
-except ConnectionResetError:
+except (ConnectionResetError, BrokenPipeError):
     pass  # the server answered and closed before taking the whole line; its answer is still queued here
 print(f.readline().decode().rstrip())
 try:
