@@ -3,13 +3,16 @@
 #include "App/LibrarySummary.h"
 #include "App/Simulator.h"
 #include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Services/LocationManager.h"
 #include "Platform/UI/Application.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -144,6 +147,50 @@ bool library(Simulator& simulator, const Arguments&)
     return true;
 }
 
+// Holds the background saves on their queue, as a busy storage would, so that they pile up.
+bool saves(Simulator& simulator, const Arguments& arguments)
+{
+    auto queue = VKBGOperations::sharedPhotoOperations();
+    if (arguments.size() == 1 && arguments[0] == "hold")
+        queue->pauseOperationQ();
+    else if (arguments.size() == 1 && arguments[0] == "release")
+        queue->resumeOperationQ();
+    else if (!arguments.empty())
+        return simulator.fail("usage: saves [hold|release]");
+    simulator.out() << VKBGOperations::pendingBackgroundSaveCount() << " saves pending"
+                    << (queue->isOperationQPaused() ? ", held" : "") << "\n";
+    return true;
+}
+
+// What the settings screens would change: "on", "off" or a number; without a value, the value now.
+bool setting(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.empty() || arguments.size() > 2)
+        return simulator.fail("usage: setting NAME [on|off|NUMBER]");
+    auto& defaults = platform::UserDefaults::standard();
+    const auto& name = arguments[0];
+    if (arguments.size() == 1) {
+        const auto value = defaults.objectForKey(name);
+        if (value.isNull())
+            return simulator.fail("no setting " + name);
+        simulator.out() << name << " = " << value.stringValue() << "\n";
+        return true;
+    }
+    const auto& text = arguments[1];
+    if (text == "on" || text == "off") {
+        defaults.setBoolForKey(text == "on", name);
+        return true;
+    }
+    const auto number = Simulator::number(text);
+    if (!number)
+        return simulator.fail("usage: setting NAME [on|off|NUMBER]");
+    if (*number == static_cast<double>(static_cast<std::int64_t>(*number)))
+        defaults.setIntegerForKey(static_cast<std::int64_t>(*number), name);
+    else
+        defaults.setDoubleForKey(*number, name);
+    return true;
+}
+
 bool quit(Simulator& simulator, const Arguments&)
 {
     simulator.requestQuit();
@@ -164,6 +211,8 @@ std::vector<SimulatorCommand> applicationCommands()
         { "geotag", "start|stop|status", "the periodic location refresh, and what it found", geotag },
         { "wait", "SECONDS", "let the application run for a while", wait },
         { "library", "", "list the media library on disk", library },
+        { "saves", "[hold|release]", "the background photo saves wait, or go on; how many are pending", saves },
+        { "setting", "NAME [on|off|NUMBER]", "read or change a setting, as the settings screens would", setting },
         { "quit", "", "end the application (it is told it terminates)", quit },
     };
 }

@@ -4,18 +4,14 @@
 // frame of the launched application's window with that view on top, as a screenshot or the
 // recorder's grab takes it (25 a second, 40 ms).
 
-#include "App/MainInterface.h"
 #include "Classes/AppShell/PelmoAppDelegate.h"
 #include "Classes/OpenGL/CRenderElement.h"
 #include "Classes/OpenGL/CTextureManager.h"
 #include "Classes/OpenGL/EAGLView.h"
 #include "Platform/Foundation/FileManager.h"
-#include "Platform/Foundation/Paths.h"
-#include "Platform/Foundation/Singletons.h"
-#include "Platform/Services/Device.h"
-#include "Platform/UI/Application.h"
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/Window.h"
+#include "Support/LaunchedApplication.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,33 +69,18 @@ private:
 
 struct LaunchedApplication {
     explicit LaunchedApplication(double scale)
+        : application(scale)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-bench-XXXXXX").string();
-        home = mkdtemp(pattern.data());
-        platform::Singletons::resetAll();
-        (void)platform::Paths::setHome(home);
-        platform::Device::current().setScreenScale(scale);
-        delegate = MainInterface::load();
-        platform::Application::shared().launch();
-        view = delegate->mGLView();
+        view = application.delegate->mGLView();
         if (!view)
             return;
-        delegate->window()->addSubview(view);
-        view->setMRenderer(std::make_shared<GridRenderer>(writeThumbnails(home)));
+        application.delegate->window()->addSubview(view);
+        view->setMRenderer(std::make_shared<GridRenderer>(writeThumbnails(application.home)));
         view->drawSelf();
     }
-    ~LaunchedApplication()
-    {
-        platform::Application::shared().terminate();
-        view.reset();
-        delegate.reset();
-        platform::Singletons::resetAll();
-        std::error_code error;
-        std::filesystem::remove_all(home, error);
-    }
+    ~LaunchedApplication() { view.reset(); }
 
-    std::filesystem::path home;
-    std::shared_ptr<PelmoAppDelegate> delegate;
+    pelmo::bench::LaunchedApplication application;
     std::shared_ptr<EAGLView> view;
 };
 

@@ -45,12 +45,12 @@ pelmo_module(Classes/ImageEdit USES Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/QuickRoll)
-pelmo_module(Classes/MediaBrowser USES Classes/OpenGL)
-pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Clients Platform/UI)
+pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
+pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/OpenGL Classes/MediaBrowser Classes/Share Clients Platform/UI)
 
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).
-pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController Platform/Media)
+pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController Platform/Media)
 pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/CaptureController Classes/AppShell)
 
 add_executable(pelmo App/main.cpp)

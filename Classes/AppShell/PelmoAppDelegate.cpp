@@ -77,9 +77,13 @@ void PelmoAppDelegate::initialize()
     VKDefaultSettings::registerDefaults();
     MediaFolderReconciler::setFirstFrameReader(movieFirstFrame);
     platform::CaptureMovieFileOutput::setMovieWriterFactory(QuickTimeMovieWriter::create);
+    // A capture session's runtime error rebuilds the camera through the screen's disappear and
+    // appear only while the screen is in view: a covered screen makes its new capture when it
+    // comes back.
     VKAVFoundationController::setCameraScreenProvider([]() -> std::shared_ptr<platform::ViewController> {
         auto delegate = appDelegate();
-        return delegate ? delegate->mRootViewController() : nullptr;
+        auto screen = delegate ? delegate->mRootViewController() : nullptr;
+        return screen && screen->isInView() ? screen : nullptr;
     });
 }
 

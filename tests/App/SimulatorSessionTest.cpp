@@ -25,14 +25,15 @@ TEST(SimulatorSession, LaunchesTakesAScreenshotAndQuitsCleanly)
     EXPECT_NE(output->find("> tree\nWindow (0 0 320 480)\n  View (0 0 320 480)\n"), std::string::npos) << *output;
     EXPECT_NE(output->find("saved " + shot.string() + " (640 x 960 pixels)"), std::string::npos) << *output;
 
-    // Read by an independent decoder: the whole screen, black where the camera's preview will be.
+    // Read by an independent decoder: the whole screen, with the camera's preview (its pattern runs
+    // from black to white) under the bars.
     auto seen = runPython("import sys\n"
                           "from PIL import Image\n"
                           "image = Image.open(sys.argv[1]).convert('RGB')\n"
                           "print(image.size, image.getextrema())\n",
         { shot.string() });
     ASSERT_TRUE(seen);
-    EXPECT_EQ(*seen, "(640, 960) ((0, 0), (0, 0), (0, 0))\n");
+    EXPECT_EQ(*seen, "(640, 960) ((0, 255), (0, 255), (0, 255))\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "home" / "Documents"));
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/Services/Reachability.h"
 
 #include "Platform/UI/UIFixture.h"
+#include "Platform/UI/Window.h"
 #include "Support/TestHome.h"
 
 #include <vector>
@@ -42,7 +43,13 @@ protected:
         platform::AudioPlayer::clearPlayed();
         window->makeKeyAndVisible(); // again: the fresh home began with fresh singletons
         screen = RootViewController::create();
-        window->addSubview(screen->view());
+        {
+            // Not brought into view, so that the screen makes no capture and overlay of its own:
+            // the overlay under test is the only one, over the screen's bar as in photo mode.
+            platform::Window::AppearanceScope outsideAppearance;
+            window->addSubview(screen->view());
+        }
+        screen->view()->addSubview(screen->mBottomBarView());
     }
 
     ~OverlayFixture() override

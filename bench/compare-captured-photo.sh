@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Times a zoomed photo from the shutter to its saved files -- a 12-megapixel camera frame decoded,
+# cropped to the centre half (zoom 2.0), reduced to the resolution index, with and without the
+# date stamp, then saved as original.jpg, medium.jpg and thumbnail.raw -- in Pelmo and in one
+# ImageMagick run doing the same, and prints Pelmo's time as a ratio (below 1.0: Pelmo is faster).
+# Every run is a fresh process on the same frame; the median of RUNS runs counts.
+#   bench/compare-captured-photo.sh [FRAME.jpg]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-9}
+
+if ! command -v convert >/dev/null; then
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends imagemagick
+fi
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
+cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target CapturedPhotoTool PhotoPipelineTool >/dev/null
+tool="$PWD/$build/bench/CapturedPhotoTool"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+frame=${1:-$work/frame.jpg}
+[[ -f "$frame" ]] || "$PWD/$build/bench/PhotoPipelineTool" --make-photo "$frame" 4000 3000
+read -r width height < <(identify -format '%w %h\n' "$frame")
+font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+
+pelmo() { "$tool" "$frame" "$work/home-$1-$2" "$1" "$2"; }
+magick() {
+  local index=$1 date=$2 out="$work/magick-$1-$2" factor=1
+  mkdir -p "$out"
+  local reduce=()
+  [[ $index == 0 ]] && factor=0.5 && reduce=(-resize 50%)
+  local stamp=()
+  if [[ $date == 1 ]]; then
+    # 100 points on a 2592-wide frame at zoom 1, one size in from the right, one line down.
+    local size
+    size=$(awk -v w="$width" -v f="$factor" 'BEGIN { printf "%.1f", w * 100 / (2592 * 2) * f }')
+    stamp=(-gravity NorthEast -font "$font" -pointsize "$size" -fill red -annotate "+${size}+${size}" "12/12/26")
+  fi
+  convert "$frame" -gravity center -crop 50%x50%+0+0 +repage "${reduce[@]}" "${stamp[@]}" \
+    -quality 100 -write "$out/original.jpg" \( +clone -resize 427x320 -quality 100 -write "$out/medium.jpg" +delete \) \
+    -resize '128x128!' -depth 8 "rgb:$out/thumbnail.raw"
+}
+
+source bench/Support/timing.sh
+
+echo "frame: ${width}x${height}, zoom 2.0, $runs runs each, median wall time"
+for index in 0 1 2; do
+  for date in 0 1; do
+    p=$(median_ms pelmo "$index" "$date")
+    m=$(median_ms magick "$index" "$date")
+    saved=$(find "$work/home-$index-$date/Documents/Photos" -name original.jpg | head -1)
+    echo "resolution $index, date $([[ $date == 1 ]] && echo on || echo off): Pelmo ${p} ms ($(identify -format '%wx%h' "$saved")), ImageMagick ${m} ms ($(identify -format '%wx%h' "$work/magick-$index-$date/original.jpg")), ratio $(ratio "$p" "$m")"
+  done
+done
