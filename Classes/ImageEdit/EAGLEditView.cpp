@@ -1,8 +1,8 @@
 #include "Classes/ImageEdit/EAGLEditView.h"
 
 #include "Classes/ImageEdit/Rendering/EffectPipeline.h"
+#include "Classes/OpenGL/EAGLView.h"
 #include "Classes/OpenGL/GLUpdateProtocol.h"
-#include "Platform/Foundation/Console.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLLayer.h"
 
@@ -61,21 +61,8 @@ void EAGLEditView::layoutSubviews()
 
 bool EAGLEditView::createFramebuffer()
 {
-    viewFramebuffer_ = platform::GLFramebuffer::generate();
-    viewRenderbuffer_ = platform::GLRenderbuffer::generate();
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_.name());
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_.name());
-    (void)context_->renderbufferStorageFromLayer(GL_RENDERBUFFER_OES, glLayer());
-    glFramebufferRenderbufferOES(
-        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, viewRenderbuffer_.name());
-    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &backingWidth_);
-    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &backingHeight_);
-    const GLenum status = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
-    if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
-        platform::log("failed to make complete framebuffer object %x", status);
-        return false;
-    }
-    return true;
+    return EAGLView::createLayerFramebuffer(
+        *context_, glLayer(), viewFramebuffer_, viewRenderbuffer_, backingWidth_, backingHeight_);
 }
 
 void EAGLEditView::destroyFramebuffer()

@@ -5,8 +5,8 @@
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/Image.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +49,8 @@ std::vector<std::uint8_t> texels(platform::BitmapContext& context, std::int32_t 
     const std::size_t drawnBytes = pixelFormat == Texture2D::kTexture2DPixelFormat_A8 ? 1 : 4;
     std::vector<std::uint8_t> packed(width * height * drawnBytes);
     for (std::size_t y = 0; y < height; ++y)
-        std::memcpy(packed.data() + y * width * drawnBytes, context.data() + y * context.bytesPerRow(), width * drawnBytes);
+        std::memcpy(
+            packed.data() + y * width * drawnBytes, context.data() + y * context.bytesPerRow(), width * drawnBytes);
     if (pixelFormat != Texture2D::kTexture2DPixelFormat_RGB565)
         return packed;
     std::vector<std::uint8_t> converted(width * height * 2);
@@ -139,15 +140,15 @@ std::shared_ptr<Texture2D> Texture2D::initWithStringDimensionsAlignmentFontNameF
 {
     const std::uint32_t width = powerOfTwoAtLeast(dimensions.width);
     const std::uint32_t height = powerOfTwoAtLeast(dimensions.height);
-    auto context
-        = platform::BitmapContext::create(static_cast<int>(width), static_cast<int>(height), platform::BitmapLayout::Alpha8);
+    auto context = platform::BitmapContext::create(
+        static_cast<int>(width), static_cast<int>(height), platform::BitmapLayout::Alpha8);
     if (!context)
         return nullptr;
     context->translateCTM(0, height);
     context->scaleCTM(1, -1);
     context->setFillColor(platform::Color { 1, 1, 1, 1 });
-    context->drawTextInRect(text, { 0, 0, dimensions.width, dimensions.height }, platform::Font::named(fontName, fontSize),
-        alignment, platform::LineBreakMode::WordWrap);
+    context->drawTextInRect(text, { 0, 0, dimensions.width, dimensions.height },
+        platform::Font::named(fontName, fontSize), alignment, platform::LineBreakMode::WordWrap);
     const auto pixels = texels(*context, kTexture2DPixelFormat_A8);
     return initWithDataPixelFormatPixelsWidePixelsHighContentSizeFilter(
         pixels.data(), kTexture2DPixelFormat_A8, width, height, dimensions, GL_LINEAR);
@@ -180,8 +181,10 @@ void Texture2D::drawQuad(float x, float y, float width, float height) const
 std::string Texture2D::description() const
 {
     std::array<char, 160> text {};
-    std::snprintf(text.data(), text.size(), "<Texture2D = %08X | Name = %i | Dimensions = %ix%i | Coordinates = (%.2f, %.2f)>",
-        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)), static_cast<int>(name()), static_cast<int>(_width_),
-        static_cast<int>(_height_), static_cast<double>(_maxS_), static_cast<double>(_maxT_));
+    std::snprintf(text.data(), text.size(),
+        "<Texture2D = %08X | Name = %i | Dimensions = %ix%i | Coordinates = (%.2f, %.2f)>",
+        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)), static_cast<int>(name()),
+        static_cast<int>(_width_), static_cast<int>(_height_), static_cast<double>(_maxS_),
+        static_cast<double>(_maxT_));
     return text.data();
 }

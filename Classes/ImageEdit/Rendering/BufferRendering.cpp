@@ -27,14 +27,16 @@ bool isPowerOfTwo(int side)
     return std::has_single_bit(static_cast<unsigned>(side));
 }
 
-std::vector<std::uint8_t> paddedCopy(const std::uint8_t* buffer, int width, int height, int paddedWidth, int paddedHeight)
+std::vector<std::uint8_t> paddedCopy(
+    const std::uint8_t* buffer, int width, int height, int paddedWidth, int paddedHeight)
 {
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(paddedWidth) * paddedHeight * bytesPerPixel);
     const std::size_t row = static_cast<std::size_t>(paddedWidth) * bytesPerPixel;
     const int columns = std::min(paddedWidth - width, replicatedEdge);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* out = padded.data() + y * row;
-        std::memcpy(out, buffer + static_cast<std::size_t>(y) * width * bytesPerPixel, static_cast<std::size_t>(width) * bytesPerPixel);
+        std::memcpy(out, buffer + static_cast<std::size_t>(y) * width * bytesPerPixel,
+            static_cast<std::size_t>(width) * bytesPerPixel);
         for (int x = width; x < width + columns; ++x)
             std::memcpy(out + x * bytesPerPixel, out + (width - 1) * bytesPerPixel, bytesPerPixel);
     }
@@ -71,7 +73,8 @@ private:
     unsigned previousReturn_ = 0;
 };
 
-bool renderSinglePass(const std::uint8_t* source, int width, int height, std::uint8_t* destination, const _Effects& effects)
+bool renderSinglePass(
+    const std::uint8_t* source, int width, int height, std::uint8_t* destination, const _Effects& effects)
 {
     EffectPipeline::invalidateCache();
     ImageTexture record = loadImageTexture(source, width, height, true);
@@ -132,8 +135,8 @@ bool renderTiles(const std::uint8_t* source, int width, int height, std::uint8_t
             EffectPipeline::runEffectPipeline(texture, EffectPipeline::Mode::Tile, tile, tile, effects);
             glReadPixels(columnOverlap, rowOverlap, tile - columnOverlap, tile - rowOverlap, GL_RGBA, GL_UNSIGNED_BYTE,
                 buffer.data());
-            copyRegionIn(destination, width, x0 + columnOverlap, y0 + rowOverlap, x0 + tile - 1, y0 + tile - 1,
-                buffer.data());
+            copyRegionIn(
+                destination, width, x0 + columnOverlap, y0 + rowOverlap, x0 + tile - 1, y0 + tile - 1, buffer.data());
         }
     }
     return true;
@@ -201,13 +204,15 @@ void drawImageWithEffects(const ImageTexture& record, const _Effects& effects)
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
     EffectPipeline::setReturnFramebuffer(static_cast<unsigned>(bound));
-    if (!record.texID || !renderEffects(record, EffectPipeline::Mode::Preview, record.actualWidth, record.actualHeight, effects)) {
+    if (!record.texID
+        || !renderEffects(record, EffectPipeline::Mode::Preview, record.actualWidth, record.actualHeight, effects)) {
         glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(bound));
         glClear(GL_COLOR_BUFFER_BIT);
     }
 }
 
-bool renderEffects(const ImageTexture& record, EffectPipeline::Mode mode, int width, int height, const _Effects& effects)
+bool renderEffects(
+    const ImageTexture& record, EffectPipeline::Mode mode, int width, int height, const _Effects& effects)
 {
     const unsigned returnFramebuffer = EffectPipeline::returnFramebuffer();
     if (!EffectPipeline::prepareWorkingTargets(EffectPipeline::TargetKind::Linear, record, singlePassLimit))
@@ -280,8 +285,8 @@ void dumpBufferToPNG(const std::uint8_t* buffer, int width, int height)
         std::memcpy(pixels->row(y), buffer + static_cast<std::size_t>(y) * width * bytesPerPixel,
             static_cast<std::size_t>(width) * bytesPerPixel);
     const auto png = platform::Image(pixels).pngData();
-    std::ofstream("dumpImage.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-        static_cast<std::streamsize>(png.size()));
+    std::ofstream("dumpImage.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 }

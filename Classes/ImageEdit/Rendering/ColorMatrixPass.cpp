@@ -146,7 +146,8 @@ void ColorMatrixPass::apply(const ImageTexture& source) const
     selectUnit(0);
     for (int channel = 0; channel < 3; ++channel) {
         glColorMask(channel == 0, channel == 1, channel == 2, GL_FALSE);
-        glColor4f(encoded_[channel * 4], encoded_[channel * 4 + 1], encoded_[channel * 4 + 2], encoded_[channel * 4 + 3]);
+        glColor4f(
+            encoded_[channel * 4], encoded_[channel * 4 + 1], encoded_[channel * 4 + 2], encoded_[channel * 4 + 3]);
         drawQuad(quad_);
     }
     selectUnit(1);

@@ -103,7 +103,8 @@ bool makeTargets(const ImageTexture& image, GLenum filter)
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
     s.returnFramebuffer = static_cast<GLuint>(bound);
-    for (RenderTarget* target : { &s.blurTarget, &s.scratchTarget, &s.sharpnessTarget, &s.saturationTarget, &s.contrastTarget }) {
+    for (RenderTarget* target :
+        { &s.blurTarget, &s.scratchTarget, &s.sharpnessTarget, &s.saturationTarget, &s.contrastTarget }) {
         *target = RenderTarget::make(image, filter);
         if (!*target)
             return false;
@@ -280,7 +281,8 @@ void runEffectPipeline(const ImageTexture& image, Mode mode, int width, int heig
 void setupFinalTransform(int x, int y, int width, int height, Placement placement)
 {
     if (placement == Placement::Fill) {
-        setOrthographic(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height));
+        setOrthographic(
+            static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height));
         glViewport(x, y, width, height);
         clearAround(width, height);
         return;
@@ -291,7 +293,8 @@ void setupFinalTransform(int x, int y, int width, int height, Placement placemen
     const int offX = std::max(0, (screenWidth - fitWidth) / 2);
     const int offY = std::max(0, (screenHeight - fitHeight) / 2);
     glViewport(offX, offY, fitWidth, fitHeight);
-    setOrthographic(static_cast<float>(offX), static_cast<float>(offY), static_cast<float>(fitWidth), static_cast<float>(fitHeight));
+    setOrthographic(static_cast<float>(offX), static_cast<float>(offY), static_cast<float>(fitWidth),
+        static_cast<float>(fitHeight));
     clearAround(fitWidth, fitHeight);
 }
 

@@ -24,8 +24,7 @@ bool FBObject::setup(int width, int height)
     }
     m_fbo_id_ = platform::GLFramebuffer::generate();
     platform::GLFramebufferBinding framebuffer(m_fbo_id_);
-    glFramebufferTexture2DOES(
-        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_fbotex_id_.name(), 0);
+    glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_fbotex_id_.name(), 0);
     return glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
 }
 

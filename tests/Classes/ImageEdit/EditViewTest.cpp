@@ -1,7 +1,7 @@
 #include "Classes/ImageEdit/EAGLEditView.h"
+#include "Classes/ImageEdit/Rendering/FBObject.h"
 #include "Classes/ImageEdit/VKEditPreview.h"
 #include "Classes/ImageEdit/VKImageManager.h"
-#include "Classes/ImageEdit/Rendering/FBObject.h"
 #include "Classes/OpenGL/EAGLView.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLLayer.h"
@@ -78,8 +78,8 @@ TEST_F(EditViewTest, SharesTheSharedViewsObjects)
 {
     EXPECT_EQ(editView->context()->sharegroup(), shared->shareGroup());
     EXPECT_NE(editView->context(), shared->context());
-    EXPECT_EQ(editView->glLayer()->drawableProperties().get(platform::GLLayer::colorFormatKey),
-        platform::Value("RGBA8"));
+    EXPECT_EQ(
+        editView->glLayer()->drawableProperties().get(platform::GLLayer::colorFormatKey), platform::Value("RGBA8"));
 }
 
 TEST_F(EditViewTest, ShowsThePictureWithItsEffectsFittedAndUpright)

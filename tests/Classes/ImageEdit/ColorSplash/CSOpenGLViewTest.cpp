@@ -38,7 +38,8 @@ public:
         glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer.name());
         glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer.name());
         (void)context->renderbufferStorageFromLayer(GL_RENDERBUFFER_OES, layer);
-        glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer.name());
+        glFramebufferRenderbufferOES(
+            GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer.name());
         width = layer->drawableWidth();
         height = layer->drawableHeight();
         return glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;

@@ -63,7 +63,9 @@ TEST_F(BufferRenderingTest, PaddingRepeatsTheEdgeOnlyWithoutNonPowerOfTwoTexture
     EXPECT_EQ(padded.flipquad[0].t, padded.t);
 
     const Pixels texels = textureContents(padded.texID, 512, 512);
-    auto texel = [&](int x, int y) { return std::string(reinterpret_cast<const char*>(&texels[(y * 512 + x) * 4]), 4); };
+    auto texel = [&](int x, int y) {
+        return std::string(reinterpret_cast<const char*>(&texels[(y * 512 + x) * 4]), 4);
+    };
     auto original = [&](int x, int y) {
         return std::string(reinterpret_cast<const char*>(&picture[(y * width + x) * 4]), 4);
     };
@@ -95,8 +97,8 @@ TEST_F(BufferRenderingTest, TilesAgreeWithOnePassPixelForPixel)
         int width, height;
         bool npot;
     };
-    const _Effects effects
-        = effectsWith({ { 10, 1.6f }, { 8, 0.4f }, { 7, 1.2f }, { 1, 1.0f }, { 12, 1.3f }, { 9, 1.2f } });
+    const _Effects effects = effectsWith(
+        { { 10, 1.6f }, { 8, 0.4f }, { 7, 1.2f }, { 1, 1.0f }, { 12, 1.3f }, { 9, 1.2f } });
     for (const auto& c : { Case { 255, 257, false }, Case { 257, 255, false }, Case { 256, 256, false },
              Case { 511, 301, false }, Case { 512, 512, false }, Case { 513, 300, true }, Case { 1023, 700, true },
              Case { 1025, 3, true }, Case { 7, 5, false } }) {
@@ -113,7 +115,8 @@ TEST_F(BufferRenderingTest, ANeighbourhoodEffectSeesClampedEdgesInOneTileAsInOne
     const _Effects effects = effectsWith({ { 11, 2.0f }, { 10, 0.7f } });
     for (int side : { 64, 256 }) {
         const Pixels source = testPicture(side, side);
-        EXPECT_EQ(withoutAlpha(render(source, side, side, effects, 0)), withoutAlpha(render(source, side, side, effects, 1)))
+        EXPECT_EQ(
+            withoutAlpha(render(source, side, side, effects, 0)), withoutAlpha(render(source, side, side, effects, 1)))
             << side;
     }
 }

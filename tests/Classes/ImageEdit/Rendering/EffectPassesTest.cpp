@@ -187,18 +187,20 @@ std::vector<EffectCase> effectCases()
     for (float v : { 0.0f, 0.6f, 2.0f }) {
         const int at = static_cast<int>(v * 10);
         const double gain = (1 + (v - 1) / 2) * (1 + (v - 1) / 2);
-        cases.push_back({ named("brightness", at), 7, v, [=](const Picture& p) { return transformed(p, diagonal(gain, gain, gain)); } });
+        cases.push_back({ named("brightness", at), 7, v,
+            [=](const Picture& p) { return transformed(p, diagonal(gain, gain, gain)); } });
         cases.push_back({ named("saturation", at), 8, v, [=](const Picture& p) { return saturated(p, v); } });
         cases.push_back({ named("contrast", at), 10, v, [=](const Picture& p) { return contrasted(p, v); } });
         cases.push_back({ named("sharpness", at), 11, v, [=](const Picture& p) { return sharpened(p, v); }, 3 });
         cases.push_back({ named("tint", at), 12, v, [=](const Picture& p) {
-                             return transformed(p, v > 1 ? diagonal(1 + 0.3 * (v - 1), 0.75, 1 + 0.5 * (v - 1))
-                                                         : diagonal(0.7, 1 + 0.4 * (1 - v), 0.75));
+                             return transformed(p,
+                                 v > 1 ? diagonal(1 + 0.3 * (v - 1), 0.75, 1 + 0.5 * (v - 1))
+                                       : diagonal(0.7, 1 + 0.4 * (1 - v), 0.75));
                          } });
         cases.push_back({ named("temperature", at), 13, v, [=](const Picture& p) {
-                             return transformed(p, v > 1
-                                     ? diagonal(1 + 0.6 * (v - 1), 1 + 0.02 * (v - 1), 1 - 0.01 * (v - 1))
-                                     : diagonal(1 + 0.02 * (v - 1), 1 + 0.1 * (1 - v), 1 + 0.95 * (1 - v)));
+                             return transformed(p,
+                                 v > 1 ? diagonal(1 + 0.6 * (v - 1), 1 + 0.02 * (v - 1), 1 - 0.01 * (v - 1))
+                                       : diagonal(1 + 0.02 * (v - 1), 1 + 0.1 * (1 - v), 1 + 0.95 * (1 - v)));
                          } });
     }
     for (float v : { 0.3f, 1.0f, 1.8f })
