@@ -28,7 +28,7 @@ void BlurPass::apply(const RenderTarget& target, const ImageTexture& source) con
     glBindTexture(GL_TEXTURE_2D, source.texID);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(0.2f, 0.2f, 0.2f, 1.0f);
-    drawQuad(source.fullquad);
+    drawQuad(source.edgequad);
 
     // Each further draw averages two samples and adds 0.4 of that through the blend.
     setFilter(GL_LINEAR);
@@ -55,7 +55,7 @@ void BlurPass::drawSamples(const ImageTexture& source, float firstS, float first
 {
     const float dx = radius_ / static_cast<float>(source.width);
     const float dy = radius_ / static_cast<float>(source.height);
-    const Quad first = shifted(source.fullquad, firstS * dx, firstT * dy);
-    const Quad second = shifted(source.fullquad, -firstS * dx, -firstT * dy);
+    const Quad first = shifted(source.edgequad, firstS * dx, firstT * dy);
+    const Quad second = shifted(source.edgequad, -firstS * dx, -firstT * dy);
     drawQuad(first, &second);
 }

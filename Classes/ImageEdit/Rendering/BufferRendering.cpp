@@ -18,9 +18,6 @@ namespace BufferRendering {
 namespace {
 
 constexpr int bytesPerPixel = 4;
-// How many pixels after the picture repeat its edge, so that filtering at the edge never reads
-// the undefined rest of the padding.
-constexpr int replicatedEdge = 2;
 
 bool isPowerOfTwo(int side)
 {
@@ -32,7 +29,7 @@ std::vector<std::uint8_t> paddedCopy(
 {
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(paddedWidth) * paddedHeight * bytesPerPixel);
     const std::size_t row = static_cast<std::size_t>(paddedWidth) * bytesPerPixel;
-    const int columns = std::min(paddedWidth - width, replicatedEdge);
+    const int columns = std::min(paddedWidth - width, ImageTexture::replicatedEdge);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* out = padded.data() + y * row;
         std::memcpy(out, buffer + static_cast<std::size_t>(y) * width * bytesPerPixel,
@@ -40,7 +37,7 @@ std::vector<std::uint8_t> paddedCopy(
         for (int x = width; x < width + columns; ++x)
             std::memcpy(out + x * bytesPerPixel, out + (width - 1) * bytesPerPixel, bytesPerPixel);
     }
-    const int rows = std::min(paddedHeight - height, replicatedEdge);
+    const int rows = std::min(paddedHeight - height, ImageTexture::replicatedEdge);
     for (int y = height; y < height + rows; ++y)
         std::memcpy(padded.data() + y * row, padded.data() + (height - 1) * row, row);
     return padded;

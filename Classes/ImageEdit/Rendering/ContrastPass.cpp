@@ -19,7 +19,7 @@ void ContrastPass::apply(const RenderTarget& target, const ImageTexture& source)
     alpha(GL_REPLACE, previousAlpha);
     selectUnit(0);
     glColor4f(t_ / 2, t_ / 2, t_ / 2, 0.75f - t_ / 4);
-    drawQuad(source.fullquad);
+    drawQuad(source.edgequad);
     selectUnit(1);
     glDisable(GL_TEXTURE_2D);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);

@@ -24,7 +24,7 @@ void GreyPass::apply(const RenderTarget& target, const ImageTexture& source) con
     selectUnit(0);
     const float k = (1.0f - t_) * 0.667f;
     glColor4f(k + 0.646f * t_, k + 0.794f * t_, k + 0.557f * t_, 0.5f);
-    drawQuad(source.fullquad);
+    drawQuad(source.edgequad);
     selectUnit(1);
     glDisable(GL_TEXTURE_2D);
     selectUnit(0);

@@ -28,7 +28,7 @@ void MixPass::blendTowardsCopy(const RenderTarget& target, const ImageTexture& s
     alpha(GL_REPLACE, previousAlpha);
     selectUnit(0);
     glColor4f(0, 0, 0, 1.0f - t_);
-    drawQuad(source.fullquad, &source.fullquad);
+    drawQuad(source.edgequad, &source.edgequad);
 }
 
 // Two draws, since a combiner result cannot leave 0..1: scratch = g - (t/2 - 0.5) copy with g the
@@ -49,7 +49,7 @@ void MixPass::pushAwayFromCopy(const RenderTarget& target, const ImageTexture& s
     selectUnit(0);
     const float k = t_ / 2 - 0.5f;
     glColor4f(k, k, k, 1.0f);
-    drawQuad(source.fullquad, &source.fullquad);
+    drawQuad(source.edgequad, &source.edgequad);
 
     target.bind();
     selectUnit(1);
@@ -58,5 +58,5 @@ void MixPass::pushAwayFromCopy(const RenderTarget& target, const ImageTexture& s
     selectUnit(0);
     glBindTexture(GL_TEXTURE_2D, source.texID);
     glColor4f(t_ / 2, t_ / 2, t_ / 2, 1.0f);
-    drawQuad(source.fullquad, &source.fullquad);
+    drawQuad(source.edgequad, &source.edgequad);
 }

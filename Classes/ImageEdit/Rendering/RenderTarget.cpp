@@ -31,5 +31,5 @@ RenderTarget RenderTarget::make(const ImageTexture& like, GLenum filter)
 void RenderTarget::bind() const
 {
     glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer.name());
-    glViewport(0, 0, image.actualWidth, image.actualHeight);
+    glViewport(0, 0, image.edgeWidth(), image.edgeHeight());
 }

@@ -8,7 +8,7 @@ struct RenderTarget {
     // Empty (no names) when the framebuffer cannot be completed.
     [[nodiscard]] static RenderTarget make(const ImageTexture& like, GLenum filter);
 
-    // Binds the framebuffer and sets the viewport to the actual size.
+    // Binds the framebuffer and sets the viewport to the picture and its repeated edge.
     void bind() const;
     GLuint textureName() const { return image.texID; }
     explicit operator bool() const { return static_cast<bool>(framebuffer); }

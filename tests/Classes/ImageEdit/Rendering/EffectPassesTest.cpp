@@ -209,6 +209,23 @@ std::vector<EffectCase> effectCases()
     return cases;
 }
 
+// Every kind of pass at once, in the engine's order: contrast, sharpness, saturation, then the
+// colour matrix (brightness before the filter).
+EffectCase chainCase()
+{
+    const Matrix3 warm { { { 0.293, 0.669, 0.089 }, { 0.249, 0.586, 0.068 }, { 0.172, 0.434, 0.031 } } };
+    return { "chain", -1, 0.0f,
+        [=](const Picture& p) {
+            const double gain = 1.1 * 1.1;
+            Matrix3 m {};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    m[r][c] = gain * warm[r][c];
+            return transformed(saturated(sharpened(contrasted(p, 1.4), 1.5), 1.3), m);
+        },
+        4 };
+}
+
 // The largest difference of a colour channel between the render and the reference, and where.
 struct Difference {
     int largest = 0;
@@ -248,6 +265,12 @@ TEST_F(EffectPassesTest, EachEffectMatchesItsFormula)
             EXPECT_LE(d.largest, effectCase.tolerance)
                 << effectCase.name << (npot ? " (npot)" : "") << " at " << d.x << "," << d.y;
         }
+        const EffectCase chain = chainCase();
+        Pixels rendered(source.size());
+        ASSERT_TRUE(BufferRendering::renderImageToBuffer(source.data(), width, height, rendered.data(),
+            effectsWith({ { 10, 1.4f }, { 11, 1.5f }, { 8, 1.3f }, { 7, 1.2f }, { 1, 1.0f } }), 0));
+        const Difference d = compare(rendered, chain.expected(picture));
+        EXPECT_LE(d.largest, chain.tolerance) << "chain" << (npot ? " (npot)" : "") << " at " << d.x << "," << d.y;
     }
 }
 
