@@ -105,6 +105,19 @@ TEST_F(EditViewTest, ShowsThePictureWithItsEffectsFittedAndUpright)
     EXPECT_EQ(pixel(frame, 10, 10), (RGB { 0, 0, 0 }));
 }
 
+TEST_F(EditViewTest, ALargerPictureIsReducedIntoTheScreenArea)
+{
+    auto manager = VKImageManager::initWithImage(photo(640, 480));
+    const platform::Image frame = show(manager);
+    // 320 x 240, from y = 427 - 93 - 240 = 94 down.
+    EXPECT_EQ(pixel(frame, 160, 92), (RGB { 0, 0, 0 }));
+    EXPECT_EQ(pixel(frame, 160, 335), (RGB { 0, 0, 0 }));
+    const RGB inside = pixel(frame, 100, 94 + 60);
+    const RGB original = pixel(photo(640, 480), 200, 120);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(inside[c], original[c], 2) << c;
+}
+
 TEST_F(EditViewTest, APictureAboveTheTextureLimitShowsNothing)
 {
     auto manager = VKImageManager::initWithImage(photo(1100, 800));
