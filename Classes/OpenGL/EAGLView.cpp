@@ -55,15 +55,22 @@ bool EAGLView::setUp()
 
 bool EAGLView::createFramebuffer()
 {
-    viewFramebuffer_ = platform::GLFramebuffer::generate();
-    viewRenderbuffer_ = platform::GLRenderbuffer::generate();
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, viewFramebuffer_.name());
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer_.name());
-    (void)context_->renderbufferStorageFromLayer(GL_RENDERBUFFER_OES, glLayer());
+    return createLayerFramebuffer(
+        *context_, glLayer(), viewFramebuffer_, viewRenderbuffer_, backingWidth_, backingHeight_);
+}
+
+bool EAGLView::createLayerFramebuffer(platform::GLContext& context, const std::shared_ptr<platform::GLLayer>& layer,
+    platform::GLFramebuffer& framebuffer, platform::GLRenderbuffer& renderbuffer, GLint& width, GLint& height)
+{
+    framebuffer = platform::GLFramebuffer::generate();
+    renderbuffer = platform::GLRenderbuffer::generate();
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer.name());
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer.name());
+    (void)context.renderbufferStorageFromLayer(GL_RENDERBUFFER_OES, layer);
     glFramebufferRenderbufferOES(
-        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, viewRenderbuffer_.name());
-    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &backingWidth_);
-    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &backingHeight_);
+        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer.name());
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
     const GLenum status = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
     if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
         platform::log("failed to make complete framebuffer object %x", status);

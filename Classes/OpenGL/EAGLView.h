@@ -12,6 +12,7 @@
 
 namespace platform {
 class GLContext;
+class GLLayer;
 class GLSharegroup;
 class Timer;
 }
@@ -32,6 +33,12 @@ public:
 
     [[nodiscard]] bool createFramebuffer();
     void destroyFramebuffer();
+    // What every GL view draws into: a new framebuffer with a colour renderbuffer that takes its
+    // storage from the layer, both left bound, and the size the storage got. False, and logged,
+    // when the framebuffer is not complete. The context must be current.
+    [[nodiscard]] static bool createLayerFramebuffer(platform::GLContext& context,
+        const std::shared_ptr<platform::GLLayer>& layer, platform::GLFramebuffer& framebuffer,
+        platform::GLRenderbuffer& renderbuffer, GLint& width, GLint& height);
 
     // One redraw: clear, the renderer's drawing, present.
     void drawSelf() override;
