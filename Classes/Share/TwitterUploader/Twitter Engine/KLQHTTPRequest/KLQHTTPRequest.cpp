@@ -28,6 +28,10 @@ constexpr int maxRedirects = 5;
 // A request without a time-out still gives up on a peer silent for a day.
 constexpr double noTimeOut = 86400;
 
+// The request whose body this thread is sending. Pooled connections outlive the request that
+// opened them and keep its options, so their byte counter must not point at any one request.
+thread_local KLQHTTPRequest* sendingRequest = nullptr;
+
 std::recursive_mutex& progressLock()
 {
     static std::recursive_mutex lock;
@@ -99,6 +103,15 @@ std::optional<std::pair<std::string, std::string>> cookieFromHeader(std::string_
     if (name.empty())
         return std::nullopt;
     return std::make_pair(std::string(name), std::string(platform::httptext::trimmed(pair.substr(equals + 1))));
+}
+
+// The transport's time-outs come in Asio's own system category, which does not map them to the
+// portable condition.
+bool isTimeOut(std::error_code cause)
+{
+    std::string_view category = cause.category().name();
+    return cause == std::errc::timed_out
+        || (cause.value() == ETIMEDOUT && (category == "asio.system" || category == "system"));
 }
 
 }
@@ -462,7 +475,10 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     options.extraTrustedCAFile = extraTrustedCertificateAuthorityFile().string();
     if (!proxyHost_.empty() && proxyPort_ > 0)
         options.proxy = platform::HTTPOrigin { "http", proxyHost_, static_cast<std::uint16_t>(proxyPort_) };
-    options.bodyBytesWritten = [this](std::uint64_t sent) { updateUploadProgress(sent); };
+    options.bodyBytesWritten = [](std::uint64_t sent) {
+        if (sendingRequest)
+            sendingRequest->updateUploadProgress(sent);
+    };
 
     {
         std::lock_guard lock(cancelledLock_);
@@ -471,6 +487,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
         networkCallUnderWay_ = true;
     }
     Exchange exchange;
+    sendingRequest = this;
     if (shouldAttemptPersistentConnection_) {
         exchange.connection = platform::HTTPConnectionPool::shared().sendRequest(
             target.origin(), options, message, exchange.parser, exchange.error);
@@ -488,6 +505,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
         if (exchange.error)
             exchange.connection.reset();
     }
+    sendingRequest = nullptr;
     auto next = receive(exchange, target);
     std::lock_guard lock(cancelledLock_);
     networkCallUnderWay_ = false;
@@ -713,7 +731,7 @@ bool KLQHTTPRequest::checkDecompressedBody()
 
 KLQHTTPRequest::Next KLQHTTPRequest::handleStreamError(std::error_code cause)
 {
-    if (cause == std::errc::timed_out) {
+    if (isTimeOut(cause)) {
         if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
             ++retryCount_;
             return Next::Again;

@@ -227,7 +227,6 @@ private:
     enum class Next { Finished, Again };
     enum class Wait { No, Yes };
     struct Exchange;
-    friend class KLQRequestRunner;
 
     Next runOnce();
     bool prepareMessage(platform::HTTPRequestMessage& message);

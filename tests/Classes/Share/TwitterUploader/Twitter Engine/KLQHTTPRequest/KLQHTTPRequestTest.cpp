@@ -1,0 +1,416 @@
+#include "RequestTestServer.h"
+
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
+#include "Platform/Foundation/HTTPTestServers.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+#include "Support/MainLoop.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <thread>
+
+using namespace pelmo::test;
+
+namespace {
+
+class Recorder : public KLQHTTPRequestDelegate {
+public:
+    void requestStarted(const std::shared_ptr<KLQHTTPRequest>&) override { ++started; }
+    void requestFinished(const std::shared_ptr<KLQHTTPRequest>&) override
+    {
+        ++finished;
+        endThread = platform::Thread::currentId();
+    }
+    void requestFailed(const std::shared_ptr<KLQHTTPRequest>&) override
+    {
+        ++failed;
+        endThread = platform::Thread::currentId();
+    }
+    bool authenticationNeededForRequest(const std::shared_ptr<KLQHTTPRequest>& request) override
+    {
+        ++asked;
+        if (suppliedPassword.empty())
+            return false;
+        request->setUsername("user");
+        request->setPassword(suppliedPassword);
+        request->retryUsingSuppliedCredentials();
+        return true;
+    }
+    int ends() const { return finished + failed; }
+
+    std::atomic<int> started = 0;
+    std::atomic<int> finished = 0;
+    std::atomic<int> failed = 0;
+    std::atomic<int> asked = 0;
+    std::atomic<pid_t> endThread = 0;
+    std::string suppliedPassword;
+};
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool temporaryFolderIsEmpty()
+{
+    std::error_code error;
+    return !std::filesystem::exists(KLQTemporaryFile::folder())
+        || std::filesystem::is_empty(KLQTemporaryFile::folder(), error);
+}
+
+int errorCode(const KLQHTTPRequest& request)
+{
+    auto error = request.error();
+    return error ? error->code : 0;
+}
+
+class KLQHTTPRequestTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new RequestTestServer(); }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->running());
+        KLQHTTPRequest::clearSession();
+        KLQHTTPRequest::setMaxDecompressedLength(256ull * 1024 * 1024);
+    }
+
+    // Starts the request from the main thread and turns the main loop until it has ended.
+    std::shared_ptr<Recorder> run(const std::shared_ptr<KLQHTTPRequest>& request)
+    {
+        auto recorder = std::make_shared<Recorder>();
+        request->setDelegate(recorder);
+        request->start();
+        EXPECT_TRUE(runMainUntil([&] { return recorder->ends() > 0; }, 30));
+        return recorder;
+    }
+    std::string url(const std::string& path) const { return server_->url(path); }
+
+    TestHome home_;
+    static RequestTestServer* server_;
+};
+
+RequestTestServer* KLQHTTPRequestTest::server_ = nullptr;
+
+TEST_F(KLQHTTPRequestTest, FollowsRedirectsUpToFiveAndStopsLoops)
+{
+    struct Case {
+        std::string path;
+        std::string body;
+        int status;
+        int error;
+        int redirects;
+        std::string landedMethod;
+    };
+    const Case cases[] = {
+        { "/redirect/5", "", 200, 0, 5, "" },
+        { "/redirect/6", "", 302, 9, 6, "" },
+        { "/loop", "", 302, 9, 6, "" },
+        { "/status/301?to=/echo", "", 200, 0, 1, "\"method\": \"GET\"" },
+        { "/status/303?to=/echo", "payload", 200, 0, 1, "\"method\": \"GET\"" },
+        { "/status/302?to=/echo", "payload", 200, 0, 1, "\"body_length\": 0" },
+        { "/status/307?to=/echo", "payload", 307, 0, 0, "" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        auto request = KLQHTTPRequest::requestWithURL(url(test.path));
+        request->appendPostData(test.body);
+        auto recorder = run(request);
+        EXPECT_EQ(recorder->ends(), 1);
+        EXPECT_EQ(request->responseStatusCode(), test.status);
+        EXPECT_EQ(errorCode(*request), test.error);
+        EXPECT_EQ(request->redirectCount(), test.redirects);
+        if (!test.landedMethod.empty())
+            EXPECT_NE(request->responseString().value_or("").find(test.landedMethod), std::string::npos);
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, CredentialsStayWithTheOriginTheyWereGivenFor)
+{
+    struct Case {
+        std::string to;
+        bool carriesCredentials;
+    };
+    const Case cases[] = {
+        { "/echo", true },
+        { "http://localhost:" + std::to_string(server_->port()) + "/echo", false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.to);
+        auto request = KLQHTTPRequest::requestWithURL(url("/status/302?to=" + test.to));
+        request->setUsername("user");
+        request->setPassword("secret");
+        run(request);
+        ASSERT_EQ(request->responseStatusCode(), 200);
+        bool carried = request->responseString().value_or("").find("\"authorization\": \"Basic ") != std::string::npos;
+        EXPECT_EQ(carried, test.carriesCredentials);
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, FinishIsDeliveredOnceOnTheStartingThread)
+{
+    auto onMain = KLQHTTPRequest::requestWithURL(url("/echo"));
+    auto mainRecorder = run(onMain);
+    EXPECT_EQ(mainRecorder->finished, 1);
+    EXPECT_EQ(mainRecorder->endThread, platform::Thread::mainThreadId());
+
+    auto workerRecorder = std::make_shared<Recorder>();
+    pid_t worker = 0;
+    std::thread thread([&] {
+        worker = platform::Thread::currentId();
+        auto request = KLQHTTPRequest::requestWithURL(url("/echo"));
+        request->setDelegate(workerRecorder);
+        request->start();
+        platform::RunLoop::current().runUntil([&] { return workerRecorder->ends() > 0; }, 30);
+        // A second turn shows that nothing more arrives.
+        platform::RunLoop::current().runFor(0.2);
+    });
+    thread.join();
+    EXPECT_EQ(workerRecorder->finished, 1);
+    EXPECT_EQ(workerRecorder->failed, 0);
+    EXPECT_EQ(workerRecorder->endThread, worker);
+}
+
+TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
+{
+    struct Case {
+        std::string name;
+        std::string url;
+        double timeOut;
+        std::uint64_t cap;
+        int code;
+    };
+    auto closedPort = freeLoopbackPort();
+    const Case cases[] = {
+        { "truncated reply", url("/truncated"), 10, 0, KLQHTTPRequestError::ConnectionFailureErrorType },
+        { "refused connection", "http://127.0.0.1:" + std::to_string(closedPort) + "/", 10, 0,
+            KLQHTTPRequestError::ConnectionFailureErrorType },
+        { "silent server", url("/silent?seconds=10"), 1, 0, KLQHTTPRequestError::RequestTimedOutErrorType },
+        { "stalled handshake", "https://127.0.0.1:" + std::to_string(server_->stallPort()) + "/", 1, 0,
+            KLQHTTPRequestError::RequestTimedOutErrorType },
+        { "gzip bomb", url("/gzipbomb"), 10, 1 << 20, KLQHTTPRequestError::FileManagementError },
+        { "endless chunked body", url("/endless"), 10, 1 << 20, KLQHTTPRequestError::FileManagementError },
+        { "no URL", "not a url", 10, 0, KLQHTTPRequestError::UnableToCreateRequestErrorType },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.cap)
+            KLQHTTPRequest::setMaxDecompressedLength(test.cap);
+        auto request = KLQHTTPRequest::requestWithURL(test.url);
+        request->setTimeOutSeconds(test.timeOut);
+        auto recorder = run(request);
+        EXPECT_EQ(recorder->failed, 1);
+        EXPECT_EQ(recorder->finished, 0);
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(errorCode(*request), test.code)
+            << request->error()->localizedDescription << ": "
+            << (request->error()->underlyingError ? request->error()->underlyingError->localizedDescription : "");
+        EXPECT_EQ(request->error()->domain, "KLQHTTPRequestErrorDomain");
+        KLQHTTPRequest::setMaxDecompressedLength(256ull * 1024 * 1024);
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, TimedOutRequestsAreRetriedAsOftenAsAsked)
+{
+    auto request = KLQHTTPRequest::requestWithURL(url("/silent?seconds=5"));
+    request->setTimeOutSeconds(0.5);
+    request->setNumberOfTimesToRetryOnTimeout(2);
+    auto recorder = run(request);
+    EXPECT_EQ(request->retryCount(), 2);
+    EXPECT_EQ(recorder->failed, 1);
+    EXPECT_EQ(errorCode(*request), KLQHTTPRequestError::RequestTimedOutErrorType);
+}
+
+TEST_F(KLQHTTPRequestTest, GzipAnswersAreInflatedInMemoryAndOnDisk)
+{
+    std::string expected;
+    for (int i = 0; i < 1000; ++i)
+        expected += "hello gzip ";
+    auto inMemory = KLQHTTPRequest::requestWithURL(url("/gzip"));
+    run(inMemory);
+    EXPECT_TRUE(inMemory->isResponseCompressed());
+    EXPECT_LT(inMemory->rawResponseData().size(), expected.size());
+    EXPECT_EQ(inMemory->responseData(), expected);
+
+    auto toFile = KLQHTTPRequest::requestWithURL(url("/gzip"));
+    auto destination = home_.documents() / "inflated.txt";
+    toFile->setDownloadDestinationPath(destination);
+    auto recorder = run(toFile);
+    EXPECT_EQ(recorder->finished, 1);
+    EXPECT_EQ(fileText(destination), expected);
+    EXPECT_TRUE(temporaryFolderIsEmpty());
+
+    // A corrupt body in memory only has no data; on disk it is a failed download.
+    auto corrupt = KLQHTTPRequest::requestWithURL(url("/corruptgzip"));
+    EXPECT_EQ(run(corrupt)->finished, 1);
+    EXPECT_EQ(corrupt->responseData(), "");
+    auto corruptFile = KLQHTTPRequest::requestWithURL(url("/corruptgzip"));
+    corruptFile->setDownloadDestinationPath(home_.documents() / "corrupt.txt");
+    EXPECT_EQ(run(corruptFile)->failed, 1);
+    EXPECT_EQ(errorCode(*corruptFile), KLQHTTPRequestError::FileManagementError);
+    EXPECT_FALSE(std::filesystem::exists(home_.documents() / "corrupt.txt"));
+    EXPECT_TRUE(temporaryFolderIsEmpty());
+}
+
+TEST_F(KLQHTTPRequestTest, TextIsReadInTheAnnouncedEncodingOrLatinOne)
+{
+    for (const std::string path : { "/latin1", "/utf8" }) {
+        SCOPED_TRACE(path);
+        auto request = KLQHTTPRequest::requestWithURL(url(path));
+        run(request);
+        EXPECT_EQ(request->responseString(), "caf\xc3\xa9");
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, KeepAliveHeaderDecidesHowLongAConnectionIsKept)
+{
+    struct Case {
+        int max;
+        bool reusable;
+        double keptFor;
+    };
+    for (const auto& test : { Case { 100, true, 15 }, Case { 5, false, 2 } }) {
+        SCOPED_TRACE(test.max);
+        auto request = KLQHTTPRequest::requestWithURL(url("/keepalive?max=" + std::to_string(test.max)));
+        run(request);
+        EXPECT_EQ(request->canUsePersistentConnection(), test.reusable);
+        EXPECT_EQ(request->closeStreamTime(), test.keptFor);
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, CookiesGoOutAndComeBack)
+{
+    auto request = KLQHTTPRequest::requestWithURL(url("/cookies"));
+    request->setRequestCookies({ { "a", "1" }, { "b", "2" } });
+    run(request);
+    EXPECT_EQ(request->responseString(), "a=1; b=2");
+    KLQHTTPRequest::Cookies expected { { "first", "1" }, { "second", "two" } };
+    EXPECT_EQ(request->responseCookies(), expected);
+}
+
+TEST_F(KLQHTTPRequestTest, ABodyMakesAPostAndAnEmptyOneChangesNothing)
+{
+    struct Case {
+        std::string body;
+        std::string method;
+        bool hasLength;
+    };
+    for (const auto& test : { Case { "", "GET", false }, Case { "x", "POST", true } }) {
+        auto request = KLQHTTPRequest::requestWithURL(url("/echo"));
+        request->appendPostData(test.body);
+        run(request);
+        auto answer = request->responseString().value_or("");
+        EXPECT_NE(answer.find("\"method\": \"" + test.method + "\""), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("\"content-length\"") != std::string::npos, test.hasLength) << answer;
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, CancelEndsAtOnceReportsOnceAndLeavesNothingOnDisk)
+{
+    auto request = KLQHTTPRequest::requestWithURL(url("/endless"));
+    auto destination = home_.documents() / "endless.bin";
+    request->setDownloadDestinationPath(destination);
+    auto recorder = std::make_shared<Recorder>();
+    request->setDelegate(recorder);
+    request->start();
+    ASSERT_TRUE(runMainUntil([&] { return request->totalBytesRead() > 100000; }));
+    request->cancel();
+    EXPECT_EQ(recorder->failed, 1);
+    EXPECT_EQ(errorCode(*request), KLQHTTPRequestError::RequestCancelledErrorType);
+    EXPECT_TRUE(runMainUntil([&] { return temporaryFolderIsEmpty(); }));
+    request->cancel();
+    platform::RunLoop::current().runFor(0.2);
+    EXPECT_EQ(recorder->ends(), 1);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+
+    auto finished = KLQHTTPRequest::requestWithURL(url("/echo"));
+    auto finishedRecorder = run(finished);
+    finished->cancel();
+    EXPECT_EQ(finishedRecorder->failed, 0);
+    EXPECT_FALSE(finished->error());
+}
+
+TEST_F(KLQHTTPRequestTest, BasicCredentialsBeforeAndAfterAChallenge)
+{
+    struct Case {
+        std::string name;
+        std::string password;
+        std::string supplied;
+        int status;
+        int error;
+        int asked;
+    };
+    const Case cases[] = {
+        { "wrong password and nobody to ask", "wrong", "", 401, KLQHTTPRequestError::AuthenticationErrorType, 1 },
+        { "wrong password, then the delegate's right one", "wrong", "secret", 200, 0, 1 },
+        { "right password sent before any challenge", "secret", "", 200, 0, 0 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        KLQHTTPRequest::clearSession();
+        auto request = KLQHTTPRequest::requestWithURL(url("/basic"));
+        request->setUsername("user");
+        request->setPassword(test.password);
+        auto recorder = std::make_shared<Recorder>();
+        recorder->suppliedPassword = test.supplied;
+        request->setDelegate(recorder);
+        request->start();
+        ASSERT_TRUE(runMainUntil([&] { return recorder->ends() > 0; }));
+        EXPECT_EQ(request->responseStatusCode(), test.status);
+        EXPECT_EQ(errorCode(*request), test.error);
+        EXPECT_EQ(recorder->asked, test.asked);
+    }
+    // Accepted credentials go with the next request to the same server before it is asked.
+    auto later = KLQHTTPRequest::requestWithURL(url("/basic/elsewhere"));
+    run(later);
+    EXPECT_EQ(later->responseStatusCode(), 200);
+    EXPECT_EQ(later->authenticationRetryCount(), 0);
+}
+
+TEST_F(KLQHTTPRequestTest, LargeDownloadOverTLSGoesStraightToTheFile)
+{
+    NginxServer nginx;
+    ASSERT_TRUE(nginx.running());
+    KLQHTTPRequest::setExtraTrustedCertificateAuthorityFile(nginx.certificates().authority);
+    std::string content(8 * 1024 * 1024, '\0');
+    std::mt19937 random(7);
+    for (auto& byte : content)
+        byte = static_cast<char>(random());
+    std::ofstream(nginx.www() / "large.bin", std::ios::binary) << content;
+
+    auto request = KLQHTTPRequest::requestWithURL(
+        "https://localhost:" + std::to_string(nginx.httpsPort()) + "/large.bin");
+    auto destination = home_.documents() / "large.bin";
+    request->setDownloadDestinationPath(destination);
+    auto recorder = run(request);
+    EXPECT_EQ(recorder->finished, 1);
+    EXPECT_EQ(request->contentLength(), content.size());
+    EXPECT_TRUE(request->rawResponseData().empty());
+    EXPECT_TRUE(fileText(destination) == content);
+    EXPECT_TRUE(temporaryFolderIsEmpty());
+
+    // The next request to the same server comes on the same kept-alive connection.
+    std::string connections[2];
+    for (auto& connection : connections) {
+        auto again = KLQHTTPRequest::requestWithURL(
+            "https://localhost:" + std::to_string(nginx.httpsPort()) + "/connection");
+        run(again);
+        connection = again->responseString().value_or("");
+    }
+    EXPECT_EQ(connections[0].substr(0, connections[0].find(' ')), connections[1].substr(0, connections[1].find(' ')));
+    KLQHTTPRequest::setExtraTrustedCertificateAuthorityFile({});
+}
+
+}
