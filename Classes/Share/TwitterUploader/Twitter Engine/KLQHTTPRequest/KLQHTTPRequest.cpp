@@ -139,12 +139,21 @@ KLQHTTPRequest::KLQHTTPRequest(std::string url)
 KLQHTTPRequest::~KLQHTTPRequest()
 {
     // A request dropped before it ran still owns the body files it made.
-    if (didCreateTemporaryPostDataFile_ && !postBodyFilePath_.empty()) {
-        std::error_code ignored; // nothing to tell anyone any more
-        std::filesystem::remove(postBodyFilePath_, ignored);
-        if (!compressedPostBodyFilePath_.empty())
-            std::filesystem::remove(compressedPostBodyFilePath_, ignored);
+    discardTemporaryFiles();
+}
+
+void KLQHTTPRequest::discardTemporaryFiles()
+{
+    // The request has ended, however it ended: its body files may hold secrets.
+    if (!didCreateTemporaryPostDataFile_)
+        return;
+    std::error_code ignored; // the request's outcome is told already; a file already gone is fine
+    for (auto* path : { &postBodyFilePath_, &compressedPostBodyFilePath_ }) {
+        if (!path->empty())
+            std::filesystem::remove(*path, ignored);
+        path->clear();
     }
+    didCreateTemporaryPostDataFile_ = false;
 }
 
 std::shared_ptr<KLQHTTPRequest> KLQHTTPRequest::HEADRequest()
@@ -291,6 +300,7 @@ void KLQHTTPRequest::startAsynchronous()
         failure.underlyingError = std::make_shared<KLQHTTPRequestError>(failure);
         failWithError(failure);
     }
+    discardTemporaryFiles();
     markAsFinished();
 }
 

@@ -254,6 +254,7 @@ private:
     platform::HTTPOrigin proxyOrigin() const;
     void endWithError(std::optional<KLQHTTPRequestError> failure);
     void cancelLoad();
+    void discardTemporaryFiles();
     bool isCancelledOrFailed() const;
     void requestStarted();
     void requestFinished();

@@ -2,6 +2,7 @@
 
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQProgressIndicator.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
 #include "Platform/Foundation/HTTPTestServers.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -183,6 +185,33 @@ TEST_F(KLQHTTPRequestTest, FinishIsDeliveredOnceOnTheStartingThread)
     EXPECT_EQ(workerRecorder->endThread, worker);
 }
 
+class Progress : public KLQProgressIndicator {
+public:
+    void setProgress(double fraction) override { shown.push_back(fraction); }
+    std::vector<double> shown;
+};
+
+TEST_F(KLQHTTPRequestTest, SynchronousRequestReportsProgressAndEndsBeforeReturning)
+{
+    auto request = KLQHTTPRequest::requestWithURL(url("/raw"));
+    request->appendPostData(std::string(200000, 'p'));
+    auto recorder = std::make_shared<Recorder>();
+    auto upload = std::make_shared<Progress>();
+    auto download = std::make_shared<Progress>();
+    request->setDelegate(recorder);
+    request->setUploadProgressDelegate(upload);
+    request->setDownloadProgressDelegate(download);
+    request->startSynchronous();
+    EXPECT_EQ(recorder->finished, 1);
+    EXPECT_EQ(request->responseData().size(), 200000u);
+    EXPECT_EQ(request->totalBytesSent(), 200000u);
+    for (const auto* progress : { upload.get(), download.get() }) {
+        ASSERT_FALSE(progress->shown.empty());
+        EXPECT_TRUE(std::is_sorted(progress->shown.begin() + 1, progress->shown.end()));
+        EXPECT_EQ(progress->shown.back(), 1.0);
+    }
+}
+
 TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
 {
     struct Case {
@@ -191,6 +220,7 @@ TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
         double timeOut;
         std::uint64_t cap;
         int code;
+        std::string headerValue = "plain";
     };
     auto closedPort = freeLoopbackPort();
     const Case cases[] = {
@@ -203,6 +233,8 @@ TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
         { "gzip bomb", url("/gzipbomb"), 10, 1 << 20, KLQHTTPRequestError::FileManagementError },
         { "endless chunked body", url("/endless"), 10, 1 << 20, KLQHTTPRequestError::FileManagementError },
         { "no URL", "not a url", 10, 0, KLQHTTPRequestError::UnableToCreateRequestErrorType },
+        { "header value with a line break", url("/echo"), 10, 0, KLQHTTPRequestError::UnableToCreateRequestErrorType,
+            "a\r\nInjected: yes" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -210,14 +242,20 @@ TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
             KLQHTTPRequest::setMaxDecompressedLength(test.cap);
         auto request = KLQHTTPRequest::requestWithURL(test.url);
         request->setTimeOutSeconds(test.timeOut);
+        request->addRequestHeaderValue("X-Test", test.headerValue);
+        // A body on disk, which must not outlive the failure.
+        request->setShouldStreamPostDataFromDisk(true);
+        request->appendPostData("secret body");
         auto recorder = run(request);
         EXPECT_EQ(recorder->failed, 1);
-        EXPECT_EQ(recorder->finished, 0);
+        EXPECT_EQ(recorder->finished, 0) << request->responseStatusCode() << " " << request->totalBytesRead();
         ASSERT_TRUE(request->error());
         EXPECT_EQ(errorCode(*request), test.code)
             << request->error()->localizedDescription << ": "
             << (request->error()->underlyingError ? request->error()->underlyingError->localizedDescription : "");
         EXPECT_EQ(request->error()->domain, "KLQHTTPRequestErrorDomain");
+        EXPECT_TRUE(runMainUntil([&] { return !request->inProgress(); }));
+        EXPECT_TRUE(temporaryFolderIsEmpty());
         KLQHTTPRequest::setMaxDecompressedLength(256ull * 1024 * 1024);
     }
 }

@@ -53,6 +53,10 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def body(self):
+        """The request body, read once by route() so that a kept-alive connection stays in step."""
+        return self.data
+
+    def read_body(self):
         data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         if "gzip" in self.headers.get("Content-Encoding", ""):
             data = gzip.decompress(data)
@@ -71,6 +75,7 @@ class Handler(BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query))
         parts = url.path.strip("/").split("/")
+        self.data = self.read_body()
         handler = getattr(self, "route_" + parts[0], None)
         if handler is None:
             self.reply(404, b"no such page")
