@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/provider.h>
 
 namespace platform {
 
@@ -18,11 +19,44 @@ Data digestWith(const EVP_MD* method, std::string_view bytes)
     return out;
 }
 
+Data hmacWith(const EVP_MD* method, std::string_view key, std::string_view bytes)
+{
+    Data out(EVP_MAX_MD_SIZE);
+    unsigned length = 0;
+    if (!HMAC(method, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(bytes.data()),
+            bytes.size(), out.data(), &length))
+        return {};
+    out.resize(length);
+    return out;
+}
+
 }
 
 Data Digest::md5(std::string_view bytes)
 {
     return digestWith(EVP_md5(), bytes);
+}
+
+Data Digest::md4(std::string_view bytes)
+{
+    // MD4 lives in OpenSSL's legacy provider; it is loaded into a context of its own so that the
+    // rest of the process never picks a legacy algorithm by accident.
+    static OSSL_LIB_CTX* legacy = [] {
+        OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
+        if (context && !OSSL_PROVIDER_load(context, "legacy")) {
+            OSSL_LIB_CTX_free(context);
+            return static_cast<OSSL_LIB_CTX*>(nullptr);
+        }
+        return context;
+    }();
+    if (!legacy)
+        return {};
+    EVP_MD* method = EVP_MD_fetch(legacy, "MD4", nullptr);
+    if (!method)
+        return {};
+    Data out = digestWith(method, bytes);
+    EVP_MD_free(method);
+    return out;
 }
 
 Data Digest::sha1(std::string_view bytes)
@@ -37,13 +71,12 @@ Data Digest::sha256(std::string_view bytes)
 
 Data Digest::hmacSha1(std::string_view key, std::string_view bytes)
 {
-    Data out(EVP_MAX_MD_SIZE);
-    unsigned length = 0;
-    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data(), &length))
-        return {};
-    out.resize(length);
-    return out;
+    return hmacWith(EVP_sha1(), key, bytes);
+}
+
+Data Digest::hmacMd5(std::string_view key, std::string_view bytes)
+{
+    return hmacWith(EVP_md5(), key, bytes);
 }
 
 Data Digest::pbkdf2Sha256(std::string_view password, const Data& salt, unsigned iterations, std::size_t length)

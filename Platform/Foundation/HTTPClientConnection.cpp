@@ -1,6 +1,7 @@
 #include "Platform/Foundation/HTTPClientConnection.h"
 
 #include "Platform/Foundation/HTTPBodySource.h"
+#include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPClientTransport.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 
@@ -36,6 +37,19 @@ HTTPClientConnection::HTTPClientConnection(
 }
 
 HTTPClientConnection::~HTTPClientConnection() = default;
+
+bool HTTPClientConnection::isReusable() const
+{
+    return reusable_ && !(options_.cancellation && options_.cancellation->isCancelled());
+}
+
+void HTTPClientConnection::setRequestOptions(const HTTPConnectionOptions& options)
+{
+    options_.ioTimeout = options.ioTimeout;
+    options_.bodyBytesWritten = options.bodyBytesWritten;
+    options_.cancellation = options.cancellation;
+    transport_->setCancellation(options.cancellation);
+}
 
 std::error_code HTTPClientConnection::sendRequest(const HTTPRequestMessage& request)
 {

@@ -11,9 +11,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
+class HTTPCancellation;
 class HTTPClientTransport;
 class HTTPRequestMessage;
 
@@ -27,8 +30,9 @@ struct HTTPOrigin {
 };
 
 struct HTTPConnectionOptions {
-    // Connect, proxy tunnel and TLS handshake together. The name look-up before them runs on the
-    // calling thread under the system resolver's own time-outs.
+    using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+    // Name look-up, connect, proxy tunnel and TLS handshake together.
     double connectTimeout = 60;
     // Each read, and each write of up to 16 KiB, that has not finished by then fails the connection.
     double ioTimeout = 120;
@@ -37,8 +41,15 @@ struct HTTPConnectionOptions {
     std::string extraTrustedCAFile;
     // A proxy to go through: plain requests in absolute form, https through a CONNECT tunnel.
     std::optional<HTTPOrigin> proxy;
+    // The Proxy-Authorization value a CONNECT carries; empty for none.
+    std::string proxyAuthorization;
+    // Told the status and header fields when the proxy refuses a CONNECT (a 407 carries the
+    // challenge to answer); the connection then fails.
+    std::function<void(int, const HeaderFields&)> tunnelRefused;
     // Told the total of body bytes written after every write.
     std::function<void(std::uint64_t)> bodyBytesWritten;
+    // Lets another thread stop the connection's calls; none: only time-outs end them.
+    std::shared_ptr<HTTPCancellation> cancellation;
 };
 
 // One HTTP/1.1 connection, plain or TLS 1.2+, used by one request at a time on the request's own
@@ -55,6 +66,9 @@ public:
     HTTPClientConnection& operator=(const HTTPClientConnection&) = delete;
 
     const HTTPOrigin& origin() const { return origin_; }
+    // A kept-alive connection taken up by another request works under that request's time-outs,
+    // progress callback and cancellation (where it goes and how it was opened stay).
+    void setRequestOptions(const HTTPConnectionOptions& options);
 
     // The head, then the body from memory or from its source, counting the body bytes written.
     [[nodiscard]] std::error_code sendRequest(const HTTPRequestMessage& request);
@@ -65,7 +79,8 @@ public:
     HTTPResponseParser::Result readResponse(HTTPResponseParser& parser, std::error_code& error);
 
     // The last response ended cleanly and the peer keeps the connection open for another request.
-    bool isReusable() const { return reusable_; }
+    // Never after a cancel.
+    bool isReusable() const;
     // Requests sent on this connection so far.
     int requestCount() const { return requestCount_; }
 

@@ -1,11 +1,14 @@
 #include "Platform/Foundation/HTTPClientTransport.h"
 
+#include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
+#include "Platform/Foundation/HTTPText.h"
 
 #include <openssl/ssl.h>
 
 #include <array>
+#include <thread>
 
 namespace platform {
 
@@ -30,16 +33,55 @@ bool isAddress(const std::string& host)
 
 }
 
+// A name look-up handed to a thread of its own: the system resolver cannot be interrupted, so the
+// request waits for it only until its deadline or a cancel, and a late answer is dropped.
+struct HTTPClientTransport::Lookup {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool abandoned = false;
+    asio::ip::tcp::resolver::results_type results;
+    std::error_code error;
+};
+
 HTTPClientTransport::HTTPClientTransport() = default;
+
+HTTPClientTransport::~HTTPClientTransport()
+{
+    setCancellation(nullptr);
+}
+
+void HTTPClientTransport::setCancellation(std::shared_ptr<HTTPCancellation> cancellation)
+{
+    if (cancellation_)
+        cancellation_->detach(cancellationId_);
+    cancellation_ = std::move(cancellation);
+    if (!cancellation_)
+        return;
+    cancellationId_ = cancellation_->attach([this] {
+        // Closing on the request's own thread ends the operation under way; a close posted while
+        // nothing runs is found by the next run, which also sees the cancel first.
+        asio::post(io_, [this] {
+            std::error_code ignored; // the socket may be closed already
+            stream_.lowest_layer().close(ignored);
+        });
+        std::lock_guard lock(lookupMutex_);
+        if (lookup_) {
+            std::lock_guard lookupLock(lookup_->mutex);
+            lookup_->changed.notify_all();
+        }
+    });
+}
 
 std::unique_ptr<HTTPClientTransport> HTTPClientTransport::connect(
     const HTTPOrigin& origin, const HTTPConnectionOptions& options, std::error_code& error)
 {
     auto deadline = Clock::now() + seconds(options.connectTimeout);
     std::unique_ptr<HTTPClientTransport> transport(new HTTPClientTransport());
+    transport->setCancellation(options.cancellation);
     error = transport->connectSocket(options.proxy ? *options.proxy : origin, deadline);
     if (!error && options.proxy && origin.scheme == "https")
-        error = transport->openTunnel(origin, deadline);
+        error = transport->openTunnel(origin, options, deadline);
     if (!error && origin.scheme == "https")
         error = transport->startTLS(origin, options, deadline);
     if (error)
@@ -78,15 +120,42 @@ std::size_t HTTPClientTransport::readSome(char* buffer, std::size_t capacity, do
     return count;
 }
 
+std::error_code HTTPClientTransport::lookUp(
+    const HTTPOrigin& to, Clock::time_point deadline, asio::ip::tcp::resolver::results_type& results)
+{
+    auto lookup = std::make_shared<Lookup>();
+    {
+        std::lock_guard lock(lookupMutex_);
+        lookup_ = lookup;
+    }
+    std::thread([lookup, host = to.host, port = std::to_string(to.port)] {
+        asio::io_context io;
+        asio::ip::tcp::resolver resolver(io);
+        std::error_code error;
+        auto found = resolver.resolve(host, port, asio::ip::resolver_base::numeric_service, error);
+        std::lock_guard lock(lookup->mutex);
+        lookup->results = std::move(found);
+        lookup->error = error;
+        lookup->done = true;
+        lookup->changed.notify_all();
+    }).detach();
+    std::unique_lock lock(lookup->mutex);
+    bool done = lookup->changed.wait_until(
+        lock, deadline, [&] { return lookup->done || (cancellation_ && cancellation_->isCancelled()); });
+    auto error = lookup->done ? lookup->error : done ? asio::error::operation_aborted : asio::error::timed_out;
+    results = lookup->results;
+    lock.unlock();
+    std::lock_guard ownLock(lookupMutex_);
+    lookup_.reset();
+    return error;
+}
+
 std::error_code HTTPClientTransport::connectSocket(const HTTPOrigin& to, Clock::time_point deadline)
 {
-    // Looked up here, on the request's own thread, so that a slow name server holds up only the
-    // request that asked.
-    asio::ip::tcp::resolver resolver(io_);
-    std::error_code error;
-    auto endpoints = resolver.resolve(
-        to.host, std::to_string(to.port), asio::ip::resolver_base::numeric_service, error);
-    if (error)
+    // The request's own thread waits for the look-up, so a slow name server holds up only the
+    // request that asked, and no longer than its time-out.
+    asio::ip::tcp::resolver::results_type endpoints;
+    if (auto error = lookUp(to, deadline, endpoints))
         return error;
     std::error_code result;
     asio::async_connect(stream_.next_layer(), endpoints,
@@ -96,12 +165,19 @@ std::error_code HTTPClientTransport::connectSocket(const HTTPOrigin& to, Clock::
     return result;
 }
 
-std::error_code HTTPClientTransport::openTunnel(const HTTPOrigin& origin, Clock::time_point deadline)
+std::error_code HTTPClientTransport::openTunnel(
+    const HTTPOrigin& origin, const HTTPConnectionOptions& options, Clock::time_point deadline)
 {
     std::string authority = origin.host + ":" + std::to_string(origin.port);
     if (isAddress(origin.host) && origin.host.find(':') != std::string::npos)
         authority = "[" + origin.host + "]:" + std::to_string(origin.port);
-    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    if (!options.proxyAuthorization.empty()) {
+        if (!httptext::isFieldValue(options.proxyAuthorization))
+            return std::make_error_code(std::errc::invalid_argument);
+        request += "Proxy-Authorization: " + options.proxyAuthorization + "\r\n";
+    }
+    request += "\r\n";
     if (auto error = writePlain(request, remaining(deadline)))
         return error;
     // Read one byte at a time: whatever follows the proxy's answer belongs to the TLS handshake.
@@ -114,12 +190,15 @@ std::error_code HTTPClientTransport::openTunnel(const HTTPOrigin& origin, Clock:
             return error;
         std::size_t consumed = 0;
         auto result = parser.appendBytes(std::string_view(&byte, count), consumed);
-        if (result == HTTPResponseParser::Result::HeadComplete)
-            result = parser.appendBytes({}, consumed);
         if (result == HTTPResponseParser::Result::NeedMore)
             continue;
-        if (result == HTTPResponseParser::Result::Complete && parser.statusCode() / 100 == 2)
+        if (result == HTTPResponseParser::Result::HeadComplete && parser.statusCode() / 100 == 2)
             return {};
+        // Refused: the answer's body is not read, since the connection ends here.
+        if (result == HTTPResponseParser::Result::HeadComplete && options.tunnelRefused)
+            options.tunnelRefused(parser.statusCode(), parser.headerFields());
+        if (parser.statusCode() == 407)
+            return std::make_error_code(std::errc::permission_denied);
         return std::make_error_code(std::errc::connection_refused);
     }
 }
@@ -153,13 +232,18 @@ std::error_code HTTPClientTransport::startTLS(
 std::error_code HTTPClientTransport::runFor(Clock::duration timeout)
 {
     io_.restart();
-    io_.run_for(timeout);
-    if (io_.stopped())
-        return {};
+    bool cancelled = cancellation_ && cancellation_->isCancelled();
+    if (!cancelled) {
+        io_.run_for(timeout);
+        cancelled = cancellation_ && cancellation_->isCancelled();
+        if (io_.stopped() && !cancelled)
+            return {};
+    }
     std::error_code ignored; // closing is how the pending operation is cancelled; its failure changes nothing
     stream_.lowest_layer().close(ignored);
+    io_.restart();
     io_.run();
-    return asio::error::timed_out;
+    return cancelled ? asio::error::operation_aborted : asio::error::timed_out;
 }
 
 std::error_code HTTPClientTransport::writePlain(std::string_view bytes, Clock::duration timeout)

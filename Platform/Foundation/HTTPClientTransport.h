@@ -3,8 +3,10 @@
 // Standard headers first: Asio picks its allocation functions from what the standard library
 // declares, and every file must see the same choice.
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -13,16 +15,23 @@
 
 namespace platform {
 
+class HTTPCancellation;
 struct HTTPConnectionOptions;
 struct HTTPOrigin;
 
 // The byte pipe under an HTTP client connection: a TCP socket, maybe through a proxy's CONNECT
 // tunnel, maybe wrapped in TLS. Every call blocks on the calling thread with a private
-// io_context and gives up at its time-out, closing the socket.
+// io_context and gives up at its time-out, closing the socket, or at once when cancelled.
 class HTTPClientTransport {
 public:
     static std::unique_ptr<HTTPClientTransport> connect(
         const HTTPOrigin& origin, const HTTPConnectionOptions& options, std::error_code& error);
+    ~HTTPClientTransport();
+    HTTPClientTransport(const HTTPClientTransport&) = delete;
+    HTTPClientTransport& operator=(const HTTPClientTransport&) = delete;
+
+    // Whose cancel stops the calls from now on (none: only time-outs).
+    void setCancellation(std::shared_ptr<HTTPCancellation> cancellation);
 
     [[nodiscard]] std::error_code write(std::string_view bytes, double timeout);
     // Some bytes, or 0 with asio::error::eof when the peer closed.
@@ -30,13 +39,18 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    struct Lookup;
 
     HTTPClientTransport();
+    std::error_code lookUp(
+        const HTTPOrigin& to, Clock::time_point deadline, asio::ip::tcp::resolver::results_type& results);
     std::error_code connectSocket(const HTTPOrigin& to, Clock::time_point deadline);
-    std::error_code openTunnel(const HTTPOrigin& origin, Clock::time_point deadline);
+    std::error_code openTunnel(
+        const HTTPOrigin& origin, const HTTPConnectionOptions& options, Clock::time_point deadline);
     std::error_code startTLS(
         const HTTPOrigin& origin, const HTTPConnectionOptions& options, Clock::time_point deadline);
-    // Runs the pending operation until it completes or `timeout` passes; then it is cancelled.
+    // Runs the pending operation until it completes, `timeout` passes or the request is cancelled;
+    // then the socket is closed.
     std::error_code runFor(Clock::duration timeout);
     std::error_code writePlain(std::string_view bytes, Clock::duration timeout);
 
@@ -44,6 +58,11 @@ private:
     asio::ssl::context tls_ { asio::ssl::context::tls_client };
     asio::ssl::stream<asio::ip::tcp::socket> stream_ { io_, tls_ };
     bool secure_ = false;
+    std::shared_ptr<HTTPCancellation> cancellation_;
+    int cancellationId_ = 0;
+    // The look-up under way, so that a cancel can wake the thread waiting for it.
+    std::mutex lookupMutex_;
+    std::shared_ptr<Lookup> lookup_;
 };
 
 }

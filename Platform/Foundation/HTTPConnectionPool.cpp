@@ -25,12 +25,24 @@ HTTPConnectionPool& HTTPConnectionPool::shared()
     return pool;
 }
 
+HTTPConnectionPool::~HTTPConnectionPool()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (timer_.joinable())
+        timer_.join();
+}
+
 std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::sendRequest(const HTTPOrigin& origin,
     const HTTPConnectionOptions& options, const HTTPRequestMessage& request, HTTPResponseParser& parser,
     std::error_code& error)
 {
     auto connection = takeIdle(origin);
     if (connection) {
+        connection->setRequestOptions(options);
         parser = freshParser(request);
         error = exchange(*connection, request, parser);
         if (!error)
@@ -54,8 +66,26 @@ void HTTPConnectionPool::giveBack(std::unique_ptr<HTTPClientConnection> connecti
     if (!connection || !connection->isReusable() || seconds <= 0)
         return;
     auto expires = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    // Closed outside the lock: a TLS connection says goodbye to its peer.
+    std::unique_ptr<HTTPClientConnection> evicted;
+    {
+        std::lock_guard lock(mutex_);
+        // No request waits on it any more; a cancel meant for the last one must not reach the next.
+        connection->setRequestOptions({});
+        if (idle_.size() >= maxIdleConnections) {
+            evicted = std::move(idle_.front().connection);
+            idle_.erase(idle_.begin());
+        }
+        idle_.push_back({ std::move(connection), expires });
+        startTimerIfNeeded();
+    }
+    changed_.notify_all();
+}
+
+std::size_t HTTPConnectionPool::idleCount()
+{
     std::lock_guard lock(mutex_);
-    idle_.push_back({ std::move(connection), expires });
+    return idle_.size();
 }
 
 std::size_t HTTPConnectionPool::idleCount(const HTTPOrigin& origin)
@@ -70,6 +100,35 @@ void HTTPConnectionPool::closeIdleConnections()
     std::vector<IdleConnection> closing;
     std::lock_guard lock(mutex_);
     closing.swap(idle_);
+}
+
+void HTTPConnectionPool::startTimerIfNeeded()
+{
+    if (timer_.joinable())
+        return;
+    timer_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            if (idle_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            auto next = std::min_element(idle_.begin(), idle_.end(), [](const auto& a, const auto& b) {
+                return a.expires < b.expires;
+            })->expires;
+            changed_.wait_until(lock, next);
+            std::vector<IdleConnection> expired;
+            auto now = Clock::now();
+            for (auto& idle : idle_) {
+                if (idle.expires <= now)
+                    expired.push_back(std::move(idle));
+            }
+            std::erase_if(idle_, [](const auto& idle) { return !idle.connection; });
+            lock.unlock();
+            expired.clear();
+            lock.lock();
+        }
+    });
 }
 
 std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::takeIdle(const HTTPOrigin& origin)

@@ -3,9 +3,11 @@
 #include "Platform/Foundation/HTTPClientConnection.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -15,10 +17,17 @@ class HTTPResponseParser;
 
 // Kept-alive connections waiting for their next request, keyed by scheme, host and port. A
 // connection is lent to one request at a time and comes back only when its last response left it
-// reusable.
+// reusable. At most maxIdleConnections wait (the longest waiting goes first), and each is closed
+// when its time is up even if no request comes, by a timer thread of the pool's own.
 class HTTPConnectionPool {
 public:
+    static constexpr std::size_t maxIdleConnections = 16;
+
     static HTTPConnectionPool& shared();
+    HTTPConnectionPool() = default;
+    ~HTTPConnectionPool();
+    HTTPConnectionPool(const HTTPConnectionPool&) = delete;
+    HTTPConnectionPool& operator=(const HTTPConnectionPool&) = delete;
 
     // Sends `request` on an idle connection to `origin` when there is one, else on a new one, and
     // reads the answer up to its head into `parser` (made afresh here). A kept-alive connection that
@@ -31,6 +40,7 @@ public:
     // Keeps the connection for `seconds` when its last response left it reusable; closes it otherwise.
     void giveBack(std::unique_ptr<HTTPClientConnection> connection, double seconds);
     std::size_t idleCount(const HTTPOrigin& origin);
+    std::size_t idleCount();
     void closeIdleConnections();
 
 private:
@@ -41,11 +51,15 @@ private:
     };
 
     std::unique_ptr<HTTPClientConnection> takeIdle(const HTTPOrigin& origin);
+    void startTimerIfNeeded();
     static std::error_code exchange(
         HTTPClientConnection& connection, const HTTPRequestMessage& request, HTTPResponseParser& parser);
 
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<IdleConnection> idle_;
+    bool stopping_ = false;
+    std::thread timer_;
 };
 
 }

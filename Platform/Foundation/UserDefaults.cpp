@@ -47,8 +47,8 @@ void UserDefaults::resetStandard()
 
 bool UserDefaults::isCredentialKey(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 4> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
-        "TAT" };
+    static constexpr std::array<std::string_view, 5> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
+        "TAT", "HTTPCredentials" };
     for (auto secret : secrets) {
         if (key == secret)
             return true;

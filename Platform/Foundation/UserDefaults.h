@@ -32,8 +32,8 @@ public:
     // the current home. For test fixtures and simulated restarts.
     static void resetStandard();
 
-    // FlickrAuthToken, PicasaPassword, YTUserPassword, TAT, and every key that begins with
-    // "FBSession" (the Facebook client's session).
+    // FlickrAuthToken, PicasaPassword, YTUserPassword, TAT, HTTPCredentials (the saved HTTP
+    // logins), and every key that begins with "FBSession" (the Facebook client's session).
     static bool isCredentialKey(std::string_view key);
 
     UserDefaults(Path settingsFile, Path credentialsFile);

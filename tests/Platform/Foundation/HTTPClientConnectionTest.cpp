@@ -1,15 +1,19 @@
 #include "HTTPTestServers.h"
 
 #include "Platform/Foundation/HTTPBodySource.h"
+#include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
 #include "Platform/Foundation/HTTPProxySettings.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
+#include "Platform/Foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using namespace platform;
 using namespace pelmo::test;
@@ -254,6 +258,50 @@ TEST(HTTPClientConnectionTest, GivesUpOnAStalledHandshake)
     EXPECT_EQ(error, asio::error::timed_out);
 }
 
+TEST(HTTPClientConnectionTest, CancelFromAnotherThreadEndsEveryPhase)
+{
+    enum class Phase { BeforeLookUp, Handshake, Answer, Body };
+    const std::pair<Phase, const char*> phases[] = { { Phase::BeforeLookUp, "http" }, { Phase::Handshake, "https" },
+        { Phase::Answer, "http" }, { Phase::Body, "http" } };
+    for (const auto& [phase, scheme] : phases) {
+        SCOPED_TRACE(static_cast<int>(phase));
+        std::atomic<bool> stalled = false;
+        ScriptedServer server([&, phase = phase](asio::ip::tcp::socket& socket, int) {
+            if (phase != Phase::Handshake)
+                (void)readHead(socket);
+            if (phase == Phase::Body)
+                writeBytes(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart");
+            stalled = true;
+            (void)readBytes(socket, 1); // until the client hangs up
+        });
+        HTTPConnectionOptions options;
+        // Far beyond the watchdog below: only the cancel can end these calls in time.
+        options.connectTimeout = options.ioTimeout = 600;
+        options.cancellation = std::make_shared<HTTPCancellation>();
+        if (phase == Phase::BeforeLookUp)
+            options.cancellation->cancel();
+        std::atomic<bool> done = false;
+        std::error_code error;
+        std::thread worker([&, scheme = scheme] {
+            auto connection = HTTPClientConnection::open({ scheme, "127.0.0.1", server.port() }, options, error);
+            if (connection && !(error = connection->sendRequest(get("/")))) {
+                HTTPResponseParser parser;
+                while (connection->readResponse(parser, error) == HTTPResponseParser::Result::HeadComplete
+                    || (!error && !parser.complete()))
+                    ;
+            }
+            done = true;
+        });
+        if (phase != Phase::BeforeLookUp) {
+            EXPECT_TRUE(RunLoop::current().runUntil([&] { return stalled.load(); }, 20));
+            options.cancellation->cancel();
+        }
+        EXPECT_TRUE(RunLoop::current().runUntil([&] { return done.load(); }, 20));
+        worker.join();
+        EXPECT_EQ(error, asio::error::operation_aborted) << error.message();
+    }
+}
+
 TEST(HTTPClientConnectionTest, RefusesAHeadThatAValueCouldForge)
 {
     auto request = get("/");
@@ -262,6 +310,36 @@ TEST(HTTPClientConnectionTest, RefusesAHeadThatAValueCouldForge)
     EXPECT_FALSE(request.serializedHead());
     EXPECT_FALSE(HTTPRequestMessage("GET", "/a b").serializedHead());
     EXPECT_FALSE(HTTPRequestMessage("G ET", "/").serializedHead());
+}
+
+TEST_F(HTTPNginxTest, PoolCapsIdleConnectionsAndClosesThemWhenTheirTimeIsUp)
+{
+    std::vector<std::unique_ptr<HTTPClientConnection>> connections;
+    for (std::size_t i = 0; i < HTTPConnectionPool::maxIdleConnections + 2; ++i) {
+        std::error_code error;
+        auto connection = HTTPClientConnection::open(http(), options_, error);
+        ASSERT_TRUE(connection) << error.message();
+        ASSERT_FALSE(connection->sendRequest(get("/connection")));
+        HTTPResponseParser parser;
+        while (connection->readResponse(parser, error) != HTTPResponseParser::Result::Complete && !error)
+            ;
+        connections.push_back(std::move(connection));
+    }
+    for (auto& connection : connections)
+        pool_.giveBack(std::move(connection), 30);
+    EXPECT_EQ(pool_.idleCount(), HTTPConnectionPool::maxIdleConnections);
+
+    pool_.closeIdleConnections();
+    fetch(pool_, http(), options_, get("/connection"));
+    ASSERT_EQ(pool_.idleCount(), 1u);
+    std::error_code error;
+    HTTPResponseParser parser;
+    auto connection = pool_.sendRequest(http(), options_, get("/connection"), parser, error);
+    ASSERT_TRUE(connection);
+    while (connection->readResponse(parser, error) != HTTPResponseParser::Result::Complete && !error)
+        ;
+    pool_.giveBack(std::move(connection), 0.2);
+    EXPECT_TRUE(RunLoop::current().runUntil([&] { return pool_.idleCount() == 0; }, 20));
 }
 
 TEST_F(HTTPNginxTest, GoesThroughTheProxyTheEnvironmentNames)

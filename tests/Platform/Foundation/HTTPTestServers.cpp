@@ -1,5 +1,7 @@
 #include "HTTPTestServers.h"
 
+#include "Platform/Foundation/RunLoop.h"
+
 #include <fstream>
 
 namespace pelmo::test {
@@ -140,6 +142,31 @@ void TinyProxy::serve(asio::ip::tcp::socket& client)
     std::thread upward([&] { relay(client, upstream); });
     relay(upstream, client);
     upward.join();
+}
+
+AuthServer::AuthServer(const std::string& user, const std::string& password, const std::string& domain)
+{
+    auto portFile = folder_ / "port";
+    process_ = runCommandAsync("timeout 120 python3 " + std::string(PELMO_TEST_DATA_DIR) + "/http/auth_server.py '"
+        + portFile.string() + "' '" + user + "' '" + password + "' '" + domain + "'");
+    if (!platform::RunLoop::current().runUntil([&] { return std::filesystem::exists(portFile); }, 20))
+        return;
+    std::ifstream(portFile) >> port_;
+}
+
+AuthServer::~AuthServer()
+{
+    if (port_ != 0) {
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        std::error_code error;
+        socket.connect({ asio::ip::make_address("127.0.0.1"), port_ }, error);
+        if (!error) {
+            writeBytes(socket, "GET /quit HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            (void)readHead(socket);
+        }
+    }
+    process_.wait();
 }
 
 std::uint16_t freeLoopbackPort()

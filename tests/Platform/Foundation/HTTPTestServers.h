@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/ChildProcess.h"
 #include "Support/ExternalTools.h"
 
 #include <asio.hpp>
@@ -74,6 +75,21 @@ private:
     std::mutex mutex_;
     std::vector<std::string> requestLines_;
     ScriptedServer server_;
+};
+
+// The Python server of tests/data/http/auth_server.py on a free loopback port: Basic, Digest and
+// NTLM challenges for one user, and a proxy that wants Basic proxy credentials.
+class AuthServer {
+public:
+    AuthServer(const std::string& user, const std::string& password, const std::string& domain);
+    ~AuthServer();
+    bool running() const { return port_ != 0; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    ScratchFolder folder_;
+    std::future<CommandResult> process_;
+    std::uint16_t port_ = 0;
 };
 
 std::uint16_t freeLoopbackPort();

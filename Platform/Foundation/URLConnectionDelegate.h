@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+class URLAuthenticationChallenge;
+class URLConnection;
+struct URLError;
+struct URLResponse;
+
+// What a URL connection tells its delegate, on the run loop of the thread that started it. After
+// the finish, a failure or a cancel nothing more comes.
+class URLConnectionDelegate {
+public:
+    virtual ~URLConnectionDelegate() = default;
+
+    virtual void connectionDidReceiveResponse(URLConnection&, const URLResponse&) { }
+    virtual void connectionDidReceiveData(URLConnection&, std::string_view) { }
+    virtual void connectionDidSendBodyData(
+        URLConnection&, std::uint64_t /*written*/, std::uint64_t /*totalWritten*/, std::uint64_t /*totalExpected*/)
+    {
+    }
+    // Unless overridden: the stored credentials on the first challenge, none after a refusal.
+    virtual void connectionDidReceiveAuthenticationChallenge(URLConnection&, URLAuthenticationChallenge& challenge);
+    virtual void connectionDidFinishLoading(URLConnection&) { }
+    virtual void connectionDidFailWithError(URLConnection&, const URLError&) { }
+};
+
+}

@@ -1,0 +1,121 @@
+#include "Platform/Foundation/HTTPCookie.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
+#include "Platform/Foundation/URL.h"
+
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+URL url(std::string_view text)
+{
+    auto parsed = URL::parse(text);
+    EXPECT_TRUE(parsed) << text;
+    return parsed ? *parsed : *URL::parse("http://invalid/");
+}
+
+// What a jar that was sent `setCookies` from `from` then sends to `to`: the Cookie field, or
+// "-" for none.
+struct Scenario {
+    const char* name;
+    std::vector<std::string> setCookies;
+    const char* from;
+    const char* to;
+    const char* expected;
+};
+
+class HTTPCookieScenarioTest : public HomeTest { };
+
+TEST_F(HTTPCookieScenarioTest, SendsWhatTheRulesAllow)
+{
+    const Scenario scenarios[] = {
+        { "plain", { "SID=31d4d96e407aad42" }, "http://example.com/", "http://example.com/any",
+            "SID=31d4d96e407aad42" },
+        { "host-only stays on its host", { "a=1" }, "http://example.com/", "http://www.example.com/", "-" },
+        { "domain reaches subdomains", { "a=1; Domain=example.com" }, "http://www.example.com/",
+            "http://deep.sub.example.com/", "a=1" },
+        { "leading dot ignored", { "a=1; Domain=.EXAMPLE.com" }, "http://example.com/", "http://x.example.com/",
+            "a=1" },
+        { "foreign domain refused", { "a=1; Domain=other.com" }, "http://example.com/", "http://other.com/", "-" },
+        { "suffix without dot boundary", { "a=1; Domain=ample.com" }, "http://example.com/", "http://ample.com/", "-" },
+        { "top-level domain refused", { "a=1; Domain=com" }, "http://example.com/", "http://other.com/", "-" },
+        { "single-label host may name itself", { "a=1; Domain=localhost" }, "http://localhost/", "http://localhost/",
+            "a=1" },
+        { "address domains match exactly", { "a=1; Domain=0.0.1" }, "http://127.0.0.1/", "http://127.0.0.1/", "-" },
+        { "default path is the folder", { "a=1" }, "http://example.com/docs/page", "http://example.com/docs/x", "a=1" },
+        { "default path excludes siblings", { "a=1" }, "http://example.com/docs/page", "http://example.com/docsx",
+            "-" },
+        { "path matching on segments", { "a=1; Path=/docs" }, "http://example.com/", "http://example.com/docs/web",
+            "a=1" },
+        { "path prefix is not a segment", { "a=1; Path=/docs" }, "http://example.com/", "http://example.com/docsweb",
+            "-" },
+        { "relative path falls back", { "a=1; Path=docs" }, "http://example.com/x/y", "http://example.com/x/z", "a=1" },
+        { "secure only over https", { "a=1; Secure" }, "https://example.com/", "http://example.com/", "-" },
+        { "secure over https", { "a=1; Secure" }, "https://example.com/", "https://example.com/", "a=1" },
+        { "secure cannot come over http", { "a=1; Secure" }, "http://example.com/", "https://example.com/", "-" },
+        { "replaced by name, domain and path", { "a=1", "a=2" }, "http://example.com/", "http://example.com/", "a=2" },
+        { "same name, other path kept", { "a=1; Path=/", "a=2; Path=/p" }, "http://example.com/",
+            "http://example.com/p/q", "a=2; a=1" },
+        { "longer paths first", { "b=1; Path=/", "c=2; Path=/p/q", "d=3; Path=/p" }, "http://example.com/",
+            "http://example.com/p/q/r", "c=2; d=3; b=1" },
+        { "max-age zero deletes", { "a=1", "a=1; Max-Age=0" }, "http://example.com/", "http://example.com/", "-" },
+        { "past expiry deletes", { "a=1", "a=1; Expires=Wed, 09 Jun 2001 10:18:14 GMT" }, "http://example.com/",
+            "http://example.com/", "-" },
+        { "max-age beats expires", { "a=1; Max-Age=3600; Expires=Wed, 09 Jun 2001 10:18:14 GMT" },
+            "http://example.com/", "http://example.com/", "a=1" },
+        { "future expiry kept", { "a=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT" }, "http://example.com/",
+            "http://example.com/", "a=1" },
+        { "unreadable date ignored", { "a=1; Expires=someday" }, "http://example.com/", "http://example.com/", "a=1" },
+        { "no equals sign", { "justtext" }, "http://example.com/", "http://example.com/", "-" },
+        { "empty name", { "=v" }, "http://example.com/", "http://example.com/", "-" },
+        { "empty value", { "a=" }, "http://example.com/", "http://example.com/", "a=" },
+        { "value keeps inner spaces and quotes", { " a = \"x y\" ;HttpOnly" }, "http://example.com/",
+            "http://example.com/", "a=\"x y\"" },
+    };
+    for (const auto& scenario : scenarios) {
+        HTTPCookieStorage jar;
+        HTTPCookieStorage::HeaderFields fields;
+        for (const auto& value : scenario.setCookies)
+            fields.emplace_back("Set-Cookie", value);
+        jar.setCookiesFromResponse(fields, url(scenario.from));
+        EXPECT_EQ(jar.cookieHeaderForURL(url(scenario.to)).value_or("-"), scenario.expected) << scenario.name;
+    }
+}
+
+TEST(HTTPCookieTest, ReadsAttributesAndDates)
+{
+    auto now = std::chrono::system_clock::from_time_t(1000000000);
+    auto cookie = HTTPCookie::parse("id=a3fWa; Expires=Thu, 21 Oct 2021 07:28:00 GMT; Secure; HttpOnly; Path=/p",
+        url("https://Example.COM/p/q"), now);
+    ASSERT_TRUE(cookie);
+    EXPECT_EQ(cookie->domain, "example.com");
+    EXPECT_TRUE(cookie->hostOnly && cookie->secure && cookie->httpOnly);
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(*cookie->expires), 1634801280);
+    EXPECT_FALSE(cookie->isSessionOnly());
+
+    // The date forms servers still send: RFC 850, asctime, and two-digit years.
+    const std::pair<const char*, std::time_t> dates[] = {
+        { "Sunday, 06-Nov-94 08:49:37 GMT", 784111777 },
+        { "Sun Nov  6 08:49:37 1994", 784111777 },
+        { "06 Nov 2069 08:49:37", 3150953377 },
+    };
+    for (const auto& [text, expected] : dates) {
+        auto dated = HTTPCookie::parse(std::string("a=b; Expires=") + text, url("http://h/"), now);
+        ASSERT_TRUE(dated && dated->expires) << text;
+        EXPECT_EQ(std::chrono::system_clock::to_time_t(*dated->expires), expected) << text;
+    }
+    EXPECT_TRUE(HTTPCookie::parse("a=b", url("http://h/"), now)->isSessionOnly());
+}
+
+TEST_F(HTTPCookieScenarioTest, SharedJarStartsEmptyAfterARestart)
+{
+    HTTPCookieStorage::shared().setCookiesFromResponse({ { "Set-Cookie", "a=1" } }, url("http://127.0.0.1/"));
+    EXPECT_EQ(HTTPCookieStorage::shared().cookies().size(), 1u);
+    TestHome::simulateRestart();
+    EXPECT_TRUE(HTTPCookieStorage::shared().cookies().empty());
+}
+
+}

@@ -1,0 +1,399 @@
+#include "HTTPTestServers.h"
+
+#include "Platform/Foundation/HTTPBodySource.h"
+#include "Platform/Foundation/HTTPConnectionPool.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+#include "Platform/Foundation/URLAuthenticationChallenge.h"
+#include "Platform/Foundation/URLConnection.h"
+#include "Platform/Foundation/URLConnectionDelegate.h"
+#include "Platform/Foundation/URLError.h"
+#include "Platform/Foundation/URLResponse.h"
+
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+using namespace platform;
+using namespace pelmo::test;
+
+namespace {
+
+// Writes down every event, and lets a test act inside one.
+class Recorder : public URLConnectionDelegate {
+public:
+    void connectionDidReceiveResponse(URLConnection& connection, const URLResponse& response) override
+    {
+        note("response " + std::to_string(response.statusCode));
+        this->response = response;
+        if (onResponse)
+            onResponse(connection);
+    }
+    void connectionDidReceiveData(URLConnection& connection, std::string_view data) override
+    {
+        if (events.empty() || events.back() != "data")
+            note("data");
+        body += data;
+        if (onData)
+            onData(connection);
+    }
+    void connectionDidSendBodyData(
+        URLConnection& connection, std::uint64_t written, std::uint64_t total, std::uint64_t expected) override
+    {
+        if (events.empty() || events.back() != "sent")
+            note("sent");
+        sentSum += written;
+        sentTotal = total;
+        sentExpected = expected;
+        if (onSent)
+            onSent(connection);
+    }
+    void connectionDidReceiveAuthenticationChallenge(
+        URLConnection& connection, URLAuthenticationChallenge& challenge) override
+    {
+        note("challenge " + std::to_string(challenge.previousFailureCount()));
+        challenges.push_back(challenge);
+        if (onChallenge)
+            onChallenge(connection, challenge);
+        else
+            URLConnectionDelegate::connectionDidReceiveAuthenticationChallenge(connection, challenge);
+    }
+    void connectionDidFinishLoading(URLConnection&) override { note("finish"); }
+    void connectionDidFailWithError(URLConnection&, const URLError& error) override
+    {
+        note("fail " + std::to_string(error.code));
+    }
+
+    void note(std::string event)
+    {
+        // Every event comes on the thread that started the connection.
+        EXPECT_TRUE(RunLoop::main().isCurrent()) << event;
+        events.push_back(std::move(event));
+    }
+    bool ended() const { return !events.empty() && (events.back() == "finish" || events.back().starts_with("fail")); }
+
+    std::vector<std::string> events;
+    std::string body;
+    std::optional<URLResponse> response;
+    std::vector<URLAuthenticationChallenge> challenges;
+    std::uint64_t sentSum = 0, sentTotal = 0, sentExpected = 0;
+    std::function<void(URLConnection&)> onResponse, onData, onSent;
+    std::function<void(URLConnection&, URLAuthenticationChallenge&)> onChallenge;
+};
+
+class StringSource : public HTTPBodySource {
+public:
+    explicit StringSource(std::string text)
+        : text_(std::move(text))
+    {
+    }
+    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
+    {
+        auto count = std::min(capacity, text_.size() - offset_);
+        std::copy_n(text_.data() + offset_, count, buffer);
+        offset_ += count;
+        return count;
+    }
+    bool rewind() override
+    {
+        offset_ = 0;
+        return true;
+    }
+
+private:
+    std::string text_;
+    std::size_t offset_ = 0;
+};
+
+URL url(const std::string& text)
+{
+    return *URL::parse(text);
+}
+
+std::string loopback(std::uint16_t port, const std::string& path = "/")
+{
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+// The request head a server read, kept for the test.
+class Heads {
+public:
+    void add(std::string head)
+    {
+        std::lock_guard lock(mutex_);
+        heads_.push_back(std::move(head));
+    }
+    std::vector<std::string> all()
+    {
+        std::lock_guard lock(mutex_);
+        return heads_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> heads_;
+};
+
+std::size_t contentLength(const std::string& head)
+{
+    auto at = head.find("Content-Length: ");
+    return at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+}
+
+class URLConnectionTest : public HomeTest {
+protected:
+    void TearDown() override
+    {
+        HTTPConnectionPool::shared().closeIdleConnections();
+        URLConnection::setExtraTrustedCertificateAuthority("");
+    }
+
+    // Starts the connection and turns the loop until its last event, or its thread ends after a cancel.
+    std::shared_ptr<URLConnection> run(URLRequest request, const std::shared_ptr<Recorder>& recorder)
+    {
+        auto connection = URLConnection::create(std::move(request), recorder);
+        connection->start();
+        EXPECT_TRUE(RunLoop::current().runUntil([&] { return recorder->ended() || !connection->isRunning(); }, 30));
+        // Whatever its thread queued before it ended must still be dropped.
+        RunLoop::current().runFor(0.05);
+        return connection;
+    }
+};
+
+TEST_F(URLConnectionTest, GetsAndPostsWithEventsOnTheStartingThread)
+{
+    NginxServer nginx;
+    ASSERT_TRUE(nginx.running());
+    std::string page(300000, 'p');
+    std::ofstream(nginx.www() / "page.txt") << page;
+    URLConnection::setExtraTrustedCertificateAuthority(nginx.certificates().authority.string());
+    auto get = std::make_shared<Recorder>();
+    run(URLRequest(url("https://localhost:" + std::to_string(nginx.httpsPort()) + "/page.txt")), get);
+    EXPECT_EQ(get->events, (std::vector<std::string> { "response 200", "data", "finish" }));
+    EXPECT_EQ(get->body, page);
+    EXPECT_EQ(get->response->expectedContentLength, page.size());
+
+    Heads heads;
+    ScriptedServer echo([&](asio::ip::tcp::socket& socket, int) {
+        auto head = readHead(socket);
+        auto body = readBytes(socket, contentLength(head));
+        heads.add(head);
+        writeBytes(socket,
+            "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"
+                + body);
+    });
+    const std::string payload(100000, 'u');
+    for (bool fromSource : { false, true }) {
+        SCOPED_TRACE(fromSource);
+        URLRequest post(url(loopback(echo.port(), "/upload")));
+        post.method = "POST";
+        if (fromSource) {
+            post.bodySource = std::make_shared<StringSource>(payload);
+            post.bodySourceLength = payload.size();
+        } else {
+            post.body = payload;
+        }
+        auto recorder = std::make_shared<Recorder>();
+        run(post, recorder);
+        EXPECT_EQ(recorder->events, (std::vector<std::string> { "sent", "response 200", "data", "finish" }));
+        EXPECT_EQ(recorder->body, payload);
+        EXPECT_EQ(recorder->sentSum, payload.size());
+        EXPECT_EQ(recorder->sentTotal, payload.size());
+        EXPECT_EQ(recorder->sentExpected, payload.size());
+    }
+}
+
+TEST_F(URLConnectionTest, ReportsFailuresWithThePlatformCodes)
+{
+    ScriptedServer silent([](asio::ip::tcp::socket& socket, int) { (void)readBytes(socket, 1 << 20); });
+    URLRequest stalled(url(loopback(silent.port())));
+    stalled.timeoutInterval = 0.3;
+    auto timedOut = std::make_shared<Recorder>();
+    run(stalled, timedOut);
+    EXPECT_EQ(timedOut->events, (std::vector<std::string> { "fail -1001" }));
+
+    auto refused = std::make_shared<Recorder>();
+    run(URLRequest(url(loopback(freeLoopbackPort()))), refused);
+    EXPECT_EQ(refused->events, (std::vector<std::string> { "fail -1004" }));
+
+    const std::pair<std::error_code, int> mapped[] = {
+        { std::make_error_code(std::errc::network_unreachable), URLError::notConnectedToInternet },
+        { asio::error::network_unreachable, URLError::notConnectedToInternet },
+        { std::make_error_code(std::errc::host_unreachable), URLError::notConnectedToInternet },
+        { asio::error::timed_out, URLError::timedOut },
+        { asio::error::host_not_found, URLError::cannotFindHost },
+        { std::make_error_code(std::errc::connection_aborted), URLError::networkConnectionLost },
+    };
+    for (const auto& [error, code] : mapped)
+        EXPECT_EQ(URLError::fromErrorCode(error).code, code) << error.message();
+}
+
+TEST_F(URLConnectionTest, CancelEndsEveryEventAtEachPhase)
+{
+    enum class Phase { BeforeStart, WaitingForAnswer, InResponse, InData, InUpload, InChallenge };
+    const Phase phases[] = { Phase::BeforeStart, Phase::WaitingForAnswer, Phase::InResponse, Phase::InData,
+        Phase::InUpload, Phase::InChallenge };
+    std::atomic<bool> stalled = false;
+    ScriptedServer server([&](asio::ip::tcp::socket& socket, int) {
+        auto head = readHead(socket);
+        if (head.find("/stall") != std::string::npos) {
+            stalled = true;
+            (void)readBytes(socket, 1 << 20);
+            return;
+        }
+        if (head.find("/challenge") != std::string::npos) {
+            writeBytes(socket,
+                "HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=r\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        (void)readBytes(socket, contentLength(head));
+        writeBytes(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
+        for (int i = 0; i < 100; ++i)
+            writeBytes(socket, std::string(10000, 'd'));
+    });
+    for (auto phase : phases) {
+        SCOPED_TRACE(static_cast<int>(phase));
+        stalled = false;
+        auto path = phase == Phase::WaitingForAnswer ? "/stall" : phase == Phase::InChallenge ? "/challenge" : "/data";
+        URLRequest request(url(loopback(server.port(), path)));
+        if (phase == Phase::InUpload) {
+            request.method = "POST";
+            request.body = std::string(1000000, 'u');
+        }
+        auto recorder = std::make_shared<Recorder>();
+        std::size_t eventsAtCancel = 0;
+        std::function<void(URLConnection&)> cancel = [&](URLConnection& connection) {
+            connection.cancel();
+            eventsAtCancel = recorder->events.size();
+        };
+        recorder->onResponse = phase == Phase::InResponse ? cancel : nullptr;
+        recorder->onData = phase == Phase::InData ? cancel : nullptr;
+        recorder->onSent = phase == Phase::InUpload ? cancel : nullptr;
+        if (phase == Phase::InChallenge)
+            recorder->onChallenge = [&](URLConnection& connection, URLAuthenticationChallenge&) { cancel(connection); };
+        auto connection = URLConnection::create(request, recorder);
+        if (phase == Phase::BeforeStart)
+            connection->cancel();
+        connection->start();
+        if (phase == Phase::WaitingForAnswer) {
+            ASSERT_TRUE(RunLoop::current().runUntil([&] { return stalled.load(); }, 20));
+            connection->cancel();
+        }
+        ASSERT_TRUE(RunLoop::current().runUntil([&] { return !connection->isRunning(); }, 20)) << "the cancel hung";
+        RunLoop::current().runFor(0.05);
+        EXPECT_EQ(recorder->events.size(), eventsAtCancel) << recorder->events.back();
+        EXPECT_FALSE(recorder->ended());
+    }
+}
+
+class URLConnectionAuthenticationTest : public URLConnectionTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.running()); }
+    AuthServer server_ { "ann", "right", "CORP" };
+};
+
+TEST_F(URLConnectionAuthenticationTest, AsksTheDelegateAgainAfterAWrongPasswordAndRemembersTheRightOne)
+{
+    for (auto path : { "/basic/a", "/digest/sha256/a", "/ntlm/a" }) {
+        SCOPED_TRACE(path);
+        auto recorder = std::make_shared<Recorder>();
+        recorder->onChallenge = [](URLConnection&, URLAuthenticationChallenge& challenge) {
+            if (challenge.previousFailureCount() == 0)
+                challenge.useCredential({ "ann", "wrong", "CORP" });
+            else
+                challenge.useCredential({ "ann", "right", "CORP" }, HTTPCredentialStorage::Persistence::ForSession);
+        };
+        run(URLRequest(url(loopback(server_.port(), path))), recorder);
+        EXPECT_EQ(recorder->events,
+            (std::vector<std::string> { "challenge 0", "challenge 1", "response 200", "data", "finish" }));
+        EXPECT_TRUE(recorder->body.starts_with("ok "));
+        ASSERT_FALSE(recorder->challenges.empty());
+        const auto& space = recorder->challenges[0].protectionSpace();
+        EXPECT_EQ(space.host, "127.0.0.1");
+        EXPECT_EQ(space.port, server_.port());
+        EXPECT_FALSE(space.isProxy);
+
+        // The next connection finds the remembered credentials through the standard answer.
+        auto again = std::make_shared<Recorder>();
+        run(URLRequest(url(loopback(server_.port(), path))), again);
+        EXPECT_EQ(again->events, (std::vector<std::string> { "challenge 0", "response 200", "data", "finish" }));
+        ASSERT_EQ(again->challenges.size(), 1u);
+        EXPECT_EQ(again->challenges[0].proposedCredential()->password, "right");
+    }
+
+    // Without credentials the challenging answer is what arrives.
+    auto refused = std::make_shared<Recorder>();
+    refused->onChallenge = [](URLConnection&, URLAuthenticationChallenge& challenge) {
+        challenge.continueWithoutCredential();
+    };
+    run(URLRequest(url(loopback(server_.port(), "/digest/md5/b"))), refused);
+    EXPECT_EQ(refused->events, (std::vector<std::string> { "challenge 0", "response 401", "data", "finish" }));
+    EXPECT_EQ(refused->body, "who are you");
+}
+
+TEST_F(URLConnectionAuthenticationTest, AnswersAProxyChallenge)
+{
+    auto proxy = loopback(server_.port());
+    setenv("http_proxy", proxy.c_str(), 1);
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onChallenge = [](URLConnection&, URLAuthenticationChallenge& challenge) {
+        EXPECT_TRUE(challenge.protectionSpace().isProxy);
+        EXPECT_EQ(challenge.protectionSpace().realm, "proxy");
+        challenge.useCredential({ "ann", "right", {} });
+    };
+    run(URLRequest(url("http://127.0.0.1:9/far")), recorder);
+    unsetenv("http_proxy");
+    EXPECT_EQ(recorder->events, (std::vector<std::string> { "challenge 0", "response 200", "data", "finish" }));
+    EXPECT_EQ(recorder->body, "ok proxied http://127.0.0.1:9/far");
+}
+
+TEST_F(URLConnectionTest, FollowsRedirectsWithCookiesAndKeepsCredentialsAtHome)
+{
+    Heads elsewhereHeads;
+    ScriptedServer elsewhere([&](asio::ip::tcp::socket& socket, int) {
+        auto head = readHead(socket);
+        elsewhereHeads.add(head);
+        writeBytes(socket, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\nelsewhere");
+    });
+    Heads homeHeads;
+    ScriptedServer home([&](asio::ip::tcp::socket& socket, int) {
+        auto head = readHead(socket);
+        (void)readBytes(socket, contentLength(head));
+        homeHeads.add(head);
+        std::string next = head.starts_with("POST /form") ? "/second"
+            : head.starts_with("GET /second")             ? loopback(elsewhere.port(), "/third")
+                                                          : "/loop";
+        writeBytes(socket,
+            "HTTP/1.1 303 See Other\r\nSet-Cookie: session=abc; Path=/\r\nLocation: " + next
+                + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    URLRequest form(url(loopback(home.port(), "/form")));
+    form.method = "POST";
+    form.body = "a=1";
+    form.headerFields = { { "Authorization", "Bearer secret-token" }, { "Content-Type", "text/plain" } };
+    auto recorder = std::make_shared<Recorder>();
+    run(form, recorder);
+    EXPECT_EQ(recorder->events, (std::vector<std::string> { "sent", "response 200", "data", "finish" }));
+    EXPECT_EQ(recorder->body, "elsewhere");
+    EXPECT_EQ(recorder->response->url.port(), elsewhere.port());
+
+    auto homeSeen = homeHeads.all();
+    ASSERT_EQ(homeSeen.size(), 2u);
+    EXPECT_NE(homeSeen[1].find("GET /second HTTP/1.1"), std::string::npos);
+    EXPECT_NE(homeSeen[1].find("Cookie: session=abc"), std::string::npos);
+    EXPECT_NE(homeSeen[1].find("Authorization: Bearer secret-token"), std::string::npos);
+    EXPECT_EQ(homeSeen[1].find("Content-Type"), std::string::npos);
+    auto elsewhereSeen = elsewhereHeads.all();
+    ASSERT_EQ(elsewhereSeen.size(), 1u);
+    EXPECT_EQ(elsewhereSeen[0].find("Authorization"), std::string::npos) << "credentials left their origin";
+
+    auto looping = std::make_shared<Recorder>();
+    run(URLRequest(url(loopback(home.port(), "/loop"))), looping);
+    EXPECT_EQ(looping->events, (std::vector<std::string> { "fail -1007" }));
+}
+
+}
