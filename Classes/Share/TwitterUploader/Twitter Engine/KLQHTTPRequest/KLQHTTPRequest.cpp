@@ -8,6 +8,7 @@
 #include "KLQSessionCredentials.h"
 #include "KLQTemporaryFile.h"
 
+#include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
 #include "Platform/Foundation/HTTPProxySettings.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
@@ -133,6 +134,7 @@ std::shared_ptr<KLQHTTPRequest> KLQHTTPRequest::requestWithURL(const std::string
 
 KLQHTTPRequest::KLQHTTPRequest(std::string url)
     : url_(std::move(url))
+    , cancellation_(std::make_shared<platform::HTTPCancellation>())
 {
 }
 
@@ -329,6 +331,7 @@ void KLQHTTPRequest::cancel()
         complete_ = true;
         cleanUpHere = !networkCallUnderWay_;
     }
+    cancellation_->cancel();
     if (cleanUpHere)
         cancelLoad();
     platform::Operation::cancel();
@@ -347,7 +350,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::runOnce()
         failWithError(std::nullopt);
         return Next::Finished;
     }
-    auto target = KLQURL::parse(url_);
+    auto target = platform::URL::parse(url_);
     if (!target) {
         failWithError(KLQHTTPRequestError::unableToCreateRequest());
         return Next::Finished;
@@ -356,7 +359,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::runOnce()
         originalOrigin_ = target->origin();
     if (!isHEADOfMainRequest() && !buildPostBody())
         return Next::Finished;
-    platform::HTTPRequestMessage message(requestMethod_, target->target());
+    platform::HTTPRequestMessage message(requestMethod_, target->requestTarget());
     if (useHTTPVersionOne_)
         message.setVersion("HTTP/1.0");
     buildRequestHeaders();
@@ -364,6 +367,8 @@ KLQHTTPRequest::Next KLQHTTPRequest::runOnce()
     message.setHeaderField("Host", target->hostField());
     for (const auto& [name, value] : requestHeaders_)
         message.setHeaderField(name, value);
+    if (!applyChallengeCredentials(message))
+        return Next::Finished;
     // A value with a line break would let it write more of the head than its own field.
     if (!message.serializedHead()) {
         failWithError(KLQHTTPRequestError::unableToCreateRequest());
@@ -428,7 +433,7 @@ std::shared_ptr<KLQInputStream> KLQHTTPRequest::makeBodyStream()
     return KLQInputStream::inputStreamWithData({});
 }
 
-bool KLQHTTPRequest::findProxy(const KLQURL& target)
+bool KLQHTTPRequest::findProxy(const platform::URL& target)
 {
     if (proxyHost_.empty() && proxyPort_ == 0) {
         // Auto-configuration scripts are not run: a request told to use one has no proxy answer.
@@ -445,7 +450,7 @@ bool KLQHTTPRequest::findProxy(const KLQURL& target)
     return true;
 }
 
-KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& message, const KLQURL& target)
+KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& message, const platform::URL& target)
 {
     if (isCancelledOrFailed())
         return Next::Finished;
@@ -485,6 +490,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     options.extraTrustedCAFile = extraTrustedCertificateAuthorityFile().string();
     if (!proxyHost_.empty() && proxyPort_ > 0)
         options.proxy = platform::HTTPOrigin { "http", proxyHost_, static_cast<std::uint16_t>(proxyPort_) };
+    options.cancellation = cancellation_;
     options.bodyBytesWritten = [](std::uint64_t sent) {
         if (sendingRequest)
             sendingRequest->updateUploadProgress(sent);
@@ -527,7 +533,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     return next;
 }
 
-KLQHTTPRequest::Next KLQHTTPRequest::receive(Exchange& exchange, const KLQURL& target)
+KLQHTTPRequest::Next KLQHTTPRequest::receive(Exchange& exchange, const platform::URL& target)
 {
     if (!exchange.connection)
         return handleStreamError(exchange.error);
@@ -553,7 +559,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::receive(Exchange& exchange, const KLQURL& t
     return handleStreamComplete(target);
 }
 
-void KLQHTTPRequest::readResponseHeaders(const platform::HTTPResponseParser& parser, const KLQURL& target)
+void KLQHTTPRequest::readResponseHeaders(const platform::HTTPResponseParser& parser, const platform::URL& target)
 {
     authenticationNeeded_ = 0;
     responseHeaders_ = parser.headerFields();
@@ -595,7 +601,8 @@ void KLQHTTPRequest::readResponseHeaders(const platform::HTTPResponseParser& par
     postLength_ = 0;
     requestHeaders_.clear();
     haveBuiltRequestHeaders_ = false;
-    url_ = next->absoluteString();
+    url_ = next->string();
+    forgetChallenges();
     needsRedirect_ = true;
     requestCookies_.clear();
 }
@@ -653,7 +660,7 @@ bool KLQHTTPRequest::handleBytesAvailable(std::string_view bytes)
     return true;
 }
 
-KLQHTTPRequest::Next KLQHTTPRequest::handleStreamComplete(const KLQURL& target)
+KLQHTTPRequest::Next KLQHTTPRequest::handleStreamComplete(const platform::URL& target)
 {
     {
         std::lock_guard lock(progressLock());

@@ -2,8 +2,9 @@
 
 #include "KLQHTTPRequestDelegate.h"
 #include "KLQHTTPRequestError.h"
-#include "KLQURL.h"
+#include "Platform/Foundation/URL.h"
 
+#include "Platform/Foundation/HTTPCredentials.h"
 #include "Platform/Foundation/Operation.h"
 
 #include <atomic>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace platform {
+class HTTPAuthentication;
+class HTTPCancellation;
 class HTTPClientConnection;
 class HTTPRequestMessage;
 class HTTPResponseParser;
@@ -36,8 +39,8 @@ class KLQProgressIndicator;
 // `start` runs the request on a new thread and hands finish and failure back to the calling thread,
 // which must keep turning its run loop; `startSynchronous` runs it on the calling thread. The
 // network calls block the request's own thread, never the caller's: `cancel` from any thread ends
-// the request at once as far as the caller can tell, and the request's thread lets go of the
-// connection and its files when its current read or write returns.
+// the request at once and stops the connection's call under way, after which the request's thread
+// lets go of the connection and its files.
 class KLQHTTPRequest : public platform::Operation, public std::enable_shared_from_this<KLQHTTPRequest> {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -231,26 +234,28 @@ private:
     Next runOnce();
     bool prepareMessage(platform::HTTPRequestMessage& message);
     void buildRequestHeaders();
-    void applyAuthorizationHeader(const KLQURL& target);
+    void applyAuthorizationHeader(const platform::URL& target);
     std::shared_ptr<KLQInputStream> makeBodyStream();
-    bool findProxy(const KLQURL& target);
-    Next startRequest(platform::HTTPRequestMessage& message, const KLQURL& target);
-    Next receive(Exchange& exchange, const KLQURL& target);
-    void readResponseHeaders(const platform::HTTPResponseParser& parser, const KLQURL& target);
+    bool findProxy(const platform::URL& target);
+    Next startRequest(platform::HTTPRequestMessage& message, const platform::URL& target);
+    Next receive(Exchange& exchange, const platform::URL& target);
+    void readResponseHeaders(const platform::HTTPResponseParser& parser, const platform::URL& target);
     void readKeepAlive(const platform::HTTPResponseParser& parser);
     bool handleBytesAvailable(std::string_view bytes);
-    Next handleStreamComplete(const KLQURL& target);
+    Next handleStreamComplete(const platform::URL& target);
     bool finishDownload();
     bool checkDecompressedBody();
     Next handleStreamError(std::error_code cause);
     Next performRedirect();
     // Answers a 401 (or with `proxy` a 407) challenge: Again when the request goes once more.
-    Next answerChallenge(bool proxy, const KLQURL& target);
-    Next waitForSuppliedCredentials(bool proxy, const KLQURL& target);
-    std::optional<std::pair<std::string, std::string>> findCredentials(bool proxy, const KLQURL& target) const;
-    void applyCredentials(bool proxy, const std::pair<std::string, std::string>& credentials);
-    bool mayCarryCredentials(const KLQURL& target) const;
-    void storeAcceptedCredentials(const KLQURL& target);
+    Next answerChallenge(bool proxy, const platform::URL& target);
+    Next waitForSuppliedCredentials(bool proxy, const platform::URL& target);
+    std::optional<platform::HTTPCredentials> findCredentials(bool proxy, const platform::URL& target) const;
+    // Puts the credentials of answered challenges on the message; false when one cannot be.
+    bool applyChallengeCredentials(platform::HTTPRequestMessage& message);
+    void forgetChallenges();
+    bool mayCarryCredentials(const platform::URL& target) const;
+    void storeAcceptedCredentials(const platform::URL& target);
     platform::HTTPOrigin proxyOrigin() const;
     void endWithError(std::optional<KLQHTTPRequestError> failure);
     void cancelLoad();
@@ -308,8 +313,13 @@ private:
     std::string proxyPassword_;
     std::string proxyDomain_;
     std::string rawResponseData_;
-    std::optional<std::pair<std::string, std::string>> requestCredentials_;
-    std::optional<std::pair<std::string, std::string>> proxyCredentials_;
+    std::shared_ptr<platform::HTTPAuthentication> requestAuthentication_;
+    std::shared_ptr<platform::HTTPAuthentication> proxyAuthentication_;
+    std::optional<platform::HTTPCredentials> requestCredentials_;
+    std::optional<platform::HTTPCredentials> proxyCredentials_;
+    // Basic credentials sent before any challenge (the request's own, or the session's).
+    std::optional<platform::HTTPCredentials> sentBeforeChallenge_;
+    std::optional<platform::HTTPCredentials> proxySentBeforeChallenge_;
     int authenticationRetryCount_ = 0;
     int proxyAuthenticationRetryCount_ = 0;
     std::string authenticationScheme_;
@@ -364,6 +374,8 @@ private:
     bool cancelled_ = false;
     // The request's thread is inside a network call; clean-up after a cancel is then its job.
     bool networkCallUnderWay_ = false;
+    // Stops the connection's blocking calls when the request is cancelled from another thread.
+    std::shared_ptr<platform::HTTPCancellation> cancellation_;
     // The delegate's answer to a credentials question: 0 none yet, 1 retry, 2 cancel.
     std::atomic<int> credentialsAnswer_ = 0;
 };

@@ -1,37 +1,25 @@
 // The credentials half of KLQHTTPRequest: sending them before a challenge, answering a server's
-// or a proxy's challenge, asking the delegate, and remembering what was accepted.
+// or a proxy's challenge through the platform's authentication objects (Basic, Digest, NTLM),
+// asking the delegate, and remembering what was accepted.
 #include "KLQHTTPRequest.h"
 
 #include "KLQSessionCredentials.h"
 
 #include "Platform/Foundation/Base64.h"
-#include "Platform/Foundation/HTTPText.h"
+#include "Platform/Foundation/HTTPAuthentication.h"
+#include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 
 namespace {
 
 constexpr double credentialsWaitSlice = 3600;
+// NTLM's two legs; a server that challenges again after both has refused.
+constexpr int ntlmAttempts = 2;
 
-std::string basicValue(const std::string& user, const std::string& password)
+std::string basicValue(const platform::HTTPCredentials& credentials)
 {
-    return "Basic " + platform::Base64::encode(user + ":" + password);
-}
-
-// The scheme and realm of a challenge ("Basic realm=\"x\"").
-std::pair<std::string, std::string> parseChallenge(std::string_view challenge)
-{
-    challenge = platform::httptext::trimmed(challenge);
-    auto scheme = std::string(challenge.substr(0, challenge.find(' ')));
-    std::string realm;
-    auto at = platform::httptext::lowercased(challenge).find("realm=\"");
-    if (at != std::string::npos) {
-        auto start = at + 7;
-        auto end = challenge.find('"', start);
-        if (end != std::string_view::npos)
-            realm = std::string(challenge.substr(start, end - start));
-    }
-    return { scheme, realm };
+    return "Basic " + platform::Base64::encode(credentials.user + ":" + credentials.password);
 }
 
 }
@@ -39,10 +27,10 @@ std::pair<std::string, std::string> parseChallenge(std::string_view challenge)
 void KLQHTTPRequest::addBasicAuthenticationHeaderWithUsernameAndPassword(
     const std::string& user, const std::string& password)
 {
-    addRequestHeaderValue("Authorization", basicValue(user, password));
+    addRequestHeaderValue("Authorization", basicValue({ user, password, std::nullopt }));
 }
 
-bool KLQHTTPRequest::mayCarryCredentials(const KLQURL& target) const
+bool KLQHTTPRequest::mayCarryCredentials(const platform::URL& target) const
 {
     // Same scheme, host and port as the first URL: a redirect elsewhere, or from https down to
     // http, does not take the user's password along.
@@ -54,52 +42,91 @@ platform::HTTPOrigin KLQHTTPRequest::proxyOrigin() const
     return { "http", proxyHost_, static_cast<std::uint16_t>(proxyPort_) };
 }
 
-void KLQHTTPRequest::applyAuthorizationHeader(const KLQURL& target)
+void KLQHTTPRequest::applyAuthorizationHeader(const platform::URL& target)
 {
     if (!shouldPresentCredentialsBeforeChallenge_)
         return;
-    if (mayCarryCredentials(target)) {
+    if (mayCarryCredentials(target) && !requestAuthentication_) {
         std::optional<KLQSessionCredentials::Entry> entry;
         if (useSessionPersistance_) {
             auto realm = responseStatusCode_ != 0 ? std::optional(authenticationRealm_) : std::nullopt;
             entry = KLQSessionCredentials::servers().find(url_, target.origin(), realm);
         }
-        if (!username_.empty() && !password_.empty() && domain_.empty() && (!entry || entry->scheme == "Basic")) {
-            addBasicAuthenticationHeaderWithUsernameAndPassword(username_, password_);
-            requestCredentials_ = std::make_pair(username_, password_);
-        }
-        if (entry && !requestHeader("Authorization")) {
-            addBasicAuthenticationHeaderWithUsernameAndPassword(entry->user, entry->password);
-            requestCredentials_ = std::make_pair(entry->user, entry->password);
-        }
+        if (!username_.empty() && !password_.empty() && domain_.empty() && (!entry || entry->scheme == "Basic"))
+            sentBeforeChallenge_ = platform::HTTPCredentials { username_, password_, std::nullopt };
+        else if (entry && entry->scheme == "Basic")
+            sentBeforeChallenge_ = entry->credentials;
+        if (sentBeforeChallenge_ && !requestHeader("Authorization"))
+            addRequestHeaderValue("Authorization", basicValue(*sentBeforeChallenge_));
     }
-    if (useSessionPersistance_ && !proxyHost_.empty()) {
-        if (auto entry = KLQSessionCredentials::proxies().find({}, proxyOrigin(), std::nullopt)) {
-            addRequestHeaderValue("Proxy-Authorization", basicValue(entry->user, entry->password));
-            proxyCredentials_ = std::make_pair(entry->user, entry->password);
+    if (useSessionPersistance_ && !proxyHost_.empty() && !proxyAuthentication_) {
+        auto entry = KLQSessionCredentials::proxies().find({}, proxyOrigin(), std::nullopt);
+        if (entry && entry->scheme == "Basic") {
+            proxySentBeforeChallenge_ = entry->credentials;
+            addRequestHeaderValue("Proxy-Authorization", basicValue(entry->credentials));
         }
     }
 }
 
-void KLQHTTPRequest::storeAcceptedCredentials(const KLQURL& target)
+bool KLQHTTPRequest::applyChallengeCredentials(platform::HTTPRequestMessage& message)
+{
+    if (requestAuthentication_ && requestCredentials_
+        && !requestAuthentication_->applyCredentials(*requestCredentials_, message)) {
+        KLQSessionCredentials::servers().remove(*requestCredentials_);
+        endWithError(KLQHTTPRequestError::make(
+            KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType, "Failed to apply credentials to request"));
+        return false;
+    }
+    if (proxyAuthentication_ && proxyCredentials_
+        && !proxyAuthentication_->applyCredentials(*proxyCredentials_, message)) {
+        KLQSessionCredentials::proxies().remove(*proxyCredentials_);
+        endWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType,
+            "Failed to apply proxy credentials to request"));
+        return false;
+    }
+    return true;
+}
+
+void KLQHTTPRequest::forgetChallenges()
+{
+    requestAuthentication_.reset();
+    requestCredentials_.reset();
+    sentBeforeChallenge_.reset();
+}
+
+void KLQHTTPRequest::storeAcceptedCredentials(const platform::URL& target)
 {
     if (!useSessionPersistance_)
         return;
-    if (requestCredentials_ && mayCarryCredentials(target)) {
-        KLQSessionCredentials::servers().store({ url_, target.origin(), requestCredentials_->first,
-            requestCredentials_->second, "Basic", authenticationRealm_ });
+    if (mayCarryCredentials(target)) {
+        if (requestCredentials_ && requestAuthentication_) {
+            KLQSessionCredentials::servers().store({ url_, target.origin(), *requestCredentials_,
+                requestAuthentication_->method(), authenticationRealm_ });
+        } else if (sentBeforeChallenge_) {
+            KLQSessionCredentials::servers().store(
+                { url_, target.origin(), *sentBeforeChallenge_, "Basic", authenticationRealm_ });
+        }
     }
-    if (proxyCredentials_ && !proxyHost_.empty()) {
-        KLQSessionCredentials::proxies().store({ {}, proxyOrigin(), proxyCredentials_->first, proxyCredentials_->second,
-            "Basic", proxyAuthenticationRealm_ });
+    if (proxyHost_.empty())
+        return;
+    if (proxyCredentials_ && proxyAuthentication_) {
+        KLQSessionCredentials::proxies().store(
+            { {}, proxyOrigin(), *proxyCredentials_, proxyAuthentication_->method(), proxyAuthenticationRealm_ });
+    } else if (proxySentBeforeChallenge_) {
+        KLQSessionCredentials::proxies().store(
+            { {}, proxyOrigin(), *proxySentBeforeChallenge_, "Basic", proxyAuthenticationRealm_ });
     }
 }
 
-std::optional<std::pair<std::string, std::string>> KLQHTTPRequest::findCredentials(
-    bool proxy, const KLQURL& target) const
+std::optional<platform::HTTPCredentials> KLQHTTPRequest::findCredentials(bool proxy, const platform::URL& target) const
 {
-    auto both = [](const std::string& user, const std::string& password) {
-        return !user.empty() && !password.empty() ? std::optional(std::make_pair(user, password)) : std::nullopt;
+    const auto& authentication = proxy ? proxyAuthentication_ : requestAuthentication_;
+    std::optional<std::string> domain;
+    if (authentication && authentication->requiresAccountDomain())
+        domain = proxy ? proxyDomain_ : domain_;
+    auto both = [&domain](const std::string& user, const std::string& password) {
+        return !user.empty() && !password.empty() ? std::optional(platform::HTTPCredentials { user, password, domain })
+                                                  : std::nullopt;
     };
     if (proxy) {
         if (mainRequest_) {
@@ -117,57 +144,76 @@ std::optional<std::pair<std::string, std::string>> KLQHTTPRequest::findCredentia
     return both(username_, password_);
 }
 
-KLQHTTPRequest::Next KLQHTTPRequest::answerChallenge(bool proxy, const KLQURL& target)
+KLQHTTPRequest::Next KLQHTTPRequest::answerChallenge(bool proxy, const platform::URL& target)
 {
     if (isCancelledOrFailed())
         return Next::Finished;
-    auto challenge = responseHeader(proxy ? "Proxy-Authenticate" : "WWW-Authenticate");
-    auto [scheme, realm] = parseChallenge(challenge.value_or(""));
-    (proxy ? proxyAuthenticationScheme_ : authenticationScheme_) = scheme;
-    (proxy ? proxyAuthenticationRealm_ : authenticationRealm_) = realm;
-    // Only Basic is answered here; the other schemes need the platform's authentication objects.
-    if (!platform::httptext::equalsIgnoringCase(scheme, "Basic")) {
-        endWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType,
-            "Failed to get authentication object from response headers"));
-        return Next::Finished;
-    }
     if (!proxy && !mayCarryCredentials(target)) {
         endWithError(KLQHTTPRequestError::authenticationNeeded());
         return Next::Finished;
     }
-    auto& store = proxy ? KLQSessionCredentials::proxies() : KLQSessionCredentials::servers();
+    auto& authentication = proxy ? proxyAuthentication_ : requestAuthentication_;
     auto& applied = proxy ? proxyCredentials_ : requestCredentials_;
-    auto origin = proxy ? proxyOrigin() : target.origin();
-    std::optional<std::pair<std::string, std::string>> candidate;
-    bool refused = applied.has_value();
-    if (refused) {
-        store.remove(applied->first, applied->second);
-        applied.reset();
+    auto& sentEarly = proxy ? proxySentBeforeChallenge_ : sentBeforeChallenge_;
+    auto& retries = proxy ? proxyAuthenticationRetryCount_ : authenticationRetryCount_;
+    auto& store = proxy ? KLQSessionCredentials::proxies() : KLQSessionCredentials::servers();
+    bool refused = false;
+    if (authentication) {
+        authentication->takeResponse(responseStatusCode_, responseHeaders_);
+        if (!authentication->isValid()) {
+            if (authentication->refusal() != platform::HTTPAuthentication::Refusal::BadCredentials) {
+                endWithError(KLQHTTPRequestError::authenticationNeeded());
+                return Next::Finished;
+            }
+            refused = true;
+            authentication.reset();
+        } else if (applied) {
+            // The exchange goes on with the same credentials: NTLM's second leg, a stale nonce.
+            if (authentication->method() == "NTLM" && retries >= ntlmAttempts) {
+                endWithError(KLQHTTPRequestError::authenticationNeeded());
+                return Next::Finished;
+            }
+            ++retries;
+            return Next::Again;
+        }
     }
-    if (auto entry = store.find(proxy ? std::string() : url_, origin, realm))
-        candidate = std::make_pair(entry->user, entry->password);
+    if (!authentication) {
+        authentication = platform::HTTPAuthentication::createFromResponse(responseStatusCode_, responseHeaders_);
+        if (!authentication) {
+            endWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType,
+                "Failed to get authentication object from response headers"));
+            return Next::Finished;
+        }
+        // Basic credentials sent unasked and answered with a Basic challenge were turned down.
+        if (sentEarly && authentication->method() == "Basic")
+            refused = true;
+    }
+    (proxy ? proxyAuthenticationScheme_ : authenticationScheme_) = authentication->method();
+    (proxy ? proxyAuthenticationRealm_ : authenticationRealm_) = authentication->requiresAccountDomain()
+        ? std::string()
+        : authentication->realm();
+    if (refused) {
+        for (auto* forgotten : { &applied, &sentEarly }) {
+            if (*forgotten)
+                store.remove(**forgotten);
+            forgotten->reset();
+        }
+    }
+    std::optional<platform::HTTPCredentials> candidate;
+    auto realm = proxy ? proxyAuthenticationRealm_ : authenticationRealm_;
+    if (auto entry = store.find(proxy ? std::string() : url_, proxy ? proxyOrigin() : target.origin(), realm))
+        candidate = entry->credentials;
     else if (!refused)
         candidate = findCredentials(proxy, target);
     if (!candidate)
         return waitForSuppliedCredentials(proxy, target);
-    applyCredentials(proxy, *candidate);
+    applied = candidate;
+    sentEarly.reset();
+    ++retries;
     return Next::Again;
 }
 
-void KLQHTTPRequest::applyCredentials(bool proxy, const std::pair<std::string, std::string>& credentials)
-{
-    if (proxy) {
-        ++proxyAuthenticationRetryCount_;
-        addRequestHeaderValue("Proxy-Authorization", basicValue(credentials.first, credentials.second));
-        proxyCredentials_ = credentials;
-    } else {
-        ++authenticationRetryCount_;
-        addRequestHeaderValue("Authorization", basicValue(credentials.first, credentials.second));
-        requestCredentials_ = credentials;
-    }
-}
-
-KLQHTTPRequest::Next KLQHTTPRequest::waitForSuppliedCredentials(bool proxy, const KLQURL& target)
+KLQHTTPRequest::Next KLQHTTPRequest::waitForSuppliedCredentials(bool proxy, const platform::URL& target)
 {
     credentialsAnswer_ = 0;
     bool taken = false;
@@ -197,7 +243,8 @@ KLQHTTPRequest::Next KLQHTTPRequest::waitForSuppliedCredentials(bool proxy, cons
         endWithError(KLQHTTPRequestError::authenticationNeeded());
         return Next::Finished;
     }
-    applyCredentials(proxy, *supplied);
+    (proxy ? proxyCredentials_ : requestCredentials_) = supplied;
+    ++(proxy ? proxyAuthenticationRetryCount_ : authenticationRetryCount_);
     return Next::Again;
 }
 

@@ -33,14 +33,14 @@ std::optional<KLQSessionCredentials::Entry> KLQSessionCredentials::find(
 void KLQSessionCredentials::store(Entry entry)
 {
     std::lock_guard lock(mutex_);
-    remove(entry.user, entry.password);
+    remove(entry.credentials);
     entries_.push_back(std::move(entry));
 }
 
-void KLQSessionCredentials::remove(const std::string& user, const std::string& password)
+void KLQSessionCredentials::remove(const platform::HTTPCredentials& credentials)
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.user == user && entry.password == password; });
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.credentials == credentials; });
 }
 
 void KLQSessionCredentials::clear()

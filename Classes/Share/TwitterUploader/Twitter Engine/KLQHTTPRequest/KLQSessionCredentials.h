@@ -1,13 +1,12 @@
 #pragma once
 
 #include "Platform/Foundation/HTTPClientConnection.h"
+#include "Platform/Foundation/HTTPCredentials.h"
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-class KLQURL;
 
 // Credentials that servers and proxies accepted during this run of the process, so that later
 // requests to the same place send them before being asked.
@@ -16,8 +15,7 @@ public:
     struct Entry {
         std::string url; // for a proxy: empty
         platform::HTTPOrigin origin; // for a proxy: its host and port
-        std::string user;
-        std::string password;
+        platform::HTTPCredentials credentials;
         std::string scheme;
         std::string realm;
     };
@@ -29,9 +27,9 @@ public:
     // a realm qualifies only when `realm` is unknown (nullopt) or the same.
     std::optional<Entry> find(
         const std::string& url, const platform::HTTPOrigin& origin, const std::optional<std::string>& realm) const;
-    // Replaces an entry with the same user and password.
+    // Replaces an entry with the same credentials.
     void store(Entry entry);
-    void remove(const std::string& user, const std::string& password);
+    void remove(const platform::HTTPCredentials& credentials);
     void clear();
 
 private:

@@ -373,6 +373,20 @@ TEST_F(KLQHTTPRequestTest, CancelEndsAtOnceReportsOnceAndLeavesNothingOnDisk)
     EXPECT_EQ(recorder->ends(), 1);
     EXPECT_FALSE(std::filesystem::exists(destination));
 
+    // A cancel stops the connection's call under way: the request's thread lets go long before
+    // the time-out, taking its body file with it.
+    auto silent = KLQHTTPRequest::requestWithURL(url("/silent?seconds=30"));
+    silent->setTimeOutSeconds(60);
+    silent->setShouldStreamPostDataFromDisk(true);
+    silent->appendPostData("secret body");
+    auto silentRecorder = std::make_shared<Recorder>();
+    silent->setDelegate(silentRecorder);
+    silent->start();
+    ASSERT_TRUE(runMainUntil([&] { return silent->totalBytesSent() > 0; }));
+    silent->cancel();
+    EXPECT_EQ(silentRecorder->failed, 1);
+    EXPECT_TRUE(runMainUntil([&] { return temporaryFolderIsEmpty(); }, 5));
+
     auto finished = KLQHTTPRequest::requestWithURL(url("/echo"));
     auto finishedRecorder = run(finished);
     finished->cancel();
@@ -415,6 +429,59 @@ TEST_F(KLQHTTPRequestTest, BasicCredentialsBeforeAndAfterAChallenge)
     run(later);
     EXPECT_EQ(later->responseStatusCode(), 200);
     EXPECT_EQ(later->authenticationRetryCount(), 0);
+}
+
+TEST_F(KLQHTTPRequestTest, ChallengesOfEverySchemeAreAnswered)
+{
+    AuthServer auth("user", "secret", "DOMAIN");
+    ASSERT_TRUE(auth.running());
+    auto base = "http://127.0.0.1:" + std::to_string(auth.port());
+    struct Case {
+        std::string path;
+        std::string password;
+        std::string domain;
+        std::string supplied;
+        int status;
+        int error;
+        std::string scheme;
+        std::string answer;
+    };
+    const Case cases[] = {
+        { "/digest/md5/a", "secret", "", "", 200, 0, "Digest", "ok digest" },
+        { "/digest/sha256/a", "secret", "", "", 200, 0, "Digest", "ok digest" },
+        { "/digest/md5/b", "wrong", "", "secret", 200, 0, "Digest", "ok digest" },
+        { "/ntlm/a", "secret", "DOMAIN", "", 200, 0, "NTLM", "ok ntlm" },
+        { "/ntlm-loop/a", "secret", "DOMAIN", "", 401, KLQHTTPRequestError::AuthenticationErrorType, "NTLM", "" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        KLQHTTPRequest::clearSession();
+        auto request = KLQHTTPRequest::requestWithURL(base + test.path);
+        request->setUsername("user");
+        request->setPassword(test.password);
+        request->setDomain(test.domain);
+        auto recorder = std::make_shared<Recorder>();
+        recorder->suppliedPassword = test.supplied;
+        request->setDelegate(recorder);
+        request->start();
+        ASSERT_TRUE(runMainUntil([&] { return recorder->ends() > 0; }));
+        EXPECT_EQ(request->responseStatusCode(), test.status);
+        EXPECT_EQ(errorCode(*request), test.error);
+        EXPECT_TRUE(request->responseString().value_or("").starts_with(test.answer));
+        if (test.scheme == "NTLM")
+            EXPECT_LE(request->authenticationRetryCount(), 2);
+    }
+
+    // A proxy's Basic challenge, answered with the request's proxy credentials.
+    auto proxied = KLQHTTPRequest::requestWithURL(url("/echo"));
+    proxied->setProxyHost("127.0.0.1");
+    proxied->setProxyPort(auth.port());
+    proxied->setProxyUsername("user");
+    proxied->setProxyPassword("secret");
+    run(proxied);
+    EXPECT_EQ(proxied->responseStatusCode(), 200);
+    EXPECT_TRUE(proxied->responseString().value_or("").starts_with("ok proxied"))
+        << proxied->responseString().value_or("");
 }
 
 TEST_F(KLQHTTPRequestTest, LargeDownloadOverTLSGoesStraightToTheFile)
