@@ -32,7 +32,7 @@ pelmo_module(Classes/VideoRecorder/FFmpeg USES Platform/Foundation Platform/Grap
 pelmo_module(Classes/VideoRecorder/InterfaceClasses USES Platform/Media)
 pelmo_module(Classes/CaptureController/Common)
 pelmo_module(Classes/ImageEdit/Rendering)
-pelmo_module("Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" USES Platform/Services LIBS ZLIB::ZLIB)
+pelmo_module("Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" USES Platform/UI LIBS ZLIB::ZLIB)
 pelmo_module("Classes/Share/TwitterUploader/Twitter Engine")
 pelmo_module(Classes/Flickr USES Platform/Foundation)
 

@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/HTTPProxySettings.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
@@ -91,19 +92,6 @@ std::uint32_t encodingForCharset(const std::optional<std::string>& contentType, 
     if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii")
         return KLQHTTPRequest::ISOLatin1StringEncoding;
     return fallback;
-}
-
-// "name=value; Path=/" -> name and value.
-std::optional<std::pair<std::string, std::string>> cookieFromHeader(std::string_view header)
-{
-    auto pair = header.substr(0, header.find(';'));
-    auto equals = pair.find('=');
-    if (equals == std::string_view::npos)
-        return std::nullopt;
-    auto name = platform::httptext::trimmed(pair.substr(0, equals));
-    if (name.empty())
-        return std::nullopt;
-    return std::make_pair(std::string(name), std::string(platform::httptext::trimmed(pair.substr(equals + 1))));
 }
 
 // The transport's time-outs come in Asio's own system category, which does not map them to the
@@ -388,10 +376,16 @@ void KLQHTTPRequest::buildRequestHeaders()
             setHeaderIn(requestHeaders_, name, value);
         return;
     }
+    if (useCookiePersistance_) {
+        if (auto target = platform::URL::parse(url_)) {
+            auto stored = platform::HTTPCookieStorage::shared().cookiesForURL(*target);
+            requestCookies_.insert(requestCookies_.end(), stored.begin(), stored.end());
+        }
+    }
     if (!requestCookies_.empty()) {
         std::string cookies;
-        for (const auto& [name, value] : requestCookies_)
-            cookies += (cookies.empty() ? "" : "; ") + name + "=" + value;
+        for (const auto& cookie : requestCookies_)
+            cookies += (cookies.empty() ? "" : "; ") + cookie.name + "=" + cookie.value;
         setHeaderIn(requestHeaders_, "Cookie", cookies);
     }
     if (!requestHeader("User-Agent")) {
@@ -581,10 +575,17 @@ void KLQHTTPRequest::readResponseHeaders(const platform::HTTPResponseParser& par
     }
     responseEncoding_ = encodingForCharset(responseHeader("Content-Type"), defaultResponseEncoding_);
     responseCookies_.clear();
+    auto now = std::chrono::system_clock::now();
     for (const auto& [name, value] : responseHeaders_) {
-        if (equalsIgnoringCase(name, "Set-Cookie")) {
-            if (auto cookie = cookieFromHeader(value))
-                responseCookies_.push_back(*cookie);
+        if (!equalsIgnoringCase(name, "Set-Cookie"))
+            continue;
+        auto cookie = platform::HTTPCookie::parse(value, target, now);
+        if (!cookie)
+            continue;
+        responseCookies_.push_back(*cookie);
+        if (useCookiePersistance_) {
+            platform::HTTPCookieStorage::shared().setCookie(*cookie);
+            addSessionCookie(*cookie);
         }
     }
     auto location = responseHeader("Location");

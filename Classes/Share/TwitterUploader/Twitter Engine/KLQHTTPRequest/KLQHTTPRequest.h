@@ -4,6 +4,7 @@
 #include "KLQHTTPRequestError.h"
 #include "Platform/Foundation/URL.h"
 
+#include "Platform/Foundation/HTTPCookie.h"
 #include "Platform/Foundation/HTTPCredentials.h"
 #include "Platform/Foundation/Operation.h"
 
@@ -44,7 +45,7 @@ class KLQProgressIndicator;
 class KLQHTTPRequest : public platform::Operation, public std::enable_shared_from_this<KLQHTTPRequest> {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    using Cookies = std::vector<std::pair<std::string, std::string>>;
+    using Cookies = std::vector<platform::HTTPCookie>;
 
     // The platform's text encoding numbers.
     static constexpr std::uint32_t UTF8StringEncoding = 4;
@@ -155,9 +156,20 @@ public:
     void retryUsingSuppliedCredentials();
     void cancelAuthentication();
     int authenticationNeeded() const { return authenticationNeeded_; }
+    const std::string& authenticationScheme() const { return authenticationScheme_; }
+    const std::string& authenticationRealm() const { return authenticationRealm_; }
+    const std::string& proxyAuthenticationScheme() const { return proxyAuthenticationScheme_; }
+    const std::string& proxyAuthenticationRealm() const { return proxyAuthenticationRealm_; }
+    void setShouldPresentAuthenticationDialog(bool value) { shouldPresentAuthenticationDialog_ = value; }
+    void setShouldPresentProxyAuthenticationDialog(bool value) { shouldPresentProxyAuthenticationDialog_ = value; }
     int authenticationRetryCount() const { return authenticationRetryCount_; }
-    // Forgets the credentials every request of the process has learnt.
+    // Forgets the credentials every request of the process has learnt, and the session cookies.
     static void clearSession();
+    // Every cookie a response gave while cookies persist, for the process's life.
+    static Cookies sessionCookies();
+    static void setSessionCookies(Cookies cookies);
+    // Replaces a cookie with the same domain, path and name.
+    static void addSessionCookie(const platform::HTTPCookie& cookie);
 
     // Who is told.
     void setDelegate(std::weak_ptr<KLQHTTPRequestDelegate> delegate);

@@ -3,6 +3,7 @@
 // asking the delegate, and remembering what was accepted.
 #include "KLQHTTPRequest.h"
 
+#include "KLQAuthenticationDialog.h"
 #include "KLQSessionCredentials.h"
 
 #include "Platform/Foundation/Base64.h"
@@ -226,6 +227,17 @@ KLQHTTPRequest::Next KLQHTTPRequest::waitForSuppliedCredentials(bool proxy, cons
             },
             platform::WaitUntilDone::Yes);
     }
+    if (!taken && (proxy ? shouldPresentProxyAuthenticationDialog_ : shouldPresentAuthenticationDialog_)) {
+        platform::performOnMainThread(
+            [self = shared_from_this(), proxy] {
+                if (proxy)
+                    KLQAuthenticationDialog::presentProxyAuthenticationDialogForRequest(self);
+                else
+                    KLQAuthenticationDialog::presentAuthenticationDialogForRequest(self);
+            },
+            platform::WaitUntilDone::Yes);
+        taken = true;
+    }
     if (!taken) {
         endWithError(KLQHTTPRequestError::authenticationNeeded());
         return Next::Finished;
@@ -267,7 +279,47 @@ void KLQHTTPRequest::endWithError(std::optional<KLQHTTPRequestError> failure)
     failWithError(std::move(failure));
 }
 
+namespace {
+
+struct SessionCookies {
+    std::recursive_mutex mutex;
+    KLQHTTPRequest::Cookies cookies;
+};
+
+SessionCookies& sessionCookieList()
+{
+    static SessionCookies list;
+    return list;
+}
+
+}
+
 void KLQHTTPRequest::clearSession()
 {
     KLQSessionCredentials::servers().clear();
+    setSessionCookies({});
+}
+
+KLQHTTPRequest::Cookies KLQHTTPRequest::sessionCookies()
+{
+    auto& list = sessionCookieList();
+    std::lock_guard lock(list.mutex);
+    return list.cookies;
+}
+
+void KLQHTTPRequest::setSessionCookies(Cookies cookies)
+{
+    auto& list = sessionCookieList();
+    std::lock_guard lock(list.mutex);
+    list.cookies = std::move(cookies);
+}
+
+void KLQHTTPRequest::addSessionCookie(const platform::HTTPCookie& cookie)
+{
+    auto& list = sessionCookieList();
+    std::lock_guard lock(list.mutex);
+    std::erase_if(list.cookies, [&](const platform::HTTPCookie& stored) {
+        return stored.domain == cookie.domain && stored.path == cookie.path && stored.name == cookie.name;
+    });
+    list.cookies.push_back(cookie);
 }

@@ -1,12 +1,16 @@
 #include "RequestTestServer.h"
 
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQAuthenticationDialog.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQProgressIndicator.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/HTTPTestServers.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/UI/TextField.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
 
@@ -328,14 +332,74 @@ TEST_F(KLQHTTPRequestTest, KeepAliveHeaderDecidesHowLongAConnectionIsKept)
     }
 }
 
-TEST_F(KLQHTTPRequestTest, CookiesGoOutAndComeBack)
+TEST_F(KLQHTTPRequestTest, CookiesGoOutAndComeBackThroughTheSharedStore)
 {
+    platform::HTTPCookieStorage::shared().removeAllCookies();
     auto request = KLQHTTPRequest::requestWithURL(url("/cookies"));
     request->setRequestCookies({ { "a", "1" }, { "b", "2" } });
     run(request);
     EXPECT_EQ(request->responseString(), "a=1; b=2");
-    KLQHTTPRequest::Cookies expected { { "first", "1" }, { "second", "two" } };
-    EXPECT_EQ(request->responseCookies(), expected);
+    std::vector<std::string> received;
+    for (const auto& cookie : request->responseCookies())
+        received.push_back(cookie.name + "=" + cookie.value);
+    EXPECT_EQ(received, (std::vector<std::string> { "first=1", "second=two" }));
+    EXPECT_EQ(KLQHTTPRequest::sessionCookies().size(), 2u);
+
+    for (bool persistent : { true, false }) {
+        auto later = KLQHTTPRequest::requestWithURL(url("/cookies"));
+        later->setUseCookiePersistance(persistent);
+        run(later);
+        EXPECT_EQ(later->responseString().value_or(""), persistent ? "first=1; second=two" : "");
+    }
+    KLQHTTPRequest::clearSession();
+    EXPECT_TRUE(KLQHTTPRequest::sessionCookies().empty());
+    platform::HTTPCookieStorage::shared().removeAllCookies();
+}
+
+TEST_F(KLQHTTPRequestTest, LoginDialogAsksTheUserAndANewOneEndsTheOld)
+{
+    auto ask = [&](const std::string& path) {
+        auto request = KLQHTTPRequest::requestWithURL(url(path));
+        request->setShouldPresentAuthenticationDialog(true);
+        auto recorder = std::make_shared<Recorder>();
+        request->setDelegate(recorder);
+        request->start();
+        EXPECT_TRUE(runMainUntil([&] {
+            auto dialog = KLQAuthenticationDialog::currentDialog();
+            return dialog && dialog->loginDialog()->isVisible() && platform::URL::parse(request->url())->path() == path;
+        }));
+        return std::make_pair(request, recorder);
+    };
+    auto firstAsk = ask("/basic/first");
+    auto first = firstAsk.first;
+    auto firstRecorder = firstAsk.second;
+    auto firstDialog = KLQAuthenticationDialog::currentDialog();
+    EXPECT_NE(firstDialog->loginDialog()->message().find("Password will be sent in the clear."), std::string::npos);
+    EXPECT_EQ(firstDialog->fields().size(), 2u);
+
+    auto secondAsk = ask("/basic/second");
+    auto second = secondAsk.first;
+    auto secondRecorder = secondAsk.second;
+    EXPECT_TRUE(runMainUntil([&] { return firstRecorder->ends() > 0; }));
+    EXPECT_EQ(errorCode(*first), KLQHTTPRequestError::AuthenticationErrorType);
+    EXPECT_FALSE(firstDialog->loginDialog()->isVisible());
+
+    auto dialog = KLQAuthenticationDialog::currentDialog();
+    dialog->fields()[0]->setText("user");
+    dialog->fields()[1]->setText("secret");
+    ASSERT_TRUE(dialog->loginDialog()->pressButtonWithTitle("Login"));
+    EXPECT_TRUE(runMainUntil([&] { return secondRecorder->ends() > 0; }));
+    EXPECT_EQ(second->responseStatusCode(), 200);
+    EXPECT_EQ(secondRecorder->finished, 1);
+
+    KLQHTTPRequest::clearSession();
+    auto thirdAsk = ask("/basic/third");
+    auto third = thirdAsk.first;
+    auto thirdRecorder = thirdAsk.second;
+    ASSERT_TRUE(KLQAuthenticationDialog::currentDialog()->loginDialog()->pressButtonWithTitle("Cancel"));
+    EXPECT_TRUE(runMainUntil([&] { return thirdRecorder->ends() > 0; }));
+    EXPECT_EQ(errorCode(*third), KLQHTTPRequestError::AuthenticationErrorType);
+    EXPECT_EQ(thirdRecorder->failed, 1);
 }
 
 TEST_F(KLQHTTPRequestTest, ABodyMakesAPostAndAnEmptyOneChangesNothing)
