@@ -24,6 +24,8 @@ cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target HTTPRequestTool >/d
 tool="$PWD/$build/bench/HTTPRequestTool"
 
 work=$(mktemp -d)
+# nginx's workers read the files as another user.
+chmod 755 "$work"
 nginx_pid=""
 cleanup() {
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null || true
@@ -35,6 +37,7 @@ trap cleanup EXIT
 mkdir -p "$work/www" "$work/home/Documents" "$work/home/Library" "$work/home/tmp"
 head -c $((200 * 1024 * 1024)) /dev/urandom > "$work/www/large.bin"
 printf 'small answer\n' > "$work/www/small.txt"
+chmod -R a+rX "$work/www"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat > "$work/nginx.conf" <<CONF
 daemon off;
@@ -64,6 +67,7 @@ for ((i = 0; i < 1000; i++)); do printf 'url = "%s/small.txt"\noutput = "/dev/nu
 pelmo_download=$(median_ms "$tool" "$work/home" download "$base/large.bin" "$work/pelmo.bin")
 curl_download=$(median_ms curl -sf -o "$work/curl.bin" "$base/large.bin")
 cmp "$work/pelmo.bin" "$work/www/large.bin"
+cmp "$work/curl.bin" "$work/www/large.bin"
 pelmo_requests=$(median_ms "$tool" "$work/home" requests "$base/small.txt" 1000)
 curl_requests=$(median_ms curl -sf -K "$work/curl-requests")
 
