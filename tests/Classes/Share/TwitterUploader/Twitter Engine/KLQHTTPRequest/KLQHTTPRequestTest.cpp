@@ -93,10 +93,13 @@ protected:
         KLQHTTPRequest::setMaxDecompressedLength(256ull * 1024 * 1024);
     }
 
-    // Starts the request from the main thread and turns the main loop until it has ended.
-    std::shared_ptr<Recorder> run(const std::shared_ptr<KLQHTTPRequest>& request)
+    // Starts the request from the main thread and turns the main loop until it has ended; the
+    // delegate answers a challenge with `suppliedPassword` when there is one.
+    std::shared_ptr<Recorder> run(
+        const std::shared_ptr<KLQHTTPRequest>& request, const std::string& suppliedPassword = "")
     {
         auto recorder = std::make_shared<Recorder>();
+        recorder->suppliedPassword = suppliedPassword;
         request->setDelegate(recorder);
         request->start();
         EXPECT_TRUE(runMainUntil([&] { return recorder->ends() > 0; }, 30));
@@ -479,11 +482,7 @@ TEST_F(KLQHTTPRequestTest, BasicCredentialsBeforeAndAfterAChallenge)
         auto request = KLQHTTPRequest::requestWithURL(url("/basic"));
         request->setUsername("user");
         request->setPassword(test.password);
-        auto recorder = std::make_shared<Recorder>();
-        recorder->suppliedPassword = test.supplied;
-        request->setDelegate(recorder);
-        request->start();
-        ASSERT_TRUE(runMainUntil([&] { return recorder->ends() > 0; }));
+        auto recorder = run(request, test.supplied);
         EXPECT_EQ(request->responseStatusCode(), test.status);
         EXPECT_EQ(errorCode(*request), test.error);
         EXPECT_EQ(recorder->asked, test.asked);
@@ -524,11 +523,7 @@ TEST_F(KLQHTTPRequestTest, ChallengesOfEverySchemeAreAnswered)
         request->setUsername("user");
         request->setPassword(test.password);
         request->setDomain(test.domain);
-        auto recorder = std::make_shared<Recorder>();
-        recorder->suppliedPassword = test.supplied;
-        request->setDelegate(recorder);
-        request->start();
-        ASSERT_TRUE(runMainUntil([&] { return recorder->ends() > 0; }));
+        auto recorder = run(request, test.supplied);
         EXPECT_EQ(request->responseStatusCode(), test.status);
         EXPECT_EQ(errorCode(*request), test.error);
         EXPECT_TRUE(request->responseString().value_or("").starts_with(test.answer));
