@@ -141,8 +141,9 @@ TEST_F(KLQHTTPRequestTest, FollowsRedirectsUpToFiveAndStopsLoops)
         EXPECT_EQ(request->responseStatusCode(), test.status);
         EXPECT_EQ(errorCode(*request), test.error);
         EXPECT_EQ(request->redirectCount(), test.redirects);
-        if (!test.landedMethod.empty())
+        if (!test.landedMethod.empty()) {
             EXPECT_NE(request->responseString().value_or("").find(test.landedMethod), std::string::npos);
+        }
     }
 }
 
@@ -339,7 +340,13 @@ TEST_F(KLQHTTPRequestTest, CookiesGoOutAndComeBackThroughTheSharedStore)
 {
     platform::HTTPCookieStorage::shared().removeAllCookies();
     auto request = KLQHTTPRequest::requestWithURL(url("/cookies"));
-    request->setRequestCookies({ { "a", "1" }, { "b", "2" } });
+    platform::HTTPCookie a;
+    a.name = "a";
+    a.value = "1";
+    platform::HTTPCookie b;
+    b.name = "b";
+    b.value = "2";
+    request->setRequestCookies({ a, b });
     run(request);
     EXPECT_EQ(request->responseString(), "a=1; b=2");
     std::vector<std::string> received;
@@ -527,8 +534,9 @@ TEST_F(KLQHTTPRequestTest, ChallengesOfEverySchemeAreAnswered)
         EXPECT_EQ(request->responseStatusCode(), test.status);
         EXPECT_EQ(errorCode(*request), test.error);
         EXPECT_TRUE(request->responseString().value_or("").starts_with(test.answer));
-        if (test.scheme == "NTLM")
+        if (test.scheme == "NTLM") {
             EXPECT_LE(request->authenticationRetryCount(), 2);
+        }
     }
 
     // A proxy's Basic challenge, answered with the request's proxy credentials.
