@@ -32,7 +32,7 @@ pelmo_module(Classes/VideoRecorder/FFmpeg USES Platform/Media LIBS PkgConfig::FF
 pelmo_module(Classes/VideoRecorder/InterfaceClasses USES Platform/Media)
 pelmo_module(Classes/CaptureController/Common USES Classes/Model Classes/VideoRecorder/InterfaceClasses Platform/Media Platform/UI)
 pelmo_module(Classes/ImageEdit/Rendering USES Classes/Model)
-pelmo_module("Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest")
+pelmo_module("Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" USES Platform/UI LIBS ZLIB::ZLIB)
 pelmo_module("Classes/Share/TwitterUploader/Twitter Engine")
 pelmo_module(Classes/Flickr USES Platform/Foundation)
 

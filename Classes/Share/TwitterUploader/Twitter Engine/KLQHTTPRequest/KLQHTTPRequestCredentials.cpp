@@ -1,0 +1,325 @@
+// The credentials half of KLQHTTPRequest: sending them before a challenge, answering a server's
+// or a proxy's challenge through the platform's authentication objects (Basic, Digest, NTLM),
+// asking the delegate, and remembering what was accepted.
+#include "KLQHTTPRequest.h"
+
+#include "KLQAuthenticationDialog.h"
+#include "KLQSessionCredentials.h"
+
+#include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/HTTPAuthentication.h"
+#include "Platform/Foundation/HTTPRequestMessage.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+
+namespace {
+
+constexpr double credentialsWaitSlice = 3600;
+// NTLM's two legs; a server that challenges again after both has refused.
+constexpr int ntlmAttempts = 2;
+
+std::string basicValue(const platform::HTTPCredentials& credentials)
+{
+    return "Basic " + platform::Base64::encode(credentials.user + ":" + credentials.password);
+}
+
+}
+
+void KLQHTTPRequest::addBasicAuthenticationHeaderWithUsernameAndPassword(
+    const std::string& user, const std::string& password)
+{
+    addRequestHeaderValue("Authorization", basicValue({ user, password, std::nullopt }));
+}
+
+bool KLQHTTPRequest::mayCarryCredentials(const platform::URL& target) const
+{
+    // Same scheme, host and port as the first URL: a redirect elsewhere, or from https down to
+    // http, does not take the user's password along.
+    return originalOrigin_ && target.origin() == *originalOrigin_;
+}
+
+platform::HTTPOrigin KLQHTTPRequest::proxyOrigin() const
+{
+    return { "http", proxyHost_, static_cast<std::uint16_t>(proxyPort_) };
+}
+
+void KLQHTTPRequest::applyAuthorizationHeader(const platform::URL& target)
+{
+    if (!shouldPresentCredentialsBeforeChallenge_)
+        return;
+    if (mayCarryCredentials(target) && !requestAuthentication_) {
+        std::optional<KLQSessionCredentials::Entry> entry;
+        if (useSessionPersistance_) {
+            auto realm = responseStatusCode_ != 0 ? std::optional(authenticationRealm_) : std::nullopt;
+            entry = KLQSessionCredentials::servers().find(url_, target.origin(), realm);
+        }
+        if (!username_.empty() && !password_.empty() && domain_.empty() && (!entry || entry->scheme == "Basic"))
+            sentBeforeChallenge_ = platform::HTTPCredentials { username_, password_, std::nullopt };
+        else if (entry && entry->scheme == "Basic")
+            sentBeforeChallenge_ = entry->credentials;
+        if (sentBeforeChallenge_ && !requestHeader("Authorization"))
+            addRequestHeaderValue("Authorization", basicValue(*sentBeforeChallenge_));
+    }
+    if (useSessionPersistance_ && !proxyHost_.empty() && !proxyAuthentication_) {
+        auto entry = KLQSessionCredentials::proxies().find({}, proxyOrigin(), std::nullopt);
+        if (entry && entry->scheme == "Basic") {
+            proxySentBeforeChallenge_ = entry->credentials;
+            addRequestHeaderValue("Proxy-Authorization", basicValue(entry->credentials));
+        }
+    }
+}
+
+bool KLQHTTPRequest::applyChallengeCredentials(platform::HTTPRequestMessage& message)
+{
+    if (requestAuthentication_ && requestCredentials_
+        && !requestAuthentication_->applyCredentials(*requestCredentials_, message)) {
+        KLQSessionCredentials::servers().remove(*requestCredentials_);
+        endWithError(KLQHTTPRequestError::make(
+            KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType, "Failed to apply credentials to request"));
+        return false;
+    }
+    if (proxyAuthentication_ && proxyCredentials_
+        && !proxyAuthentication_->applyCredentials(*proxyCredentials_, message)) {
+        KLQSessionCredentials::proxies().remove(*proxyCredentials_);
+        endWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType,
+            "Failed to apply proxy credentials to request"));
+        return false;
+    }
+    return true;
+}
+
+void KLQHTTPRequest::forgetChallenges()
+{
+    requestAuthentication_.reset();
+    requestCredentials_.reset();
+    sentBeforeChallenge_.reset();
+}
+
+void KLQHTTPRequest::storeAcceptedCredentials(const platform::URL& target)
+{
+    if (!useSessionPersistance_)
+        return;
+    if (mayCarryCredentials(target)) {
+        if (requestCredentials_ && requestAuthentication_) {
+            KLQSessionCredentials::servers().store({ url_, target.origin(), *requestCredentials_,
+                requestAuthentication_->method(), authenticationRealm_ });
+        } else if (sentBeforeChallenge_) {
+            KLQSessionCredentials::servers().store(
+                { url_, target.origin(), *sentBeforeChallenge_, "Basic", authenticationRealm_ });
+        }
+    }
+    if (proxyHost_.empty())
+        return;
+    if (proxyCredentials_ && proxyAuthentication_) {
+        KLQSessionCredentials::proxies().store(
+            { {}, proxyOrigin(), *proxyCredentials_, proxyAuthentication_->method(), proxyAuthenticationRealm_ });
+    } else if (proxySentBeforeChallenge_) {
+        KLQSessionCredentials::proxies().store(
+            { {}, proxyOrigin(), *proxySentBeforeChallenge_, "Basic", proxyAuthenticationRealm_ });
+    }
+}
+
+std::optional<platform::HTTPCredentials> KLQHTTPRequest::findCredentials(bool proxy, const platform::URL& target) const
+{
+    const auto& authentication = proxy ? proxyAuthentication_ : requestAuthentication_;
+    std::optional<std::string> domain;
+    if (authentication && authentication->requiresAccountDomain())
+        domain = proxy ? proxyDomain_ : domain_;
+    auto both = [&domain](const std::string& user, const std::string& password) {
+        return !user.empty() && !password.empty() ? std::optional(platform::HTTPCredentials { user, password, domain })
+                                                  : std::nullopt;
+    };
+    if (proxy) {
+        if (mainRequest_) {
+            if (auto found = both(mainRequest_->proxyUsername_, mainRequest_->proxyPassword_))
+                return found;
+        }
+        return both(proxyUsername_, proxyPassword_);
+    }
+    if (auto found = both(target.user(), target.password()))
+        return found;
+    if (mainRequest_) {
+        if (auto found = both(mainRequest_->username_, mainRequest_->password_))
+            return found;
+    }
+    return both(username_, password_);
+}
+
+KLQHTTPRequest::Next KLQHTTPRequest::answerChallenge(bool proxy, const platform::URL& target)
+{
+    if (isCancelledOrFailed())
+        return Next::Finished;
+    if (!proxy && !mayCarryCredentials(target)) {
+        endWithError(KLQHTTPRequestError::authenticationNeeded());
+        return Next::Finished;
+    }
+    auto& authentication = proxy ? proxyAuthentication_ : requestAuthentication_;
+    auto& applied = proxy ? proxyCredentials_ : requestCredentials_;
+    auto& sentEarly = proxy ? proxySentBeforeChallenge_ : sentBeforeChallenge_;
+    auto& retries = proxy ? proxyAuthenticationRetryCount_ : authenticationRetryCount_;
+    auto& store = proxy ? KLQSessionCredentials::proxies() : KLQSessionCredentials::servers();
+    bool refused = false;
+    if (authentication) {
+        authentication->takeResponse(responseStatusCode_, responseHeaders_);
+        if (!authentication->isValid()) {
+            if (authentication->refusal() != platform::HTTPAuthentication::Refusal::BadCredentials) {
+                endWithError(KLQHTTPRequestError::authenticationNeeded());
+                return Next::Finished;
+            }
+            refused = true;
+            authentication.reset();
+        } else if (applied) {
+            // The exchange goes on with the same credentials: NTLM's second leg, a stale nonce.
+            if (authentication->method() == "NTLM" && retries >= ntlmAttempts) {
+                endWithError(KLQHTTPRequestError::authenticationNeeded());
+                return Next::Finished;
+            }
+            ++retries;
+            return Next::Again;
+        }
+    }
+    if (!authentication) {
+        authentication = platform::HTTPAuthentication::createFromResponse(responseStatusCode_, responseHeaders_);
+        if (!authentication) {
+            endWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType,
+                "Failed to get authentication object from response headers"));
+            return Next::Finished;
+        }
+        // Basic credentials sent unasked and answered with a Basic challenge were turned down.
+        if (sentEarly && authentication->method() == "Basic")
+            refused = true;
+    }
+    (proxy ? proxyAuthenticationScheme_ : authenticationScheme_) = authentication->method();
+    (proxy ? proxyAuthenticationRealm_ : authenticationRealm_) = authentication->requiresAccountDomain()
+        ? std::string()
+        : authentication->realm();
+    if (refused) {
+        for (auto* forgotten : { &applied, &sentEarly }) {
+            if (*forgotten)
+                store.remove(**forgotten);
+            forgotten->reset();
+        }
+    }
+    std::optional<platform::HTTPCredentials> candidate;
+    auto realm = proxy ? proxyAuthenticationRealm_ : authenticationRealm_;
+    if (auto entry = store.find(proxy ? std::string() : url_, proxy ? proxyOrigin() : target.origin(), realm))
+        candidate = entry->credentials;
+    else if (!refused)
+        candidate = findCredentials(proxy, target);
+    if (!candidate)
+        return waitForSuppliedCredentials(proxy, target);
+    applied = candidate;
+    sentEarly.reset();
+    ++retries;
+    return Next::Again;
+}
+
+KLQHTTPRequest::Next KLQHTTPRequest::waitForSuppliedCredentials(bool proxy, const platform::URL& target)
+{
+    credentialsAnswer_ = 0;
+    bool taken = false;
+    if (auto delegate = delegate_.lock()) {
+        auto self = shared_from_this();
+        platform::performOnMainThread(
+            [&taken, delegate, self, proxy] {
+                taken = proxy ? delegate->proxyAuthenticationNeededForRequest(self)
+                              : delegate->authenticationNeededForRequest(self);
+            },
+            platform::WaitUntilDone::Yes);
+    }
+    if (!taken && (proxy ? shouldPresentProxyAuthenticationDialog_ : shouldPresentAuthenticationDialog_)) {
+        platform::performOnMainThread(
+            [self = shared_from_this(), proxy] {
+                if (proxy)
+                    KLQAuthenticationDialog::presentProxyAuthenticationDialogForRequest(self);
+                else
+                    KLQAuthenticationDialog::presentAuthenticationDialogForRequest(self);
+            },
+            platform::WaitUntilDone::Yes);
+        taken = true;
+    }
+    if (!taken) {
+        endWithError(KLQHTTPRequestError::authenticationNeeded());
+        return Next::Finished;
+    }
+    // No time-out while the user or the delegate thinks: the request's thread only waits.
+    auto answered = [this] { return credentialsAnswer_ != 0 || isCancelledOrFailed(); };
+    while (!answered())
+        platform::RunLoop::current().runUntil(answered, credentialsWaitSlice);
+    if (credentialsAnswer_ != 1 || isCancelledOrFailed()) {
+        endWithError(std::nullopt);
+        return Next::Finished;
+    }
+    auto supplied = findCredentials(proxy, target);
+    if (!supplied) {
+        endWithError(KLQHTTPRequestError::authenticationNeeded());
+        return Next::Finished;
+    }
+    (proxy ? proxyCredentials_ : requestCredentials_) = supplied;
+    ++(proxy ? proxyAuthenticationRetryCount_ : authenticationRetryCount_);
+    return Next::Again;
+}
+
+void KLQHTTPRequest::retryUsingSuppliedCredentials()
+{
+    credentialsAnswer_ = 1;
+}
+
+void KLQHTTPRequest::cancelAuthentication()
+{
+    failWithError(KLQHTTPRequestError::authenticationNeeded());
+    credentialsAnswer_ = 2;
+}
+
+void KLQHTTPRequest::endWithError(std::optional<KLQHTTPRequestError> failure)
+{
+    // Nothing will be resent now: the body files go with the rest.
+    authenticationNeeded_ = 0;
+    cancelLoad();
+    failWithError(std::move(failure));
+}
+
+namespace {
+
+struct SessionCookies {
+    std::recursive_mutex mutex;
+    KLQHTTPRequest::Cookies cookies;
+};
+
+SessionCookies& sessionCookieList()
+{
+    static SessionCookies list;
+    return list;
+}
+
+}
+
+void KLQHTTPRequest::clearSession()
+{
+    KLQSessionCredentials::servers().clear();
+    setSessionCookies({});
+}
+
+KLQHTTPRequest::Cookies KLQHTTPRequest::sessionCookies()
+{
+    auto& list = sessionCookieList();
+    std::lock_guard lock(list.mutex);
+    return list.cookies;
+}
+
+void KLQHTTPRequest::setSessionCookies(Cookies cookies)
+{
+    auto& list = sessionCookieList();
+    std::lock_guard lock(list.mutex);
+    list.cookies = std::move(cookies);
+}
+
+void KLQHTTPRequest::addSessionCookie(const platform::HTTPCookie& cookie)
+{
+    auto& list = sessionCookieList();
+    std::lock_guard lock(list.mutex);
+    std::erase_if(list.cookies, [&](const platform::HTTPCookie& stored) {
+        return stored.domain == cookie.domain && stored.path == cookie.path && stored.name == cookie.name;
+    });
+    list.cookies.push_back(cookie);
+}

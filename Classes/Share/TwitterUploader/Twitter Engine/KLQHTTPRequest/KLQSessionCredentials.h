@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Foundation/HTTPClientConnection.h"
+#include "Platform/Foundation/HTTPCredentials.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Credentials that servers and proxies accepted during this run of the process, so that later
+// requests to the same place send them before being asked.
+class KLQSessionCredentials {
+public:
+    struct Entry {
+        std::string url; // for a proxy: empty
+        platform::HTTPOrigin origin; // for a proxy: its host and port
+        platform::HTTPCredentials credentials;
+        std::string scheme;
+        std::string realm;
+    };
+
+    static KLQSessionCredentials& servers();
+    static KLQSessionCredentials& proxies();
+
+    // An entry for exactly this URL first, then one for its scheme, host and port; an entry with
+    // a realm qualifies only when `realm` is unknown (nullopt) or the same.
+    std::optional<Entry> find(
+        const std::string& url, const platform::HTTPOrigin& origin, const std::optional<std::string>& realm) const;
+    // Replaces an entry with the same credentials.
+    void store(Entry entry);
+    void remove(const platform::HTTPCredentials& credentials);
+    void clear();
+
+private:
+    mutable std::recursive_mutex mutex_;
+    std::vector<Entry> entries_;
+};

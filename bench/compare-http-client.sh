@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Times Pelmo's HTTP request client against curl on loopback, in one run, from the same nginx
+# (one worker), and prints Pelmo's figure as a ratio to curl's (above 1.0: Pelmo is faster):
+#   - download: one 200 MB file straight to disk;
+#   - keep-alive: 1,000 small requests one after the other, each program in one process reusing
+#     its connection.
+# Every figure is the median of RUNS runs.
+#   bench/compare-http-client.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+source bench/Support/timing.sh
+
+if ! command -v nginx >/dev/null || ! command -v curl >/dev/null; then
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nginx-light curl
+fi
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
+cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target HTTPRequestTool >/dev/null
+tool="$PWD/$build/bench/HTTPRequestTool"
+
+work=$(mktemp -d)
+# nginx's workers read the files as another user.
+chmod 755 "$work"
+nginx_pid=""
+cleanup() {
+  [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/www" "$work/home/Documents" "$work/home/Library" "$work/home/tmp"
+head -c $((200 * 1024 * 1024)) /dev/urandom > "$work/www/large.bin"
+printf 'small answer\n' > "$work/www/small.txt"
+chmod -R a+rX "$work/www"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$work/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  keepalive_requests 100000;
+  sendfile on;
+  client_body_temp_path $work/body;
+  proxy_temp_path $work/proxy;
+  fastcgi_temp_path $work/fastcgi;
+  uwsgi_temp_path $work/uwsgi;
+  scgi_temp_path $work/scgi;
+  server { listen 127.0.0.1:$port; root $work/www; }
+}
+CONF
+nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$port/small.txt" && break; sleep 0.1; done
+
+base="http://127.0.0.1:$port"
+for ((i = 0; i < 1000; i++)); do printf 'url = "%s/small.txt"\noutput = "/dev/null"\n' "$base"; done > "$work/curl-requests"
+
+pelmo_download=$(median_ms "$tool" "$work/home" download "$base/large.bin" "$work/pelmo.bin")
+curl_download=$(median_ms curl -sf -o "$work/curl.bin" "$base/large.bin")
+cmp "$work/pelmo.bin" "$work/www/large.bin"
+cmp "$work/curl.bin" "$work/www/large.bin"
+pelmo_requests=$(median_ms "$tool" "$work/home" requests "$base/small.txt" 1000)
+curl_requests=$(median_ms curl -sf -K "$work/curl-requests")
+
+echo "download 200 MB: pelmo ${pelmo_download} ms, curl ${curl_download} ms, ratio $(ratio "$curl_download" "$pelmo_download")"
+echo "1000 keep-alive requests: pelmo ${pelmo_requests} ms, curl ${curl_requests} ms, ratio $(ratio "$curl_requests" "$pelmo_requests")"

@@ -1,0 +1,134 @@
+#include "RequestTestServer.h"
+
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
+#include "Support/MainLoop.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace pelmo::test;
+
+namespace {
+
+class Ends : public KLQHTTPRequestDelegate {
+public:
+    void requestFinished(const std::shared_ptr<KLQHTTPRequest>&) override { ++count; }
+    void requestFailed(const std::shared_ptr<KLQHTTPRequest>&) override { ++count; }
+    std::atomic<int> count = 0;
+};
+
+class KLQFormDataRequestTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new RequestTestServer(); }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    // Posts the form and answers what the server made of it (its own parser's view, as JSON).
+    std::string post(const std::shared_ptr<KLQFormDataRequest>& request)
+    {
+        auto ends = std::make_shared<Ends>();
+        request->setDelegate(ends);
+        request->start();
+        EXPECT_TRUE(runMainUntil([&] { return ends->count > 0; }, 30));
+        EXPECT_FALSE(request->error());
+        EXPECT_EQ(request->responseStatusCode(), 200) << request->responseData();
+        return request->responseData();
+    }
+    std::shared_ptr<KLQFormDataRequest> form(const std::string& path)
+    {
+        EXPECT_TRUE(server_->running());
+        return KLQFormDataRequest::requestWithURL(server_->url(path));
+    }
+
+    TestHome home_;
+    static RequestTestServer* server_;
+};
+
+RequestTestServer* KLQFormDataRequestTest::server_ = nullptr;
+
+TEST_F(KLQFormDataRequestTest, TextFieldsAreURLEncodedAndReadBackByTheServer)
+{
+    for (bool compressed : { false, true }) {
+        SCOPED_TRACE(compressed);
+        auto request = form("/form");
+        request->setPostValueForKey("a&b=c d+e%", "message");
+        request->setPostValueForKey("ü/?#[]@!$'()*,;<>{}|\\^~\"`", "key");
+        request->setShouldCompressRequestBody(compressed);
+        auto answer = post(request);
+        EXPECT_NE(answer.find(R"("message": "a&b=c d+e%")"), std::string::npos) << answer;
+        EXPECT_NE(answer.find(R"("key": "ü/?#[]@!$'()*,;<>{}|\\^~\"`")"), std::string::npos) << answer;
+        EXPECT_EQ(request->requestHeader("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+        EXPECT_NE(request->postBody().back(), '&');
+    }
+}
+
+TEST_F(KLQFormDataRequestTest, FilesMakeAMultipartPostThatTheServerTakesApart)
+{
+    auto onDisk = home_.documents() / "notes.txt";
+    std::ofstream(onDisk, std::ios::binary) << std::string(300000, 'n');
+    auto request = form("/form");
+    request->setPostValueForKey("hello \"there\"\r\nContent-Type: forged", "message");
+    // A value holding the old fixed boundary cannot end its part early.
+    request->setPostValueForKey("--0xKhTmLbOuNdArY--\r\n", "key");
+    request->setDataWithFileNameAndContentTypeForKey(
+        std::string("\xff\xd8\xff\xe0jpeg", 8), "photo.jpg", "image/jpeg", "media");
+    ASSERT_TRUE(request->setFileForKey(onDisk, "notes"));
+    auto answer = post(request);
+    EXPECT_NE(answer.find(R"("message": "hello \"there\"\r\nContent-Type: forged")"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"("key": "--0xKhTmLbOuNdArY--\r\n")"), std::string::npos) << answer;
+    EXPECT_NE(
+        answer.find(R"("media": {"filename": "photo.jpg", "content_type": "image/jpeg", "size": 8)"), std::string::npos)
+        << answer;
+    EXPECT_NE(
+        answer.find(R"("notes": {"filename": "notes.txt", "content_type": "application/octet-stream", "size": 300000)"),
+        std::string::npos)
+        << answer;
+    EXPECT_EQ(request->postFormat(), KLQFormDataRequest::multipartFormDataPostFormat);
+    // The body was written to a private temporary file and is gone with the request's end.
+    EXPECT_TRUE(std::filesystem::is_empty(KLQTemporaryFile::folder()));
+}
+
+TEST_F(KLQFormDataRequestTest, MultipartBodyHasItsBoundariesWhereTheyBelong)
+{
+    auto request = form("/raw");
+    request->setPostValueForKey("hi", "message");
+    request->setPostValueForKey("k", "key");
+    request->setDataWithFileNameAndContentTypeForKey("JPEG", "a.jpg", "image/jpeg", "media");
+    auto body = post(request);
+    const auto& boundary = request->boundary();
+    ASSERT_FALSE(boundary.empty());
+    EXPECT_EQ(request->requestHeader("Content-Type"), "multipart/form-data; charset=utf-8; boundary=" + boundary);
+    EXPECT_TRUE(body.starts_with("--" + boundary + "\r\n")) << body;
+    EXPECT_TRUE(body.ends_with("\r\n--" + boundary + "--\r\n")) << body;
+    EXPECT_NE(body.find("Content-Type: image/jpeg; charset=utf-8\r\n\r\nJPEG"), std::string::npos) << body;
+    std::size_t separators = 0;
+    for (auto at = body.find("\r\n--" + boundary + "\r\n"); at != std::string::npos;
+         at = body.find("\r\n--" + boundary + "\r\n", at + 1))
+        ++separators;
+    EXPECT_EQ(separators, 2u);
+
+    auto another = form("/raw");
+    another->setDataForKey("x", "file");
+    post(another);
+    EXPECT_NE(another->boundary(), boundary);
+}
+
+TEST_F(KLQFormDataRequestTest, AMissingFileFailsTheRequestAtOnce)
+{
+    TestHome home;
+    for (const auto& path : { home.root() / "absent.jpg", home.documents() }) {
+        auto request = form("/form");
+        EXPECT_FALSE(request->setFileForKey(path, "media"));
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code, KLQHTTPRequestError::InternalErrorWhileBuildingRequestType);
+        EXPECT_EQ(request->error()->localizedDescription, "No file exists at " + path.string());
+    }
+}
+
+}
