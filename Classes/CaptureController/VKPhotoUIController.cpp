@@ -596,10 +596,14 @@ void VKPhotoUIController::setupUIForCapture()
 
 void VKPhotoUIController::freezeUI(bool freeze)
 {
-    if (freeze)
+    // Only enabling the slider after a shot would leave it hidden until the option strip is used
+    // again; it comes back unless burst mode or the open strip keeps it away.
+    if (freeze) {
         mZoomSlider_->setHidden(true);
-    else
+    } else {
         mZoomSlider_->setEnabled(true);
+        mZoomSlider_->setHidden(mIsBurstModeShown_ || mOptionMenu_);
+    }
     if (auto screen = cameraScreen()) {
         screen->freezeBottomBar(freeze);
         screen->freezeTopScreenControls(freeze);

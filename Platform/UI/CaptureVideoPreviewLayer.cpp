@@ -69,7 +69,16 @@ void CaptureVideoPreviewLayer::didMoveToWindow()
     }
     refresh();
     if (!frameTimer_)
-        frameTimer_ = Timer::schedule(1.0 / FramesPerSecond, Timer::Repeats::Yes, [this] { refresh(); });
+        frameTimer_ = Timer::schedule(1.0 / FramesPerSecond, Timer::Repeats::Yes, [this] { frameDue_ = true; });
+}
+
+void CaptureVideoPreviewLayer::displayIfNeeded()
+{
+    if (frameDue_) {
+        frameDue_ = false;
+        refresh();
+    }
+    View::displayIfNeeded();
 }
 
 }

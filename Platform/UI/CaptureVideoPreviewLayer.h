@@ -13,7 +13,8 @@ enum class LayerVideoGravity { Resize, ResizeAspect, ResizeAspectFill };
 
 // The live picture of a session's camera, drawn by the compositor like any other view: while
 // the session runs and the layer is in a window, it takes a new camera frame 15 times a second
-// of the run loop's clock. The picture is mirrored while the session's camera is the front one,
+// of the run loop's clock, made when the screen is next composed, so that a clock run far ahead
+// with nobody looking draws nothing. The picture is mirrored while the session's camera is the front one,
 // as the handset's preview is by default; the transform (zoom) turns about the centre.
 class CaptureVideoPreviewLayer : public View {
 public:
@@ -34,6 +35,8 @@ public:
 
     explicit CaptureVideoPreviewLayer(const std::shared_ptr<CaptureSession>& session);
 
+    void displayIfNeeded() override;
+
 protected:
     void didMoveToWindow() override;
 
@@ -41,6 +44,7 @@ private:
     std::weak_ptr<CaptureSession> session_;
     LayerVideoGravity gravity_ = LayerVideoGravity::ResizeAspect;
     std::unique_ptr<Timer> frameTimer_;
+    bool frameDue_ = false;
 };
 
 }

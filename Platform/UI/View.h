@@ -132,7 +132,7 @@ public:
     void setDrawCallback(DrawCallback callback);
     virtual void drawRect(BitmapContext& context, const Rect& rect);
     // Runs the drawing when needed; the compositor calls it for every visible view.
-    void displayIfNeeded();
+    virtual void displayIfNeeded();
 
     // Coordinates between this view and another of the same window (null means the window).
     Point convertPointToView(Point point, const View* view) const;

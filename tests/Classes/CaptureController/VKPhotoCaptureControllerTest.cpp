@@ -42,6 +42,9 @@ TEST_F(PhotoCapture, ASingleShotLandsAsARowAndThreeFilesWithTheCamerasBytes)
     EXPECT_TRUE(platform::FileManager::fileExists(folder / "thumbnail.raw"));
     // The badge counted the save and went away with it.
     EXPECT_EQ(camera->mBGSavingBadge()->mBadgeNumber(), 0);
+    // The controls come back for the next shot, the zoom slider with them.
+    EXPECT_FALSE(overlay()->mZoomSlider()->isHidden());
+    EXPECT_TRUE(overlay()->mZoomSlider()->isEnabled());
 }
 
 // Where pixels of mostly blue lie in the picture.
