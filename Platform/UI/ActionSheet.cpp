@@ -1,9 +1,9 @@
 #include "Platform/UI/ActionSheet.h"
 
-#include "Platform/Foundation/Singletons.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ShownRecord.h"
 
 #include <algorithm>
 
@@ -13,15 +13,6 @@ namespace {
 
 constexpr double padding = 10.0;
 constexpr double buttonHeight = 44.0;
-
-std::vector<std::shared_ptr<ActionSheet>>& shown()
-{
-    static std::vector<std::shared_ptr<ActionSheet>> sheets = [] {
-        Singletons::registerReset(&ActionSheet::resetRecord);
-        return std::vector<std::shared_ptr<ActionSheet>>();
-    }();
-    return sheets;
-}
 
 Color buttonColor(int index, const ActionSheet& sheet)
 {
@@ -80,7 +71,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view)
     if (visible_ || !view)
         return;
     visible_ = true;
-    shown().push_back(std::static_pointer_cast<ActionSheet>(shared_from_this()));
+    ShownRecord<ActionSheet>::add(std::static_pointer_cast<ActionSheet>(shared_from_this()));
     setFrame(view->bounds());
     view->addSubview(shared_from_this());
     setNeedsLayout();
@@ -120,20 +111,17 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool)
 
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::shownSheets()
 {
-    return shown();
+    return ShownRecord<ActionSheet>::all();
 }
 
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets()
 {
-    std::vector<std::shared_ptr<ActionSheet>> visible;
-    std::copy_if(shown().begin(), shown().end(), std::back_inserter(visible),
-        [](const auto& sheet) { return sheet->isVisible(); });
-    return visible;
+    return ShownRecord<ActionSheet>::visible();
 }
 
 void ActionSheet::resetRecord()
 {
-    shown().clear();
+    ShownRecord<ActionSheet>::reset();
 }
 
 void ActionSheet::layoutSubviews()
