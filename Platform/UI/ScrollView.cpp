@@ -112,7 +112,7 @@ void ScrollView::touchesMoved(const Touches& touches, const Event& event)
     if (forwarding_)
         return;
     const Point location = touches.front()->locationInView(nullptr);
-    if (!dragging_ && distance(location, touchStart_) > dragThreshold) {
+    if (!dragging_ && scrollEnabled_ && distance(location, touchStart_) > dragThreshold) {
         dragging_ = true;
         forward(&Responder::touchesCancelled, touches, event);
         contentTouchView_.reset();

@@ -99,6 +99,10 @@ TEST_F(ScrollViewTest, TheContentFollowsTheFingerAndLagsPastTheEdge)
     scroll->setBounces(false);
     drag(20, 320, 20, 0.5);
     EXPECT_EQ(scroll->contentOffset().x, 0);
+
+    scroll->setScrollEnabled(false);
+    drag(300, 100, 20, 0.5);
+    EXPECT_EQ(scroll->contentOffset().x, 0);
 }
 
 TEST_F(ScrollViewTest, AFlickGlidesSlowingDownUntilItStops)
