@@ -2,6 +2,7 @@
 
 #include "App/Simulator.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -101,19 +102,32 @@ bool press(Simulator& simulator, const Arguments& arguments)
 {
     if (arguments.size() != 1)
         return simulator.fail("usage: press BUTTON");
-    auto alerts = platform::AlertView::visibleAlerts();
-    if (alerts.empty())
+    // An alert lies over everything, an action sheet over its view.
+    if (auto alerts = platform::AlertView::visibleAlerts(); !alerts.empty()) {
+        if (!alerts.back()->pressButtonWithTitle(arguments[0]))
+            return simulator.fail("the alert has no button \"" + arguments[0] + "\"");
+        return true;
+    }
+    auto sheets = platform::ActionSheet::visibleSheets();
+    if (sheets.empty())
         return simulator.fail("no alert is showing");
-    if (!alerts.back()->pressButtonWithTitle(arguments[0]))
-        return simulator.fail("the alert has no button \"" + arguments[0] + "\"");
+    if (!sheets.back()->pressButtonWithTitle(arguments[0]))
+        return simulator.fail("the action sheet has no button \"" + arguments[0] + "\"");
     return true;
 }
 
 bool alerts(Simulator& simulator, const Arguments&)
 {
     auto visible = platform::AlertView::visibleAlerts();
-    if (visible.empty())
+    auto sheets = platform::ActionSheet::visibleSheets();
+    if (visible.empty() && sheets.empty())
         simulator.out() << "no alert is showing\n";
+    for (const auto& sheet : sheets) {
+        simulator.out() << "action sheet \"" << sheet->title() << "\" buttons:";
+        for (int i = 0; i < sheet->numberOfButtons(); ++i)
+            simulator.out() << " \"" << sheet->buttonTitleAtIndex(i) << "\"";
+        simulator.out() << "\n";
+    }
     for (const auto& alert : visible) {
         simulator.out() << "alert \"" << alert->title() << "\" \"" << alert->message() << "\" buttons:";
         for (int i = 0; i < alert->numberOfButtons(); ++i)
@@ -260,7 +274,7 @@ std::vector<SimulatorCommand> screenCommands()
 {
     return {
         { "tap", "LABEL | X Y", "tap the view with that name, or a point of the screen", tap },
-        { "press", "BUTTON", "press a button of the alert on top", press },
+        { "press", "BUTTON", "press a button of the alert or action sheet on top", press },
         { "alerts", "", "show the alerts on the screen", alerts },
         { "type", "FIELD TEXT", "tap a text field and type into it", type },
         { "return", "", "press the return key of the field being edited", pressReturn },

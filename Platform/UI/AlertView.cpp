@@ -1,10 +1,10 @@
 #include "Platform/UI/AlertView.h"
 
-#include "Platform/Foundation/Singletons.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ShownRecord.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -16,15 +16,6 @@ namespace {
 constexpr double boxWidth = 284.0;
 constexpr double padding = 12.0;
 constexpr double buttonHeight = 43.0;
-
-std::vector<std::shared_ptr<AlertView>>& shown()
-{
-    static std::vector<std::shared_ptr<AlertView>> alerts = [] {
-        Singletons::registerReset(&AlertView::resetRecord);
-        return std::vector<std::shared_ptr<AlertView>>();
-    }();
-    return alerts;
-}
 
 std::shared_ptr<Label> makeLabel(const std::string& text, const Font& font, double y, double width)
 {
@@ -90,7 +81,7 @@ void AlertView::show()
         return;
     visible_ = true;
     auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-    shown().push_back(self);
+    ShownRecord<AlertView>::add(self);
     if (auto window = Application::shared().keyWindow()) {
         setFrame(window->bounds());
         window->addSubview(self);
@@ -132,20 +123,17 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool)
 
 std::vector<std::shared_ptr<AlertView>> AlertView::shownAlerts()
 {
-    return shown();
+    return ShownRecord<AlertView>::all();
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts()
 {
-    std::vector<std::shared_ptr<AlertView>> visible;
-    std::copy_if(shown().begin(), shown().end(), std::back_inserter(visible),
-        [](const auto& alert) { return alert->isVisible(); });
-    return visible;
+    return ShownRecord<AlertView>::visible();
 }
 
 void AlertView::resetRecord()
 {
-    shown().clear();
+    ShownRecord<AlertView>::reset();
 }
 
 void AlertView::layoutSubviews()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/BarStyle.h"
 #include "Platform/UI/View.h"
 
 #include <functional>
@@ -11,9 +12,6 @@ namespace platform {
 class Button;
 class Label;
 class ViewController;
-
-// The handset's numbering.
-enum class BarStyle { Default = 0, Black = 1, BlackTranslucent = 2 };
 
 // The bar of a navigation controller: the top screen's title (or title view) in the middle, its
 // left button or a back button titled after the screen below on the left, its right button on

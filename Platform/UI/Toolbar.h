@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/BarStyle.h"
 #include "Platform/UI/View.h"
 
 #include <memory>
@@ -8,8 +9,6 @@
 namespace platform {
 
 class BarButtonItem;
-
-enum class BarStyle { Default = 0, Black = 1, BlackTranslucent = 2 };
 
 // A bar of items from left to right: custom views at their own size, centred on the bar's
 // height, gaps of a fixed width, and flexible gaps that share the width left over.

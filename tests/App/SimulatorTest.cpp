@@ -1,6 +1,7 @@
 #include "App/Simulator.h"
 
 #include "Platform/Foundation/VirtualClock.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -47,6 +48,7 @@ protected:
     ~SimulatorTest() override
     {
         AlertView::resetRecord();
+        ActionSheet::resetRecord();
         Application::reset();
     }
 
@@ -82,6 +84,14 @@ TEST_F(SimulatorTest, DrivesTheScreenAsAPersonWould)
     // The alert lies over the screen: its buttons are found first, and pressed.
     EXPECT_TRUE(run("tap Again"));
     EXPECT_FALSE(alert->isVisible());
+
+    auto sheet = ActionSheet::create("Leave?", {}, "Cancel", "Proceed");
+    sheet->showInView(window);
+    EXPECT_TRUE(run("alerts"));
+    EXPECT_NE(out.str().find("action sheet \"Leave?\" buttons: \"Proceed\" \"Cancel\""), std::string::npos);
+    EXPECT_FALSE(run("press Later"));
+    EXPECT_TRUE(run("press Proceed"));
+    EXPECT_FALSE(sheet->isVisible());
 
     EXPECT_TRUE(run("tree"));
     EXPECT_NE(out.str().find("  Button (10 10 100 40) title \"Shoot\""), std::string::npos) << out.str();

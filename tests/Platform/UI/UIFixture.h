@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/VirtualClock.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
@@ -15,6 +16,7 @@ protected:
     {
         platform::Application::reset();
         platform::AlertView::resetRecord();
+        platform::ActionSheet::resetRecord();
         window = platform::Window::create({ 0, 0, 320, 480 });
         window->makeKeyAndVisible();
     }
@@ -22,6 +24,7 @@ protected:
     ~UIFixture() override
     {
         platform::AlertView::resetRecord();
+        platform::ActionSheet::resetRecord();
         platform::Application::reset();
         platform::RunLoop::resetMain();
     }
