@@ -38,6 +38,12 @@ bool foreground(Simulator&, const Arguments&)
     return true;
 }
 
+bool memoryWarning(Simulator&, const Arguments&)
+{
+    Application::shared().receiveMemoryWarning();
+    return true;
+}
+
 bool interruption(Simulator& simulator, const Arguments& arguments)
 {
     auto& session = platform::AudioSession::shared();
@@ -204,6 +210,7 @@ std::vector<SimulatorCommand> applicationCommands()
     return {
         { "background", "", "the application goes to the background", background },
         { "foreground", "", "the application comes back to the foreground", foreground },
+        { "memory", "", "the system warns that memory runs short", memoryWarning },
         { "interruption", "begin|end", "a call takes the audio, or gives it back", interruption },
         { "url", "URL", "the system opens the application with a URL", openURL },
         { "location", "LAT LON [ACC [AGE]] | unknown|deny|network", "the location hardware reports a fix or a failure",

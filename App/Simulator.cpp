@@ -2,6 +2,7 @@
 
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
+#include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -73,7 +74,8 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), sharingCommands() })
+    for (auto& table :
+        { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(), sharingCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

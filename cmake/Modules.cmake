@@ -9,7 +9,7 @@ pelmo_module(Platform/Foundation LIBS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL
 pelmo_module(Platform/Graphics LIBS PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
 pelmo_module(Platform/GL USES Platform/Graphics LIBS PkgConfig::EGL)
 pelmo_module(Platform/Services USES Platform/Foundation Platform/Graphics)
-pelmo_module(Platform/Media USES Platform/Services LIBS PkgConfig::SNDFILE)
+pelmo_module(Platform/Media USES Platform/Services LIBS PkgConfig::SNDFILE PkgConfig::FFMPEG)
 pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media)
 
 # The client libraries.

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Singleton.h"
 #include "Platform/Graphics/BitmapContext.h"
+#include "Platform/Media/TimeCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,8 @@ namespace {
 constexpr double JpegQuality = 0.9;
 
 // A gradient with a bright bar that walks across and a dark bar that walks down, both moving by
-// a different step each frame, so that neighbouring frames always differ.
+// a different step each frame, so that neighbouring frames always differ; across the middle, the
+// time the frame was taken, so that a recording shows when each frame was grabbed.
 std::optional<Image> patternFrame(std::uint64_t number, int width, int height)
 {
     auto pixels = PixelBuffer::allocate(width, height, PixelFormat::RGBX);
@@ -51,6 +53,7 @@ std::optional<Image> patternFrame(std::uint64_t number, int width, int height)
             pixel[3] = 255;
         }
     }
+    TimeCode::draw(*pixels, TimeCode::millisecondsAt(Clock::now()));
     return Image(std::move(pixels));
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/UI/Application.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/UI/ApplicationDelegate.h"
 
@@ -47,6 +48,11 @@ void Application::enterBackground()
     state_ = ApplicationState::Background;
     if (delegate_)
         delegate_->applicationDidEnterBackground(*this);
+}
+
+void Application::receiveMemoryWarning()
+{
+    NotificationCenter::defaultCenter().post(DidReceiveMemoryWarningNotification, this);
 }
 
 void Application::enterForeground()

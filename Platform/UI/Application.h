@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -19,6 +20,10 @@ enum class InterfaceOrientation { Portrait = 1, PortraitUpsideDown = 2, Landscap
 // point, the simulator and tests make them, and the application tells its delegate.
 class Application {
 public:
+    // Posted, with the application as object, when the system runs short of memory.
+    static constexpr std::string_view DidReceiveMemoryWarningNotification
+        = "UIApplicationDidReceiveMemoryWarningNotification";
+
     static Application& shared();
     // Back to a fresh, unlaunched application (tests).
     static void reset();
@@ -34,6 +39,8 @@ public:
     void terminate();
     // The system asks the application to open a URL; answers the delegate's reply.
     bool openURLFromSystem(const std::string& url);
+    // The system warns that memory runs short.
+    void receiveMemoryWarning();
     ApplicationState applicationState() const { return state_; }
     bool isLaunched() const { return launched_; }
 

@@ -2,6 +2,7 @@
 #include "App/Simulator.h"
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/UI/Application.h"
@@ -33,6 +34,16 @@ protected:
     std::ostringstream out;
     Simulator simulator { out };
 };
+
+TEST_F(ApplicationCommandsTest, MemoryPostsTheMemoryWarning)
+{
+    int warnings = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Application::DidReceiveMemoryWarningNotification, &platform::Application::shared(),
+        [&](const auto&) { ++warnings; });
+    EXPECT_TRUE(run("memory"));
+    EXPECT_EQ(warnings, 1);
+}
 
 TEST_F(ApplicationCommandsTest, AFixGivenRightAfterTheRefreshStartsReachesIt)
 {

@@ -1,0 +1,100 @@
+#include "Platform/UI/ScreenGrab.h"
+#include "Platform/Services/Device.h"
+#include "Platform/UI/DisplayLink.h"
+#include "Platform/UI/View.h"
+
+#include "UIFixture.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+using BGRA = std::array<int, 4>;
+
+BGRA pixelAt(const ScreenGrab::Pixels& screen, int x, int y)
+{
+    const std::uint8_t* p = screen.bgra.data() + (static_cast<std::size_t>(y) * screen.width + x) * 4;
+    return { p[0], p[1], p[2], p[3] };
+}
+
+class ScreenGrabTest : public UIFixture {
+protected:
+    ~ScreenGrabTest() override { Device::current().setScreenScale(1.0); }
+
+    // Grabs from `count` worker threads at once while the main loop turns, as the recorder does.
+    std::vector<std::shared_ptr<const ScreenGrab::Pixels>> grabFromWorkers(int count)
+    {
+        std::vector<std::shared_ptr<const ScreenGrab::Pixels>> screens(static_cast<std::size_t>(count));
+        std::atomic<int> done = 0;
+        std::vector<std::thread> workers;
+        for (int index = 0; index < count; ++index)
+            workers.emplace_back([&, index] {
+                screens[static_cast<std::size_t>(index)] = ScreenGrab::grab();
+                ++done;
+            });
+        // Virtual time moves a refresh at a time; the workers ask in real time.
+        const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (done < count && std::chrono::steady_clock::now() < watchdog) {
+            runFor(DisplayLink::refreshInterval);
+            RunLoop::current().runUntil([&] { return done == count; }, 0.01);
+        }
+        for (auto& worker : workers)
+            worker.join();
+        return screens;
+    }
+};
+
+TEST_F(ScreenGrabTest, WholeScreenInTheHandsetsByteOrderAtEachScale)
+{
+    auto marker = View::create({ 10, 20, 30, 40 });
+    marker->setBackgroundColor(Color { 1, 0, 0, 1 });
+    window->addSubview(marker);
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        Device::current().setScreenScale(scale);
+        auto screen = grabFromWorkers(1).front();
+        ASSERT_TRUE(screen);
+        const auto s = [scale](int points) { return static_cast<int>(points * scale); };
+        EXPECT_EQ(screen->width, s(320));
+        EXPECT_EQ(screen->height, s(480));
+        EXPECT_EQ(screen->bgra.size(), static_cast<std::size_t>(s(320) * s(480) * 4));
+        EXPECT_EQ(pixelAt(*screen, s(10), s(20)), (BGRA { 0, 0, 255, 255 }));
+        EXPECT_EQ(pixelAt(*screen, s(40) - 1, s(60) - 1), (BGRA { 0, 0, 255, 255 }));
+        EXPECT_EQ(pixelAt(*screen, s(40), s(20)), (BGRA { 0, 0, 0, 255 }));
+        EXPECT_EQ(pixelAt(*screen, s(10), s(60)), (BGRA { 0, 0, 0, 255 }));
+        EXPECT_EQ(pixelAt(*screen, s(320) - 1, s(480) - 1), (BGRA { 0, 0, 0, 255 }));
+    }
+}
+
+TEST_F(ScreenGrabTest, WorkersGetAScreenComposedAfterTheyAsked)
+{
+    auto marker = View::create({ 0, 0, 320, 480 });
+    marker->setBackgroundColor(Color { 0, 1, 0, 1 });
+    window->addSubview(marker);
+    auto green = grabFromWorkers(1).front();
+    ASSERT_TRUE(green);
+    EXPECT_EQ(pixelAt(*green, 5, 5), (BGRA { 0, 255, 0, 255 }));
+
+    marker->setBackgroundColor(Color { 0, 0, 1, 1 });
+    auto screens = grabFromWorkers(4);
+    for (const auto& screen : screens) {
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(pixelAt(*screen, 5, 5), (BGRA { 255, 0, 0, 255 }));
+    }
+}
+
+TEST_F(ScreenGrabTest, OnTheMainThreadComposesAtOnceAndNeedsAKeyWindow)
+{
+    auto screen = ScreenGrab::grab();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->width, 320);
+    Application::shared().setKeyWindow(nullptr);
+    EXPECT_FALSE(ScreenGrab::grab());
+}
+
+}
