@@ -98,18 +98,16 @@ bool LibrarySummary::print(std::ostream& out)
         photos = store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt);
         videos = store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt);
         media.reserve(ids.size());
-        for (auto mediaId : ids) {
-            Listed medium { mediaId, store->heldMediaforID(mediaId), {}, {}, {} };
+        store->readListedRows(ids, [&](VKDatabaseInterface::ListedRow&& listed) {
+            Listed medium { listed.mediaId, store->heldMediaforID(listed.mediaId), {}, listed.location,
+                std::move(listed.tags) };
             if (!medium.record) {
-                auto row = store->getRowforID(mediaId);
-                if (!row)
-                    continue;
-                medium.row = std::move(*row);
+                if (!listed.row)
+                    return;
+                medium.row = std::move(*listed.row);
             }
-            medium.location = store->getLocationForMedia(mediaId);
-            medium.tags = store->getAllTagsOfMedia(mediaId).value_or(std::vector<std::string>());
             media.push_back(std::move(medium));
-        }
+        });
         tags = store->getAllTags().value_or(std::vector<std::string>());
     });
     out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media (" << photos

@@ -52,8 +52,8 @@ AsyncSocket::AsyncSocket(asio::io_context& context, Delegate* delegate)
     , socket_(context)
     , acceptor4_(context)
     , acceptor6_(context)
-    , readTimer_(context)
-    , writeTimer_(context)
+    , readTimeout_(context)
+    , writeTimeout_(context)
 {
 }
 
@@ -203,8 +203,8 @@ bool AsyncSocket::connectTo(
         return false;
     reportsClosing_ = true;
     if (timeoutSeconds >= 0) {
-        readTimer_.expires_after(toDuration(timeoutSeconds));
-        readTimer_.async_wait([self = shared_from_this()](std::error_code waitError) {
+        readTimeout_.timer.expires_after(toDuration(timeoutSeconds));
+        readTimeout_.timer.async_wait([self = shared_from_this()](std::error_code waitError) {
             if (!waitError && !self->connected_)
                 self->closeWithError(asio::error::timed_out);
         });
@@ -212,7 +212,7 @@ bool AsyncSocket::connectTo(
     socket_.async_connect(endpoint, [self = shared_from_this()](std::error_code connectError) {
         if (connectError == asio::error::operation_aborted || !self->socket_.is_open())
             return;
-        self->readTimer_.cancel();
+        self->readTimeout_.timer.cancel();
         if (!connectError)
             self->socket_.non_blocking(true, connectError);
         if (!connectError)
@@ -241,7 +241,7 @@ void AsyncSocket::startReading(double idleTimeoutSeconds)
     if (refusesNewRequests_)
         return;
     reading_ = true;
-    readTimeout_ = idleTimeoutSeconds;
+    readIdleSeconds_ = idleTimeoutSeconds;
     restartReadTimer();
     armRead();
 }
@@ -249,8 +249,7 @@ void AsyncSocket::startReading(double idleTimeoutSeconds)
 void AsyncSocket::stopReading()
 {
     reading_ = false;
-    if (connected_)
-        readTimer_.cancel();
+    stopTimeout(readTimeout_);
 }
 
 void AsyncSocket::armRead()
@@ -315,13 +314,58 @@ void AsyncSocket::readPass()
 
 void AsyncSocket::restartReadTimer()
 {
-    if (!reading_ || readTimeout_ < 0 || !connected_)
+    if (!reading_ || readIdleSeconds_ < 0 || !connected_)
         return;
-    readTimer_.expires_after(toDuration(readTimeout_));
-    readTimer_.async_wait([self = shared_from_this()](std::error_code error) {
-        if (!error && self->reading_)
-            self->closeWithError(asio::error::timed_out);
-    });
+    restartTimeout(readTimeout_, readIdleSeconds_, &AsyncSocket::readTimedOut);
+}
+
+void AsyncSocket::readTimedOut()
+{
+    if (reading_)
+        closeWithError(asio::error::timed_out);
+}
+
+void AsyncSocket::restartTimeout(Timeout& timeout, double seconds, void (AsyncSocket::*expired)())
+{
+    timeout.deadline = std::chrono::steady_clock::now() + toDuration(seconds);
+    // A shorter timeout than the one waited for cannot wait for the wait under way.
+    if (!timeout.waiting || timeout.deadline < timeout.timer.expiry())
+        waitFor(timeout, expired);
+}
+
+void AsyncSocket::waitFor(Timeout& timeout, void (AsyncSocket::*expired)())
+{
+    timeout.waiting = true;
+    timeout.timer.expires_at(timeout.deadline);
+    timeout.timer.async_wait(
+        [self = shared_from_this(), &timeout, expired, wait = ++timeout.wait](std::error_code error) {
+            if (wait != timeout.wait)
+                return;
+            timeout.waiting = false;
+            if (error || timeout.deadline == std::chrono::steady_clock::time_point::max())
+                return;
+            if (std::chrono::steady_clock::now() < timeout.deadline) {
+                self->waitFor(timeout, expired);
+                return;
+            }
+            stopTimeout(timeout);
+            ((*self).*expired)();
+        });
+}
+
+// The wait under way stays; it ends without effect.
+void AsyncSocket::stopTimeout(Timeout& timeout)
+{
+    timeout.deadline = std::chrono::steady_clock::time_point::max();
+}
+
+// Ends the wait under way now, letting go of the socket it holds.
+void AsyncSocket::cancelTimeout(Timeout& timeout)
+{
+    stopTimeout(timeout);
+    ++timeout.wait;
+    timeout.waiting = false;
+    timeout.timer.cancel();
 }
 
 void AsyncSocket::write(Bytes bytes, double timeoutSeconds, long tag)
@@ -382,11 +426,13 @@ void AsyncSocket::restartWriteTimer()
 {
     if (writes_.empty() || writes_.front().timeout < 0)
         return;
-    writeTimer_.expires_after(toDuration(writes_.front().timeout));
-    writeTimer_.async_wait([self = shared_from_this()](std::error_code error) {
-        if (!error && self->writeInFlight_)
-            self->closeWithError(std::make_error_code(std::errc::stream_timeout));
-    });
+    restartTimeout(writeTimeout_, writes_.front().timeout, &AsyncSocket::writeTimedOut);
+}
+
+void AsyncSocket::writeTimedOut()
+{
+    if (writeInFlight_)
+        closeWithError(std::make_error_code(std::errc::stream_timeout));
 }
 
 void AsyncSocket::continueWrite()
@@ -469,7 +515,7 @@ void AsyncSocket::sendFilePiece()
 
 void AsyncSocket::finishCurrentWrite()
 {
-    writeTimer_.cancel();
+    stopTimeout(writeTimeout_);
     long tag = writes_.front().tag;
     writes_.pop_front();
     writeInFlight_ = false;
@@ -517,8 +563,8 @@ void AsyncSocket::close()
     refusesNewRequests_ = false;
     acceptingPaused_ = false;
     writes_.clear();
-    readTimer_.cancel();
-    writeTimer_.cancel();
+    cancelTimeout(readTimeout_);
+    cancelTimeout(writeTimeout_);
     std::error_code ignored;
     socket_.close(ignored);
     acceptor4_.close(ignored);

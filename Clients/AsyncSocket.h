@@ -7,6 +7,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -129,6 +130,21 @@ private:
         std::uint64_t total() const { return isFile ? file.length : bytes.size() + more.size(); }
     };
 
+    // A read's or a write's timeout, moved on with every piece that goes through. Moving it only
+    // moves the deadline: the one wait under way, when it ends, finds the deadline passed or
+    // waits again for the rest, so a busy connection costs no timer cancellation per request.
+    struct Timeout {
+        explicit Timeout(asio::io_context& context)
+            : timer(context)
+        {
+        }
+        asio::steady_timer timer;
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+        bool waiting = false;
+        // Tells a cancelled wait's late call from the wait under way.
+        unsigned wait = 0;
+    };
+
     bool openAcceptor(
         asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint, std::error_code& error);
     void acceptNext(asio::ip::tcp::acceptor& acceptor);
@@ -144,7 +160,12 @@ private:
     void continueWrite();
     void sendFilePiece();
     void finishCurrentWrite();
-    void startTimer(asio::steady_timer& timer, double seconds);
+    void restartTimeout(Timeout& timeout, double seconds, void (AsyncSocket::*expired)());
+    void waitFor(Timeout& timeout, void (AsyncSocket::*expired)());
+    static void stopTimeout(Timeout& timeout);
+    static void cancelTimeout(Timeout& timeout);
+    void readTimedOut();
+    void writeTimedOut();
     void closeWithError(std::error_code error);
     void close();
 
@@ -153,11 +174,11 @@ private:
     asio::ip::tcp::socket socket_;
     asio::ip::tcp::acceptor acceptor4_;
     asio::ip::tcp::acceptor acceptor6_;
-    asio::steady_timer readTimer_;
-    asio::steady_timer writeTimer_;
+    Timeout readTimeout_;
+    Timeout writeTimeout_;
     std::deque<WritePacket> writes_;
     std::size_t readPassSize_ = 64 * 1024;
-    double readTimeout_ = -1;
+    double readIdleSeconds_ = -1;
     bool reading_ = false;
     bool readArmed_ = false;
     bool readEnded_ = false;

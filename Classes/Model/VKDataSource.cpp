@@ -136,6 +136,12 @@ void VKDataSource::readInOneTransaction(const std::function<void()>& body)
         body();
 }
 
+void VKDataSource::readListedRows(const IDList& ids, const std::function<void(VKDatabaseInterface::ListedRow&&)>& take)
+{
+    if (auto db = database())
+        db->readListedRows(ids, take);
+}
+
 VKDataSource::IDList VKDataSource::getPhotosOnly()
 {
     IDList ids;
@@ -247,12 +253,6 @@ std::shared_ptr<VKMediaBase> VKDataSource::heldMediaforID(MediaID mediaId)
     std::lock_guard lock(mutex_);
     auto found = mMedias_.find(mediaId);
     return found != mMedias_.end() ? found->second : nullptr;
-}
-
-std::optional<MediaRow> VKDataSource::getRowforID(MediaID mediaId)
-{
-    auto db = database();
-    return db ? db->getRowWithId(mediaId) : std::nullopt;
 }
 
 std::shared_ptr<VKMediaBase> VKDataSource::objectAtIndex(std::int64_t index)

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/BGPhotoInfo.h"
 #include "Classes/Model/Database/MediaRow.h"
+#include "Classes/Model/Database/VKDatabaseInterface.h"
 #include "Classes/Model/VKMediaRowWriter.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Geometry.h"
@@ -19,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-class VKDatabaseInterface;
 class VKKeyGenerator;
 class VKMediaBase;
 class VKVideo;
@@ -75,8 +75,6 @@ public:
     std::shared_ptr<VKMediaBase> getMediaforID(MediaID mediaId);
     // The record when the store holds it already; null otherwise, without reading the row.
     std::shared_ptr<VKMediaBase> heldMediaforID(MediaID mediaId);
-    // The medium's row as the database has it, without making a record (for reading many).
-    std::optional<MediaRow> getRowforID(MediaID mediaId);
     std::shared_ptr<VKMediaBase> objectAtIndex(std::int64_t index);
     std::optional<platform::Image> getImageforID(MediaID mediaId);
     IDList getUnsavedMedias();
@@ -87,6 +85,9 @@ public:
     // Runs many queries (a whole listing) as one read of the database, as
     // VKDatabaseInterface::readInOneTransaction does. The body must not write.
     void readInOneTransaction(const std::function<void()>& body);
+    // Each medium's row, location and tags for a listing of many, as
+    // VKDatabaseInterface::readListedRows reads them; nothing without a database.
+    void readListedRows(const IDList& ids, const std::function<void(VKDatabaseInterface::ListedRow&&)>& take);
 
     // Tags and locations, as the database answers them.
     std::optional<std::vector<std::string>> getAllTags();

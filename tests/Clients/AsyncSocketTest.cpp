@@ -163,6 +163,17 @@ TEST(AsyncSocketListening, BothFamiliesShareThePortTheSystemChose)
     listener->setDelegate(nullptr);
 }
 
+TEST_F(AsyncSocketTest, AShorterIdleTimeoutTakesOverFromALongerOne)
+{
+    auto& accepted = *server.accepted.front();
+    accepted.startReading(3600);
+    client->write(clients::Bytes("x"), 5, 1);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.read == "x"; }));
+    accepted.startReading(0.05);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }, 30));
+    EXPECT_EQ(server.lastError, asio::error::timed_out);
+}
+
 TEST_F(AsyncSocketTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
 {
     constexpr std::size_t size = 16 * 1024 * 1024;

@@ -26,6 +26,12 @@ std::string escapedForLike(const std::string& text)
     return escaped;
 }
 
+// One medium's row, location and tags, by its id: read one at a time or for a whole listing.
+constexpr std::string_view rowQuery = "SELECT * FROM Photos WHERE ID=?";
+constexpr std::string_view locationQuery = "SELECT Latitude, Longitude FROM Photos WHERE ID=? ";
+constexpr std::string_view mediaTagsQuery
+    = "SELECT Tag FROM Tags, PhotoTagID WHERE PhotoTagID.PhotoID = ? AND PhotoTagID.TagID = Tags.TagID";
+
 // " OR "-joined "ID=<n>" terms, made from integers only.
 std::string idTerms(const VKDatabaseInterface::IDList& ids)
 {
@@ -146,8 +152,7 @@ std::shared_ptr<VKMediaBase> VKDatabaseInterface::getMediaWithId(MediaID mediaId
 std::optional<MediaRow> VKDatabaseInterface::getRowWithId(MediaID mediaId)
 {
     std::lock_guard lock(mutex_);
-    auto rows = mDataBase_ ? mDataBase_->executeQuery("SELECT * FROM Photos WHERE ID=?", { Value::fromLong(mediaId) })
-                           : nullptr;
+    auto rows = mDataBase_ ? mDataBase_->executeQuery(rowQuery, { Value::fromLong(mediaId) }) : nullptr;
     std::optional<MediaRow> row;
     while (rows && rows->next())
         row = mediaRowFrom(*rows);
@@ -177,12 +182,37 @@ bool VKDatabaseInterface::isVideo(MediaID mediaId)
 std::pair<double, double> VKDatabaseInterface::getLocationForMedia(MediaID mediaId)
 {
     std::lock_guard lock(mutex_);
-    auto rows = mDataBase_
-        ? mDataBase_->executeQuery("SELECT Latitude, Longitude FROM Photos WHERE ID=? ", { Value::fromLong(mediaId) })
-        : nullptr;
+    auto rows = mDataBase_ ? mDataBase_->executeQuery(locationQuery, { Value::fromLong(mediaId) }) : nullptr;
     if (!rows || !rows->next())
         return { -1, -1 };
     return { rows->doubleForColumn(0), rows->doubleForColumn(1) };
+}
+
+void VKDatabaseInterface::readListedRows(const IDList& ids, const std::function<void(ListedRow&&)>& take)
+{
+    if (ids.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    auto query = [&](std::string_view sql) {
+        return mDataBase_ ? mDataBase_->executeQuery(sql, { Value::fromLong(ids.front()) }) : nullptr;
+    };
+    auto rows = query(rowQuery);
+    auto locations = query(locationQuery);
+    auto tags = query(mediaTagsQuery);
+    for (auto mediaId : ids) {
+        ListedRow listed { mediaId, std::nullopt, { -1, -1 }, {} };
+        if (rows && rows->rerunWith(mediaId)) {
+            while (rows->next())
+                listed.row = mediaRowFrom(*rows);
+        }
+        if (locations && locations->rerunWith(mediaId) && locations->next())
+            listed.location = { locations->doubleForColumn(0), locations->doubleForColumn(1) };
+        if (tags && tags->rerunWith(mediaId)) {
+            while (tags->next())
+                listed.tags.push_back(tags->stringForColumn(0).value_or(""));
+        }
+        take(std::move(listed));
+    }
 }
 
 // A record's fields are read before the database's lock is taken: a record calls the database
@@ -334,8 +364,7 @@ std::optional<std::vector<std::string>> VKDatabaseInterface::getAllTags()
 
 std::optional<std::vector<std::string>> VKDatabaseInterface::getAllTagsOfMedia(MediaID mediaId)
 {
-    return tagList("SELECT Tag FROM Tags, PhotoTagID WHERE PhotoTagID.PhotoID = ? AND PhotoTagID.TagID = Tags.TagID",
-        { Value::fromLong(mediaId) });
+    return tagList(mediaTagsQuery, { Value::fromLong(mediaId) });
 }
 
 std::optional<std::int64_t> VKDatabaseInterface::tagIdFor(const std::string& tag)

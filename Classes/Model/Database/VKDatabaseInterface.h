@@ -68,6 +68,19 @@ public:
     // (latitude, longitude); (-1, -1) when there is no row.
     std::pair<double, double> getLocationForMedia(MediaID mediaId);
 
+    // What a listing reads of one medium, as getRowWithId, getLocationForMedia and
+    // getAllTagsOfMedia answer it (no tags when their query failed).
+    struct ListedRow {
+        MediaID mediaId = 0;
+        std::optional<MediaRow> row;
+        std::pair<double, double> location { -1, -1 };
+        std::vector<std::string> tags;
+    };
+    // Reads the media in order and hands each to take: the same three queries, each prepared
+    // once for the whole list, which costs a listing of thousands far less than a full query
+    // per medium. Run it inside readInOneTransaction so that SQLite locks the file once.
+    void readListedRows(const IDList& ids, const std::function<void(ListedRow&&)>& take);
+
     // Inserts answer whether the row was stored.
     bool addPhoto(const VKPhoto& photo);
     bool addVideo(const VKVideo& video);

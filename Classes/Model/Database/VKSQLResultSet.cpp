@@ -32,6 +32,16 @@ void VKSQLResultSet::close()
     statement_.reset();
 }
 
+bool VKSQLResultSet::rerunWith(long long argument)
+{
+    if (!statement_)
+        return false;
+    sqlite3_reset(statement_->handle);
+    int result = sqlite3_bind_int64(statement_->handle, 1, argument);
+    database_.recordStep(result == SQLITE_OK ? SQLITE_DONE : result);
+    return result == SQLITE_OK;
+}
+
 int VKSQLResultSet::intForColumn(int index) const
 {
     return sqlite3_column_int(statement_->handle, index);

@@ -20,6 +20,10 @@ public:
     // Steps to the next row; false at the end or on an error (the database's error flag says which).
     bool next();
     void close();
+    // Runs the same statement again from its start with a new value for its one parameter, so
+    // that a loop over many ids prepares, looks up and allocates nothing per id; false when the
+    // value could not be bound.
+    bool rerunWith(long long argument);
 
     int intForColumn(int index) const;
     long longForColumn(int index) const;

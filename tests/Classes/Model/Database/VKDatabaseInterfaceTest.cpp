@@ -110,6 +110,44 @@ TEST_F(VKDatabaseInterfaceTest, UpdatesWriteTheirColumns)
     EXPECT_FALSE(database_->lockMediasInArrayWithState({}, false));
 }
 
+TEST_F(VKDatabaseInterfaceTest, ListedRowsAnswerWhatTheOneByOneReadsAnswer)
+{
+    addLibrary();
+    ASSERT_TRUE(database_->addLocationForMedia(48.85, 2.35, 1));
+    ASSERT_TRUE(database_->addTagToMedia("Beach", 2));
+    ASSERT_TRUE(database_->addTagToMedia("Family", 2));
+    ASSERT_TRUE(database_->addTagToMedia("Beach", 3));
+    // A one-by-one read of the same statement already stepping must neither disturb nor be disturbed.
+    auto stepping = database_->getAllTagsOfMedia(2);
+    std::vector<VKDatabaseInterface::ListedRow> listed;
+    database_->readInOneTransaction([&] {
+        database_->readListedRows({ 3, 99, 2, 1 }, [&](VKDatabaseInterface::ListedRow&& row) {
+            listed.push_back(std::move(row));
+            EXPECT_EQ(database_->getAllTagsOfMedia(2), stepping) << "a reader called back in mid-listing";
+        });
+    });
+    ASSERT_EQ(listed.size(), 4U);
+    for (const auto& row : listed) {
+        SCOPED_TRACE(row.mediaId);
+        auto alone = database_->getRowWithId(row.mediaId);
+        ASSERT_EQ(row.row.has_value(), alone.has_value());
+        if (alone) {
+            EXPECT_EQ(row.row->mediaId, alone->mediaId);
+            EXPECT_EQ(row.row->isVideo, alone->isVideo);
+            EXPECT_EQ(row.row->duration, alone->duration);
+            EXPECT_EQ(row.row->saveState, alone->saveState);
+            EXPECT_EQ(row.row->locked, alone->locked);
+        }
+        EXPECT_EQ(row.location, database_->getLocationForMedia(row.mediaId));
+        EXPECT_EQ(row.tags, database_->getAllTagsOfMedia(row.mediaId).value());
+    }
+    EXPECT_EQ(listed[0].tags, std::vector<std::string> { "Beach" });
+    EXPECT_FALSE(listed[1].row) << "an id without a row";
+    EXPECT_EQ(listed[1].location, std::make_pair(-1.0, -1.0));
+    EXPECT_EQ(listed[2].tags, (std::vector<std::string> { "Beach", "Family" }));
+    EXPECT_EQ(listed[3].location, std::make_pair(48.85, 2.35));
+}
+
 TEST_F(VKDatabaseInterfaceTest, RemovesRowsAndTheirTagLinks)
 {
     addLibrary();
