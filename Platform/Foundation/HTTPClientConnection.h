@@ -94,7 +94,8 @@ private:
     HTTPConnectionOptions options_;
     std::unique_ptr<HTTPClientTransport> transport_;
     std::atomic<std::uint64_t> bodyBytesWritten_ = 0;
-    std::array<char, 16384> buffer_ {};
+    // Large enough that a fast download is read in a few big pieces, not many small ones.
+    std::vector<char> buffer_ = std::vector<char>(262144);
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool reusable_ = false;

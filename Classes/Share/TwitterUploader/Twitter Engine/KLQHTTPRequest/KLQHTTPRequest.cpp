@@ -640,6 +640,9 @@ bool KLQHTTPRequest::handleBytesAvailable(std::string_view bytes)
             bool resume = allowResumeForFileDownloads_ && partialDownloadSize_ > 0;
             if (!temporaryFileDownloadPath_.empty())
                 fileDownloadOutputStream_.reset(std::fopen(temporaryFileDownloadPath_.c_str(), resume ? "ab" : "wb"));
+            // Pieces arrive in large reads: each goes to the file in one write, not split by a buffer.
+            if (fileDownloadOutputStream_)
+                std::setvbuf(fileDownloadOutputStream_.get(), nullptr, _IONBF, 0);
         }
         if (!fileDownloadOutputStream_
             || std::fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
