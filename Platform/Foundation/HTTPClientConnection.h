@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/HTTPResponseParser.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
