@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/HTTPResponseParser.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -58,6 +57,9 @@ struct HTTPConnectionOptions {
 // turned off.
 class HTTPClientConnection {
 public:
+    // The most a body piece holds: whatever the peer sends, a read is bounded by it.
+    static constexpr std::size_t readSize = 262144;
+
     // Looks the host up on the calling thread, connects, tunnels through the proxy and shakes hands.
     static std::unique_ptr<HTTPClientConnection> open(
         const HTTPOrigin& origin, const HTTPConnectionOptions& options, std::error_code& error);
@@ -94,7 +96,8 @@ private:
     HTTPConnectionOptions options_;
     std::unique_ptr<HTTPClientTransport> transport_;
     std::atomic<std::uint64_t> bodyBytesWritten_ = 0;
-    std::array<char, 16384> buffer_ {};
+    // Large enough that a fast download is read in a few big pieces, not many small ones.
+    std::vector<char> buffer_ = std::vector<char>(readSize);
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool reusable_ = false;

@@ -21,6 +21,11 @@ void HTTPRequestMessage::setHeaderField(std::string name, std::string value)
     headers_.emplace_back(std::move(name), std::move(value));
 }
 
+void HTTPRequestMessage::removeHeaderField(std::string_view name)
+{
+    std::erase_if(headers_, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
+}
+
 std::optional<std::string> HTTPRequestMessage::headerField(std::string_view name) const
 {
     for (const auto& [fieldName, value] : headers_) {

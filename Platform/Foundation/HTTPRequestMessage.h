@@ -27,6 +27,7 @@ public:
     // Replaces every field of that name (compared without regard to case).
     void setHeaderField(std::string name, std::string value);
     std::optional<std::string> headerField(std::string_view name) const;
+    void removeHeaderField(std::string_view name);
 
     const std::string& body() const { return body_; }
     void setBody(std::string body) { body_ = std::move(body); }

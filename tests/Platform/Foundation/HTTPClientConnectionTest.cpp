@@ -215,7 +215,7 @@ TEST(HTTPClientConnectionTest, HandsAnEndlessBodyOverInBoundedPieces)
     std::size_t total = 0;
     while (total < 4000000) {
         ASSERT_EQ(connection->readResponse(parser, error), HTTPResponseParser::Result::BodyPiece);
-        ASSERT_LE(parser.bodyPiece().size(), 16384u);
+        ASSERT_LE(parser.bodyPiece().size(), HTTPClientConnection::readSize);
         total += parser.bodyPiece().size();
     }
     pool.giveBack(std::move(connection), 30);

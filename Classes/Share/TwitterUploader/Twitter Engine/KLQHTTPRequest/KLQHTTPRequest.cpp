@@ -8,7 +8,9 @@
 #include "KLQSessionCredentials.h"
 #include "KLQTemporaryFile.h"
 
+#include "Platform/Foundation/HTTPAuthentication.h"
 #include "Platform/Foundation/HTTPCancellation.h"
+#include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/HTTPProxySettings.h"
@@ -111,6 +113,9 @@ struct KLQHTTPRequest::Exchange {
     std::unique_ptr<platform::HTTPClientConnection> connection;
     std::error_code error;
     bool mayKeep = true;
+    // The proxy's answer when it would not open a tunnel.
+    int tunnelStatus = 0;
+    platform::HTTPConnectionOptions::HeaderFields tunnelFields;
 };
 
 // ---- Creation and copying -------------------------------------------------------------------
@@ -489,6 +494,9 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
         if (sendingRequest)
             sendingRequest->updateUploadProgress(sent);
     };
+    Exchange exchange;
+    if (options.proxy && target.scheme() == "https" && !prepareTunnel(message, target, options, exchange))
+        return Next::Finished;
 
     {
         std::lock_guard lock(cancelledLock_);
@@ -496,7 +504,6 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
             return Next::Finished;
         networkCallUnderWay_ = true;
     }
-    Exchange exchange;
     sendingRequest = this;
     if (shouldAttemptPersistentConnection_) {
         exchange.connection = platform::HTTPConnectionPool::shared().sendRequest(
@@ -529,6 +536,8 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
 
 KLQHTTPRequest::Next KLQHTTPRequest::receive(Exchange& exchange, const platform::URL& target)
 {
+    if (!exchange.connection && exchange.tunnelStatus == 407)
+        return answerRefusedTunnel(exchange, target);
     if (!exchange.connection)
         return handleStreamError(exchange.error);
     readResponseHeaders(exchange.parser, target);
@@ -551,6 +560,39 @@ KLQHTTPRequest::Next KLQHTTPRequest::receive(Exchange& exchange, const platform:
     platform::HTTPConnectionPool::shared().giveBack(
         std::move(exchange.connection), exchange.mayKeep ? closeStreamTime_ : 0);
     return handleStreamComplete(target);
+}
+
+bool KLQHTTPRequest::prepareTunnel(platform::HTTPRequestMessage& message, const platform::URL& target,
+    platform::HTTPConnectionOptions& options, Exchange& exchange)
+{
+    // Everything after the CONNECT goes through the tunnel to the server, which must not see the
+    // proxy's credentials.
+    auto origin = target.origin();
+    platform::HTTPRequestMessage connect("CONNECT", origin.host + ":" + std::to_string(origin.port));
+    if (auto early = message.headerField("Proxy-Authorization"))
+        connect.setHeaderField("Proxy-Authorization", *early);
+    message.removeHeaderField("Proxy-Authorization");
+    if (proxyAuthentication_ && proxyCredentials_
+        && !proxyAuthentication_->applyCredentials(*proxyCredentials_, connect)) {
+        KLQSessionCredentials::proxies().remove(*proxyCredentials_);
+        endWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileApplyingCredentialsType,
+            "Failed to apply proxy credentials to request"));
+        return false;
+    }
+    options.proxyAuthorization = connect.headerField("Proxy-Authorization").value_or("");
+    options.tunnelRefused = [&exchange](int status, const platform::HTTPConnectionOptions::HeaderFields& fields) {
+        exchange.tunnelStatus = status;
+        exchange.tunnelFields = fields;
+    };
+    return true;
+}
+
+KLQHTTPRequest::Next KLQHTTPRequest::answerRefusedTunnel(const Exchange& exchange, const platform::URL& target)
+{
+    responseStatusCode_ = exchange.tunnelStatus;
+    responseHeaders_ = exchange.tunnelFields;
+    authenticationNeeded_ = 2;
+    return answerChallenge(true, target);
 }
 
 void KLQHTTPRequest::readResponseHeaders(const platform::HTTPResponseParser& parser, const platform::URL& target)
@@ -640,6 +682,9 @@ bool KLQHTTPRequest::handleBytesAvailable(std::string_view bytes)
             bool resume = allowResumeForFileDownloads_ && partialDownloadSize_ > 0;
             if (!temporaryFileDownloadPath_.empty())
                 fileDownloadOutputStream_.reset(std::fopen(temporaryFileDownloadPath_.c_str(), resume ? "ab" : "wb"));
+            // Pieces arrive in large reads: each goes to the file in one write, not split by a buffer.
+            if (fileDownloadOutputStream_)
+                std::setvbuf(fileDownloadOutputStream_.get(), nullptr, _IONBF, 0);
         }
         if (!fileDownloadOutputStream_
             || std::fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {

@@ -22,6 +22,7 @@
 namespace platform {
 class HTTPAuthentication;
 class HTTPCancellation;
+struct HTTPConnectionOptions;
 class HTTPClientConnection;
 class HTTPRequestMessage;
 class HTTPResponseParser;
@@ -163,6 +164,20 @@ public:
     void setShouldPresentAuthenticationDialog(bool value) { shouldPresentAuthenticationDialog_ = value; }
     void setShouldPresentProxyAuthenticationDialog(bool value) { shouldPresentProxyAuthenticationDialog_ = value; }
     int authenticationRetryCount() const { return authenticationRetryCount_; }
+    // The keychain: credentials kept in the private credentials file, one per server (or proxy)
+    // and realm, that outlive the process. The save and remove operations answer false when the
+    // file could not be written.
+    static bool saveCredentialsForHost(const platform::HTTPCredentials& credentials, const std::string& host,
+        std::uint16_t port, const std::string& protocol, const std::string& realm);
+    static bool saveCredentialsForProxy(const platform::HTTPCredentials& credentials, const std::string& host,
+        std::uint16_t port, const std::string& realm);
+    static std::optional<platform::HTTPCredentials> savedCredentialsForHost(
+        const std::string& host, std::uint16_t port, const std::string& protocol, const std::string& realm);
+    static std::optional<platform::HTTPCredentials> savedCredentialsForProxy(
+        const std::string& host, std::uint16_t port, const std::string& realm);
+    static bool removeCredentialsForHost(
+        const std::string& host, std::uint16_t port, const std::string& protocol, const std::string& realm);
+    static bool removeCredentialsForProxy(const std::string& host, std::uint16_t port, const std::string& realm);
     // Forgets the credentials every request of the process has learnt, and the session cookies.
     static void clearSession();
     // Every cookie a response gave while cookies persist, for the process's life.
@@ -251,6 +266,11 @@ private:
     bool findProxy(const platform::URL& target);
     Next startRequest(platform::HTTPRequestMessage& message, const platform::URL& target);
     Next receive(Exchange& exchange, const platform::URL& target);
+    // An https request through a proxy: the proxy's credentials go on the CONNECT, and its refusal
+    // is kept in the exchange. False when they could not be applied.
+    bool prepareTunnel(platform::HTTPRequestMessage& message, const platform::URL& target,
+        platform::HTTPConnectionOptions& options, Exchange& exchange);
+    Next answerRefusedTunnel(const Exchange& exchange, const platform::URL& target);
     void readResponseHeaders(const platform::HTTPResponseParser& parser, const platform::URL& target);
     void readKeepAlive(const platform::HTTPResponseParser& parser);
     bool handleBytesAvailable(std::string_view bytes);
@@ -268,6 +288,7 @@ private:
     void forgetChallenges();
     bool mayCarryCredentials(const platform::URL& target) const;
     void storeAcceptedCredentials(const platform::URL& target);
+    void saveAcceptedCredentialsToKeychain(const platform::URL& target);
     platform::HTTPOrigin proxyOrigin() const;
     void endWithError(std::optional<KLQHTTPRequestError> failure);
     void cancelLoad();

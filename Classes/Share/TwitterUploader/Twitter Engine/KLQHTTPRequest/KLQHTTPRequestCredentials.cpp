@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/HTTPAuthentication.h"
+#include "Platform/Foundation/HTTPCredentialStorage.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
@@ -23,6 +24,59 @@ std::string basicValue(const platform::HTTPCredentials& credentials)
     return "Basic " + platform::Base64::encode(credentials.user + ":" + credentials.password);
 }
 
+platform::HTTPProtectionSpace serverSpace(
+    const std::string& host, std::uint16_t port, const std::string& protocol, const std::string& realm)
+{
+    return { host, port, protocol, realm, false };
+}
+
+// Proxies are reached over plain HTTP whatever the request's scheme, so one space serves both.
+platform::HTTPProtectionSpace proxySpace(const std::string& host, std::uint16_t port, const std::string& realm)
+{
+    return { host, port, "http", realm, true };
+}
+
+}
+
+bool KLQHTTPRequest::saveCredentialsForHost(const platform::HTTPCredentials& credentials, const std::string& host,
+    std::uint16_t port, const std::string& protocol, const std::string& realm)
+{
+    return platform::HTTPCredentialStorage::shared().setDefaultCredential(
+        credentials, serverSpace(host, port, protocol, realm), platform::HTTPCredentialStorage::Persistence::Permanent);
+}
+
+bool KLQHTTPRequest::saveCredentialsForProxy(
+    const platform::HTTPCredentials& credentials, const std::string& host, std::uint16_t port, const std::string& realm)
+{
+    return platform::HTTPCredentialStorage::shared().setDefaultCredential(
+        credentials, proxySpace(host, port, realm), platform::HTTPCredentialStorage::Persistence::Permanent);
+}
+
+std::optional<platform::HTTPCredentials> KLQHTTPRequest::savedCredentialsForHost(
+    const std::string& host, std::uint16_t port, const std::string& protocol, const std::string& realm)
+{
+    return platform::HTTPCredentialStorage::shared().defaultCredential(serverSpace(host, port, protocol, realm));
+}
+
+std::optional<platform::HTTPCredentials> KLQHTTPRequest::savedCredentialsForProxy(
+    const std::string& host, std::uint16_t port, const std::string& realm)
+{
+    return platform::HTTPCredentialStorage::shared().defaultCredential(proxySpace(host, port, realm));
+}
+
+bool KLQHTTPRequest::removeCredentialsForHost(
+    const std::string& host, std::uint16_t port, const std::string& protocol, const std::string& realm)
+{
+    auto space = serverSpace(host, port, protocol, realm);
+    auto& storage = platform::HTTPCredentialStorage::shared();
+    return !storage.defaultCredential(space) || storage.removeCredential(space);
+}
+
+bool KLQHTTPRequest::removeCredentialsForProxy(const std::string& host, std::uint16_t port, const std::string& realm)
+{
+    auto space = proxySpace(host, port, realm);
+    auto& storage = platform::HTTPCredentialStorage::shared();
+    return !storage.defaultCredential(space) || storage.removeCredential(space);
 }
 
 void KLQHTTPRequest::addBasicAuthenticationHeaderWithUsernameAndPassword(
@@ -97,6 +151,10 @@ void KLQHTTPRequest::forgetChallenges()
 
 void KLQHTTPRequest::storeAcceptedCredentials(const platform::URL& target)
 {
+    // Only credentials the server (or proxy) has just accepted are kept: a mistyped password is
+    // never written to the file.
+    if (useKeychainPersistance_)
+        saveAcceptedCredentialsToKeychain(target);
     if (!useSessionPersistance_)
         return;
     if (mayCarryCredentials(target)) {
@@ -119,6 +177,19 @@ void KLQHTTPRequest::storeAcceptedCredentials(const platform::URL& target)
     }
 }
 
+void KLQHTTPRequest::saveAcceptedCredentialsToKeychain(const platform::URL& target)
+{
+    // A failed write leaves the user to type the password again next time; the request goes on.
+    if (requestCredentials_ && requestAuthentication_ && mayCarryCredentials(target)) {
+        auto origin = target.origin();
+        (void)saveCredentialsForHost(
+            *requestCredentials_, origin.host, origin.port, origin.scheme, authenticationRealm_);
+    }
+    if (proxyCredentials_ && proxyAuthentication_ && !proxyHost_.empty())
+        (void)saveCredentialsForProxy(
+            *proxyCredentials_, proxyHost_, static_cast<std::uint16_t>(proxyPort_), proxyAuthenticationRealm_);
+}
+
 std::optional<platform::HTTPCredentials> KLQHTTPRequest::findCredentials(bool proxy, const platform::URL& target) const
 {
     const auto& authentication = proxy ? proxyAuthentication_ : requestAuthentication_;
@@ -134,7 +205,13 @@ std::optional<platform::HTTPCredentials> KLQHTTPRequest::findCredentials(bool pr
             if (auto found = both(mainRequest_->proxyUsername_, mainRequest_->proxyPassword_))
                 return found;
         }
-        return both(proxyUsername_, proxyPassword_);
+        if (auto found = both(proxyUsername_, proxyPassword_))
+            return found;
+        if (!useKeychainPersistance_)
+            return std::nullopt;
+        auto saved = savedCredentialsForProxy(
+            proxyHost_, static_cast<std::uint16_t>(proxyPort_), proxyAuthenticationRealm_);
+        return saved ? both(saved->user, saved->password) : std::nullopt;
     }
     if (auto found = both(target.user(), target.password()))
         return found;
@@ -142,7 +219,13 @@ std::optional<platform::HTTPCredentials> KLQHTTPRequest::findCredentials(bool pr
         if (auto found = both(mainRequest_->username_, mainRequest_->password_))
             return found;
     }
-    return both(username_, password_);
+    if (auto found = both(username_, password_))
+        return found;
+    if (!useKeychainPersistance_)
+        return std::nullopt;
+    auto origin = target.origin();
+    auto saved = savedCredentialsForHost(origin.host, origin.port, origin.scheme, authenticationRealm_);
+    return saved ? both(saved->user, saved->password) : std::nullopt;
 }
 
 KLQHTTPRequest::Next KLQHTTPRequest::answerChallenge(bool proxy, const platform::URL& target)

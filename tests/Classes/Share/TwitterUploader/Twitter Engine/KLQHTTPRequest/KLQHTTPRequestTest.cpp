@@ -551,6 +551,93 @@ TEST_F(KLQHTTPRequestTest, ChallengesOfEverySchemeAreAnswered)
         << proxied->responseString().value_or("");
 }
 
+TEST_F(KLQHTTPRequestTest, ProxyRefusingATunnelIsAnsweredWithProxyCredentials)
+{
+    AuthServer proxy("user", "secret", "DOMAIN");
+    NginxServer nginx;
+    ASSERT_TRUE(proxy.running());
+    ASSERT_TRUE(nginx.running());
+    KLQHTTPRequest::setExtraTrustedCertificateAuthorityFile(nginx.certificates().authority);
+    std::ofstream(nginx.www() / "tunnelled.txt") << "through the tunnel";
+    struct Case {
+        std::string name;
+        std::string password;
+        int status;
+        int error;
+    };
+    const Case cases[] = {
+        { "wrong proxy password", "wrong", 407, KLQHTTPRequestError::AuthenticationErrorType },
+        { "no proxy password", "", 407, KLQHTTPRequestError::AuthenticationErrorType },
+        // Last: its tunnel stays open in the pool for the next request to the same server.
+        { "right proxy password", "secret", 200, 0 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        KLQHTTPRequest::clearSession();
+        auto request = KLQHTTPRequest::requestWithURL(
+            "https://localhost:" + std::to_string(nginx.httpsPort()) + "/tunnelled.txt");
+        request->setProxyHost("127.0.0.1");
+        request->setProxyPort(proxy.port());
+        request->setProxyUsername("user");
+        request->setProxyPassword(test.password);
+        request->setShouldPresentProxyAuthenticationDialog(false);
+        run(request);
+        EXPECT_EQ(request->responseStatusCode(), test.status);
+        EXPECT_EQ(errorCode(*request), test.error);
+        if (test.status == 200) {
+            EXPECT_EQ(request->responseString().value_or(""), "through the tunnel");
+            EXPECT_EQ(request->proxyAuthenticationScheme(), "Basic");
+            EXPECT_EQ(request->proxyAuthenticationRealm(), "proxy");
+        }
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, KeychainKeepsOnlyAcceptedCredentialsAcrossSessions)
+{
+    AuthServer auth("user", "secret", "DOMAIN");
+    ASSERT_TRUE(auth.running());
+    auto attempt = [&](const std::string& path, const std::string& password, bool keychain) {
+        KLQHTTPRequest::clearSession();
+        auto request = KLQHTTPRequest::requestWithURL(
+            "http://127.0.0.1:" + std::to_string(auth.port()) + "/digest/md5/" + path);
+        request->setUsername(password.empty() ? "" : "user");
+        request->setPassword(password);
+        request->setUseKeychainPersistance(keychain);
+        request->setShouldPresentAuthenticationDialog(false);
+        run(request);
+        return request;
+    };
+    auto refused = attempt("a", "wrong", true);
+    EXPECT_EQ(refused->responseStatusCode(), 401);
+    const auto realm = refused->authenticationRealm();
+    EXPECT_FALSE(KLQHTTPRequest::savedCredentialsForHost("127.0.0.1", auth.port(), "http", realm));
+
+    EXPECT_EQ(attempt("b", "secret", true)->responseStatusCode(), 200);
+    auto saved = KLQHTTPRequest::savedCredentialsForHost("127.0.0.1", auth.port(), "http", realm);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->user, "user");
+    EXPECT_EQ(saved->password, "secret");
+    // A later session answers from the keychain, but only a request allowed to use it.
+    EXPECT_EQ(attempt("c", "", true)->responseStatusCode(), 200);
+    EXPECT_EQ(attempt("d", "", false)->responseStatusCode(), 401);
+
+    EXPECT_TRUE(KLQHTTPRequest::removeCredentialsForHost("127.0.0.1", auth.port(), "http", realm));
+    EXPECT_FALSE(KLQHTTPRequest::savedCredentialsForHost("127.0.0.1", auth.port(), "http", realm));
+    EXPECT_EQ(attempt("e", "", true)->responseStatusCode(), 401);
+    EXPECT_TRUE(KLQHTTPRequest::removeCredentialsForHost("127.0.0.1", auth.port(), "http", realm));
+
+    // A proxy's entry is its own: neither a server's lookup nor its removal reaches it.
+    ASSERT_TRUE(
+        KLQHTTPRequest::saveCredentialsForProxy({ "proxyuser", "proxysecret", {} }, "127.0.0.1", 3128, "proxy"));
+    EXPECT_FALSE(KLQHTTPRequest::savedCredentialsForHost("127.0.0.1", 3128, "http", "proxy"));
+    EXPECT_TRUE(KLQHTTPRequest::removeCredentialsForHost("127.0.0.1", 3128, "http", "proxy"));
+    auto proxy = KLQHTTPRequest::savedCredentialsForProxy("127.0.0.1", 3128, "proxy");
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->password, "proxysecret");
+    EXPECT_TRUE(KLQHTTPRequest::removeCredentialsForProxy("127.0.0.1", 3128, "proxy"));
+    EXPECT_FALSE(KLQHTTPRequest::savedCredentialsForProxy("127.0.0.1", 3128, "proxy"));
+}
+
 TEST_F(KLQHTTPRequestTest, LargeDownloadOverTLSGoesStraightToTheFile)
 {
     NginxServer nginx;
