@@ -129,7 +129,7 @@ TEST_F(AsyncSocketTest, ADelegateMayKeepWritingAfterThePeerStoppedSending)
 
 TEST_F(AsyncSocketTest, SendsAStretchOfAFileAndTimesOutAnIdleReader)
 {
-    std::string path = ::testing::TempDir() + "/async-socket-file";
+    std::string path = ::testing::TempDir() + "/async-socket-file-" + std::to_string(::getpid());
     std::string content(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7);
@@ -177,7 +177,7 @@ TEST_F(AsyncSocketTest, AShorterIdleTimeoutTakesOverFromALongerOne)
 TEST_F(AsyncSocketTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
 {
     constexpr std::size_t size = 16 * 1024 * 1024;
-    std::string path = ::testing::TempDir() + "/async-socket-slow";
+    std::string path = ::testing::TempDir() + "/async-socket-slow-" + std::to_string(::getpid());
     std::ofstream(path, std::ios::binary) << std::string(size, 's');
     asio::ip::tcp::socket peer(context);
     peer.connect({ asio::ip::make_address("127.0.0.1"), listener->localPort() });
