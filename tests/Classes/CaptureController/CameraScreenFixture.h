@@ -91,11 +91,14 @@ protected:
     {
         const int before = VKBGOperations::pendingBackgroundSaveCount();
         tapShutter();
-        // A zoomed photo is prepared a moment after it arrives.
-        ASSERT_TRUE(pelmo::test::runMainUntil([&] {
-            platform::RunLoop::main().runFor(0.01);
-            return VKBGOperations::pendingBackgroundSaveCount() > before;
-        }));
+        // A zoomed photo is prepared a moment after it arrives. The steps are of virtual time; a
+        // machine busy with other tests may take a while over each.
+        ASSERT_TRUE(pelmo::test::runMainUntil(
+            [&] {
+                platform::RunLoop::main().runFor(0.01);
+                return VKBGOperations::pendingBackgroundSaveCount() > before;
+            },
+            60.0));
         platform::RunLoop::main().runFor(1.0);
     }
 
