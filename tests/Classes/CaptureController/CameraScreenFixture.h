@@ -90,13 +90,16 @@ protected:
     void shoot() const
     {
         const int before = VKBGOperations::pendingBackgroundSaveCount();
+        const auto rowsBefore = VKDataSource::sharedDataSource()->getAll().size();
         tapShutter();
-        // A zoomed photo is prepared a moment after it arrives. The steps are of virtual time; a
-        // machine busy with other tests may take a while over each.
+        // A zoomed photo is prepared a moment after it arrives. A quick save may be done before
+        // the pending count is looked at, so a new row counts too. The steps are of virtual time;
+        // a machine busy with other tests may take a while over each.
         ASSERT_TRUE(pelmo::test::runMainUntil(
             [&] {
                 platform::RunLoop::main().runFor(0.01);
-                return VKBGOperations::pendingBackgroundSaveCount() > before;
+                return VKBGOperations::pendingBackgroundSaveCount() > before
+                    || VKDataSource::sharedDataSource()->getAll().size() > rowsBefore;
             },
             60.0));
         platform::RunLoop::main().runFor(1.0);
