@@ -7,18 +7,15 @@
 #   bench/compare-captured-photo.sh [FRAME.jpg]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/Support/setup.sh
 runs=${RUNS:-9}
 
 if ! command -v convert >/dev/null; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends imagemagick
+  apt_install imagemagick
 fi
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
-cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target CapturedPhotoTool PhotoPipelineTool >/dev/null
+build_bench "$build" CapturedPhotoTool PhotoPipelineTool
 tool="$PWD/$build/bench/CapturedPhotoTool"
 
 work=$(mktemp -d)

@@ -8,19 +8,16 @@
 #   bench/compare-http-client.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/Support/setup.sh
 runs=${RUNS:-3}
 source bench/Support/timing.sh
 
 if ! command -v nginx >/dev/null || ! command -v curl >/dev/null; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nginx-light curl
+  apt_install nginx-light curl
 fi
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
-cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target HTTPRequestTool >/dev/null
+build_bench "$build" HTTPRequestTool
 tool="$PWD/$build/bench/HTTPRequestTool"
 
 work=$(mktemp -d)

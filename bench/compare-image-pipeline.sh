@@ -13,20 +13,17 @@
 #   bench/compare-image-pipeline.sh [PHOTO.jpg]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/Support/setup.sh
 runs=${RUNS:-15}
 batch=${BATCH:-16}
 
 if ! command -v vipsthumbnail >/dev/null || ! command -v convert >/dev/null || ! command -v djpeg >/dev/null; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libvips-tools imagemagick \
+  apt_install libvips-tools imagemagick \
     libjpeg-turbo-progs
 fi
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
-cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target PhotoPipelineTool >/dev/null
+build_bench "$build" PhotoPipelineTool
 tool="$PWD/$build/bench/PhotoPipelineTool"
 
 work=$(mktemp -d)

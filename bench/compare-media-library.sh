@@ -16,21 +16,18 @@
 #   bench/compare-media-library.sh          (SAVES, THUMBNAILS and MEDIA change the amounts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/Support/setup.sh
 saves=${SAVES:-10}
 thumbnails=${THUMBNAILS:-48}
 media=${MEDIA:-20000}
 rounds=${ROUNDS:-7}
 
 if ! command -v vipsthumbnail >/dev/null || ! command -v sqlite3 >/dev/null; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libvips-tools sqlite3 python3
+  apt_install libvips-tools sqlite3 python3
 fi
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
-cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target MediaLibraryTool PhotoPipelineTool bundle >/dev/null
+build_bench "$build" MediaLibraryTool PhotoPipelineTool bundle
 tool="$PWD/$build/bench/MediaLibraryTool"
 photos="$PWD/$build/bench/PhotoPipelineTool"
 

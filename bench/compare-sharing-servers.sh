@@ -21,21 +21,18 @@
 #   bench/compare-sharing-servers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/Support/setup.sh
 runs=${RUNS:-3}
 seconds=${SECONDS_PER_RUN:-5}
 load_seconds=${LOAD_SECONDS:-60}
 threads=${WRK_THREADS:-4}
 
 if ! command -v nginx >/dev/null || ! command -v vsftpd >/dev/null || ! command -v wrk >/dev/null; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nginx-light vsftpd wrk curl
+  apt_install nginx-light vsftpd wrk curl
 fi
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
-cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target SharingServerTool bundle >/dev/null
+build_bench "$build" SharingServerTool bundle
 tool="$PWD/$build/bench/SharingServerTool"
 
 work=$(mktemp -d)

@@ -12,12 +12,12 @@
 #   bench/compare-video.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/Support/setup.sh
 runs=${RUNS:-9}
 width=320 height=400 rate=15 frames=500
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
-cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target VideoEncodeTool FrameConverterBench >/dev/null
+build_bench "$build" VideoEncodeTool FrameConverterBench
 tool="$PWD/$build/bench/VideoEncodeTool"
 
 work=$(mktemp -d)
