@@ -105,6 +105,31 @@ bool tilt(Simulator& simulator, const Arguments& arguments)
     return true;
 }
 
+// Each named way of holding the handset, with the gravity reading that goes with it.
+bool orientation(Simulator& simulator, const Arguments& arguments)
+{
+    struct Held {
+        const char* name;
+        DeviceOrientation orientation;
+        double x, y, z;
+    };
+    static constexpr Held helds[] = {
+        { "portrait", DeviceOrientation::Portrait, 0, -1, 0 },
+        { "upside-down", DeviceOrientation::PortraitUpsideDown, 0, 1, 0 },
+        { "left", DeviceOrientation::LandscapeLeft, -1, 0, 0 },
+        { "right", DeviceOrientation::LandscapeRight, 1, 0, 0 },
+        { "face-up", DeviceOrientation::FaceUp, 0, 0, -1 },
+        { "face-down", DeviceOrientation::FaceDown, 0, 0, 1 },
+    };
+    for (const auto& held : helds) {
+        if (arguments.size() == 1 && arguments[0] == held.name) {
+            Accelerometer::sharedAccelerometer().setCurrentReading(held.x, held.y, held.z);
+            Device::current().setOrientation(held.orientation);
+            return true;
+        }
+    }
+    return simulator.fail("usage: orientation portrait|left|right|upside-down|face-up|face-down");
+}
 }
 
 std::vector<SimulatorCommand> cameraCommands()
@@ -114,6 +139,8 @@ std::vector<SimulatorCommand> cameraCommands()
             "what the cameras see, which cameras the handset has, or a failure of the capture session", camera },
         { "shake", "", "the handset is shaken, until still", shake },
         { "still", "", "the handset is held still", still },
+        { "orientation", "portrait|left|right|upside-down|face-up|face-down", "the handset is held that way",
+            orientation },
         { "tilt", "X Y Z", "the handset is held so that gravity reads X Y Z (0 -1 0 is upright)", tilt },
     };
 }

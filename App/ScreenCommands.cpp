@@ -244,6 +244,40 @@ bool twoFinger(Simulator& simulator, const Arguments& arguments)
     return true;
 }
 
+// One finger goes down at the start, moves to the end in a few even steps, and lifts there.
+bool drag(Simulator& simulator, const Arguments& arguments)
+{
+    auto values = numbers(arguments, 4);
+    if (!values)
+        return simulator.fail("usage: drag X1 Y1 X2 Y2");
+    auto window = Application::shared().keyWindow();
+    if (!window)
+        return simulator.fail("there is no window");
+    const auto& v = *values;
+    constexpr int steps = 5;
+    window->touchDown({ v[0], v[1] });
+    for (int step = 1; step <= steps; ++step) {
+        const double share = static_cast<double>(step) / steps;
+        window->touchMove({ v[0] + (v[2] - v[0]) * share, v[1] + (v[3] - v[1]) * share });
+    }
+    window->touchUp({ v[2], v[3] });
+    return true;
+}
+
+bool doubleTap(Simulator& simulator, const Arguments& arguments)
+{
+    auto values = numbers(arguments, 2);
+    if (!values)
+        return simulator.fail("usage: doubletap X Y");
+    auto window = Application::shared().keyWindow();
+    if (!window)
+        return simulator.fail("there is no window");
+    const platform::Point point { (*values)[0], (*values)[1] };
+    window->tap(point);
+    window->tap(point);
+    return true;
+}
+
 bool tree(Simulator& simulator, const Arguments&)
 {
     auto window = Application::shared().keyWindow();
@@ -281,6 +315,8 @@ std::vector<SimulatorCommand> screenCommands()
         { "slide", "SLIDER VALUE", "drag a slider's thumb to a value", slide },
         { "pinch", "X Y FROM TO", "two fingers around a point go from one distance apart to another", pinch },
         { "twofinger", "X1 Y1 X2 Y2 DX DY", "drag two fingers together by a distance", twoFinger },
+        { "drag", "X1 Y1 X2 Y2", "drag one finger from one point to another", drag },
+        { "doubletap", "X Y", "tap a point twice in quick succession", doubleTap },
         { "tree", "", "print the views on the screen", tree },
         { "screenshot", "FILE.png", "save what the screen shows", screenshot },
     };
