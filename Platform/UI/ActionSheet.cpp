@@ -128,6 +128,9 @@ void ActionSheet::layoutSubviews()
 {
     if (panel_)
         panel_->removeFromSuperview();
+    // A sheet without title or buttons carries only the views its owner put on it.
+    if (title_.empty() && buttonTitles_.empty())
+        return;
     const Rect bounds = this->bounds();
     const double inner = bounds.size.width - 2 * padding;
     panel_ = View::create();

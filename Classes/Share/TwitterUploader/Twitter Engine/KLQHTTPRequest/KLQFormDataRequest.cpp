@@ -1,6 +1,7 @@
 #include "KLQFormDataRequest.h"
 
 #include "Platform/Foundation/SecureRandom.h"
+#include "Platform/Foundation/StringEncoding.h"
 
 #include <algorithm>
 
@@ -180,19 +181,20 @@ std::string KLQFormDataRequest::chooseBoundary() const
 
 void KLQFormDataRequest::appendPostString(const std::string& text)
 {
-    appendPostData(text);
+    if (auto encoded = platform::StringEncoding::encode(text, stringEncoding_))
+        appendPostData(*encoded);
 }
 
 std::string KLQFormDataRequest::charsetName() const
 {
-    return stringEncoding_ == ISOLatin1StringEncoding ? "iso-8859-1" : "utf-8";
+    return platform::StringEncoding::ianaName(stringEncoding_).value_or("utf-8");
 }
 
-std::string KLQFormDataRequest::encodeURL(std::string_view text)
+std::string KLQFormDataRequest::encodeURL(std::string_view text) const
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string result;
-    for (unsigned char byte : text) {
+    for (unsigned char byte : platform::StringEncoding::encode(text, stringEncoding_).value_or("")) {
         if (std::isalnum(byte) || byte == '-' || byte == '.' || byte == '_') {
             result += static_cast<char>(byte);
         } else {

@@ -36,7 +36,8 @@ public:
 
     bool buildPostBody() override;
     // Every byte but letters, digits, "-", "." and "_" percent-escaped.
-    static std::string encodeURL(std::string_view text);
+    // Percent-escapes the text in `stringEncoding`; a text the encoding cannot hold is empty.
+    std::string encodeURL(std::string_view text) const;
 
 protected:
     using KLQHTTPRequest::KLQHTTPRequest;

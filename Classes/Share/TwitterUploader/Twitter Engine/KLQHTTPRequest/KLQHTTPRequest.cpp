@@ -18,6 +18,7 @@
 #include "Platform/Foundation/HTTPResponseParser.h"
 #include "Platform/Foundation/HTTPText.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/StringEncoding.h"
 #include "Platform/Foundation/Thread.h"
 
 #include <charconv>
@@ -86,14 +87,7 @@ std::uint32_t encodingForCharset(const std::optional<std::string>& contentType, 
     if (at == std::string::npos)
         return fallback;
     auto name = lower.substr(at + 8, lower.find(';', at) - (at + 8));
-    name = std::string(platform::httptext::trimmed(name));
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-        name = name.substr(1, name.size() - 2);
-    if (name == "utf-8" || name == "utf8")
-        return KLQHTTPRequest::UTF8StringEncoding;
-    if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii")
-        return KLQHTTPRequest::ISOLatin1StringEncoding;
-    return fallback;
+    return platform::StringEncoding::forIANAName(name).value_or(fallback);
 }
 
 // The transport's time-outs come in Asio's own system category, which does not map them to the

@@ -2,6 +2,7 @@
 
 #include "KLQHTTPRequestDelegate.h"
 #include "KLQHTTPRequestError.h"
+#include "KLQSessionCredentials.h"
 #include "Platform/Foundation/URL.h"
 
 #include "Platform/Foundation/HTTPCookie.h"
@@ -353,6 +354,9 @@ private:
     // Basic credentials sent before any challenge (the request's own, or the session's).
     std::optional<platform::HTTPCredentials> sentBeforeChallenge_;
     std::optional<platform::HTTPCredentials> proxySentBeforeChallenge_;
+    // Session entries of answered challenges (Digest, NTLM), put on the message when it is built.
+    std::optional<KLQSessionCredentials::Entry> sessionChallengeEntry_;
+    std::optional<KLQSessionCredentials::Entry> proxySessionChallengeEntry_;
     int authenticationRetryCount_ = 0;
     int proxyAuthenticationRetryCount_ = 0;
     std::string authenticationScheme_;

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/StringEncoding.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Services/Device.h"
 
@@ -188,17 +189,7 @@ std::optional<std::string> KLQHTTPRequest::responseString() const
         return std::nullopt;
     if (responseEncoding_ == UTF8StringEncoding)
         return data;
-    std::string text;
-    text.reserve(data.size());
-    for (unsigned char byte : data) {
-        if (byte < 0x80) {
-            text += static_cast<char>(byte);
-        } else {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
+    return platform::StringEncoding::decode(data, responseEncoding_);
 }
 
 // ---- Progress -------------------------------------------------------------------------------

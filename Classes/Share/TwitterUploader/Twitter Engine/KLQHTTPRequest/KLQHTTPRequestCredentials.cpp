@@ -99,6 +99,8 @@ platform::HTTPOrigin KLQHTTPRequest::proxyOrigin() const
 
 void KLQHTTPRequest::applyAuthorizationHeader(const platform::URL& target)
 {
+    sessionChallengeEntry_.reset();
+    proxySessionChallengeEntry_.reset();
     if (!shouldPresentCredentialsBeforeChallenge_)
         return;
     if (mayCarryCredentials(target) && !requestAuthentication_) {
@@ -109,22 +111,32 @@ void KLQHTTPRequest::applyAuthorizationHeader(const platform::URL& target)
         }
         if (!username_.empty() && !password_.empty() && domain_.empty() && (!entry || entry->scheme == "Basic"))
             sentBeforeChallenge_ = platform::HTTPCredentials { username_, password_, std::nullopt };
-        else if (entry && entry->scheme == "Basic")
+        else if (entry && !entry->authentication)
             sentBeforeChallenge_ = entry->credentials;
+        else if (entry && !requestHeader("Authorization"))
+            sessionChallengeEntry_ = entry;
         if (sentBeforeChallenge_ && !requestHeader("Authorization"))
             addRequestHeaderValue("Authorization", basicValue(*sentBeforeChallenge_));
     }
     if (useSessionPersistance_ && !proxyHost_.empty() && !proxyAuthentication_) {
         auto entry = KLQSessionCredentials::proxies().find({}, proxyOrigin(), std::nullopt);
-        if (entry && entry->scheme == "Basic") {
+        if (entry && !entry->authentication) {
             proxySentBeforeChallenge_ = entry->credentials;
             addRequestHeaderValue("Proxy-Authorization", basicValue(entry->credentials));
+        } else if (entry) {
+            proxySessionChallengeEntry_ = entry;
         }
     }
 }
 
 bool KLQHTTPRequest::applyChallengeCredentials(platform::HTTPRequestMessage& message)
 {
+    // A session entry that no longer applies is dropped from the store; the server's challenge
+    // then asks for credentials as if there had been none.
+    if (sessionChallengeEntry_ && !message.headerField("Authorization"))
+        (void)KLQSessionCredentials::servers().apply(*sessionChallengeEntry_, message);
+    if (proxySessionChallengeEntry_ && !message.headerField("Proxy-Authorization"))
+        (void)KLQSessionCredentials::proxies().apply(*proxySessionChallengeEntry_, message);
     if (requestAuthentication_ && requestCredentials_
         && !requestAuthentication_->applyCredentials(*requestCredentials_, message)) {
         KLQSessionCredentials::servers().remove(*requestCredentials_);
@@ -160,20 +172,20 @@ void KLQHTTPRequest::storeAcceptedCredentials(const platform::URL& target)
     if (mayCarryCredentials(target)) {
         if (requestCredentials_ && requestAuthentication_) {
             KLQSessionCredentials::servers().store({ url_, target.origin(), *requestCredentials_,
-                requestAuthentication_->method(), authenticationRealm_ });
+                requestAuthentication_->method(), authenticationRealm_, requestAuthentication_ });
         } else if (sentBeforeChallenge_) {
             KLQSessionCredentials::servers().store(
-                { url_, target.origin(), *sentBeforeChallenge_, "Basic", authenticationRealm_ });
+                { url_, target.origin(), *sentBeforeChallenge_, "Basic", authenticationRealm_, nullptr });
         }
     }
     if (proxyHost_.empty())
         return;
     if (proxyCredentials_ && proxyAuthentication_) {
-        KLQSessionCredentials::proxies().store(
-            { {}, proxyOrigin(), *proxyCredentials_, proxyAuthentication_->method(), proxyAuthenticationRealm_ });
+        KLQSessionCredentials::proxies().store({ {}, proxyOrigin(), *proxyCredentials_, proxyAuthentication_->method(),
+            proxyAuthenticationRealm_, proxyAuthentication_ });
     } else if (proxySentBeforeChallenge_) {
         KLQSessionCredentials::proxies().store(
-            { {}, proxyOrigin(), *proxySentBeforeChallenge_, "Basic", proxyAuthenticationRealm_ });
+            { {}, proxyOrigin(), *proxySentBeforeChallenge_, "Basic", proxyAuthenticationRealm_, nullptr });
     }
 }
 

@@ -43,6 +43,15 @@ void KLQSessionCredentials::remove(const platform::HTTPCredentials& credentials)
     std::erase_if(entries_, [&](const Entry& entry) { return entry.credentials == credentials; });
 }
 
+bool KLQSessionCredentials::apply(const Entry& entry, platform::HTTPRequestMessage& message)
+{
+    std::lock_guard lock(mutex_);
+    if (entry.authentication && entry.authentication->applyCredentials(entry.credentials, message))
+        return true;
+    remove(entry.credentials);
+    return false;
+}
+
 void KLQSessionCredentials::clear()
 {
     std::lock_guard lock(mutex_);

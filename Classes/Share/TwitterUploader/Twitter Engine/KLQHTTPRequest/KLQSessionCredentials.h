@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/Foundation/HTTPAuthentication.h"
 #include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPCredentials.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +20,8 @@ public:
         platform::HTTPCredentials credentials;
         std::string scheme;
         std::string realm;
+        // The answered challenge, when the entry was stored after one; absent after plain Basic.
+        std::shared_ptr<platform::HTTPAuthentication> authentication;
     };
 
     static KLQSessionCredentials& servers();
@@ -30,6 +34,10 @@ public:
     // Replaces an entry with the same credentials.
     void store(Entry entry);
     void remove(const platform::HTTPCredentials& credentials);
+    // Puts the entry's answered challenge on `message` before it is asked again. Requests on
+    // several threads share the object (a Digest nonce count), so it is used under the lock; an
+    // entry that can no longer be applied is forgotten.
+    bool apply(const Entry& entry, platform::HTTPRequestMessage& message);
     void clear();
 
 private:

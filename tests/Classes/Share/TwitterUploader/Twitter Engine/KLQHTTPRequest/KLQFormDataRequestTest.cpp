@@ -2,6 +2,7 @@
 
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
+#include "Platform/Foundation/StringEncoding.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
 
@@ -65,6 +66,35 @@ TEST_F(KLQFormDataRequestTest, TextFieldsAreURLEncodedAndReadBackByTheServer)
         EXPECT_NE(answer.find(R"("key": "ü/?#[]@!$'()*,;<>{}|\\^~\"`")"), std::string::npos) << answer;
         EXPECT_EQ(request->requestHeader("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
         EXPECT_NE(request->postBody().back(), '&');
+    }
+}
+
+TEST_F(KLQFormDataRequestTest, FieldsGoInTheRequestsStringEncoding)
+{
+    struct Case {
+        std::uint32_t encoding;
+        std::string charset;
+        bool multipart;
+        std::string seen;
+    };
+    // ASCII cannot hold the accent: the value goes empty rather than in another encoding.
+    const Case cases[] = {
+        { platform::StringEncoding::ISOLatin1, "iso-8859-1", false, R"("name": "café")" },
+        { platform::StringEncoding::ISOLatin1, "iso-8859-1", true, R"("name": "café")" },
+        { 12, "windows-1252", false, R"("name": "café")" },
+        { platform::StringEncoding::ASCII, "us-ascii", false, R"("name": "")" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.charset + (test.multipart ? " multipart" : ""));
+        auto request = form("/form");
+        request->setStringEncoding(test.encoding);
+        request->setPostValueForKey("café", "name");
+        if (test.multipart)
+            request->setPostFormat(KLQFormDataRequest::multipartFormDataPostFormat);
+        auto answer = post(request);
+        EXPECT_NE(answer.find(test.seen), std::string::npos) << answer;
+        EXPECT_NE(
+            request->requestHeader("Content-Type").value_or("").find("charset=" + test.charset), std::string::npos);
     }
 }
 

@@ -10,7 +10,10 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
 
@@ -318,6 +321,43 @@ TEST_F(KLQHTTPRequestTest, TextIsReadInTheAnnouncedEncodingOrLatinOne)
         run(request);
         EXPECT_EQ(request->responseString(), "caf\xc3\xa9");
     }
+    struct Case {
+        std::string charset;
+        std::string hex;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        { "windows-1252", "80", "\xe2\x82\xac" },
+        { "\"Shift_JIS\"", "93fa967b", "\xe6\x97\xa5\xe6\x9c\xac" },
+        { "utf-16le", "41000000", std::string("A\0", 2) },
+        { "koi8-r", "c4c1", "\xd0\xb4\xd0\xb0" },
+        // A name nobody knows falls back to Latin 1; bytes the named encoding can't hold give no text.
+        { "x-unheard-of", "e9", "\xc3\xa9" },
+        { "shift_jis", "ff", std::nullopt },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.charset);
+        auto request = KLQHTTPRequest::requestWithURL(url("/text?charset=" + test.charset + "&hex=" + test.hex));
+        run(request);
+        EXPECT_EQ(request->responseString(), test.text);
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, HeadRequestAsksWithItsMainRequestsHeadersAndTellsItTheLength)
+{
+    auto main = KLQHTTPRequest::requestWithURL(url("/echo"));
+    main->addRequestHeaderValue("X-Probe", "main");
+    main->appendPostData("a body the HEAD request must not send");
+    auto head = main->HEADRequest();
+    head->startSynchronous();
+    EXPECT_FALSE(head->error());
+    EXPECT_EQ(head->requestMethod(), "HEAD");
+    EXPECT_EQ(head->responseStatusCode(), 200);
+    EXPECT_EQ(head->responseHeader("X-Seen-Probe"), "main");
+    EXPECT_TRUE(head->responseData().empty());
+    const auto announced = std::stoull(head->responseHeader("Content-Length").value_or("0"));
+    EXPECT_GT(announced, 0u);
+    EXPECT_EQ(main->contentLength(), announced);
 }
 
 TEST_F(KLQHTTPRequestTest, KeepAliveHeaderDecidesHowLongAConnectionIsKept)
@@ -368,6 +408,8 @@ TEST_F(KLQHTTPRequestTest, CookiesGoOutAndComeBackThroughTheSharedStore)
 
 TEST_F(KLQHTTPRequestTest, LoginDialogAsksTheUserAndANewOneEndsTheOld)
 {
+    auto window = platform::Window::create(platform::Screen::mainScreen().bounds());
+    window->makeKeyAndVisible();
     auto ask = [&](const std::string& path) {
         auto request = KLQHTTPRequest::requestWithURL(url(path));
         request->setShouldPresentAuthenticationDialog(true);
@@ -384,8 +426,11 @@ TEST_F(KLQHTTPRequestTest, LoginDialogAsksTheUserAndANewOneEndsTheOld)
     auto first = firstAsk.first;
     auto firstRecorder = firstAsk.second;
     auto firstDialog = KLQAuthenticationDialog::currentDialog();
-    EXPECT_NE(firstDialog->loginDialog()->message().find("Password will be sent in the clear."), std::string::npos);
+    EXPECT_EQ(firstDialog->numberOfSectionsInTableView(), 2);
+    EXPECT_EQ(firstDialog->tableViewTitleForFooterInSection(1), "Password will be sent in the clear.");
+    EXPECT_EQ(firstDialog->tableViewTitleForHeaderInSection(0), first->authenticationRealm());
     EXPECT_EQ(firstDialog->fields().size(), 2u);
+    EXPECT_TRUE(firstDialog->fields()[0]->isEditing());
 
     auto secondAsk = ask("/basic/second");
     auto second = secondAsk.first;
@@ -397,7 +442,7 @@ TEST_F(KLQHTTPRequestTest, LoginDialogAsksTheUserAndANewOneEndsTheOld)
     auto dialog = KLQAuthenticationDialog::currentDialog();
     dialog->fields()[0]->setText("user");
     dialog->fields()[1]->setText("secret");
-    ASSERT_TRUE(dialog->loginDialog()->pressButtonWithTitle("Login"));
+    window->tap(dialog->loginButton()->convertPointToView({ 32, 15 }, nullptr));
     EXPECT_TRUE(runMainUntil([&] { return secondRecorder->ends() > 0; }));
     EXPECT_EQ(second->responseStatusCode(), 200);
     EXPECT_EQ(secondRecorder->finished, 1);
@@ -406,7 +451,7 @@ TEST_F(KLQHTTPRequestTest, LoginDialogAsksTheUserAndANewOneEndsTheOld)
     auto thirdAsk = ask("/basic/third");
     auto third = thirdAsk.first;
     auto thirdRecorder = thirdAsk.second;
-    ASSERT_TRUE(KLQAuthenticationDialog::currentDialog()->loginDialog()->pressButtonWithTitle("Cancel"));
+    window->tap(KLQAuthenticationDialog::currentDialog()->cancelButton()->convertPointToView({ 32, 15 }, nullptr));
     EXPECT_TRUE(runMainUntil([&] { return thirdRecorder->ends() > 0; }));
     EXPECT_EQ(errorCode(*third), KLQHTTPRequestError::AuthenticationErrorType);
     EXPECT_EQ(thirdRecorder->failed, 1);
@@ -538,6 +583,21 @@ TEST_F(KLQHTTPRequestTest, ChallengesOfEverySchemeAreAnswered)
             EXPECT_LE(request->authenticationRetryCount(), 2);
         }
     }
+
+    // An answered Digest challenge goes with the next request to the same server before it is
+    // asked, counting on from the same nonce.
+    KLQHTTPRequest::clearSession();
+    auto first = KLQHTTPRequest::requestWithURL(base + "/digest/md5/first");
+    first->setUsername("user");
+    first->setPassword("secret");
+    run(first);
+    ASSERT_EQ(first->responseStatusCode(), 200);
+    auto later = KLQHTTPRequest::requestWithURL(base + "/digest/md5/later");
+    later->setShouldPresentAuthenticationDialog(false);
+    run(later);
+    EXPECT_EQ(later->responseStatusCode(), 200);
+    EXPECT_EQ(later->authenticationRetryCount(), 0);
+    EXPECT_EQ(later->responseString().value_or(""), "ok digest MD5 nc=00000002");
 
     // A proxy's Basic challenge, answered with the request's proxy credentials.
     auto proxied = KLQHTTPRequest::requestWithURL(url("/echo"));

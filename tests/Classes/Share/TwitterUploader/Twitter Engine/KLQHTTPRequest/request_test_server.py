@@ -6,6 +6,7 @@ import email.policy
 import gzip
 import hashlib
 import json
+import re
 import os
 import socket
 import sys
@@ -18,8 +19,11 @@ PASSWORD = "secret"
 
 
 def parse_form(content_type, body):
+    charset = re.search(r"charset=([^;\s]+)", content_type)
+    charset = charset.group(1) if charset else "utf-8"
     if content_type.startswith("application/x-www-form-urlencoded"):
-        pairs = urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True, strict_parsing=True)
+        pairs = urllib.parse.parse_qsl(body.decode("ascii"), keep_blank_values=True, strict_parsing=True,
+                                       encoding=charset, errors="strict")
         return {"fields": dict(pairs), "files": {}}
     message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
         b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + body)
@@ -30,7 +34,7 @@ def parse_form(content_type, body):
         name = part.get_param("name", header="content-disposition")
         payload = part.get_payload(decode=True)
         if part.get_filename() is None:
-            fields[name] = payload.decode("utf-8")
+            fields[name] = payload.decode(charset)
         else:
             files[name] = {"filename": part.get_filename(), "content_type": part.get_content_type(),
                            "size": len(payload), "sha256": hashlib.sha256(payload).hexdigest()}
@@ -100,7 +104,8 @@ class Handler(BaseHTTPRequestHandler):
         body = self.body()
         answer = {"method": self.command, "headers": {k.lower(): v for k, v in self.headers.items()},
                   "body_length": len(body)}
-        self.reply(200, json.dumps(answer, ensure_ascii=False).encode(), [("Content-Type", "application/json")])
+        self.reply(200, json.dumps(answer, ensure_ascii=False).encode(),
+                   [("Content-Type", "application/json"), ("X-Seen-Probe", self.headers.get("X-Probe", ""))])
 
     def route_raw(self, rest, query):
         self.reply(200, self.body(), [("Content-Type", "application/octet-stream")])
@@ -123,6 +128,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def route_latin1(self, rest, query):
         self.reply(200, b"caf\xe9", [("Content-Type", "text/plain")])
+
+    def route_text(self, rest, query):
+        self.reply(200, bytes.fromhex(query["hex"]), [("Content-Type", "text/plain; charset=" + query["charset"])])
 
     def route_utf8(self, rest, query):
         self.reply(200, "café".encode(), [("Content-Type", "text/plain; charset=utf-8")])
