@@ -5,6 +5,9 @@
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Model/VKVideo.h"
 
+#include <charconv>
+#include <string>
+
 namespace {
 
 std::string joined(const std::vector<std::string>& items)
@@ -58,28 +61,57 @@ Shown shown(const Listed& medium)
         medium.record->getMediaState(VKMediaStateSlotSaved), medium.record->getLockedState() };
 }
 
+// As `out << value` writes it (six significant digits), without the stream's locale machinery,
+// which costs a listing of thousands more than reading them.
+void append(std::string& line, double value)
+{
+    char digits[32];
+    auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+    line.append(digits, end);
+}
+
 void printMedium(std::ostream& out, const Listed& medium)
 {
     auto seen = shown(medium);
-    out << "  " << medium.mediaId << "  " << (seen.video ? "video" : "photo");
-    if (seen.video)
-        out << " " << seen.duration << " s";
-    out << "  " << seen.size.width << " x " << seen.size.height << "  " << savedState(seen.saved) << "  "
-        << (seen.locked ? "locked" : "unlocked");
+    std::string line = "  " + std::to_string(medium.mediaId) + "  " + (seen.video ? "video" : "photo");
+    if (seen.video) {
+        line += " ";
+        append(line, seen.duration);
+        line += " s";
+    }
+    line += "  ";
+    append(line, seen.size.width);
+    line += " x ";
+    append(line, seen.size.height);
+    line += std::string("  ") + savedState(seen.saved) + "  " + (seen.locked ? "locked" : "unlocked");
     auto [latitude, longitude] = medium.location;
-    if (latitude == -1 && longitude == -1)
-        out << "  no location";
-    else
-        out << "  at " << latitude << ", " << longitude;
+    if (latitude == -1 && longitude == -1) {
+        line += "  no location";
+    } else {
+        line += "  at ";
+        append(line, latitude);
+        line += ", ";
+        append(line, longitude);
+    }
     if (!medium.tags.empty())
-        out << "  tags: " << joined(medium.tags);
-    out << "\n";
+        line += "  tags: " + joined(medium.tags);
+    line += "\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 // A row without a size is a medium whose size its record measures from the files (and writes).
 bool needsRecord(const Listed& medium)
 {
     return !medium.record && (medium.row.size.width == 0 || medium.row.size.height == 0);
+}
+
+// Measuring writes to the database, which must wait until the listing's read has ended.
+bool mustMeasure(const Listed& medium)
+{
+    if (!medium.record)
+        return needsRecord(medium);
+    auto size = medium.record->mSize();
+    return size.width == 0 || size.height == 0;
 }
 
 }
@@ -90,14 +122,15 @@ bool LibrarySummary::print(std::ostream& out)
     if (!store->isDataValid())
         return false;
     auto ids = store->getAll();
-    int photos = 0;
-    int videos = 0;
-    std::vector<Listed> media;
+    // Lines go out as they are read, so that a listing of thousands holds none of them; from the
+    // first medium that must be measured on, the rest wait with it to keep their order.
+    std::vector<Listed> waiting;
     std::vector<std::string> tags;
     store->readInOneTransaction([&] {
-        photos = store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt);
-        videos = store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt);
-        media.reserve(ids.size());
+        const int photos = store->getMediaCountWithTag(VKMediaFilterPhotos, std::nullopt);
+        const int videos = store->getMediaCountWithTag(VKMediaFilterVideos, std::nullopt);
+        out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media (" << photos
+            << " photos, " << videos << " videos)\n";
         store->readListedRows(ids, [&](VKDatabaseInterface::ListedRow&& listed) {
             Listed medium { listed.mediaId, store->heldMediaforID(listed.mediaId), {}, listed.location,
                 std::move(listed.tags) };
@@ -106,13 +139,14 @@ bool LibrarySummary::print(std::ostream& out)
                     return;
                 medium.row = std::move(*listed.row);
             }
-            media.push_back(std::move(medium));
+            if (waiting.empty() && !mustMeasure(medium))
+                printMedium(out, medium);
+            else
+                waiting.push_back(std::move(medium));
         });
         tags = store->getAllTags().value_or(std::vector<std::string>());
     });
-    out << "Library " << VKDatabaseInterface::databasePath().string() << ": " << ids.size() << " media (" << photos
-        << " photos, " << videos << " videos)\n";
-    for (auto& medium : media) {
+    for (auto& medium : waiting) {
         if (needsRecord(medium) && !(medium.record = store->getMediaforID(medium.mediaId)))
             continue;
         printMedium(out, medium);
