@@ -6,7 +6,7 @@
 
 std::shared_ptr<platform::View> makeStandInScreenView(const std::string& title, std::function<void()> done)
 {
-    auto view = std::make_shared<platform::View>(platform::Rect { 0, 0, 320, 480 });
+    auto view = platform::View::create({ 0, 0, 320, 480 });
     view->setBackgroundColor(platform::Color { 0.1, 0.1, 0.1, 1.0 });
     auto label = platform::Label::create(platform::Rect { 0, 200, 320, 40 });
     label->setText(platform::localizedString(title));

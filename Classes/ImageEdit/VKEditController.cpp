@@ -1,9 +1,70 @@
 #include "Classes/ImageEdit/VKEditController.h"
 
+#include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/ImageEdit/ColorSplash/ColorSplashTestViewController.h"
 #include "Classes/ImageEdit/EAGLEditView.h"
+#include "Classes/ImageEdit/EditScreenFurniture.h"
+#include "Classes/ImageEdit/EditedPhotoFiles.h"
+#include "Classes/ImageEdit/EditedPhotoRendering.h"
 #include "Classes/ImageEdit/VKEditPreview.h"
+#include "Classes/ImageEdit/VKGeoCodingViewController.h"
 #include "Classes/ImageEdit/VKImageManager.h"
+#include "Classes/ImageEdit/VKTagsController.h"
+#include "Classes/Model/ImageResize.h"
+#include "Classes/Model/VKBitmapHelpers.h"
 #include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKPhoto.h"
+#include "Classes/OpenGL/CTextureManager.h"
+#include "Classes/OpenGL/EAGLView.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Services/Device.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/Animation.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/BundleImages.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Screen.h"
+
+#include <filesystem>
+#include <numbers>
+
+namespace {
+
+constexpr std::string_view cropAppliedNotification = "CropAppliedNotification";
+constexpr std::string_view flashAppliedNotification = "FlashAppliedNotification";
+constexpr std::string_view rotationAppliedNotification = "RotationAppliedNotification";
+
+constexpr platform::Rect previewFrame { 0, 0, 320, 427 };
+constexpr platform::Rect bottomBarFrame { 0, 410, 320, 70 };
+constexpr int loadingIndicatorTag = 999;
+constexpr int menuOpenTag = 12;
+constexpr int resetAlertTag = 1;
+constexpr double slowStepDelay = 0.1;
+constexpr double menuCloseDelay = 0.3;
+constexpr double turnDuration = 0.5;
+
+// The exit actions waiting for the user's answer.
+enum ExitAction : int { ExitNone = 0, ExitToCamera = 2, ExitBack = 5, ExitBackToSearch = 6 };
+
+bool isLandscape(platform::DeviceOrientation orientation)
+{
+    return orientation == platform::DeviceOrientation::LandscapeLeft
+        || orientation == platform::DeviceOrientation::LandscapeRight;
+}
+
+bool isFlat(platform::DeviceOrientation orientation)
+{
+    return orientation == platform::DeviceOrientation::Unknown || orientation == platform::DeviceOrientation::FaceUp
+        || orientation == platform::DeviceOrientation::FaceDown;
+}
+
+}
 
 std::shared_ptr<VKEditController> VKEditController::create()
 {
@@ -12,33 +73,195 @@ std::shared_ptr<VKEditController> VKEditController::create()
 
 VKEditController::VKEditController() = default;
 
-VKEditController::~VKEditController() = default;
+VKEditController::~VKEditController()
+{
+    // The engine's textures go with the GL view's context current.
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    mImageManager_.reset();
+}
 
 void VKEditController::preProcessPhoto(std::int64_t mediaId)
 {
     mActivePhotoId_ = mediaId;
 }
 
+std::shared_ptr<VKPhoto> VKEditController::photo() const
+{
+    return std::dynamic_pointer_cast<VKPhoto>(VKDataSource::sharedDataSource()->getMediaforID(mActivePhotoId_));
+}
+
+// Screen life.
+
 void VKEditController::loadView()
 {
     ViewController::loadView();
+    view()->setBackgroundColor(platform::Color { 0, 0, 0, 1 });
+    mImagePreview_ = VKEditPreview::initWithFrame(previewFrame);
+    mImagePreview_->setAccessibilityLabel("Photo");
+    view()->addSubview(mImagePreview_);
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    auto tool = [weak](void (VKEditController::*action)()) {
+        return [weak, action] {
+            if (auto strong = weak.lock())
+                (strong.get()->*action)();
+        };
+    };
+    std::vector<std::shared_ptr<platform::Button>> buttons;
+    mEditOptionsMenu_ = EditScreenFurniture::optionsMenu(bottomBarFrame.origin.y,
+        { { "Filters", tool(&VKEditController::displayFilters) }, { "Adjust", tool(&VKEditController::displayAdjust) },
+            { "Fill Flash", tool(&VKEditController::controlFlash) }, { "Crop", tool(&VKEditController::cropImage) },
+            { "Rotate", tool(&VKEditController::rotateAndFlip) },
+            { "Colour Splash", tool(&VKEditController::displayColorDash) },
+            { "Tags", tool(&VKEditController::manageTags) }, { "Geotag", tool(&VKEditController::displayGeoTags) },
+            { "Copyright", tool(&VKEditController::toggleCopyright) } },
+        buttons);
+    mCopyrightButton_ = buttons.back();
+    mEditOptionsMenu_->setHidden(true);
+    view()->addSubview(mEditOptionsMenu_);
 }
 
 void VKEditController::viewDidLoad()
 {
+    mImagePreviewTransform_ = mImagePreview_->transform();
+    setupEditBottomBar();
+    view()->bringSubviewToFront(mEditOptionsMenu_);
+    mGLEditView_.reset();
+    mIsCropApplied_ = mIsFlashApplied_ = mIsRotationApplied_ = false;
+    observeTools();
+    mEditExitAction_ = ExitNone;
+    updateSaveDeleteButtonStates();
+    mResetButton_->setEnabled(false);
+    setupSavingAnimation();
+    mOriginalViewModalStyle_ = modalTransitionStyle();
+    setupNavigationBarItems();
+    mIsGoingBack_ = false;
 }
+
 void VKEditController::viewWillAppear(bool)
 {
+    CTextureManager::sharedManager()->setMIsContextActive(false);
+    if (!mGLEditView_)
+        mGLEditView_ = EAGLEditView::initWithFrame(previewFrame, sharegroup());
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    platform::Device::current().beginGeneratingDeviceOrientationNotifications();
+    auto indicator = platform::ActivityIndicatorView::create(platform::ActivityIndicatorViewStyle::WhiteLarge);
+    indicator->setTag(loadingIndicatorTag);
+    indicator->setCenter(view()->center());
+    view()->addSubview(indicator);
+    indicator->startAnimating();
+    freezeEditUI(true);
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    delayedCalls_.after(slowStepDelay, [weak] {
+        if (auto strong = weak.lock())
+            strong->performViewDidLoad();
+    });
+    closeEditOptions();
+    if (auto navigation = navigationController())
+        navigation->setNavigationBarHidden(false, false);
+    mEditExitAction_ = ExitNone;
+    orientationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::DeviceOrientationDidChangeNotification, nullptr, [weak](const platform::Notification&) {
+            if (auto strong = weak.lock())
+                strong->receivedRotate();
+        });
+    mImagePreview_->setTransform(mImagePreviewTransform_);
+    mImagePreview_->setFrame(previewFrame);
+    mDeviceOrientation_ = static_cast<int>(platform::Device::current().orientation());
+    const auto orientation = static_cast<platform::DeviceOrientation>(mDeviceOrientation_);
+    if (orientation == platform::DeviceOrientation::LandscapeLeft)
+        rotateLandscapeRight();
+    else if (orientation == platform::DeviceOrientation::LandscapeRight)
+        rotateLandscapeLeft();
+    if (isLandscape(orientation))
+        placePreviewAcross();
 }
+
+void VKEditController::performViewDidLoad()
+{
+    if (!mImageManager_)
+        mImageManager_ = makeImageManager();
+    showEditImage();
+    if (auto indicator = view()->viewWithTag(loadingIndicatorTag))
+        indicator->removeFromSuperview();
+    freezeEditUI(false);
+    updateSaveDeleteButtonStates();
+    mResetButton_->setEnabled(isPhotoDirty() == 2);
+}
+
+std::shared_ptr<VKImageManager> VKEditController::makeImageManager()
+{
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    auto record = photo();
+    if (!record)
+        return nullptr;
+    const std::filesystem::path medium = record->getMediumImagePath();
+    if (std::error_code error; std::filesystem::exists(medium, error))
+        if (auto image = VKMediaBase::readImage(medium))
+            return VKImageManager::initWithImage(*image);
+    auto full = VKDataSource::sharedDataSource()->getImageforID(mActivePhotoId_);
+    if (!full)
+        return nullptr;
+    const platform::Size size = full->size();
+    const double scale = platform::Device::current().screenScale();
+    const platform::Size bounds = size.width > size.height ? platform::Size { 427 * scale, 320 * scale }
+                                                           : platform::Size { 320 * scale, 427 * scale };
+    auto fitted = resizedImageWithAspectRatioBoundsInterpolationQuality(
+        *full, bounds, platform::InterpolationQuality::High);
+    return fitted ? VKImageManager::initWithImage(*fitted) : nullptr;
+}
+
 void VKEditController::viewDidAppear(bool)
 {
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    setModalTransitionStyle(mOriginalViewModalStyle_);
 }
+
 void VKEditController::viewWillDisappear(bool)
 {
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    if (auto navigation = navigationController())
+        navigation->setNavigationBarHidden(true, false);
+    orientationObserver_.reset();
+    platform::Device::current().endGeneratingDeviceOrientationNotifications();
+    if (mIsGoingBack_) {
+        mImageManager_.reset();
+        mGLEditView_.reset();
+    }
 }
+
 void VKEditController::viewDidDisappear(bool)
 {
+    mImagePreview_->setImage(std::nullopt);
 }
+
+std::shared_ptr<platform::GLSharegroup> VKEditController::sharegroup()
+{
+    auto delegate = PelmoAppDelegate::appDelegate();
+    return delegate && delegate->mGLView() ? delegate->mGLView()->shareGroup() : nullptr;
+}
+
+void VKEditController::observeTools()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    auto observe = [&](std::string_view name, void (VKEditController::*handler)()) {
+        toolObservers_.push_back(center.addObserver(name, nullptr, [weak, handler](const platform::Notification&) {
+            if (auto strong = weak.lock())
+                (strong.get()->*handler)();
+        }));
+    };
+    toolObservers_.clear();
+    observe(cropAppliedNotification, &VKEditController::cropIsApplied);
+    observe(flashAppliedNotification, &VKEditController::flashIsApplied);
+    observe(rotationAppliedNotification, &VKEditController::rotationIsApplied);
+}
+
+// Tags: the tags screen's changes go straight to the photo.
 
 void VKEditController::addNewTag(const std::string& tag)
 {
@@ -47,12 +270,12 @@ void VKEditController::addNewTag(const std::string& tag)
 
 void VKEditController::selectTag(const std::string& tag)
 {
-    VKDataSource::sharedDataSource()->addTagToMedia(tag, mActivePhotoId_);
+    addNewTag(tag);
 }
 
 void VKEditController::deSelectTag(const std::string& tag)
 {
-    VKDataSource::sharedDataSource()->removeTagForMedia(tag, mActivePhotoId_);
+    removeSelectedTag(tag);
 }
 
 void VKEditController::removeSelectedTag(const std::string& tag)
@@ -60,9 +283,546 @@ void VKEditController::removeSelectedTag(const std::string& tag)
     VKDataSource::sharedDataSource()->removeTagForMedia(tag, mActivePhotoId_);
 }
 
-void VKEditController::actionSheetClickedButtonAtIndex(platform::ActionSheet&, int)
+// The dirty level and the buttons that follow it.
+
+int VKEditController::isPhotoDirty() const
 {
+    auto record = photo();
+    if ((record && record->effectCount() > 0) || mIsCopyrightShown_)
+        return 2;
+    if (mIsCropApplied_ || mIsFlashApplied_ || mIsRotationApplied_)
+        return 3;
+    return imageSavedAtAll() ? 0 : 1;
 }
-void VKEditController::alertViewClickedButtonAtIndex(platform::AlertView&, int)
+
+bool VKEditController::imageSavedAtAll() const
 {
+    auto record = photo();
+    return record && record->getMediaState(VKMediaStateSlotSaved) == VKMediaStateDone;
+}
+
+void VKEditController::updateSaveDeleteButtonStates()
+{
+    mSaveButton_->setEnabled(isPhotoDirty() != 0);
+}
+
+void VKEditController::freezeEditUI(bool freeze)
+{
+    for (const auto& button :
+        { mEditOptionButton_, mShareButton_, mCameraButton_, mResetButton_, mSaveButton_, mBackButton_ })
+        if (button)
+            button->setEnabled(!freeze);
+}
+
+void VKEditController::updateMenuItemStates()
+{
+    mCopyrightButton_->setImage(
+        platform::BundleImages::named(mIsCopyrightShown_ ? "Copyright.png" : "CopyrightGrey.png"),
+        platform::ControlState::Normal);
+}
+
+// The rendered picture.
+
+std::optional<platform::Image> VKEditController::getEditImage()
+{
+    if (!mImageManager_)
+        return std::nullopt;
+    auto record = photo();
+    if (!record || record->effectCount() == 0)
+        return mImageManager_->getOriginalImage();
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    const int width = static_cast<int>(mImageManager_->getImageWidth());
+    const int height = static_cast<int>(mImageManager_->getImageHeight());
+    mImageManager_->setEffectSet(record->effectSet());
+    if (!mImageManager_->renderToBufferWidthHeightDstBufferEffectSetRenderMode(mImageManager_->getOriginalImageData(),
+            width, height, mImageManager_->getBackupData(), record->effectSet(), 0))
+        return std::nullopt;
+    return imageFromRGBABuffer(mImageManager_->getBackupData(), width, height);
+}
+
+std::optional<platform::Image> VKEditController::previewImage()
+{
+    auto image = getEditImage();
+    if (image && mIsCopyrightShown_)
+        return drawCopyrightOnImage(*image);
+    return image;
+}
+
+void VKEditController::showEditImage()
+{
+    mImagePreview_->setImage(previewImage());
+}
+
+std::optional<platform::Image> VKEditController::drawCopyrightOnImage(const platform::Image& image)
+{
+    return EditedPhotoRendering::drawCopyrightOnImage(
+        image, EditedPhotoRendering::copyrightText(), EditedPhotoRendering::copyrightColor());
+}
+
+std::optional<platform::Image> VKEditController::resizeImageResolution(const platform::Image& image, int resolution)
+{
+    return EditedPhotoRendering::resizeImageResolution(image, resolution);
+}
+
+// The options menu and its tools.
+
+void VKEditController::displayEditOptions()
+{
+    if (mEditOptionButton_->tag() == 0) {
+        mEditOptionButton_->setImage(platform::BundleImages::named("OptionsGLow.png"), platform::ControlState::Normal);
+        updateMenuItemStates();
+        mEditOptionsMenu_->setHidden(false);
+        mEditOptionButton_->setTag(menuOpenTag);
+    } else {
+        mEditOptionButton_->setImage(platform::BundleImages::named("Options.png"), platform::ControlState::Normal);
+        mEditOptionsMenu_->setHidden(true);
+        mEditOptionButton_->setTag(0);
+    }
+}
+
+void VKEditController::closeEditOptions()
+{
+    if (mEditOptionButton_ && mEditOptionButton_->tag() == menuOpenTag)
+        displayEditOptions();
+}
+
+void VKEditController::toggleCopyright()
+{
+    if (mIsCopyrightShown_) {
+        mIsCopyrightShown_ = false;
+        mImagePreview_->setImage(getEditImage());
+        updateMenuItemStates();
+        const int level = isPhotoDirty();
+        if (level == 0)
+            mSaveButton_->setEnabled(false);
+        if (level != 2)
+            mResetButton_->setEnabled(false);
+    } else {
+        mIsCopyrightShown_ = true;
+        showEditImage();
+        updateMenuItemStates();
+        mSaveButton_->setEnabled(true);
+        mResetButton_->setEnabled(true);
+    }
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    delayedCalls_.after(menuCloseDelay, [weak] {
+        if (auto strong = weak.lock())
+            strong->closeEditOptions();
+    });
+}
+
+void VKEditController::displayFilters()
+{
+    closeEditOptions();
+}
+
+void VKEditController::displayAdjust()
+{
+    closeEditOptions();
+}
+
+void VKEditController::controlFlash()
+{
+    closeEditOptions();
+}
+
+void VKEditController::cropImage()
+{
+    closeEditOptions();
+}
+
+void VKEditController::rotateAndFlip()
+{
+    closeEditOptions();
+}
+
+void VKEditController::displayColorDash()
+{
+    auto splash = ColorSplashTestViewController::initWithPhoto(photo());
+    splash->setMImageManager(mImageManager_);
+    pushTool(splash);
+}
+
+void VKEditController::pushTool(const std::shared_ptr<platform::ViewController>& tool)
+{
+    if (auto navigation = navigationController())
+        navigation->pushViewController(tool, true);
+    closeEditOptions();
+}
+
+void VKEditController::manageTags()
+{
+    std::weak_ptr<VKTagUpdateProtocol> delegate = std::static_pointer_cast<VKEditController>(shared_from_this());
+    auto tags = VKTagsController::initWithDelegatePhotoID(delegate, mActivePhotoId_);
+    tags->setMIsEditingAllowed(false);
+    presentFlipped(tags);
+}
+
+void VKEditController::displayGeoTags()
+{
+    if (auto record = photo(); record && !record->isThumnailGenerated())
+        writeThumbnailFromEdits();
+    auto geotag = VKGeoCodingViewController::initWithPhotoID(mActivePhotoId_);
+    geotag->setMIsEditAllowed(true);
+    presentFlipped(geotag);
+}
+
+void VKEditController::presentFlipped(const std::shared_ptr<platform::ViewController>& screen)
+{
+    setModalTransitionStyle(platform::ModalTransitionStyle::FlipHorizontal);
+    screen->setModalTransitionStyle(platform::ModalTransitionStyle::FlipHorizontal);
+    presentModalViewController(screen, true);
+    closeEditOptions();
+}
+
+void VKEditController::writeThumbnailFromEdits()
+{
+    auto record = photo();
+    auto image = getEditImage();
+    if (!record || !image || !record->saveThumbImage(*image))
+        return;
+    if (isPhotoDirty() != 0)
+        mThumbnailHasUnsavedEdits_ = true;
+}
+
+// Bottom-bar actions.
+
+void VKEditController::shareImage()
+{
+    closeEditOptions();
+    auto record = photo();
+    const int level = isPhotoDirty();
+    if (record && (!record->isThumnailGenerated() || level == 2 || level == 3))
+        writeThumbnailFromEdits();
+}
+
+void VKEditController::displayCameraScreen()
+{
+    closeEditOptions();
+    alertForSaveBeforeExitAction(ExitToCamera);
+}
+
+void VKEditController::goBack()
+{
+    closeEditOptions();
+    alertForSaveBeforeExitAction(ExitBack);
+}
+
+void VKEditController::goBackToBing()
+{
+    closeEditOptions();
+    alertForSaveBeforeExitAction(ExitBackToSearch);
+}
+
+void VKEditController::resetImage()
+{
+    closeEditOptions();
+    if (isPhotoDirty() != 2)
+        return;
+    std::weak_ptr<platform::AlertViewDelegate> delegate = std::static_pointer_cast<VKEditController>(
+        shared_from_this());
+    auto alert = platform::AlertView::create("",
+        platform::localizedString("All changes made to this photo will be lost"), delegate,
+        platform::localizedString("Cancel"), { platform::localizedString("Reset") });
+    alert->setTag(resetAlertTag);
+    alert->show();
+}
+
+void VKEditController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex)
+{
+    if (alert.tag() != resetAlertTag || buttonIndex != 1)
+        return;
+    mImagePreview_->setImage(mImageManager_ ? mImageManager_->getOriginalImage() : std::nullopt);
+    if (auto record = photo())
+        record->removeAllEffects();
+    mIsCopyrightShown_ = false;
+    updateMenuItemStates();
+    mResetButton_->setEnabled(false);
+    updateSaveDeleteButtonStates();
+}
+
+// Leaving.
+
+void VKEditController::alertForSaveBeforeExitAction(int action)
+{
+    mEditExitAction_ = action;
+    const int level = isPhotoDirty();
+    if (level == 0) {
+        proceedNavigationWithAction(action);
+        return;
+    }
+    const bool changes = (level == 2 || level == 3) && imageSavedAtAll();
+    std::weak_ptr<platform::ActionSheetDelegate> delegate = std::static_pointer_cast<VKEditController>(
+        shared_from_this());
+    auto sheet = platform::ActionSheet::create(platform::localizedString(changes ? "Proceed without saving the changes?"
+                                                                                 : "Proceed without saving the photo?"),
+        delegate, platform::localizedString("Cancel"), platform::localizedString("Proceed"));
+    sheet->setActionSheetStyle(platform::ActionSheetStyle::BlackOpaque);
+    sheet->setTag(0);
+    sheet->showInView(view());
+}
+
+void VKEditController::actionSheetClickedButtonAtIndex(platform::ActionSheet&, int buttonIndex)
+{
+    const int action = mEditExitAction_;
+    mEditExitAction_ = ExitNone;
+    if (buttonIndex != 0)
+        return;
+    if (auto record = photo()) {
+        const bool saved = imageSavedAtAll();
+        record->removeAllEffects();
+        record->setMOriginialImage(std::nullopt);
+        if (!saved)
+            VKDataSource::sharedDataSource()->deleteMediaWithID(mActivePhotoId_);
+        else if (mThumbnailHasUnsavedEdits_)
+            restoreStoredThumbnail(*record);
+    }
+    proceedNavigationWithAction(action);
+}
+
+void VKEditController::restoreStoredThumbnail(VKPhoto& record)
+{
+    if (auto medium = VKMediaBase::readImage(record.getMediumImagePath()); medium && record.saveThumbImage(*medium))
+        mThumbnailHasUnsavedEdits_ = false;
+}
+
+void VKEditController::proceedNavigationWithAction(int action)
+{
+    switch (action) {
+    case ExitToCamera: {
+        mIsGoingBack_ = true;
+        std::shared_ptr<platform::ViewController> root = shared_from_this();
+        while (auto parent = root->parentViewController())
+            root = parent;
+        root->dismissModalViewController(true);
+        break;
+    }
+    case ExitBack:
+        mIsGoingBack_ = true;
+        dismissModalViewController(true);
+        break;
+    case ExitBackToSearch:
+        mIsGoingBack_ = true;
+        if (auto navigation = navigationController()) {
+            navigation->navigationBar().setBarStyle(platform::BarStyle::Default);
+            navigation->setNavigationBarHidden(false, false);
+            platform::Application::shared().setStatusBarHidden(false);
+            navigation->popViewController(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Saving.
+
+void VKEditController::savePhoto()
+{
+    closeEditOptions();
+    freezeEditUI(true);
+    mSavingIndicator_->setHidden(false);
+    mSavingIndicator_->startAnimating();
+    mSavingTextImageView_->setHidden(false);
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    delayedCalls_.after(slowStepDelay, [weak] {
+        if (auto strong = weak.lock())
+            strong->saveCurrentPhoto();
+    });
+}
+
+void VKEditController::saveCurrentPhoto()
+{
+    const bool saved = writeEditedPhoto();
+    mSavingIndicator_->stopAnimating();
+    mSavingIndicator_->setHidden(true);
+    mSavingTextImageView_->setHidden(true);
+    freezeEditUI(false);
+    updateSaveDeleteButtonStates();
+    mResetButton_->setEnabled(!saved && isPhotoDirty() == 2);
+    if (!saved)
+        platform::AlertView::create(platform::localizedString("Save Failed"),
+            platform::localizedString("The photo could not be saved. Its changes are kept."), {},
+            platform::localizedString("OK"))
+            ->show();
+}
+
+bool VKEditController::writeEditedPhoto()
+{
+    auto record = photo();
+    if (!record || !mImageManager_)
+        return false;
+    auto pictures = preparePictures(*record);
+    if (!pictures)
+        return false;
+    EditedPhotoFiles files(*record);
+    if (!files.write(pictures->full, pictures->medium, pictures->thumbnail))
+        return false;
+    mThumbnailHasUnsavedEdits_ = false;
+    if (pictures->edited) {
+        if (mGLEditView_)
+            mGLEditView_->activate();
+        mImageManager_->setupImageManagerForImage(pictures->medium);
+        record->removeAllEffects();
+        mIsCropApplied_ = mIsFlashApplied_ = mIsRotationApplied_ = false;
+        if (mIsCopyrightShown_) {
+            mIsCopyrightShown_ = false;
+            updateMenuItemStates();
+        }
+        mImagePreview_->setImage(mImageManager_->getOriginalImage());
+    }
+    return true;
+}
+
+std::optional<VKEditController::SavePictures> VKEditController::preparePictures(VKPhoto& record)
+{
+    auto full = VKDataSource::sharedDataSource()->getImageforID(mActivePhotoId_);
+    if (!full)
+        return std::nullopt;
+    if (!mIsCropApplied_) {
+        full = resizeImageResolution(*full, record.getResolutionIndex());
+        if (!full)
+            return std::nullopt;
+    }
+    const int level = isPhotoDirty();
+    if (level == 0 || level == 1) {
+        const auto& medium = mImageManager_->getOriginalImage();
+        if (!medium)
+            return std::nullopt;
+        return SavePictures { *full, *medium, *medium, false };
+    }
+    if (record.effectCount() > 0) {
+        if (mGLEditView_)
+            mGLEditView_->activate();
+        full = EditedPhotoRendering::renderEffects(*full, record.effectSet());
+    }
+    if (full && mIsCopyrightShown_)
+        full = drawCopyrightOnImage(*full);
+    auto shown = previewImage();
+    if (!full || !shown)
+        return std::nullopt;
+    auto medium = EditedPhotoRendering::redrawAtPixelSize(
+        *shown, static_cast<int>(mImageManager_->getImageWidth()), static_cast<int>(mImageManager_->getImageHeight()));
+    if (!medium)
+        return std::nullopt;
+    return SavePictures { *full, *medium, *medium, true };
+}
+
+// Device orientation.
+
+void VKEditController::receivedRotate()
+{
+    const auto orientation = platform::Device::current().orientation();
+    const auto remembered = static_cast<platform::DeviceOrientation>(mDeviceOrientation_);
+    if (isFlat(orientation) || orientation == platform::DeviceOrientation::PortraitUpsideDown || isFlat(remembered))
+        return;
+    platform::Animation::animate(turnDuration, 0.0, [&] {
+        if (orientation == platform::DeviceOrientation::LandscapeLeft)
+            rotateLandscapeRight();
+        else if (orientation == platform::DeviceOrientation::LandscapeRight)
+            rotateLandscapeLeft();
+        else
+            rotatePortrait();
+        if (remembered == platform::DeviceOrientation::Portrait)
+            placePreviewAcross();
+    });
+    mDeviceOrientation_ = static_cast<int>(orientation);
+    mImagePreview_->setNeedsDisplay();
+}
+
+void VKEditController::rotateLandscapeRight()
+{
+    mImagePreview_->setTransform(platform::AffineTransform::rotation(std::numbers::pi / 2));
+}
+
+void VKEditController::rotateLandscapeLeft()
+{
+    mImagePreview_->setTransform(platform::AffineTransform::rotation(-std::numbers::pi / 2));
+}
+
+void VKEditController::rotatePortrait()
+{
+    mImagePreview_->setTransform(mImagePreviewTransform_);
+}
+
+void VKEditController::placePreviewAcross()
+{
+    // Turned a quarter, the preview's frame is its bounds with the sides exchanged, at the origin.
+    mImagePreview_->setCenter({ previewFrame.size.height / 2, previewFrame.size.width / 2 });
+}
+
+// Screen furniture.
+
+void VKEditController::setupEditBottomBar()
+{
+    mEditBottomBar_ = platform::View::create(bottomBarFrame);
+    auto strip = platform::ImageView::create({ 0, 0, bottomBarFrame.size.width, bottomBarFrame.size.height });
+    strip->setImage(platform::BundleImages::named("BottomStrip.png"));
+    mEditBottomBar_->addSubview(strip);
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    auto action = [weak](void (VKEditController::*method)()) {
+        return [weak, method] {
+            if (auto strong = weak.lock())
+                (strong.get()->*method)();
+        };
+    };
+    const double width = bottomBarFrame.size.width / 5;
+    int slot = 0;
+    auto button = [&](const EditScreenFurniture::ButtonImages& images, const char* label,
+                      void (VKEditController::*method)()) {
+        auto made = EditScreenFurniture::imageButton(
+            { width * slot++, 11, width, 48 }, images, platform::localizedString(label), action(method));
+        mEditBottomBar_->addSubview(made);
+        return made;
+    };
+    mEditOptionButton_ = button(
+        { "Options.png", "OptionsGLow.png", "OptionsGrey.png" }, "Options", &VKEditController::displayEditOptions);
+    mEditOptionButton_->setTag(0);
+    mShareButton_ = button(
+        { "Share.png", "ShareGlow.png", "ShareGlobeGrey.png" }, "Share", &VKEditController::shareImage);
+    mCameraButton_ = button(
+        { "CameraIconWithoutGlow.png", "", "CameraIconDisable.png" }, "Camera", &VKEditController::displayCameraScreen);
+    mResetButton_ = button({ "Reset.png", "ResetGlow.png", "ResetGrey.png" }, "Reset", &VKEditController::resetImage);
+    mSaveButton_ = button(
+        { "SaveIcon.png", "SaveIconGlow.png", "SaveIconGrey.png" }, "Save", &VKEditController::savePhoto);
+    view()->addSubview(mEditBottomBar_);
+}
+
+void VKEditController::setupNavigationBarItems()
+{
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    const bool fromSearch = mParentNavigator_ == VKEditParentWebSearch;
+    auto container = platform::View::create({ 0, 0, 60, 44 });
+    auto image = platform::BundleImages::named(fromSearch ? "BackButton.png" : "Done.png");
+    const platform::Size size = image ? image->size() : platform::Size { 50, 30 };
+    mBackButton_ = EditScreenFurniture::imageButton(
+        { (60 - size.width) / 2, (44 - size.height) / 2, size.width, size.height },
+        { fromSearch ? "BackButton.png" : "Done.png", "", "" }, platform::localizedString(fromSearch ? "Back" : "Done"),
+        [weak, fromSearch] {
+            if (auto strong = weak.lock())
+                fromSearch ? strong->goBackToBing() : strong->goBack();
+        });
+    container->addSubview(mBackButton_);
+    if (fromSearch) {
+        platform::Application::shared().setStatusBarHidden(true);
+        if (auto navigation = navigationController())
+            navigation->setNavigationBarHidden(false, false);
+        navigationItem().leftBarButtonItem = platform::BarButtonItem::withCustomView(container);
+    } else {
+        navigationItem().rightBarButtonItem = platform::BarButtonItem::withCustomView(container);
+    }
+    navigationItem().titleView = EditScreenFurniture::titleView("Edit");
+    if (auto navigation = navigationController())
+        navigation->navigationBar().setBarStyle(platform::BarStyle::BlackTranslucent);
+}
+
+void VKEditController::setupSavingAnimation()
+{
+    if (mSavingIndicator_)
+        return;
+    mSavingIndicator_ = EditScreenFurniture::savingIndicator(view()->bounds().size.width);
+    mSavingTextImageView_ = EditScreenFurniture::savingText(view()->bounds().size.width);
+    view()->addSubview(mSavingIndicator_);
+    view()->addSubview(mSavingTextImageView_);
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/ImageEdit/VKTagUpdateProtocol.h"
 #include "Classes/Model/VKProcessPhoto.h"
+#include "Platform/Foundation/DelayedCalls.h"
 #include "Platform/Foundation/NotificationToken.h"
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Image.h"
@@ -16,6 +17,7 @@
 
 namespace platform {
 class Button;
+class GLSharegroup;
 class ImageView;
 class View;
 }
@@ -98,6 +100,22 @@ public:
     // The full-size picture at the size the resolution index asks for.
     static std::optional<platform::Image> resizeImageResolution(const platform::Image& image, int resolution);
 
+    void saveCurrentPhoto();
+
+    // Screen operations.
+    void updateSaveDeleteButtonStates();
+    // Frozen, the options, share, camera, reset, save and back buttons are disabled.
+    void freezeEditUI(bool freeze);
+    void updateMenuItemStates();
+    // Goes at once from a clean photo; otherwise asks first.
+    void alertForSaveBeforeExitAction(int action);
+    void proceedNavigationWithAction(int action);
+    void receivedRotate();
+    void rotateLandscapeLeft();
+    void rotateLandscapeRight();
+    void rotatePortrait();
+
+    // The tools' notifications.
     void cropIsApplied() { mIsCropApplied_ = true; }
     void flashIsApplied() { mIsFlashApplied_ = true; }
     void rotationIsApplied() { mIsRotationApplied_ = true; }
@@ -113,6 +131,38 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
 private:
+    // What a save writes: the full-size picture, and the medium picture that is also the
+    // thumbnail's source; `edited` when effects, the stamp or a tool changed them.
+    struct SavePictures {
+        platform::Image full;
+        platform::Image medium;
+        platform::Image thumbnail;
+        bool edited = false;
+    };
+
+    std::shared_ptr<VKPhoto> photo() const;
+    static std::shared_ptr<platform::GLSharegroup> sharegroup();
+    void performViewDidLoad();
+    std::shared_ptr<VKImageManager> makeImageManager();
+    void observeTools();
+    // The rendered picture with the stamp when it is on: what the preview shows.
+    std::optional<platform::Image> previewImage();
+    void showEditImage();
+    void closeEditOptions();
+    void pushTool(const std::shared_ptr<platform::ViewController>& tool);
+    void presentFlipped(const std::shared_ptr<platform::ViewController>& screen);
+    // Share and geotag show the library a thumbnail of the photo as it is now; one that carries
+    // unsaved edits is put back from the medium file when the edits are dropped.
+    void writeThumbnailFromEdits();
+    void restoreStoredThumbnail(VKPhoto& record);
+    // False, with nothing changed, when a picture cannot be made or a file cannot be written.
+    bool writeEditedPhoto();
+    std::optional<SavePictures> preparePictures(VKPhoto& record);
+    void placePreviewAcross();
+    void setupEditBottomBar();
+    void setupNavigationBarItems();
+    void setupSavingAnimation();
+
     std::shared_ptr<platform::View> mEditOptionsMenu_;
     std::shared_ptr<platform::View> mEditBottomBar_;
     std::shared_ptr<platform::Button> mEditOptionButton_;
@@ -138,6 +188,8 @@ private:
     bool mIsRotationApplied_ = false;
     std::shared_ptr<platform::Button> mBackButton_;
     bool mIsGoingBack_ = false;
+    bool mThumbnailHasUnsavedEdits_ = false;
     std::vector<platform::NotificationToken> toolObservers_;
     std::optional<platform::NotificationToken> orientationObserver_;
+    platform::DelayedCalls delayedCalls_;
 };
