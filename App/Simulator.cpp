@@ -3,6 +3,7 @@
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
 #include "App/EditorCommands.h"
+#include "App/FlashRotateCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
@@ -76,7 +77,7 @@ Simulator::Simulator(std::ostream& out)
             return true;
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
-             sharingCommands(), editorCommands() })
+             sharingCommands(), editorCommands(), flashRotateCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 
