@@ -2,6 +2,7 @@
 
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
+#include "App/CropCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
@@ -74,8 +75,8 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table :
-        { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(), sharingCommands() })
+    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
+             sharingCommands(), cropCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

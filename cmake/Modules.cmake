@@ -51,7 +51,7 @@ pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureControl
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).
 pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController Platform/Media)
-pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/CaptureController Classes/AppShell)
+pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/ImageEdit Classes/CaptureController Classes/AppShell)
 
 add_executable(pelmo App/main.cpp)
 target_link_libraries(pelmo PRIVATE App)
