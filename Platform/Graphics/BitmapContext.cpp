@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/FontFace.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,9 @@ static_assert(std::endian::native == std::endian::little, "the channel swap assu
 namespace platform {
 
 namespace {
+
+// Set by tests to see a screen cope with a failed allocation.
+std::atomic<bool> creationFails = false;
 
 cairo_format_t cairoFormat(BitmapLayout layout)
 {
@@ -91,9 +95,16 @@ void copyRows(const std::uint8_t* from, std::size_t fromStride, PixelBuffer& to,
 
 }
 
+void BitmapContext::setCreationFailsForTesting(bool fails)
+{
+    creationFails.store(fails, std::memory_order_release);
+}
+
 std::unique_ptr<BitmapContext> BitmapContext::make(std::uint8_t* data, std::vector<std::uint8_t> owned, int width,
     int height, std::size_t bytesPerRow, BitmapLayout layout, AffineTransform base, double scale)
 {
+    if (creationFails.load(std::memory_order_acquire))
+        return nullptr;
     if (!PixelBuffer::isValidSize(width, height))
         return nullptr;
     auto minimum = static_cast<std::size_t>(cairo_format_stride_for_width(cairoFormat(layout), width));

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/GL/GLContext.h"
+#include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/PixelBuffer.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
@@ -414,6 +415,44 @@ TEST_F(VKCropViewControllerTest, CancelKeepsThePhotoAndPostsNothing)
     EXPECT_FALSE(tool->mIsCropAppleid());
     EXPECT_TRUE(notifications.empty());
     EXPECT_EQ(pixelSize(*photo->mOriginialImage()), (Size { 640, 480 }));
+}
+
+// Without bitmaps neither a crop nor the save can be made: everything stays as it was, an alert
+// says so, and the tool stays open with its controls back.
+TEST_F(VKCropViewControllerTest, ACropOrSaveWithoutBitmapsChangesNothingAndSaysSo)
+{
+    struct Reset {
+        ~Reset() { platform::BitmapContext::setCreationFailsForTesting(false); }
+    } reset;
+    open(solid(640, 480, orange), solid(320, 240, orange));
+    photo->addEffectWithValues(2, 1.0f);
+
+    platform::BitmapContext::setCreationFailsForTesting(true);
+    doubleTapAndWait();
+    EXPECT_FALSE(tool->mIsCropAppleid());
+    EXPECT_EQ(pixelSize(picture()), (Size { 320, 240 }));
+    EXPECT_EQ(pixelSize(*tool->mCroppedImage()), (Size { 640, 480 }));
+    auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), platform::localizedString("CROP_FAILED_ALERT_BODY"));
+    alerts[0]->pressButtonWithTitle("OK");
+
+    platform::BitmapContext::setCreationFailsForTesting(false);
+    doubleTapAndWait({ 100, 150 });
+    ASSERT_TRUE(tool->mIsCropAppleid());
+    platform::BitmapContext::setCreationFailsForTesting(true);
+    platform::AlertView::resetRecord();
+    confirm();
+    EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(notifications.empty());
+    EXPECT_EQ(pixelSize(*photo->mOriginialImage()), (Size { 640, 480 }));
+    EXPECT_EQ(photo->effectCount(), 1);
+    EXPECT_EQ(manager->getImageWidth(), 320);
+    alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), platform::localizedString("CROP_FAILED_ALERT_BODY"));
+    EXPECT_TRUE(tool->mCropButton()->isEnabled());
+    EXPECT_TRUE(tool->mCancelButton()->isEnabled());
 }
 
 TEST_F(VKCropViewControllerTest, TheHelpShowsOnTheFirstOpeningOnlyAndFadesAway)
