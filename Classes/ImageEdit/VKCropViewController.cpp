@@ -504,6 +504,9 @@ void VKCropViewController::saveCroppedImage()
     if (mImageManager_ && mCropView_->mImage())
         mImageManager_->setupImageManagerForImage(*mCropView_->mImage());
     mPhoto_->removeAllEffects();
+    // The effects are in the pixels now; drawn again from the manager they would show twice.
+    if (mImageManager_)
+        mImageManager_->setEffectSet(mPhoto_->effectSet());
     endWork();
     pop();
 }

@@ -360,6 +360,8 @@ TEST_F(VKCropViewControllerTest, AppliedEffectsAreInThePixelsAndTheEffectSetEnds
     EXPECT_EQ(pixelSize(*photo->mOriginialImage()), (Size { 360, 240 }));
     EXPECT_EQ(pixel(*photo->mOriginialImage(), 180, 120), negative);
     EXPECT_EQ(photo->effectCount(), 0);
+    EXPECT_FALSE(manager->effectSet().bEffectsList[2]);
+    EXPECT_EQ(pixel(*manager->getOriginalImage(), 90, 60), negative);
     EXPECT_EQ(notifications.size(), 1u);
 }
 
