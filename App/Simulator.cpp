@@ -2,6 +2,7 @@
 
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
+#include "App/CropCommands.h"
 #include "App/EditorCommands.h"
 #include "App/FlashRotateCommands.h"
 #include "App/MicrophoneCommands.h"
@@ -77,7 +78,7 @@ Simulator::Simulator(std::ostream& out)
             return true;
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
-             sharingCommands(), editorCommands(), flashRotateCommands() })
+             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 
