@@ -37,7 +37,7 @@ double component(const platform::Value::Dictionary& colour, std::string_view key
 
 std::string copyrightText()
 {
-    const auto text = platform::UserDefaults::standard().stringForKey(CopyrightText);
+    const auto text = platform::UserDefaults::standard().stringForKey(VKSettingsKeys::CopyrightText);
     if (text && !text->empty())
         return *text;
     return platform::localizedString("Copyright");
@@ -45,11 +45,11 @@ std::string copyrightText()
 
 platform::Color copyrightColor()
 {
-    const auto colour = platform::UserDefaults::standard().dictionaryForKey(CopyrightColor);
+    const auto colour = platform::UserDefaults::standard().dictionaryForKey(VKSettingsKeys::CopyrightColor);
     if (!colour)
         return { 0.0, 0.0, 0.0, 1.0 };
-    return { component(*colour, CopyrightRed), component(*colour, CopyrightGreen), component(*colour, CopyrightBlue),
-        1.0 };
+    return { component(*colour, VKSettingsKeys::CopyrightRed), component(*colour, VKSettingsKeys::CopyrightGreen),
+        component(*colour, VKSettingsKeys::CopyrightBlue), 1.0 };
 }
 
 platform::Rect copyrightRect(const platform::Size& size, const std::string& text)

@@ -6,9 +6,14 @@
 #include "Classes/ImageEdit/EditScreenFurniture.h"
 #include "Classes/ImageEdit/EditedPhotoFiles.h"
 #include "Classes/ImageEdit/EditedPhotoRendering.h"
+#include "Classes/ImageEdit/VKAdjustController.h"
+#include "Classes/ImageEdit/VKCropViewController.h"
 #include "Classes/ImageEdit/VKEditPreview.h"
+#include "Classes/ImageEdit/VKFilterController.h"
+#include "Classes/ImageEdit/VKFlashController.h"
 #include "Classes/ImageEdit/VKGeoCodingViewController.h"
 #include "Classes/ImageEdit/VKImageManager.h"
+#include "Classes/ImageEdit/VKRotateController.h"
 #include "Classes/ImageEdit/VKTagsController.h"
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Model/VKBitmapHelpers.h"
@@ -36,12 +41,8 @@
 
 namespace {
 
-constexpr std::string_view cropAppliedNotification = "CropAppliedNotification";
-constexpr std::string_view flashAppliedNotification = "FlashAppliedNotification";
-constexpr std::string_view rotationAppliedNotification = "RotationAppliedNotification";
-
-constexpr platform::Rect previewFrame { 0, 0, 320, 427 };
-constexpr platform::Rect bottomBarFrame { 0, 410, 320, 70 };
+const platform::Rect previewFrame { 0, 0, 320, 427 };
+const platform::Rect bottomBarFrame { 0, 410, 320, 70 };
 constexpr int loadingIndicatorTag = 999;
 constexpr int menuOpenTag = 12;
 constexpr int resetAlertTag = 1;
@@ -114,7 +115,7 @@ void VKEditController::loadView()
             { "Rotate", tool(&VKEditController::rotateAndFlip) },
             { "Colour Splash", tool(&VKEditController::displayColorDash) },
             { "Tags", tool(&VKEditController::manageTags) }, { "Geotag", tool(&VKEditController::displayGeoTags) },
-            { "Copyright", tool(&VKEditController::toggleCopyright) } },
+            { "Copyright Stamp", tool(&VKEditController::toggleCopyright) } },
         buttons);
     mCopyrightButton_ = buttons.back();
     mEditOptionsMenu_->setHidden(true);
@@ -256,9 +257,9 @@ void VKEditController::observeTools()
         }));
     };
     toolObservers_.clear();
-    observe(cropAppliedNotification, &VKEditController::cropIsApplied);
-    observe(flashAppliedNotification, &VKEditController::flashIsApplied);
-    observe(rotationAppliedNotification, &VKEditController::rotationIsApplied);
+    observe(VKCropViewController::kCropAppliedNotification, &VKEditController::cropIsApplied);
+    observe(VKFlashController::FlashAppliedNotification, &VKEditController::flashIsApplied);
+    observe(VKRotateController::RotationAppliedNotification, &VKEditController::rotationIsApplied);
 }
 
 // Tags: the tags screen's changes go straight to the photo.
@@ -414,27 +415,55 @@ void VKEditController::toggleCopyright()
 
 void VKEditController::displayFilters()
 {
-    closeEditOptions();
+    auto filters = VKFilterController::initWithNibNameBundleAndPhoto(
+        "VKFilterController", platform::Bundle::main(), photo());
+    filters->setMImageManager(mImageManager_);
+    filters->setMGLEditView(mGLEditView_);
+    pushTool(filters);
 }
 
 void VKEditController::displayAdjust()
 {
-    closeEditOptions();
+    auto adjust = VKAdjustController::initWithNibNameBundleAndPhoto(
+        "VKAdjustController", platform::Bundle::main(), photo());
+    adjust->setMImageManager(mImageManager_);
+    adjust->setMGLEditView(mGLEditView_);
+    pushTool(adjust);
 }
 
 void VKEditController::controlFlash()
 {
-    closeEditOptions();
+    ensureImageManager();
+    auto flash = VKFlashController::initWithNibNameBundleAndPhoto(
+        "VKFlashController", platform::Bundle::main(), photo());
+    flash->setMImageManager(mImageManager_);
+    pushTool(flash);
 }
 
 void VKEditController::cropImage()
 {
-    closeEditOptions();
+    ensureImageManager();
+    auto crop = VKCropViewController::initWithNibNameBundleAndPhoto(
+        "CropViewController", platform::Bundle::main(), photo());
+    crop->setMImageManager(mImageManager_);
+    pushTool(crop);
 }
 
 void VKEditController::rotateAndFlip()
 {
-    closeEditOptions();
+    auto rotate = VKRotateController::initWithNibNameBundleAndPhoto(
+        "VKRotateController", platform::Bundle::main(), photo());
+    rotate->setMImageManager(mImageManager_);
+    pushTool(rotate);
+}
+
+void VKEditController::ensureImageManager()
+{
+    if (mImageManager_ || !mImagePreview_->image())
+        return;
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    mImageManager_ = VKImageManager::initWithImage(*mImagePreview_->image());
 }
 
 void VKEditController::displayColorDash()

@@ -149,6 +149,9 @@ private:
     std::optional<platform::Image> previewImage();
     void showEditImage();
     void closeEditOptions();
+    // The fill flash and the crop need a manager; the preview's picture makes one when the photo
+    // could not give one.
+    void ensureImageManager();
     void pushTool(const std::shared_ptr<platform::ViewController>& tool);
     void presentFlipped(const std::shared_ptr<platform::ViewController>& screen);
     // Share and geotag show the library a thumbnail of the photo as it is now; one that carries

@@ -4,6 +4,7 @@
 #include "Classes/ImageEdit/VKEditPreview.h"
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -115,7 +116,7 @@ TEST_F(VKEditControllerTest, ProceedingDeletesANeverSavedPhotoAndKeepsASavedOne)
         settle();
         EXPECT_FALSE(editorShown());
         EXPECT_EQ(record->effectCount(), 0);
-        EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos WHERE PhotoID = " + id + ";"), saved ? "1\n" : "0\n");
+        EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos WHERE ID = " + id + ";"), saved ? "1\n" : "0\n");
         EXPECT_EQ(std::filesystem::exists(record->folderPath()), saved);
     }
 }
@@ -140,7 +141,7 @@ TEST_F(VKEditControllerTest, SavingAppliesTheResolutionOnceAndACropKeepsItsSize)
         tap("Save");
         EXPECT_EQ(sizeOf(record->getAbsouluteMediaPath()), row.size);
         EXPECT_EQ(
-            sql("SELECT SaveState FROM Photos WHERE PhotoID = " + std::to_string(record->mPrimaryId()) + ";"), "2\n");
+            sql("SELECT SaveState FROM Photos WHERE ID = " + std::to_string(record->mPrimaryId()) + ";"), "2\n");
         EXPECT_FALSE(button("Save")->isEnabled());
 
         editor->toggleCopyright();
@@ -219,22 +220,23 @@ print("%.1f" % max(ImageStat.Stat(ImageChops.difference(saved, reference)).mean)
 TEST_F(VKEditControllerTest, TheStampGoesIntoAllThreeFilesAtTheBottomRightAndThenOff)
 {
     UserDefaults::standard().setObjectForKey(
-        Value(Value::Dictionary { { std::string(CopyrightRed), Value(1.0f) },
-            { std::string(CopyrightGreen), Value(0.0f) }, { std::string(CopyrightBlue), Value(0.0f) } }),
-        CopyrightColor);
-    UserDefaults::standard().setObjectForKey(Value(std::string("STAMP STAMP")), CopyrightText);
+        Value(Value::Dictionary { { std::string(VKSettingsKeys::CopyrightRed), Value(1.0f) },
+            { std::string(VKSettingsKeys::CopyrightGreen), Value(0.0f) },
+            { std::string(VKSettingsKeys::CopyrightBlue), Value(0.0f) } }),
+        VKSettingsKeys::CopyrightColor);
+    UserDefaults::standard().setObjectForKey(Value(std::string("STAMP STAMP")), VKSettingsKeys::CopyrightText);
     auto grey = BitmapContext::createImageContext({ 640, 480 }, true, 1.0);
     grey->setFillColor({ 0.5, 0.5, 0.5, 1 });
     grey->fillRect({ 0, 0, 640, 480 });
     auto record = addPhoto(*grey->makeImage());
     open(record);
     tap("Options");
-    tap("Copyright");
+    tap("Copyright Stamp");
     EXPECT_TRUE(editor->mIsCopyrightShown());
     EXPECT_TRUE(editor->editOptionsMenu()->isHidden());
     tap("Save");
     EXPECT_FALSE(editor->mIsCopyrightShown());
-    EXPECT_EQ(sql("SELECT SaveState FROM Photos WHERE PhotoID = " + std::to_string(record->mPrimaryId()) + ";"), "2\n");
+    EXPECT_EQ(sql("SELECT SaveState FROM Photos WHERE ID = " + std::to_string(record->mPrimaryId()) + ";"), "2\n");
 
     // Red ink per quarter of the bottom tenth and above it: left, right, above.
     const char* const inkScript = R"(
