@@ -5,6 +5,7 @@
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/ImageEdit/VKEditController.h"
 #include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKMediaBase.h"
 #include "Platform/UI/NavigationController.h"
 
 #include <charconv>

@@ -12,7 +12,11 @@ namespace EditScreenFurniture {
 
 namespace {
 
+constexpr double barButtonTop = 11.0;
+constexpr double barButtonHeight = 48.0;
 constexpr int menuColumns = 3;
+constexpr double menuTitleSize = 15.0;
+constexpr double menuSmallestTitleSize = 9.0;
 constexpr double menuRowHeight = 50.0;
 constexpr double menuPadding = 6.0;
 constexpr double loaderSide = 60.0;
@@ -41,6 +45,35 @@ std::shared_ptr<platform::Button> imageButton(
     return button;
 }
 
+std::shared_ptr<platform::View> bottomBar(const platform::Rect& frame, const std::vector<BarItem>& items,
+    std::vector<std::shared_ptr<platform::Button>>& buttons)
+{
+    auto bar = platform::View::create(frame);
+    auto strip = platform::ImageView::create({ 0, 0, frame.size.width, frame.size.height });
+    strip->setImage(platform::BundleImages::named("BottomStrip.png"));
+    bar->addSubview(strip);
+    const double width = frame.size.width / static_cast<double>(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        auto button = imageButton({ width * static_cast<double>(index), barButtonTop, width, barButtonHeight },
+            items[index].images, platform::localizedString(items[index].label), items[index].action);
+        bar->addSubview(button);
+        buttons.push_back(button);
+    }
+    return bar;
+}
+
+std::shared_ptr<platform::View> barButtonContainer(std::string_view image, const std::string& label,
+    std::function<void()> action, std::shared_ptr<platform::Button>& button)
+{
+    auto container = platform::View::create({ 0, 0, 60, 44 });
+    auto picture = platform::BundleImages::named(image);
+    const platform::Size size = picture ? picture->size() : platform::Size { 50, 30 };
+    button = imageButton({ (60 - size.width) / 2, (44 - size.height) / 2, size.width, size.height }, { image, "", "" },
+        platform::localizedString(label), std::move(action));
+    container->addSubview(button);
+    return container;
+}
+
 std::shared_ptr<platform::View> optionsMenu(
     double bottom, const std::vector<MenuItem>& items, std::vector<std::shared_ptr<platform::Button>>& buttons)
 {
@@ -57,6 +90,9 @@ std::shared_ptr<platform::View> optionsMenu(
             { menuPadding + column * width + 2, menuPadding + row * menuRowHeight + 2, width - 4, menuRowHeight - 4 });
         const std::string title = platform::localizedString(items[index].title);
         button->setTitle(title, platform::ControlState::Normal);
+        button->titleLabel().setFont(platform::Font::boldSystemFont(menuTitleSize));
+        button->titleLabel().setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel().setMinimumFontSize(menuSmallestTitleSize);
         button->setAccessibilityLabel(title);
         button->addAction(
             [action = items[index].action](platform::Control&) { action(); }, platform::ControlEvents::TouchUpInside);

@@ -30,6 +30,19 @@ struct ButtonImages {
 std::shared_ptr<platform::Button> imageButton(
     const platform::Rect& frame, const ButtonImages& images, const std::string& label, std::function<void()> action);
 
+struct BarItem {
+    ButtonImages images;
+    std::string label;
+    std::function<void()> action;
+};
+// The strip "BottomStrip.png" with the items' buttons side by side, in the items' order.
+std::shared_ptr<platform::View> bottomBar(const platform::Rect& frame, const std::vector<BarItem>& items,
+    std::vector<std::shared_ptr<platform::Button>>& buttons);
+
+// A 60 x 44 view for a navigation-bar item holding the picture's button, centred.
+std::shared_ptr<platform::View> barButtonContainer(std::string_view image, const std::string& label,
+    std::function<void()> action, std::shared_ptr<platform::Button>& button);
+
 struct MenuItem {
     std::string title;
     std::function<void()> action;

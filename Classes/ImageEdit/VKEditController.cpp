@@ -4,8 +4,8 @@
 #include "Classes/ImageEdit/ColorSplash/ColorSplashTestViewController.h"
 #include "Classes/ImageEdit/EAGLEditView.h"
 #include "Classes/ImageEdit/EditScreenFurniture.h"
-#include "Classes/ImageEdit/EditedPhotoFiles.h"
 #include "Classes/ImageEdit/EditedPhotoRendering.h"
+#include "Classes/ImageEdit/EditedPhotoSaver.h"
 #include "Classes/ImageEdit/VKAdjustController.h"
 #include "Classes/ImageEdit/VKCropViewController.h"
 #include "Classes/ImageEdit/VKEditPreview.h"
@@ -87,6 +87,15 @@ void VKEditController::preProcessPhoto(std::int64_t mediaId)
     mActivePhotoId_ = mediaId;
 }
 
+std::function<void()> VKEditController::call(void (VKEditController::*method)())
+{
+    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
+    return [weak, method] {
+        if (auto strong = weak.lock())
+            (strong.get()->*method)();
+    };
+}
+
 std::shared_ptr<VKPhoto> VKEditController::photo() const
 {
     return std::dynamic_pointer_cast<VKPhoto>(VKDataSource::sharedDataSource()->getMediaforID(mActivePhotoId_));
@@ -101,13 +110,7 @@ void VKEditController::loadView()
     mImagePreview_ = VKEditPreview::initWithFrame(previewFrame);
     mImagePreview_->setAccessibilityLabel("Photo");
     view()->addSubview(mImagePreview_);
-    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
-    auto tool = [weak](void (VKEditController::*action)()) {
-        return [weak, action] {
-            if (auto strong = weak.lock())
-                (strong.get()->*action)();
-        };
-    };
+    auto tool = [this](void (VKEditController::*action)()) { return call(action); };
     std::vector<std::shared_ptr<platform::Button>> buttons;
     mEditOptionsMenu_ = EditScreenFurniture::optionsMenu(bottomBarFrame.origin.y,
         { { "Filters", tool(&VKEditController::displayFilters) }, { "Adjust", tool(&VKEditController::displayAdjust) },
@@ -115,7 +118,7 @@ void VKEditController::loadView()
             { "Rotate", tool(&VKEditController::rotateAndFlip) },
             { "Colour Splash", tool(&VKEditController::displayColorDash) },
             { "Tags", tool(&VKEditController::manageTags) }, { "Geotag", tool(&VKEditController::displayGeoTags) },
-            { "Copyright Stamp", tool(&VKEditController::toggleCopyright) } },
+            { "Stamp", tool(&VKEditController::toggleCopyright) } },
         buttons);
     mCopyrightButton_ = buttons.back();
     mEditOptionsMenu_->setHidden(true);
@@ -153,20 +156,14 @@ void VKEditController::viewWillAppear(bool)
     view()->addSubview(indicator);
     indicator->startAnimating();
     freezeEditUI(true);
-    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
-    delayedCalls_.after(slowStepDelay, [weak] {
-        if (auto strong = weak.lock())
-            strong->performViewDidLoad();
-    });
+    delayedCalls_.after(slowStepDelay, call(&VKEditController::performViewDidLoad));
     closeEditOptions();
     if (auto navigation = navigationController())
         navigation->setNavigationBarHidden(false, false);
     mEditExitAction_ = ExitNone;
     orientationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::DeviceOrientationDidChangeNotification, nullptr, [weak](const platform::Notification&) {
-            if (auto strong = weak.lock())
-                strong->receivedRotate();
-        });
+        platform::DeviceOrientationDidChangeNotification, nullptr,
+        [rotate = call(&VKEditController::receivedRotate)](const platform::Notification&) { rotate(); });
     mImagePreview_->setTransform(mImagePreviewTransform_);
     mImagePreview_->setFrame(previewFrame);
     mDeviceOrientation_ = static_cast<int>(platform::Device::current().orientation());
@@ -249,12 +246,9 @@ std::shared_ptr<platform::GLSharegroup> VKEditController::sharegroup()
 void VKEditController::observeTools()
 {
     auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
     auto observe = [&](std::string_view name, void (VKEditController::*handler)()) {
-        toolObservers_.push_back(center.addObserver(name, nullptr, [weak, handler](const platform::Notification&) {
-            if (auto strong = weak.lock())
-                (strong.get()->*handler)();
-        }));
+        toolObservers_.push_back(
+            center.addObserver(name, nullptr, [handle = call(handler)](const platform::Notification&) { handle(); }));
     };
     toolObservers_.clear();
     observe(VKCropViewController::kCropAppliedNotification, &VKEditController::cropIsApplied);
@@ -361,11 +355,6 @@ std::optional<platform::Image> VKEditController::drawCopyrightOnImage(const plat
         image, EditedPhotoRendering::copyrightText(), EditedPhotoRendering::copyrightColor());
 }
 
-std::optional<platform::Image> VKEditController::resizeImageResolution(const platform::Image& image, int resolution)
-{
-    return EditedPhotoRendering::resizeImageResolution(image, resolution);
-}
-
 // The options menu and its tools.
 
 void VKEditController::displayEditOptions()
@@ -406,11 +395,7 @@ void VKEditController::toggleCopyright()
         mSaveButton_->setEnabled(true);
         mResetButton_->setEnabled(true);
     }
-    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
-    delayedCalls_.after(menuCloseDelay, [weak] {
-        if (auto strong = weak.lock())
-            strong->closeEditOptions();
-    });
+    delayedCalls_.after(menuCloseDelay, call(&VKEditController::closeEditOptions));
 }
 
 void VKEditController::displayFilters()
@@ -654,11 +639,7 @@ void VKEditController::savePhoto()
     mSavingIndicator_->setHidden(false);
     mSavingIndicator_->startAnimating();
     mSavingTextImageView_->setHidden(false);
-    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
-    delayedCalls_.after(slowStepDelay, [weak] {
-        if (auto strong = weak.lock())
-            strong->saveCurrentPhoto();
-    });
+    delayedCalls_.after(slowStepDelay, call(&VKEditController::saveCurrentPhoto));
 }
 
 void VKEditController::saveCurrentPhoto()
@@ -682,17 +663,14 @@ bool VKEditController::writeEditedPhoto()
     auto record = photo();
     if (!record || !mImageManager_)
         return false;
-    auto pictures = preparePictures(*record);
-    if (!pictures)
-        return false;
-    EditedPhotoFiles files(*record);
-    if (!files.write(pictures->full, pictures->medium, pictures->thumbnail))
+    if (mGLEditView_)
+        mGLEditView_->activate();
+    EditedPhotoSaver saver(*record, *mImageManager_);
+    if (!saver.save({ mIsCropApplied_, mIsCopyrightShown_, isPhotoDirty() }, [this] { return previewImage(); }))
         return false;
     mThumbnailHasUnsavedEdits_ = false;
-    if (pictures->edited) {
-        if (mGLEditView_)
-            mGLEditView_->activate();
-        mImageManager_->setupImageManagerForImage(pictures->medium);
+    if (const auto& medium = saver.editedMedium()) {
+        mImageManager_->setupImageManagerForImage(*medium);
         record->removeAllEffects();
         mIsCropApplied_ = mIsFlashApplied_ = mIsRotationApplied_ = false;
         if (mIsCopyrightShown_) {
@@ -702,40 +680,6 @@ bool VKEditController::writeEditedPhoto()
         mImagePreview_->setImage(mImageManager_->getOriginalImage());
     }
     return true;
-}
-
-std::optional<VKEditController::SavePictures> VKEditController::preparePictures(VKPhoto& record)
-{
-    auto full = VKDataSource::sharedDataSource()->getImageforID(mActivePhotoId_);
-    if (!full)
-        return std::nullopt;
-    if (!mIsCropApplied_) {
-        full = resizeImageResolution(*full, record.getResolutionIndex());
-        if (!full)
-            return std::nullopt;
-    }
-    const int level = isPhotoDirty();
-    if (level == 0 || level == 1) {
-        const auto& medium = mImageManager_->getOriginalImage();
-        if (!medium)
-            return std::nullopt;
-        return SavePictures { *full, *medium, *medium, false };
-    }
-    if (record.effectCount() > 0) {
-        if (mGLEditView_)
-            mGLEditView_->activate();
-        full = EditedPhotoRendering::renderEffects(*full, record.effectSet());
-    }
-    if (full && mIsCopyrightShown_)
-        full = drawCopyrightOnImage(*full);
-    auto shown = previewImage();
-    if (!full || !shown)
-        return std::nullopt;
-    auto medium = EditedPhotoRendering::redrawAtPixelSize(
-        *shown, static_cast<int>(mImageManager_->getImageWidth()), static_cast<int>(mImageManager_->getImageHeight()));
-    if (!medium)
-        return std::nullopt;
-    return SavePictures { *full, *medium, *medium, true };
 }
 
 // Device orientation.
@@ -785,54 +729,31 @@ void VKEditController::placePreviewAcross()
 
 void VKEditController::setupEditBottomBar()
 {
-    mEditBottomBar_ = platform::View::create(bottomBarFrame);
-    auto strip = platform::ImageView::create({ 0, 0, bottomBarFrame.size.width, bottomBarFrame.size.height });
-    strip->setImage(platform::BundleImages::named("BottomStrip.png"));
-    mEditBottomBar_->addSubview(strip);
-    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
-    auto action = [weak](void (VKEditController::*method)()) {
-        return [weak, method] {
-            if (auto strong = weak.lock())
-                (strong.get()->*method)();
-        };
-    };
-    const double width = bottomBarFrame.size.width / 5;
-    int slot = 0;
-    auto button = [&](const EditScreenFurniture::ButtonImages& images, const char* label,
-                      void (VKEditController::*method)()) {
-        auto made = EditScreenFurniture::imageButton(
-            { width * slot++, 11, width, 48 }, images, platform::localizedString(label), action(method));
-        mEditBottomBar_->addSubview(made);
-        return made;
-    };
-    mEditOptionButton_ = button(
-        { "Options.png", "OptionsGLow.png", "OptionsGrey.png" }, "Options", &VKEditController::displayEditOptions);
-    mEditOptionButton_->setTag(0);
-    mShareButton_ = button(
-        { "Share.png", "ShareGlow.png", "ShareGlobeGrey.png" }, "Share", &VKEditController::shareImage);
-    mCameraButton_ = button(
-        { "CameraIconWithoutGlow.png", "", "CameraIconDisable.png" }, "Camera", &VKEditController::displayCameraScreen);
-    mResetButton_ = button({ "Reset.png", "ResetGlow.png", "ResetGrey.png" }, "Reset", &VKEditController::resetImage);
-    mSaveButton_ = button(
-        { "SaveIcon.png", "SaveIconGlow.png", "SaveIconGrey.png" }, "Save", &VKEditController::savePhoto);
+    std::vector<std::shared_ptr<platform::Button>> buttons;
+    mEditBottomBar_ = EditScreenFurniture::bottomBar(bottomBarFrame,
+        { { { "Options.png", "OptionsGLow.png", "OptionsGrey.png" }, "Options",
+              call(&VKEditController::displayEditOptions) },
+            { { "Share.png", "ShareGlow.png", "ShareGlobeGrey.png" }, "Share", call(&VKEditController::shareImage) },
+            { { "CameraIconWithoutGlow.png", "", "CameraIconDisable.png" }, "Camera",
+                call(&VKEditController::displayCameraScreen) },
+            { { "Reset.png", "ResetGlow.png", "ResetGrey.png" }, "Reset", call(&VKEditController::resetImage) },
+            { { "SaveIcon.png", "SaveIconGlow.png", "SaveIconGrey.png" }, "Save",
+                call(&VKEditController::savePhoto) } },
+        buttons);
+    mEditOptionButton_ = buttons[0];
+    mShareButton_ = buttons[1];
+    mCameraButton_ = buttons[2];
+    mResetButton_ = buttons[3];
+    mSaveButton_ = buttons[4];
     view()->addSubview(mEditBottomBar_);
 }
 
 void VKEditController::setupNavigationBarItems()
 {
-    std::weak_ptr<VKEditController> weak = std::static_pointer_cast<VKEditController>(shared_from_this());
     const bool fromSearch = mParentNavigator_ == VKEditParentWebSearch;
-    auto container = platform::View::create({ 0, 0, 60, 44 });
-    auto image = platform::BundleImages::named(fromSearch ? "BackButton.png" : "Done.png");
-    const platform::Size size = image ? image->size() : platform::Size { 50, 30 };
-    mBackButton_ = EditScreenFurniture::imageButton(
-        { (60 - size.width) / 2, (44 - size.height) / 2, size.width, size.height },
-        { fromSearch ? "BackButton.png" : "Done.png", "", "" }, platform::localizedString(fromSearch ? "Back" : "Done"),
-        [weak, fromSearch] {
-            if (auto strong = weak.lock())
-                fromSearch ? strong->goBackToBing() : strong->goBack();
-        });
-    container->addSubview(mBackButton_);
+    auto container = EditScreenFurniture::barButtonContainer(fromSearch ? "BackButton.png" : "Done.png",
+        fromSearch ? "Back" : "Done", call(fromSearch ? &VKEditController::goBackToBing : &VKEditController::goBack),
+        mBackButton_);
     if (fromSearch) {
         platform::Application::shared().setStatusBarHidden(true);
         if (auto navigation = navigationController())

@@ -11,6 +11,7 @@
 #include "Platform/UI/ViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,7 +83,6 @@ public:
     void displayEditOptions();
     void shareImage();
     void displayCameraScreen();
-    void displayQuickRoll();
     void resetImage();
     void savePhoto();
     void goBack();
@@ -97,8 +97,6 @@ public:
     std::optional<platform::Image> getEditImage();
     // The picture with the copyright text stamped at its bottom right.
     static std::optional<platform::Image> drawCopyrightOnImage(const platform::Image& image);
-    // The full-size picture at the size the resolution index asks for.
-    static std::optional<platform::Image> resizeImageResolution(const platform::Image& image, int resolution);
 
     void saveCurrentPhoto();
 
@@ -131,15 +129,8 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
 private:
-    // What a save writes: the full-size picture, and the medium picture that is also the
-    // thumbnail's source; `edited` when effects, the stamp or a tool changed them.
-    struct SavePictures {
-        platform::Image full;
-        platform::Image medium;
-        platform::Image thumbnail;
-        bool edited = false;
-    };
-
+    // The method on this screen, called only while the screen lives.
+    std::function<void()> call(void (VKEditController::*method)());
     std::shared_ptr<VKPhoto> photo() const;
     static std::shared_ptr<platform::GLSharegroup> sharegroup();
     void performViewDidLoad();
@@ -160,7 +151,6 @@ private:
     void restoreStoredThumbnail(VKPhoto& record);
     // False, with nothing changed, when a picture cannot be made or a file cannot be written.
     bool writeEditedPhoto();
-    std::optional<SavePictures> preparePictures(VKPhoto& record);
     void placePreviewAcross();
     void setupEditBottomBar();
     void setupNavigationBarItems();

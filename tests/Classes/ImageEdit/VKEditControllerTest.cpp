@@ -140,8 +140,7 @@ TEST_F(VKEditControllerTest, SavingAppliesTheResolutionOnceAndACropKeepsItsSize)
         }
         tap("Save");
         EXPECT_EQ(sizeOf(record->getAbsouluteMediaPath()), row.size);
-        EXPECT_EQ(
-            sql("SELECT SaveState FROM Photos WHERE ID = " + std::to_string(record->mPrimaryId()) + ";"), "2\n");
+        EXPECT_EQ(sql("SELECT SaveState FROM Photos WHERE ID = " + std::to_string(record->mPrimaryId()) + ";"), "2\n");
         EXPECT_FALSE(button("Save")->isEnabled());
 
         editor->toggleCopyright();
@@ -231,7 +230,7 @@ TEST_F(VKEditControllerTest, TheStampGoesIntoAllThreeFilesAtTheBottomRightAndThe
     auto record = addPhoto(*grey->makeImage());
     open(record);
     tap("Options");
-    tap("Copyright Stamp");
+    tap("Stamp");
     EXPECT_TRUE(editor->mIsCopyrightShown());
     EXPECT_TRUE(editor->editOptionsMenu()->isHidden());
     tap("Save");
