@@ -1,16 +1,11 @@
 #include "Classes/ImageEdit/EditedPhotoRendering.h"
 
-#include "Classes/ImageEdit/Rendering/BufferRendering.h"
 #include "Classes/Model/ImageResize.h"
-#include "Classes/Model/VKBitmapHelpers.h"
-#include "Classes/Model/_Effects.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/Font.h"
-
-#include <vector>
 
 namespace EditedPhotoRendering {
 
@@ -89,24 +84,6 @@ std::optional<platform::Image> resizeImageResolution(const platform::Image& imag
     default:
         return image;
     }
-}
-
-std::optional<platform::Image> renderEffects(const platform::Image& image, const _Effects& effects)
-{
-    const auto upright = image.upright();
-    if (!upright)
-        return std::nullopt;
-    const platform::Image& source = *upright;
-    auto bitmap = createARGBBitmapContext(source);
-    if (!bitmap)
-        return std::nullopt;
-    const int width = source.pixelWidth();
-    const int height = source.pixelHeight();
-    bitmap->context->drawImage({ 0, 0, static_cast<double>(width), static_cast<double>(height) }, source);
-    std::vector<std::uint8_t> rendered(static_cast<std::size_t>(width) * height * 4);
-    if (!BufferRendering::renderImageToBuffer(bitmap->data.get(), width, height, rendered.data(), effects, 1))
-        return std::nullopt;
-    return imageFromRGBABuffer(rendered.data(), width, height);
 }
 
 std::optional<platform::Image> redrawAtPixelSize(const platform::Image& image, int width, int height)

@@ -6,12 +6,9 @@
 #include <optional>
 #include <string>
 
-struct _Effects;
-
 // The pictures the photo editor makes when it saves: the full-size photo at the size its
-// resolution asks for and through its effects, the copyright stamp, and the medium picture.
-// Every answer is empty when a bitmap cannot be made. Main thread; the effects need the editor's
-// GL context current.
+// resolution asks for, the copyright stamp, and the medium picture. Every answer is empty when a
+// bitmap cannot be made. Main thread.
 namespace EditedPhotoRendering {
 
 // The stamp text wins when it is not empty; the localised "Copyright" otherwise.
@@ -29,8 +26,6 @@ platform::Rect copyrightRect(const platform::Size& size, const std::string& text
 // Index 0 a quarter of the width and height, 1 a half, 2 the full size upright; any other index
 // leaves the picture as it is.
 std::optional<platform::Image> resizeImageResolution(const platform::Image& image, int resolution);
-// The picture upright, rendered through the effects in tiles.
-std::optional<platform::Image> renderEffects(const platform::Image& image, const _Effects& effects);
 // The picture upright, stretched to exactly that many pixels.
 std::optional<platform::Image> redrawAtPixelSize(const platform::Image& image, int width, int height);
 

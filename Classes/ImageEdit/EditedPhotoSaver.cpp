@@ -2,10 +2,11 @@
 
 #include "Classes/ImageEdit/EditedPhotoFiles.h"
 #include "Classes/ImageEdit/EditedPhotoRendering.h"
+#include "Classes/ImageEdit/EditedPictures.h"
 #include "Classes/ImageEdit/VKImageManager.h"
 #include "Classes/Model/VKPhoto.h"
 
-EditedPhotoSaver::EditedPhotoSaver(VKPhoto& photo, const VKImageManager& manager)
+EditedPhotoSaver::EditedPhotoSaver(VKPhoto& photo, VKImageManager& manager)
     : photo_(photo)
     , manager_(manager)
 {
@@ -21,8 +22,7 @@ bool EditedPhotoSaver::save(const Edits& edits, const std::function<std::optiona
         const auto& medium = manager_.getOriginalImage();
         return medium && files.write(*full, *medium, *medium);
     }
-    if (photo_.effectCount() > 0)
-        full = EditedPhotoRendering::renderEffects(*full, photo_.effectSet());
+    full = fullPictureWithEffects(*full, photo_, manager_);
     if (full && edits.stampShown)
         full = EditedPhotoRendering::drawCopyrightOnImage(
             *full, EditedPhotoRendering::copyrightText(), EditedPhotoRendering::copyrightColor());
@@ -41,7 +41,10 @@ std::optional<platform::Image> EditedPhotoSaver::fullImage(const Edits& edits) c
 {
     // The in-memory picture a tool left, else the stored file.
     auto full = photo_.generateImage();
-    if (!full || edits.cropApplied)
-        return full;
+    if (!full)
+        return std::nullopt;
+    // A crop keeps its size; the effects are drawn on the upright picture.
+    if (edits.cropApplied)
+        return full->upright();
     return EditedPhotoRendering::resizeImageResolution(*full, photo_.getResolutionIndex());
 }

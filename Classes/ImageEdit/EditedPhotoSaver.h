@@ -21,7 +21,7 @@ public:
         int dirtyLevel = 0;
     };
 
-    EditedPhotoSaver(VKPhoto& photo, const VKImageManager& manager);
+    EditedPhotoSaver(VKPhoto& photo, VKImageManager& manager);
 
     // `shown` answers the picture the editor shows. False, with the files as they were, when a
     // picture cannot be made or a file cannot be written.
@@ -33,6 +33,6 @@ private:
     std::optional<platform::Image> fullImage(const Edits& edits) const;
 
     VKPhoto& photo_;
-    const VKImageManager& manager_;
+    VKImageManager& manager_;
     std::optional<platform::Image> editedMedium_;
 };

@@ -6,6 +6,7 @@
 #include "Classes/ImageEdit/EditScreenFurniture.h"
 #include "Classes/ImageEdit/EditedPhotoRendering.h"
 #include "Classes/ImageEdit/EditedPhotoSaver.h"
+#include "Classes/ImageEdit/EditedPictures.h"
 #include "Classes/ImageEdit/VKAdjustController.h"
 #include "Classes/ImageEdit/VKCropViewController.h"
 #include "Classes/ImageEdit/VKEditPreview.h"
@@ -16,7 +17,6 @@
 #include "Classes/ImageEdit/VKRotateController.h"
 #include "Classes/ImageEdit/VKTagsController.h"
 #include "Classes/Model/ImageResize.h"
-#include "Classes/Model/VKBitmapHelpers.h"
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/OpenGL/CTextureManager.h"
@@ -320,20 +320,14 @@ void VKEditController::updateMenuItemStates()
 
 std::optional<platform::Image> VKEditController::getEditImage()
 {
+    auto record = photo();
     if (!mImageManager_)
         return std::nullopt;
-    auto record = photo();
-    if (!record || record->effectCount() == 0)
+    if (!record)
         return mImageManager_->getOriginalImage();
     if (mGLEditView_)
         mGLEditView_->activate();
-    const int width = static_cast<int>(mImageManager_->getImageWidth());
-    const int height = static_cast<int>(mImageManager_->getImageHeight());
-    mImageManager_->setEffectSet(record->effectSet());
-    if (!mImageManager_->renderToBufferWidthHeightDstBufferEffectSetRenderMode(mImageManager_->getOriginalImageData(),
-            width, height, mImageManager_->getBackupData(), record->effectSet(), 0))
-        return std::nullopt;
-    return imageFromRGBABuffer(mImageManager_->getBackupData(), width, height);
+    return renderedScreenPicture(*record, *mImageManager_);
 }
 
 std::optional<platform::Image> VKEditController::previewImage()
