@@ -2,6 +2,9 @@
 
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
+#include "App/CropCommands.h"
+#include "App/EditorCommands.h"
+#include "App/FlashRotateCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
@@ -74,8 +77,8 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table :
-        { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(), sharingCommands() })
+    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
+             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -41,7 +41,7 @@ pelmo_module(Classes/Share/TwitterUploader)
 pelmo_module(Classes/Share/YouTube)
 pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients)
 pelmo_module(Classes/ImageEdit/ColorSplash USES Platform/UI)
-pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Platform/UI)
+pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/QuickRoll)
@@ -51,7 +51,7 @@ pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureControl
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).
 pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController Platform/Media)
-pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/CaptureController Classes/AppShell)
+pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/CaptureController Classes/ImageEdit Classes/AppShell)
 
 add_executable(pelmo App/main.cpp)
 target_link_libraries(pelmo PRIVATE App)

@@ -1,5 +1,6 @@
 #include "Platform/Services/Device.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Singleton.h"
 
 namespace platform {
@@ -103,7 +104,32 @@ DeviceOrientation Device::orientation() const
 }
 void Device::setOrientation(DeviceOrientation orientation)
 {
-    write(&Facts::orientation, orientation);
+    bool post = false;
+    {
+        std::lock_guard lock(mutex_);
+        post = facts_.orientation != orientation && facts_.orientationNotificationRequests > 0;
+        facts_.orientation = orientation;
+    }
+    if (post)
+        NotificationCenter::defaultCenter().post(DeviceOrientationDidChangeNotification, this);
+}
+
+void Device::beginGeneratingDeviceOrientationNotifications()
+{
+    std::lock_guard lock(mutex_);
+    ++facts_.orientationNotificationRequests;
+}
+
+void Device::endGeneratingDeviceOrientationNotifications()
+{
+    std::lock_guard lock(mutex_);
+    if (facts_.orientationNotificationRequests > 0)
+        --facts_.orientationNotificationRequests;
+}
+
+bool Device::isGeneratingDeviceOrientationNotifications() const
+{
+    return read(&Facts::orientationNotificationRequests) > 0;
 }
 
 }

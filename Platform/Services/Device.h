@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,6 +18,10 @@ enum class DeviceOrientation {
     FaceUp = 5,
     FaceDown = 6,
 };
+
+// Posted by Device::setOrientation, with the device as the object, when the orientation changes
+// while someone asked for these notifications.
+inline constexpr std::string_view DeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 
 // The facts about the handset that the application asks for: its screen, system version and
 // hardware. They start at the handset's defaults; tests and the simulator change them, and
@@ -44,7 +49,13 @@ public:
     bool hasFrontCamera() const;
     void setHasFrontCamera(bool present);
     DeviceOrientation orientation() const;
+    // Posts DeviceOrientationDidChangeNotification on the calling thread when the orientation
+    // changes and notifications are being generated.
     void setOrientation(DeviceOrientation orientation);
+    // Counted: notifications are posted while more calls began than ended.
+    void beginGeneratingDeviceOrientationNotifications();
+    void endGeneratingDeviceOrientationNotifications();
+    bool isGeneratingDeviceOrientationNotifications() const;
 
     // Back to the handset's defaults.
     void reset();
@@ -61,6 +72,7 @@ private:
         bool torch = true;
         bool frontCamera = true;
         DeviceOrientation orientation = DeviceOrientation::Portrait;
+        int orientationNotificationRequests = 0;
     };
 
     template <typename T> T read(T Facts::*field) const;

@@ -1,0 +1,51 @@
+#include "Classes/ImageEdit/EditedPictures.h"
+
+#include "Classes/ImageEdit/VKImageManager.h"
+#include "Classes/Model/VKBitmapHelpers.h"
+#include "Classes/Model/VKPhoto.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int ScreenRenderMode = 0;
+constexpr int TiledRenderMode = 1;
+
+}
+
+std::optional<platform::Image> renderedScreenPicture(VKPhoto& photo, VKImageManager& manager)
+{
+    if (photo.effectCount() <= 0)
+        return manager.getOriginalImage();
+    manager.setBackupData(manager.getOriginalImageData());
+    manager.setEffectSet(photo.effectSet());
+    const int width = static_cast<int>(manager.getImageWidth());
+    const int height = static_cast<int>(manager.getImageHeight());
+    std::uint8_t* backup = manager.getBackupData();
+    if (!manager.renderToBufferWidthHeightDstBufferEffectSetRenderMode(
+            backup, width, height, backup, manager.effectSet(), ScreenRenderMode))
+        return std::nullopt;
+    return imageFromRGBABuffer(backup, width, height);
+}
+
+std::optional<platform::Image> fullPictureWithEffects(
+    const platform::Image& image, VKPhoto& photo, VKImageManager& manager)
+{
+    if (photo.effectCount() <= 0)
+        return image;
+    auto bitmap = createARGBBitmapContext(image);
+    if (!bitmap)
+        return std::nullopt;
+    const int width = image.pixelWidth();
+    const int height = image.pixelHeight();
+    bitmap->context->drawImage({ 0, 0, static_cast<double>(width), static_cast<double>(height) }, image);
+    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+    std::unique_ptr<std::uint8_t[]> rendered(new (std::nothrow) std::uint8_t[size]);
+    if (!rendered)
+        return std::nullopt;
+    if (!manager.renderToBufferWidthHeightDstBufferEffectSetRenderMode(
+            bitmap->data.get(), width, height, rendered.get(), photo.effectSet(), TiledRenderMode))
+        return std::nullopt;
+    return imageFromRGBABuffer(rendered.get(), width, height);
+}

@@ -1,0 +1,86 @@
+// Runs one step of the fill-flash or rotate tool on raw R, G, B, A pixels and writes the result,
+// so that a script can time it beside another program doing the same work on the same pixels:
+//   FlashRotateTool lift|equalize|rotate WIDTH HEIGHT IN.rgba OUT.rgba
+// lift is the medium strength's luminance lift (with the classification pass before it),
+// equalize the per-channel histogram equalisation, rotate one clockwise quarter turn. The time
+// of the step alone, without reading and writing, goes to the standard error stream.
+#include "Classes/ImageEdit/VKFlashController.h"
+#include "Classes/ImageEdit/VKRotateController.h"
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/PixelBuffer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool readPixels(const char* path, std::vector<std::uint8_t>& pixels)
+{
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
+}
+
+bool writePixels(const char* path, const std::uint8_t* data, std::size_t size)
+{
+    std::ofstream out(path, std::ios::binary);
+    return static_cast<bool>(out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)));
+}
+
+// The quarter turn through the tool's own drawing, answering the turned picture's pixels.
+std::vector<std::uint8_t> turned(std::vector<std::uint8_t>& pixels, int width, int height)
+{
+    auto buffer = platform::PixelBuffer::adopt(
+        pixels.data(), width, height, static_cast<std::size_t>(width) * 4, platform::PixelFormat::RGBX, [](std::uint8_t*) {});
+    const platform::AffineTransform quarter(0, 1, -1, 0, 0, 0);
+    auto result = VKRotateController::applyRotationToImageWithTransformation(platform::Image(buffer), quarter);
+    if (!result)
+        return {};
+    std::vector<std::uint8_t> out;
+    out.reserve(pixels.size());
+    for (int y = 0; y < result->pixelHeight(); ++y) {
+        const std::uint8_t* row = result->pixels().row(y);
+        out.insert(out.end(), row, row + static_cast<std::size_t>(result->pixelWidth()) * 4);
+    }
+    return out;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::fputs("usage: FlashRotateTool lift|equalize|rotate WIDTH HEIGHT IN.rgba OUT.rgba\n", stderr);
+        return 2;
+    }
+    const std::string step = argv[1];
+    const int width = std::atoi(argv[2]);
+    const int height = std::atoi(argv[3]);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    if (width <= 0 || height <= 0 || !readPixels(argv[4], pixels)) {
+        std::fputs("FlashRotateTool: cannot read the pixels\n", stderr);
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> result;
+    if (step == "lift")
+        VKFlashController::flashPixels(pixels.data(), width, height, VKFlashController::FlashMedium);
+    else if (step == "equalize")
+        VKFlashController::applyHistogramFordataWidthHeight(pixels.data(), width, height);
+    else if (step == "rotate")
+        result = turned(pixels, width, height);
+    else {
+        std::fputs("FlashRotateTool: unknown step\n", stderr);
+        return 2;
+    }
+    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%s %.1f ms\n", step.c_str(), elapsed);
+    const bool written = step == "rotate" ? !result.empty() && writePixels(argv[5], result.data(), result.size())
+                                          : writePixels(argv[5], pixels.data(), pixels.size());
+    return written ? 0 : 1;
+}
