@@ -136,6 +136,9 @@ void VKAdjustController::setupAdjustSlider()
     mAdjustSlider_->setMaximumValue(2.0f);
     mAdjustSlider_->setValue(1.0f);
     mAdjustSlider_->setContinuous(true);
+    mAdjustSlider_->setMinimumTrackImage(platform::BundleImages::named("sliderline_Left.png"), 10);
+    mAdjustSlider_->setMaximumTrackImage(platform::BundleImages::named("sliderline_Right.png"), 10);
+    mAdjustSlider_->setThumbImage(platform::BundleImages::named("SliderButton.png"));
     mAdjustSlider_->setAccessibilityLabel(platform::localizedString("Adjust"));
     mAdjustSlider_->setHidden(true);
     mAdjustSlider_->addAction(
