@@ -4,6 +4,7 @@
 #include "Classes/ImageEdit/VKImageManager.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/OpenGL/EAGLView.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Platform/GL/GLContext.h"
@@ -72,6 +73,18 @@ protected:
     }
 
     void settle(double seconds = 1.0) { platform::RunLoop::main().runFor(seconds); }
+
+    // Pushes a tool over the photo as the editor does: made with the photo, given the editor's
+    // manager and GL view.
+    template <typename Tool> std::shared_ptr<Tool> push(const char* nib)
+    {
+        auto tool = Tool::initWithNibNameBundleAndPhoto(nib, platform::Bundle::main(), photo);
+        tool->setMImageManager(manager);
+        tool->setMGLEditView(editView);
+        navigation->pushViewController(tool, true);
+        settle();
+        return tool;
+    }
 
     void tapView(const platform::View& view)
     {

@@ -84,12 +84,7 @@ protected:
 TEST_P(FilterToolsScreenTest, TheFilterStripSitsUnderThePictureWithTheChosenFilterRaised)
 {
     photo->addEffectWithValues(1, 1.0f);
-    auto tool = VKFilterController::initWithNibNameBundleAndPhoto(
-        "VKFilterController", platform::Bundle::main(), photo);
-    tool->setMImageManager(manager);
-    tool->setMGLEditView(editView);
-    navigation->pushViewController(tool, false);
-    settle();
+    auto tool = push<VKFilterController>("VKFilterController");
     const platform::Image screen = keepScreenshot("filter-tool");
     EXPECT_EQ(screen.pixelWidth(), static_cast<int>(320 * GetParam()));
     // The sun in the warm brown tone: red above green above blue.
@@ -103,12 +98,7 @@ TEST_P(FilterToolsScreenTest, TheAdjustStripShowsTheSliderAndTheBadges)
 {
     photo->addEffectWithValues(7, 1.3f);
     photo->addEffectWithValues(8, 1.6f);
-    auto tool = VKAdjustController::initWithNibNameBundleAndPhoto(
-        "VKAdjustController", platform::Bundle::main(), photo);
-    tool->setMImageManager(manager);
-    tool->setMGLEditView(editView);
-    navigation->pushViewController(tool, false);
-    settle();
+    auto tool = push<VKAdjustController>("VKAdjustController");
     tapView(*tool->getAdjustButtonForType(10));
     const platform::Rect thumb = tool->mAdjustSlider()->thumbRect();
     const platform::Point start = tool->mAdjustSlider()->convertPointToView({ thumb.midX(), thumb.midY() }, nullptr);

@@ -12,14 +12,7 @@ namespace {
 
 class AdjustControllerTest : public FilterToolsFixture {
 protected:
-    void open()
-    {
-        tool = VKAdjustController::initWithNibNameBundleAndPhoto("VKAdjustController", platform::Bundle::main(), photo);
-        tool->setMImageManager(manager);
-        tool->setMGLEditView(editView);
-        navigation->pushViewController(tool, true);
-        settle();
-    }
+    void open() { tool = push<VKAdjustController>("VKAdjustController"); }
 
     VKAdjustButton& button(int effect) { return *tool->getAdjustButtonForType(effect); }
 

@@ -16,16 +16,7 @@ namespace {
 
 class FilterControllerTest : public FilterToolsFixture {
 protected:
-    std::shared_ptr<VKFilterController> open()
-    {
-        auto tool = VKFilterController::initWithNibNameBundleAndPhoto(
-            "VKFilterController", platform::Bundle::main(), photo);
-        tool->setMImageManager(manager);
-        tool->setMGLEditView(editView);
-        navigation->pushViewController(tool, true);
-        settle();
-        return tool;
-    }
+    std::shared_ptr<VKFilterController> open() { return push<VKFilterController>("VKFilterController"); }
 
     // Scrolls the strip as a finger would until the thumbnail is in view, and taps it; a quick tap
     // comes before the last move has ended.
