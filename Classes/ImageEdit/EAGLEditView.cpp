@@ -15,10 +15,13 @@ std::shared_ptr<EAGLEditView> EAGLEditView::initWithFrame(
     return view;
 }
 
-// Every frame is drawn in full, so nothing needs to outlive a present.
+// Every frame is drawn in full, so nothing needs to outlive a present. The engine places the
+// picture in 320 x 427 pixels, so the view draws one pixel a point on every screen and is scaled
+// up on a screen of scale 2.
 EAGLEditView::EAGLEditView(const platform::Rect& frame)
     : View(frame, layerClass())
 {
+    setContentScaleFactor(1.0);
     glLayer()->setOpaque(true);
     glLayer()->setDrawableProperties({ { platform::GLLayer::retainedBackingKey, false },
         { platform::GLLayer::colorFormatKey, platform::GLLayer::colorFormatRGBA8 } });

@@ -1,8 +1,6 @@
 #include "Classes/ImageEdit/VKAdjustController.h"
 
-#include "Classes/ImageEdit/EAGLEditView.h"
 #include "Classes/ImageEdit/VKAdjustButton.h"
-#include "Classes/ImageEdit/VKImageManager.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Animation.h"
@@ -136,6 +134,9 @@ void VKAdjustController::setupAdjustSlider()
     mAdjustSlider_->setMaximumValue(2.0f);
     mAdjustSlider_->setValue(1.0f);
     mAdjustSlider_->setContinuous(true);
+    mAdjustSlider_->setMinimumTrackImage(platform::BundleImages::named("sliderline_Left.png"), 10);
+    mAdjustSlider_->setMaximumTrackImage(platform::BundleImages::named("sliderline_Right.png"), 10);
+    mAdjustSlider_->setThumbImage(platform::BundleImages::named("SliderButton.png"));
     mAdjustSlider_->setAccessibilityLabel(platform::localizedString("Adjust"));
     mAdjustSlider_->setHidden(true);
     mAdjustSlider_->addAction(
@@ -163,11 +164,7 @@ void VKAdjustController::setupAdjustOptionsState()
 
 void VKAdjustController::viewWillAppear(bool /*animated*/)
 {
-    if (mGLEditView_) {
-        view()->insertSubviewAtIndex(mGLEditView_, 0);
-        mGLEditView_->activate();
-        mGLEditView_->setMRenderer(mImageManager_);
-    }
+    mEditView_.showBehind(*view());
     applyFilter();
     mIsApplyingEffect_ = false;
     const double end = std::max(0.0, mScrollView_->contentSize().width - mScrollView_->bounds().size.width);
@@ -181,10 +178,7 @@ void VKAdjustController::viewDidAppear(bool /*animated*/)
 
 void VKAdjustController::viewDidDisappear(bool /*animated*/)
 {
-    if (!mGLEditView_)
-        return;
-    mGLEditView_->removeFromSuperview();
-    mGLEditView_->setMRenderer(nullptr);
+    mEditView_.giveBack();
 }
 
 std::shared_ptr<VKAdjustButton> VKAdjustController::getAdjustButtonForType(int effect) const
@@ -288,9 +282,5 @@ void VKAdjustController::done()
 
 void VKAdjustController::applyFilter()
 {
-    if (!mImageManager_ || !mGLEditView_)
-        return;
-    mImageManager_->setEffectSet(mPhoto_->effectSet());
-    mGLEditView_->activate();
-    mGLEditView_->drawView();
+    mEditView_.drawEffects(mPhoto_->effectSet());
 }

@@ -1,6 +1,5 @@
 #include "Classes/ImageEdit/VKFilterController.h"
 
-#include "Classes/ImageEdit/EAGLEditView.h"
 #include "Classes/ImageEdit/VKFIlterThumbnailView.h"
 #include "Classes/ImageEdit/VKImageManager.h"
 #include "Classes/Model/ImageResize.h"
@@ -106,14 +105,14 @@ void VKFilterController::createFilterOptions()
 // rendered by the same engine that draws the editor, so that it shows what a tap will give.
 void VKFilterController::createThumbnails()
 {
-    if (!mImageManager_ || !mImageManager_->getOriginalImage())
+    const auto& manager = mEditView_.manager();
+    if (!manager || !manager->getOriginalImage())
         return;
-    if (mGLEditView_)
-        mGLEditView_->activate();
+    mEditView_.activate();
     _Effects effects = mPhoto_->effectSet();
     for (int filter = 0; filter < thumbnailCount; ++filter)
         effects.bEffectsList[static_cast<std::size_t>(filter)] = false;
-    const auto small = resizedImageWithContentModeBoundsInterpolationQuality(*mImageManager_->getOriginalImage(), 2,
+    const auto small = resizedImageWithContentModeBoundsInterpolationQuality(*manager->getOriginalImage(), 2,
         { thumbnailPictureSide, thumbnailPictureSide }, platform::InterpolationQuality::High);
     if (!small)
         return;
@@ -130,7 +129,7 @@ void VKFilterController::createThumbnails()
         if (!_Effects::isEffectID(filter))
             continue;
         effects.bEffectsList[static_cast<std::size_t>(filter)] = true;
-        const bool drawn = mImageManager_->renderToBufferWidthHeightDstBufferEffectSetRenderMode(
+        const bool drawn = manager->renderToBufferWidthHeightDstBufferEffectSetRenderMode(
             bitmap->data.get(), width, height, rendered.data(), effects, 0);
         effects.bEffectsList[static_cast<std::size_t>(filter)] = false;
         if (!drawn)
@@ -153,11 +152,7 @@ void VKFilterController::addFilterOptions()
 
 void VKFilterController::viewWillAppear(bool /*animated*/)
 {
-    if (mGLEditView_) {
-        mGLEditView_->activate();
-        view()->insertSubviewAtIndex(mGLEditView_, 0);
-        mGLEditView_->setMRenderer(mImageManager_);
-    }
+    mEditView_.showBehind(*view());
     applyFilter();
     mRevertButton_->setEnabled(false);
     for (int filter : mEffectsList_.filters) {
@@ -187,10 +182,7 @@ void VKFilterController::viewDidAppear(bool /*animated*/)
 
 void VKFilterController::viewDidDisappear(bool /*animated*/)
 {
-    if (!mGLEditView_)
-        return;
-    mGLEditView_->removeFromSuperview();
-    mGLEditView_->setMRenderer(nullptr);
+    mEditView_.giveBack();
 }
 
 std::shared_ptr<VKFIlterThumbnailView> VKFilterController::getOptionForEffect(int effect) const
@@ -267,11 +259,7 @@ void VKFilterController::done()
 
 void VKFilterController::applyFilter()
 {
-    if (!mImageManager_ || !mGLEditView_)
-        return;
-    mImageManager_->setEffectSet(mPhoto_->effectSet());
-    mGLEditView_->activate();
-    mGLEditView_->drawView();
+    mEditView_.drawEffects(mPhoto_->effectSet());
 }
 
 void VKFilterController::refreshScreen()

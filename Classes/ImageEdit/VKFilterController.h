@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/ImageEdit/BorrowedEditView.h"
 #include "Classes/ImageEdit/EffectsInfo.h"
 #include "Classes/ImageEdit/VKThumbAnimateProtocol.h"
 #include "Platform/UI/ViewController.h"
@@ -32,10 +33,10 @@ public:
         const std::string& nibName, const platform::Bundle& bundle, std::shared_ptr<VKPhoto> photo);
     explicit VKFilterController(std::shared_ptr<VKPhoto> photo);
 
-    void setMImageManager(std::shared_ptr<VKImageManager> manager) { mImageManager_ = std::move(manager); }
-    void setMGLEditView(std::shared_ptr<EAGLEditView> view) { mGLEditView_ = std::move(view); }
-    const std::shared_ptr<VKImageManager>& mImageManager() const { return mImageManager_; }
-    const std::shared_ptr<EAGLEditView>& mGLEditView() const { return mGLEditView_; }
+    void setMImageManager(std::shared_ptr<VKImageManager> manager) { mEditView_.setManager(std::move(manager)); }
+    void setMGLEditView(std::shared_ptr<EAGLEditView> view) { mEditView_.setView(std::move(view)); }
+    const std::shared_ptr<VKImageManager>& mImageManager() const { return mEditView_.manager(); }
+    const std::shared_ptr<EAGLEditView>& mGLEditView() const { return mEditView_.view(); }
 
     // Actions.
     void revert();
@@ -79,8 +80,8 @@ private:
     std::shared_ptr<platform::Button> mDoneButton_;
     std::shared_ptr<VKPhoto> mPhoto_;
     EffectsInfo mEffectsList_;
-    std::shared_ptr<VKImageManager> mImageManager_;
-    std::shared_ptr<EAGLEditView> mGLEditView_;
+    // The editor's image manager and GL view.
+    BorrowedEditView mEditView_;
     int mActiveEffect_ = -1;
     std::shared_ptr<platform::ScrollView> mScrollView_;
 };

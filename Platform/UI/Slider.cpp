@@ -110,10 +110,69 @@ void Slider::touchesCancelled(const Touches& touches, const Event& event)
     Control::touchesCancelled(touches, event);
 }
 
+void Slider::setMinimumTrackImage(std::optional<Image> image, double leftCapWidth)
+{
+    minimumTrackImage_.reset();
+    if (image)
+        minimumTrackImage_ = TrackImage { std::move(*image), leftCapWidth };
+    setNeedsDisplay();
+}
+
+void Slider::setMaximumTrackImage(std::optional<Image> image, double leftCapWidth)
+{
+    maximumTrackImage_.reset();
+    if (image)
+        maximumTrackImage_ = TrackImage { std::move(*image), leftCapWidth };
+    setNeedsDisplay();
+}
+
+void Slider::setThumbImage(std::optional<Image> image)
+{
+    thumbImage_ = std::move(image);
+    setNeedsDisplay();
+}
+
+// The cap is drawn at its own width; the rest of the picture is stretched over what is left.
+void Slider::drawTrackImage(BitmapContext& context, const TrackImage& track, const Rect& rect)
+{
+    const Size size = track.image.size();
+    if (rect.size.width <= 0 || size.width <= 0)
+        return;
+    const double cap = std::min({ track.leftCapWidth, size.width, rect.size.width });
+    const double y = rect.midY() - size.height / 2;
+    context.saveGState();
+    context.clipToRect({ rect.minX(), y, cap, size.height });
+    context.drawImageInRect(track.image, { rect.minX(), y, size.width, size.height });
+    context.restoreGState();
+    const double rest = rect.size.width - cap;
+    const double sourceRest = size.width - cap;
+    if (rest <= 0 || sourceRest <= 0)
+        return;
+    const double scale = rest / sourceRest;
+    context.saveGState();
+    context.clipToRect({ rect.minX() + cap, y, rest, size.height });
+    context.drawImageInRect(track.image, { rect.minX() + cap - cap * scale, y, size.width * scale, size.height });
+    context.restoreGState();
+}
+
 void Slider::drawRect(BitmapContext& context, const Rect&)
 {
     const Rect b = bounds();
     const Rect thumb = thumbRect();
+    if (minimumTrackImage_ || maximumTrackImage_ || thumbImage_) {
+        if (minimumTrackImage_)
+            drawTrackImage(
+                context, *minimumTrackImage_, { b.minX(), b.minY(), thumb.midX() - b.minX(), b.size.height });
+        if (maximumTrackImage_)
+            drawTrackImage(
+                context, *maximumTrackImage_, { thumb.midX(), b.minY(), b.maxX() - thumb.midX(), b.size.height });
+        if (thumbImage_) {
+            const Size size = thumbImage_->size();
+            context.drawImageInRect(*thumbImage_,
+                { thumb.midX() - size.width / 2, thumb.midY() - size.height / 2, size.width, size.height });
+        }
+        return;
+    }
     const double trackY = b.midY() - trackThickness / 2;
     context.setFillColor(emptyTrackColor);
     context.fillRect({ b.minX() + thumbSide / 2, trackY, trackLength(), trackThickness });

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/Control.h"
+
+#include <optional>
 
 namespace platform {
 
@@ -25,6 +28,14 @@ public:
     bool isContinuous() const { return continuous_; }
     void setContinuous(bool continuous) { continuous_ = continuous; }
 
+    // Pictures in place of the drawn track and thumb. A track picture keeps its first
+    // `leftCapWidth` points and stretches the rest along its part of the track (left of the thumb
+    // for the minimum track, right of it for the maximum track); the thumb picture is centred on
+    // the thumb.
+    void setMinimumTrackImage(std::optional<Image> image, double leftCapWidth = 0);
+    void setMaximumTrackImage(std::optional<Image> image, double leftCapWidth = 0);
+    void setThumbImage(std::optional<Image> image);
+
     // Where the thumb is drawn for the current value, in the slider's bounds.
     Rect thumbRect() const;
 
@@ -42,6 +53,15 @@ private:
     double trackLength() const;
     void moveThumbBy(double points);
 
+    struct TrackImage {
+        Image image;
+        double leftCapWidth = 0;
+    };
+    static void drawTrackImage(BitmapContext& context, const TrackImage& track, const Rect& rect);
+
+    std::optional<TrackImage> minimumTrackImage_;
+    std::optional<TrackImage> maximumTrackImage_;
+    std::optional<Image> thumbImage_;
     float value_ = 0.0f;
     float minimumValue_ = 0.0f;
     float maximumValue_ = 1.0f;
