@@ -3,7 +3,7 @@
 //   FlashRotateTool lift|equalize|rotate WIDTH HEIGHT IN.rgba OUT.rgba
 // lift is the medium strength's luminance lift (with the classification pass before it),
 // equalize the per-channel histogram equalisation, rotate one clockwise quarter turn. The time
-// of the step alone, without reading and writing, goes to the standard error stream.
+// of the step alone, without reading and writing, goes to the standard output.
 #include "Classes/ImageEdit/VKFlashController.h"
 #include "Classes/ImageEdit/VKRotateController.h"
 #include "Platform/Graphics/AffineTransform.h"
@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,8 @@ namespace {
 bool readPixels(const char* path, std::vector<std::uint8_t>& pixels)
 {
     std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
+    return static_cast<bool>(
+        in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
 }
 
 bool writePixels(const char* path, const std::uint8_t* data, std::size_t size)
@@ -32,22 +33,22 @@ bool writePixels(const char* path, const std::uint8_t* data, std::size_t size)
     return static_cast<bool>(out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)));
 }
 
-// The quarter turn through the tool's own drawing, answering the turned picture's pixels.
-std::vector<std::uint8_t> turned(std::vector<std::uint8_t>& pixels, int width, int height)
+// The quarter turn through the tool's own drawing.
+std::optional<platform::Image> turned(std::vector<std::uint8_t>& pixels, int width, int height)
 {
-    auto buffer = platform::PixelBuffer::adopt(
-        pixels.data(), width, height, static_cast<std::size_t>(width) * 4, platform::PixelFormat::RGBX, [](std::uint8_t*) {});
+    auto buffer = platform::PixelBuffer::adopt(pixels.data(), width, height, static_cast<std::size_t>(width) * 4,
+        platform::PixelFormat::RGBX, [](std::uint8_t*) {});
     const platform::AffineTransform quarter(0, 1, -1, 0, 0, 0);
-    auto result = VKRotateController::applyRotationToImageWithTransformation(platform::Image(buffer), quarter);
-    if (!result)
-        return {};
-    std::vector<std::uint8_t> out;
-    out.reserve(pixels.size());
-    for (int y = 0; y < result->pixelHeight(); ++y) {
-        const std::uint8_t* row = result->pixels().row(y);
-        out.insert(out.end(), row, row + static_cast<std::size_t>(result->pixelWidth()) * 4);
-    }
-    return out;
+    return VKRotateController::applyRotationToImageWithTransformation(platform::Image(buffer), quarter);
+}
+
+bool writeImage(const char* path, const platform::Image& image)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int y = 0; y < image.pixelHeight() && out; ++y)
+        out.write(
+            reinterpret_cast<const char*>(image.pixels().row(y)), static_cast<std::streamsize>(image.pixelWidth()) * 4);
+    return static_cast<bool>(out);
 }
 
 }
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::uint8_t> result;
+    std::optional<platform::Image> result;
     if (step == "lift")
         VKFlashController::flashPixels(pixels.data(), width, height, VKFlashController::FlashMedium);
     else if (step == "equalize")
@@ -79,8 +80,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%s %.1f ms\n", step.c_str(), elapsed);
-    const bool written = step == "rotate" ? !result.empty() && writePixels(argv[5], result.data(), result.size())
+    std::printf("%s %.1f ms\n", step.c_str(), elapsed);
+    const bool written = step == "rotate" ? result && writeImage(argv[5], *result)
                                           : writePixels(argv[5], pixels.data(), pixels.size());
     return written ? 0 : 1;
 }

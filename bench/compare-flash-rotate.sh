@@ -40,7 +40,7 @@ magick_lift() { magick -define modulate:colorspace=HSB -modulate 120,100,100; }
 magick_equalize() { magick -channel RGB -equalize; }
 magick_rotate() { magick -rotate 90; }
 # The step alone, from the tool's own report, in milliseconds.
-step_ms() { pelmo "$1" 2>&1 >/dev/null | awk '{ print $2 }'; }
+step_ms() { pelmo "$1" | awk '{ print $2 }'; }
 
 source bench/Support/timing.sh
 

@@ -14,6 +14,15 @@ constexpr int TiledRenderMode = 1;
 
 }
 
+std::optional<ARGBBitmap> bitmapOfImage(const platform::Image& image)
+{
+    auto bitmap = createARGBBitmapContext(image);
+    if (bitmap)
+        bitmap->context->drawImage(
+            { 0, 0, static_cast<double>(image.pixelWidth()), static_cast<double>(image.pixelHeight()) }, image);
+    return bitmap;
+}
+
 std::optional<platform::Image> renderedScreenPicture(VKPhoto& photo, VKImageManager& manager)
 {
     if (photo.effectCount() <= 0)
@@ -34,12 +43,11 @@ std::optional<platform::Image> fullPictureWithEffects(
 {
     if (photo.effectCount() <= 0)
         return image;
-    auto bitmap = createARGBBitmapContext(image);
+    auto bitmap = bitmapOfImage(image);
     if (!bitmap)
         return std::nullopt;
     const int width = image.pixelWidth();
     const int height = image.pixelHeight();
-    bitmap->context->drawImage({ 0, 0, static_cast<double>(width), static_cast<double>(height) }, image);
     const std::size_t size = static_cast<std::size_t>(width) * height * 4;
     std::unique_ptr<std::uint8_t[]> rendered(new (std::nothrow) std::uint8_t[size]);
     if (!rendered)

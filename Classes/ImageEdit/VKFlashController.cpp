@@ -183,12 +183,11 @@ void VKFlashController::flashPixels(std::uint8_t* data, int width, int height, i
 
 std::optional<platform::Image> VKFlashController::applyNewFlashAlgorithm(const platform::Image& image) const
 {
-    auto bitmap = createARGBBitmapContext(image);
+    auto bitmap = bitmapOfImage(image);
     if (!bitmap)
         return std::nullopt;
     const int width = image.pixelWidth();
     const int height = image.pixelHeight();
-    bitmap->context->drawImage({ 0, 0, static_cast<double>(width), static_cast<double>(height) }, image);
     flashPixels(bitmap->data.get(), width, height, mFlashState_);
     return imageFromRGBABuffer(bitmap->data.get(), width, height);
 }

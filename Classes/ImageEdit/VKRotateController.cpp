@@ -69,9 +69,12 @@ std::optional<platform::Image> VKRotateController::applyRotationToImageWithTrans
     const platform::Size size = image.size();
     const platform::Rect bounds { 0, 0, size.width, size.height };
     const platform::Rect canvas = transform.apply(bounds);
-    auto context = platform::BitmapContext::createImageContext(canvas.size, false, 1.0);
+    auto context = platform::BitmapContext::createImageContext(canvas.size, !image.pixels().hasAlpha(), 1.0);
     if (!context)
         return std::nullopt;
+    // Quarter turns and mirrors put every pixel onto a pixel: the nearest one is exact, and far
+    // cheaper on a full-size photo than interpolating between four.
+    context->setInterpolationQuality(platform::InterpolationQuality::None);
     context->translateCTM(canvas.size.width / 2, canvas.size.height / 2);
     context->concatCTM(transform);
     context->translateCTM(-size.width / 2, -size.height / 2);

@@ -2,6 +2,7 @@
 #include "Classes/ImageEdit/VKRotateController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Compositor.h"
 #include "Support/ExternalTools.h"
 #include "ToolFixture.h"
 
@@ -135,6 +136,48 @@ TEST_F(RotateToolTest, TurnsAndMirrorsMatchImageMagickOnPreviewAndFullSize)
         expectSamePicture(*photo->mOriginialImage(), magick(full, operations), "full size " + what);
     }
     EXPECT_EQ(posted, static_cast<int>(std::size(sequences)));
+}
+
+// Four quadrants of one colour each, so that where each one lands is plain.
+platform::Image quadrants(int width, int height)
+{
+    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
+    const RGB colours[] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 255 } };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const RGB& colour = colours[(y * 2 / height) * 2 + x * 2 / width];
+            std::uint8_t* p = pixels->row(y) + x * 4;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(colour[c]);
+            p[3] = 255;
+        }
+    return platform::Image(pixels);
+}
+
+TEST_F(RotateToolTest, TheScreenShowsWhatDoneApplies)
+{
+    navigation->setNavigationBarHidden(true, false);
+    makePhoto(quadrants(64, 48), quadrants(320, 240));
+    auto tool = openTool();
+    apply(*tool, Step::Right);
+    apply(*tool, Step::Mirror);
+    ASSERT_TRUE(runUntil([] { return true; }));
+    auto screen = platform::Compositor::renderView(*window, 1.0);
+    ASSERT_TRUE(screen);
+    confirm(*tool);
+    ASSERT_TRUE(runUntil([&] { return !toolIsShown(tool); }));
+    // Turned, the 320 x 240 picture stands 240 x 320 in the middle of the 320 x 427 preview.
+    const auto& result = *manager->getOriginalImage();
+    ASSERT_EQ(result.pixelWidth(), 240);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const RGB shown = pixelOf(*screen, 40 + 60 + column * 120, 53 + 80 + row * 160);
+            const RGB applied = pixelOf(result, 60 + column * 120, 80 + row * 160);
+            EXPECT_EQ(shown, applied) << "quadrant " << row << "," << column;
+        }
+    // The top left quadrant (red) went right with the turn and came back left with the mirror.
+    EXPECT_EQ(pixelOf(result, 60, 80), (RGB { 255, 0, 0 }));
+    EXPECT_EQ(pixelOf(result, 180, 80), (RGB { 0, 0, 255 }));
 }
 
 TEST_F(RotateToolTest, RevertRestoresTheStartAndDoneThenLeavesWithoutAsking)
