@@ -19,9 +19,6 @@ namespace platform {
 
 namespace {
 
-// Set by tests to see a screen cope with a failed allocation.
-std::atomic<bool> creationFails = false;
-
 cairo_format_t cairoFormat(BitmapLayout layout)
 {
     switch (layout) {
@@ -71,6 +68,8 @@ cairo_operator_t cairoOperator(BlendMode mode)
     return CAIRO_OPERATOR_OVER;
 }
 
+std::atomic<bool> creationFails { false };
+
 // The image's own pixels as a Cairo source, read in place.
 cairo_surface_t* sourceSurface(const PixelBuffer& pixels)
 {
@@ -95,17 +94,10 @@ void copyRows(const std::uint8_t* from, std::size_t fromStride, PixelBuffer& to,
 
 }
 
-void BitmapContext::setCreationFailsForTesting(bool fails)
-{
-    creationFails.store(fails, std::memory_order_release);
-}
-
 std::unique_ptr<BitmapContext> BitmapContext::make(std::uint8_t* data, std::vector<std::uint8_t> owned, int width,
     int height, std::size_t bytesPerRow, BitmapLayout layout, AffineTransform base, double scale)
 {
-    if (creationFails.load(std::memory_order_acquire))
-        return nullptr;
-    if (!PixelBuffer::isValidSize(width, height))
+    if (creationFails.load(std::memory_order_acquire) || !PixelBuffer::isValidSize(width, height))
         return nullptr;
     auto minimum = static_cast<std::size_t>(cairo_format_stride_for_width(cairoFormat(layout), width));
     if (!data || bytesPerRow < minimum || bytesPerRow % 4 != 0)
@@ -115,6 +107,11 @@ std::unique_ptr<BitmapContext> BitmapContext::make(std::uint8_t* data, std::vect
     if (cairo_status(context->cairo_) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     return context;
+}
+
+void BitmapContext::setCreationFailsForTesting(bool fails)
+{
+    creationFails.store(fails, std::memory_order_release);
 }
 
 std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, BitmapLayout layout)

@@ -47,7 +47,7 @@ public:
         std::uint8_t* data, int width, int height, std::size_t bytesPerRow, BitmapLayout layout);
     // The size in points times the scale, rounded up to whole pixels; transparent unless opaque.
     static std::unique_ptr<BitmapContext> createImageContext(Size size, bool opaque, double scale);
-    // For tests of what a screen does when memory runs out: while set, no context is made.
+    // Tests: while set, no context can be made, as when memory runs out.
     static void setCreationFailsForTesting(bool fails);
 
     BitmapContext(const BitmapContext&) = delete;
