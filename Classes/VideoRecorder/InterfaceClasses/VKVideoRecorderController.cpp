@@ -52,8 +52,10 @@ void VKVideoRecorderController::setDelegate(std::weak_ptr<MediaCaptureCallBackDe
 
 void VKVideoRecorderController::startRecordingWithVKVideo(std::shared_ptr<VKVideo> video)
 {
-    if (recordingStarted())
+    if (session_ && session_->isBusy()) {
+        platform::log("The recorder is still finishing its last video");
         return;
+    }
     if (!video) {
         platform::log("The recorder has no video to record into");
         return;

@@ -43,8 +43,8 @@ public:
     bool isVideoPausedNormally() const { return mIsVideoPausedNormally_; }
     void setIsVideoPausedNormally(bool paused) { mIsVideoPausedNormally_ = paused; }
 
-    // Reads the recording settings and starts grabbing; a recording already under way is left
-    // alone, and so is a call without a video.
+    // Reads the recording settings and starts grabbing; refused without a video, and while the
+    // last recording is still under way or finishing (its threads use the frame queue).
     void startRecordingWithVKVideo(std::shared_ptr<VKVideo> video);
     // Stops on the next turn of the caller's run loop.
     void stopRecording();

@@ -320,13 +320,17 @@ void VideoRecordingSession::consumeBuffer()
     while (isRecording())
         std::this_thread::sleep_for(pollInterval);
     std::error_code error;
-    const bool hasFrames = firstFrameImage().has_value();
+    bool hasFrames = false;
+    {
+        std::lock_guard guard(lock_);
+        hasFrames = static_cast<bool>(firstGrab_);
+    }
     encodeSucceeded_ = status == 0 && hasFrames && std::filesystem::file_size(settings_.savePath, error) > 0 && !error;
     // After the stop no sound recorder is made any more: when there is one, its end finishes.
     const bool soundFinishes = settings_.audioEnabled && audioRecorder() && encodeSucceeded_;
+    videoCreationInProgress_ = false;
     if (!soundFinishes)
         finish();
-    videoCreationInProgress_ = false;
 }
 
 // Thread that ends the work -------------------------------------------------------------------

@@ -61,6 +61,8 @@ public:
 
     bool isRecording() const { return recording_.load(std::memory_order_acquire); }
     bool isPaused() const { return paused_.load(std::memory_order_acquire); }
+    // Still recording, encoding or merging: the frame queue and the transcoder are in use.
+    bool isBusy() const { return isRecording() || videoCreationInProgress_ || !finished_; }
     const RecordingSettings& settings() const { return settings_; }
     const RecordingFormat& format() const { return format_; }
     std::shared_ptr<AudioRecorder> audioRecorder() const;
