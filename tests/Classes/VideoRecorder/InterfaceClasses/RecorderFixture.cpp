@@ -83,6 +83,7 @@ void RecordingDelegate::didInvalidateRecordingTimerWithMemoryLimit(bool memoryLi
 {
     offMainThread |= !Thread::isMainThread();
     invalidations.push_back(memoryLimit);
+    stoppedAt = std::chrono::steady_clock::now();
 }
 
 RecorderFixture::RecorderFixture()
@@ -127,6 +128,7 @@ std::shared_ptr<VKVideo> RecorderFixture::startRecording(const Options& options)
     recorder->setMVideoFilter(options.filter);
     auto video = VKDataSource::sharedDataSource()->createAndAddVideoWithDuration(0);
     video->setOrientation(options.orientation);
+    startedAt = std::chrono::steady_clock::now();
     recorder->startRecordingWithVKVideo(video);
     return video;
 }
@@ -134,6 +136,11 @@ std::shared_ptr<VKVideo> RecorderFixture::startRecording(const Options& options)
 void RecorderFixture::runFor(double seconds)
 {
     pelmo::test::runMainUntil([] { return false; }, seconds);
+}
+
+double RecorderFixture::recordedSeconds() const
+{
+    return std::chrono::duration<double>(delegate->stoppedAt - startedAt).count();
 }
 
 bool RecorderFixture::stopAndWait()

@@ -7,6 +7,7 @@
 #include "Support/TestHome.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -28,6 +29,8 @@ struct RecordingDelegate : MediaCaptureCallBackDelegate {
     std::vector<std::int32_t> elapsed;
     std::vector<std::int32_t> bottomBarStates;
     std::vector<bool> invalidations;
+    // When the last stop took effect.
+    std::chrono::steady_clock::time_point stoppedAt;
     int failures = 0;
     int savingAudio = 0;
     int lowMemoryStops = 0;
@@ -69,6 +72,8 @@ protected:
     std::shared_ptr<VKVideo> startRecording(const Options& options);
     // Turns the main loop for `seconds` of real time.
     static void runFor(double seconds);
+    // Real seconds from the last start to its stop.
+    double recordedSeconds() const;
     // Stops and waits for the end: "VideoSavingCompleted" or a failure; answers whether it came.
     bool stopAndWait();
 
@@ -84,6 +89,7 @@ protected:
     std::atomic<int> savingCompleted = 0;
     std::atomic<bool> savingCompletedOffMain = false;
     std::shared_ptr<VKVideo> savedVideo;
+    std::chrono::steady_clock::time_point startedAt;
 
 private:
     std::vector<std::shared_ptr<void>> keep_;

@@ -196,7 +196,7 @@ TEST_F(VKVideoRecorderControllerTest, RecordsTheScreenAtThePartsSizeAndRateWithI
         // The frame clock holds the movie to the recording time as the grabs allow; a busy test
         // machine grabs slowly, so only the order of magnitude is held here (bench/ measures it).
         EXPECT_GT(facts->videoDuration, 0.0);
-        EXPECT_LT(facts->videoDuration, 3.0);
+        EXPECT_LT(facts->videoDuration, recordedSeconds() + 0.5);
         // ffprobe prints microseconds.
         EXPECT_NEAR(video->getDuration(), facts->videoDuration, 1e-6);
         const auto stored = storedDuration(*video);
@@ -262,10 +262,15 @@ TEST_F(VKVideoRecorderControllerTest, APauseIsLeftOutOfPictureAndSoundAndTheSoun
     const auto facts = probe(movie);
     ASSERT_TRUE(facts);
     ASSERT_TRUE(facts->hasAudio);
-    // The picture ends at the last checkpoint before the stop, which slow grabs on a busy
-    // machine put a few tenths back.
-    EXPECT_NEAR(facts->videoDuration, 5.0, 0.5);
-    EXPECT_NEAR(facts->audioDuration, 5.0, 0.2);
+    // About 5 s of the 7 s: the pause is left out of both. Both start at the first grab, and the
+    // picture ends at the last checkpoint before the stop, which slow grabs on a busy machine put
+    // some tenths back, so only the upper side is held tightly.
+    const double pauseSeconds = (static_cast<double>(resumedAt) - pausedAt) / 1000.0;
+    const double expected = recordedSeconds() - pauseSeconds;
+    EXPECT_LT(facts->videoDuration, expected + 0.2);
+    EXPECT_GT(facts->videoDuration, expected - 1.0);
+    EXPECT_LT(facts->audioDuration, expected + 0.2);
+    EXPECT_GT(facts->audioDuration, expected - 0.5);
     for (const long code : timeCodes(movie)) {
         if (code < 0)
             continue;
