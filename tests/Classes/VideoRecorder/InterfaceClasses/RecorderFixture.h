@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Classes/CaptureController/Common/MediaCaptureCallBackDelegate.h"
+#include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
+#include "Platform/UI/Window.h"
+
+#include "Support/TestHome.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VKVideo;
+
+// What the recorder told its delegate, and on which thread.
+struct RecordingDelegate : MediaCaptureCallBackDelegate {
+    void didCaptureMediaWithInfo(const MediaCaptureInfo& info) override;
+    void recordingTimeElapsed(std::int32_t seconds) override;
+    void savingAudioCommenced() override { ++savingAudio; }
+    void stopRecordingDueToLowMemory() override { ++lowMemoryStops; }
+    void didInvalidateRecordingTimerWithMemoryLimit(bool memoryLimit) override;
+    void updateBottombarUIForVideoCaptureState(std::int32_t state) override { bottomBarStates.push_back(state); }
+
+    std::vector<std::int32_t> elapsed;
+    std::vector<std::int32_t> bottomBarStates;
+    std::vector<bool> invalidations;
+    // When the last stop took effect.
+    std::chrono::steady_clock::time_point stoppedAt;
+    int failures = 0;
+    int savingAudio = 0;
+    int lowMemoryStops = 0;
+    bool offMainThread = false;
+};
+
+// One ffprobe reading of a movie.
+struct MovieFacts {
+    std::string codec;
+    int width = 0;
+    int height = 0;
+    std::string frameRate;
+    int frames = 0;
+    int keyFrames = 0;
+    double videoDuration = 0;
+    bool hasAudio = false;
+    double audioDuration = 0;
+};
+
+// A real-time application whose key window shows the time it was composed as a time code, with a
+// recorder reporting to a recording delegate; every test records into a fresh home.
+class RecorderFixture : public testing::Test {
+protected:
+    RecorderFixture();
+    ~RecorderFixture() override;
+
+    struct Options {
+        int quality = 0;
+        int orientation = 1;
+        double scale = 1.0;
+        bool videoCapable = true;
+        bool audio = false;
+        bool timeLapse = false;
+        double timeLapseInterval = 1.0;
+        int filter = 0;
+    };
+
+    // A stored video record and a recording started into it.
+    std::shared_ptr<VKVideo> startRecording(const Options& options);
+    // Turns the main loop for `seconds` of real time.
+    static void runFor(double seconds);
+    // Real seconds from the last start to its stop.
+    double recordedSeconds() const;
+    // Stops and waits for the end: "VideoSavingCompleted" or a failure; answers whether it came.
+    bool stopAndWait();
+
+    static std::optional<MovieFacts> probe(const std::filesystem::path& movie);
+    // The time code of every decoded frame of the movie's video, in milliseconds; -1 where unreadable.
+    static std::vector<long> timeCodes(const std::filesystem::path& movie);
+    static std::optional<double> storedDuration(const VKVideo& video);
+
+    TestHome home;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<VKVideoRecorderController> recorder;
+    std::shared_ptr<RecordingDelegate> delegate;
+    std::atomic<int> savingCompleted = 0;
+    std::atomic<bool> savingCompletedOffMain = false;
+    std::shared_ptr<VKVideo> savedVideo;
+    std::chrono::steady_clock::time_point startedAt;
+
+private:
+    std::vector<std::shared_ptr<void>> keep_;
+};
