@@ -46,7 +46,7 @@ pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Platform/UI)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/QuickRoll)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
-pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/VideoRecorder/Edit Classes/OpenGL Classes/MediaBrowser Classes/Share Clients Platform/UI)
+pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/VideoRecorder/Edit Classes/VideoRecorder/InterfaceClasses Classes/OpenGL Classes/MediaBrowser Classes/Share Clients Platform/UI)
 
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).

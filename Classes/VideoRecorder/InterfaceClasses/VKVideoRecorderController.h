@@ -3,6 +3,7 @@
 #include "Platform/Graphics/Image.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,12 @@ public:
     void resumeFrameExtraction() { extracting_ = true; }
     void stopRecording();
     std::optional<platform::Image> firstFrameImage() const { return std::nullopt; }
+    // The stand-in reads no movies: no first frame, and the failure value for the duration.
+    std::optional<platform::Image> getFirstFrameOfVideoFileWithOrientation(const std::filesystem::path&, int) const
+    {
+        return std::nullopt;
+    }
+    double durationOfMovieAtPath(const std::filesystem::path&) const { return -1.0; }
     // The real recorder passes these to its sound recorder when it has one; the stand-in records
     // no sound and only counts them.
     void audioSessionInterruptionBegin() { ++interruptions_; }
