@@ -93,6 +93,7 @@ void Application::becomeActive()
     state_ = ApplicationState::Active;
     if (delegate_)
         delegate_->applicationDidBecomeActive(*this);
+    NotificationCenter::defaultCenter().post(DidBecomeActiveNotification, this);
 }
 
 void Application::resignActive()
@@ -102,6 +103,7 @@ void Application::resignActive()
     state_ = ApplicationState::Inactive;
     if (delegate_)
         delegate_->applicationWillResignActive(*this);
+    NotificationCenter::defaultCenter().post(WillResignActiveNotification, this);
 }
 
 }

@@ -23,6 +23,9 @@ public:
     // Posted, with the application as object, when the system runs short of memory.
     static constexpr std::string_view DidReceiveMemoryWarningNotification
         = "UIApplicationDidReceiveMemoryWarningNotification";
+    // Posted, with the application as object, after the delegate heard of the change.
+    static constexpr std::string_view WillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr std::string_view DidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 
     static Application& shared();
     // Back to a fresh, unlaunched application (tests).

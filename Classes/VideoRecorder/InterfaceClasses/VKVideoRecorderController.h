@@ -2,53 +2,95 @@
 
 #include "Platform/Graphics/Image.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
+class AudioRecorder;
 class MediaCaptureCallBackDelegate;
+class VideoRecordingSession;
 class VKVideo;
 
-// A stand-in for the program's own screen-grab recorder until the recording issue builds it:
-// it has the operations the capture devices call and records that they were called, and records
-// nothing else.
-class VKVideoRecorderController {
+namespace platform {
+class NotificationToken;
+}
+
+// The program's own video camera: records the top of the screen into a video's "original.mov"
+// while the capture preview shows, with the microphone's sound merged in, writes the video's
+// medium image from the first grab and its duration, then posts "VideoSavingCompleted" with the
+// video under "VideoModel". It also gives the first frame and the duration of any movie file.
+//
+// Main thread only. One recording at a time runs in a session (VideoRecordingSession) whose
+// threads share its ownership; dropping the recorder stops a running recording, and the session's
+// threads then wind it down without touching the recorder. A recording that fails to encode, or
+// ends before its first frame, leaves no movie and tells the delegate through
+// `didCaptureMediaWithInfo` with "VideoRecordError".
+class VKVideoRecorderController : public std::enable_shared_from_this<VKVideoRecorderController> {
 public:
+    VKVideoRecorderController();
+    ~VKVideoRecorderController();
+    VKVideoRecorderController(const VKVideoRecorderController&) = delete;
+    VKVideoRecorderController& operator=(const VKVideoRecorderController&) = delete;
+
     std::shared_ptr<MediaCaptureCallBackDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<MediaCaptureCallBackDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<MediaCaptureCallBackDelegate> delegate);
     std::int32_t mVideoFilter() const { return mVideoFilter_; }
     void setMVideoFilter(std::int32_t filter) { mVideoFilter_ = filter; }
-    void startRecordingWithVKVideo(std::shared_ptr<VKVideo> video);
-    bool isVideoPausedNormally() const { return isVideoPausedNormally_; }
-    void setIsVideoPausedNormally(bool paused) { isVideoPausedNormally_ = paused; }
-    void pauseFrameExtraction() { extracting_ = false; }
-    void resumeFrameExtraction() { extracting_ = true; }
-    void stopRecording();
-    std::optional<platform::Image> firstFrameImage() const { return std::nullopt; }
-    // The stand-in reads no movies: no first frame, and the failure value for the duration.
-    std::optional<platform::Image> getFirstFrameOfVideoFileWithOrientation(const std::filesystem::path&, int) const
-    {
-        return std::nullopt;
-    }
-    double durationOfMovieAtPath(const std::filesystem::path&) const { return -1.0; }
-    // The real recorder passes these to its sound recorder when it has one; the stand-in records
-    // no sound and only counts them.
-    void audioSessionInterruptionBegin() { ++interruptions_; }
-    void audioSessionInterruptionEnd() { --interruptions_; }
+    bool isVideoPausedNormally() const { return mIsVideoPausedNormally_; }
+    void setIsVideoPausedNormally(bool paused) { mIsVideoPausedNormally_ = paused; }
 
-    // What the stand-in was asked to do, for the capture devices' tests.
-    const std::shared_ptr<VKVideo>& recordingVideo() const { return video_; }
-    bool isRecording() const { return recording_; }
-    bool isExtractingFrames() const { return extracting_; }
-    int openInterruptions() const { return interruptions_; }
+    // Reads the recording settings and starts grabbing; a recording already under way is left
+    // alone, and so is a call without a video.
+    void startRecordingWithVKVideo(std::shared_ptr<VKVideo> video);
+    // Stops on the next turn of the caller's run loop.
+    void stopRecording();
+    void pauseFrameExtraction();
+    void resumeFrameExtraction();
+    // A pause the audio session imposes; its end resumes unless the user had paused.
+    void audioSessionInterruptionBegin();
+    void audioSessionInterruptionEnd();
+
+    // The first grab of the latest recording through its filter: 320 x 400 points.
+    std::optional<platform::Image> firstFrameImage() const;
+    // A movie's first frame (639 x 480), turned for the device orientation it was taken in.
+    std::optional<platform::Image> getFirstFrameOfVideoFileWithOrientation(
+        const std::filesystem::path& path, int orientation) const;
+    // Seconds of the movie's first video stream; -1.0 when there is none or the file is unreadable.
+    double durationOfMovieAtPath(const std::filesystem::path& path) const;
+
+    bool recordingStarted() const;
+    bool pauseRecording() const;
+    const std::shared_ptr<VKVideo>& recordingVideo() const { return mVKVideo_; }
+    // The running recording's sound recorder, null without sound or before the first frame.
+    std::shared_ptr<AudioRecorder> audioRecorder() const;
+    std::filesystem::path recordingDirectory() const { return mRecordingDirectory_; }
+    static std::filesystem::path getRecordingDirectory();
+    static std::filesystem::path rgbFilePath();
+
+    // Spelled for the capture devices' tests.
+    bool isRecording() const { return recordingStarted(); }
+    bool isExtractingFrames() const { return recordingStarted() && !pauseRecording(); }
 
 private:
+    void observeApplication();
+    void stopRecordingSession();
+    void didReceiveMemoryWarning();
+    void appWillGoToSleep();
+    void appDidWakeUpFromSleep();
+    bool soundOutlivesSwitch() const;
+    static bool createRecordDirectory();
+
     std::weak_ptr<MediaCaptureCallBackDelegate> delegate_;
+    std::filesystem::path mRecordingDirectory_;
+    std::shared_ptr<VKVideo> mVKVideo_;
+    std::shared_ptr<VideoRecordingSession> session_;
+    std::vector<platform::NotificationToken> observers_;
     std::int32_t mVideoFilter_ = 0;
-    bool isVideoPausedNormally_ = false;
-    std::shared_ptr<VKVideo> video_;
-    bool recording_ = false;
-    bool extracting_ = false;
-    int interruptions_ = 0;
+    bool mIs3GS_ = false;
+    bool mIsIphone4_ = false;
+    bool mIsVideoPausedNormally_ = false;
 };

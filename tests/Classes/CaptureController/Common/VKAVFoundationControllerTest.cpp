@@ -2,6 +2,7 @@
 
 #include "CaptureDeviceFixture.h"
 #include "Classes/CaptureController/Common/PointOfInterest.h"
+#include "Classes/Model/VKVideo.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/VideoRecorder/FFmpeg/QuickTimeMovieWriter.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
@@ -378,7 +379,8 @@ TEST_F(SessionDeviceTest, TheOwnRecorderGetsTheFilterAtOnceAndItsWorkOnTheNextTu
     ASSERT_TRUE(recorder);
     EXPECT_EQ(recorder->delegate(), delegate);
 
-    MediaCaptureInfo start { { std::string(SelectedFilterIndex), 3 } };
+    MediaCaptureInfo start { { std::string(SelectedFilterIndex), 3 },
+        { std::string(VideoModel), VKVideo::initWithDuration(0) } };
     device->captureMediaWithStateInfo(VKCaptureStateStartVideo, &start);
     EXPECT_EQ(recorder->mVideoFilter(), 3);
     EXPECT_FALSE(recorder->isRecording());

@@ -1,6 +1,7 @@
 #include "Classes/CaptureController/Common/VKImagePickerController.h"
 
 #include "CaptureDeviceFixture.h"
+#include "Classes/Model/VKVideo.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Media/CameraFeed.h"
@@ -75,15 +76,16 @@ TEST_F(PickerDeviceTest, VideoGoesToTheOwnRecorderWhoseControlsReplaceThePickers
     const auto recorder = device->mVideoRecorderController();
     ASSERT_TRUE(recorder);
     EXPECT_FALSE(picker()->showsCameraControls());
-    const MediaCaptureInfo start { { std::string(SelectedFilterIndex), 2 } };
+    const MediaCaptureInfo start { { std::string(SelectedFilterIndex), 2 },
+        { std::string(VideoModel), VKVideo::initWithDuration(0) } };
     device->captureMediaWithStateInfo(VKCaptureStateStartVideo, &start);
     RunLoop::main().runFor(0.01);
     EXPECT_EQ(recorder->mVideoFilter(), 2);
     EXPECT_TRUE(recorder->isRecording());
     device->didReceiveAudioSessionInterruptionBegin();
-    EXPECT_EQ(recorder->openInterruptions(), 1);
+    EXPECT_FALSE(recorder->isExtractingFrames());
     device->didReceiveAudioSessionInterruptionEnd();
-    EXPECT_EQ(recorder->openInterruptions(), 0);
+    EXPECT_TRUE(recorder->isExtractingFrames());
     device->captureMediaWithStateInfo(VKCaptureStateStopVideo, nullptr);
     RunLoop::main().runFor(0.01);
     EXPECT_FALSE(recorder->isRecording());
