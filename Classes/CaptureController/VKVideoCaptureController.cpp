@@ -124,10 +124,20 @@ std::shared_ptr<RootViewController> VKVideoCaptureController::cameraScreen() con
     return RootViewController::cameraScreenOfView(mContainerView_.lock());
 }
 
-void VKVideoCaptureController::tearDown()
+void VKVideoCaptureController::endObserving()
 {
     delayedCalls_.cancelAll();
     observers_.clear();
+    // A recording cut off here never reports its end to this controller; the photo saves go on.
+    if (recordingVideo_) {
+        recordingVideo_.reset();
+        VKBGOperations::sharedPhotoOperations()->resumeOperationQ();
+    }
+}
+
+void VKVideoCaptureController::tearDown()
+{
+    endObserving();
     if (isDefaultCameraMode())
         mMediaCaptureDevice_->tearDown();
     else
@@ -138,8 +148,7 @@ void VKVideoCaptureController::tearDown()
 
 void VKVideoCaptureController::destroyCapture()
 {
-    delayedCalls_.cancelAll();
-    observers_.clear();
+    endObserving();
     if (!isDefaultCameraMode())
         mMediaCaptureDevice_->removeVideoRecorderController();
     mMediaCaptureDevice_->tearDown();
@@ -376,7 +385,9 @@ void VKVideoCaptureController::videoSavingCompleted(const platform::Notification
     const auto found = notification.userInfo.find(std::string(VideoModel));
     const auto* video = found == notification.userInfo.end() ? nullptr
                                                              : std::any_cast<std::shared_ptr<VKVideo>>(&found->second);
-    if (!video || !*video)
+    // Only this controller's recording: one that an earlier controller left running ends without
+    // taking this camera screen away.
+    if (!video || !*video || *video != recordingVideo_)
         return;
     recordingVideo_.reset();
     VKBGOperations::sharedPhotoOperations()->resumeOperationQ();

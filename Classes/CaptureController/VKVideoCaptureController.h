@@ -98,6 +98,7 @@ private:
     void takeDevice(const std::shared_ptr<platform::View>& view, bool afterPhotoMode);
     void setupUI();
     void observeNotifications();
+    void endObserving();
     std::shared_ptr<RootViewController> cameraScreen() const;
     void startOwnRecording();
     void showRecordingTime(std::uint32_t seconds, bool systemCamera);

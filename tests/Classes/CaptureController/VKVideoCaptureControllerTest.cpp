@@ -82,11 +82,13 @@ protected:
     }
 };
 
-TEST_F(VideoCapture, TheSystemCamerasMovieLandsInTheLibraryWithItsLengthAndOpensTheVideoScreen)
+// With the player's duration, or (older handsets) with the recorder's first frame and duration.
+class SystemCameraMovie : public VideoCapture, public testing::WithParamInterface<bool> { };
+
+TEST_P(SystemCameraMovie, LandsInTheLibraryWithItsLengthAndOpensTheVideoScreen)
 {
-    for (const bool playerHasDuration : { true }) {
-        SCOPED_TRACE(playerHasDuration);
-        platform::MoviePlayerController::setOffersDuration(playerHasDuration);
+    {
+        platform::MoviePlayerController::setOffersDuration(GetParam());
         platform::Device::current().setVideoCaptureAvailable(true);
         defaults().setBoolForKey(true, Key::ShowDefaultCamera);
         launchInVideoMode();
@@ -111,6 +113,9 @@ TEST_F(VideoCapture, TheSystemCamerasMovieLandsInTheLibraryWithItsLengthAndOpens
         EXPECT_TRUE(alertTitles().empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Player, SystemCameraMovie, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "WithDuration" : "WithoutDuration"; });
 
 TEST_F(VideoCapture, AnUnusableSystemCameraMovieFailsWithAnAlertAndLeavesNoRecord)
 {
