@@ -7,15 +7,20 @@
 #include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Media/CaptureError.h"
+#include "Platform/Media/Microphone.h"
 #include "Platform/Media/MoviePlayerController.h"
 #include "Platform/Services/Device.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Slider.h"
 #include "Support/ExternalTools.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +201,130 @@ TEST_F(VideoCapture, AnOwnRecordingStartsWithARecordTheFilterAndThePausedSaveQue
         RunLoop::main().runFor(0.5);
         VKBGOperations::sharedPhotoOperations()->resumeOperationQ();
     }
+}
+
+}
+
+namespace {
+
+// Recordings by the program's own recorder, which grabs the screen on threads of its own in real
+// time; the main loop turns in small steps of virtual time meanwhile.
+class OwnRecording : public VideoCapture {
+protected:
+    static void runUntil(const std::function<bool()>& done)
+    {
+        ASSERT_TRUE(pelmo::test::runMainUntil(
+            [&] {
+                RunLoop::main().runFor(0.02);
+                return done();
+            },
+            60.0));
+    }
+
+    // At least this long in real time, for the recorder's clock.
+    static void record(double seconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        runUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+
+    // The saving texts shown until the video screen comes, each once in the order shown.
+    std::vector<std::string> savingTextsUntilTheVideoScreen(const std::shared_ptr<VKVideoUIController>& overlay)
+    {
+        std::vector<std::string> shown;
+        runUntil([&] {
+            const auto& label = overlay->mVideoSavingLabel();
+            if (label && !label->isHidden() && (shown.empty() || shown.back() != overlay->savingImageName()))
+                shown.push_back(overlay->savingImageName());
+            return videoScreen() != nullptr;
+        });
+        return shown;
+    }
+
+    void expectOneVideoOnTheVideoScreen(double atLeast, double atMost)
+    {
+        const auto ids = library();
+        ASSERT_EQ(ids.size(), 1U);
+        auto saved = videoRecord(ids.front());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(videoScreen()->mActiveVideoId(), ids.front());
+        videoScreen()->view();
+        EXPECT_TRUE(videoScreen()->mDisplayImage()->image());
+        EXPECT_NEAR(saved->getDuration(), probedDuration(saved->getAbsouluteMediaPath()), 0.05);
+        EXPECT_GE(saved->getDuration(), atLeast);
+        EXPECT_LE(saved->getDuration(), atMost);
+        EXPECT_TRUE(platform::FileManager::fileExists(saved->getMediumImagePath()));
+        EXPECT_FALSE(VKBGOperations::sharedPhotoOperations()->isOperationQPaused());
+    }
+
+    std::string probedStreams(VKDataSource::MediaID id) const
+    {
+        const auto text = pelmo::test::runProgram({ "ffprobe", "-v", "error", "-show_entries",
+            "stream=codec_type,codec_name", "-of", "csv=p=0", videoRecord(id)->getAbsouluteMediaPath().string() });
+        return text.value_or("");
+    }
+};
+
+TEST_F(OwnRecording, RecordPauseResumeAndStopSaveVideoThenSoundAndOpenTheVideoScreen)
+{
+    defaults().setBoolForKey(true, Key::ToggleAudioCaptureKey);
+    platform::Microphone::shared().useTone(440, 0.3);
+    launchInVideoMode();
+    auto overlay = video()->mVideoUIController();
+    camera->capturePhoto(nullptr);
+    EXPECT_TRUE(VKBGOperations::sharedPhotoOperations()->isOperationQPaused());
+    runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:01"; });
+    EXPECT_FALSE(overlay->mVideoRecordingTimeBar()->isHidden());
+    EXPECT_EQ(overlay->mZoomSlider()->frame(), (platform::Rect { 66, 438, 179, 31 }));
+
+    camera->pauseResumeVideoCapture(nullptr);
+    EXPECT_FALSE(overlay->mVideoPauseMessage()->isHidden());
+    record(1.0);
+    camera->pauseResumeVideoCapture(nullptr);
+    EXPECT_TRUE(overlay->mVideoPauseMessage()->isHidden());
+    runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:02"; });
+    camera->stopVideoCapture(nullptr);
+
+    EXPECT_EQ(
+        savingTextsUntilTheVideoScreen(overlay), (std::vector<std::string> { "SavingVideo.png", "SavingAudio.png" }));
+    expectOneVideoOnTheVideoScreen(1.5, 4.0);
+    const auto streams = probedStreams(library().front());
+    EXPECT_EQ(streams.rfind("mpeg4,video\n", 0), 0U) << streams;
+    EXPECT_NE(streams.find(",audio\n"), std::string::npos) << streams;
+}
+
+TEST_F(OwnRecording, AMemoryWarningStopsTheRecordingAndShowsTheFirstFrameWithTheLimit)
+{
+    launchInVideoMode();
+    auto overlay = video()->mVideoUIController();
+    camera->capturePhoto(nullptr);
+    runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:01"; });
+    platform::Application::shared().receiveMemoryWarning();
+    runUntil([&] { return overlay->savingImageName() == "MemoryLimit_Text.png"; });
+    EXPECT_FALSE(overlay->mVideoSavingLabel()->isHidden());
+    EXPECT_FALSE(overlay->mVideoOneFrameImage()->isHidden());
+    ASSERT_TRUE(overlay->mVideoOneFrameImage()->image());
+    EXPECT_EQ(overlay->mVideoOneFrameImage()->image()->size(), (platform::Size { 320, 400 }));
+    EXPECT_TRUE(overlay->mVideoSavingIndicator()->isAnimating());
+    runUntil([&] { return videoScreen() != nullptr; });
+    expectOneVideoOnTheVideoScreen(0.5, 5.0);
+}
+
+TEST_F(OwnRecording, TheBackgroundStopsTheRecordingFourFifthsOfASecondLater)
+{
+    launchInVideoMode();
+    auto overlay = video()->mVideoUIController();
+    camera->capturePhoto(nullptr);
+    runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:01"; });
+    auto recorder = VKAVFoundationController::sharedAVController()->mVideoRecorderController();
+    platform::Application::shared().enterBackground();
+    RunLoop::main().runFor(0.7);
+    EXPECT_TRUE(recorder->isRecording());
+    RunLoop::main().runFor(0.2);
+    EXPECT_FALSE(recorder->isRecording());
+    runUntil([&] { return videoScreen() != nullptr; });
+    platform::Application::shared().enterForeground();
+    expectOneVideoOnTheVideoScreen(0.5, 5.0);
 }
 
 }
