@@ -5,6 +5,7 @@
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
+#include "App/VideoCommands.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/UI/Application.h"
@@ -74,8 +75,8 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table :
-        { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(), sharingCommands() })
+    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
+             sharingCommands(), videoCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -70,6 +70,16 @@ void showCentred(platform::ImageView& view, const std::string& name, double y)
     view.setFrame({ (320 - size.width) / 2, y, size.width, size.height });
 }
 
+// What a person reads on each saving image, for the simulator and the tests to find it by.
+std::string savingText(const std::string& imageName)
+{
+    if (imageName == "SavingAudio.png")
+        return "Saving audio";
+    if (imageName == "MemoryLimit_Text.png")
+        return "Memory limit";
+    return "Saving video";
+}
+
 std::optional<platform::Value::Array> readFiltersTable()
 {
     auto table = platform::PropertyList::readFile(platform::Bundle::main().pathForResource("FiltersTable", "plist"));
@@ -167,7 +177,6 @@ void VKVideoUIController::createVideoControls()
     container->addSubview(mVideoSavingIndicator_);
 
     mVideoSavingLabel_ = platform::ImageView::create();
-    mVideoSavingLabel_->setAccessibilityLabel("Saving");
     updateVideoSaveImageText("SavingVideo.png");
     mVideoSavingLabel_->setHidden(true);
     container->addSubview(mVideoSavingLabel_);
@@ -728,6 +737,7 @@ void VKVideoUIController::updateVideoSaveImageText(const std::string& imageName)
     if (!mVideoSavingLabel_)
         return;
     savingImageName_ = imageName;
+    mVideoSavingLabel_->setAccessibilityLabel(savingText(imageName));
     showCentred(*mVideoSavingLabel_, imageName, 217);
 }
 

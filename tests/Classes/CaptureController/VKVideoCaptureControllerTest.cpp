@@ -277,6 +277,14 @@ TEST_F(OwnRecording, RecordPauseResumeAndStopSaveVideoThenSoundAndOpenTheVideoSc
     EXPECT_FALSE(overlay->mVideoRecordingTimeBar()->isHidden());
     EXPECT_EQ(overlay->mZoomSlider()->frame(), (platform::Rect { 66, 438, 179, 31 }));
 
+    // A call takes the audio: the recorder pauses until it gives it back.
+    auto recorder = VKAVFoundationController::sharedAVController()->mVideoRecorderController();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post("AudioSessionInterruptionBegin", nullptr);
+    EXPECT_TRUE(recorder->pauseRecording());
+    center.post("AudioSessionInterruptionEnd", nullptr);
+    EXPECT_FALSE(recorder->pauseRecording());
+
     camera->pauseResumeVideoCapture(nullptr);
     EXPECT_FALSE(overlay->mVideoPauseMessage()->isHidden());
     record(1.0);
