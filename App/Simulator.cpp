@@ -8,6 +8,7 @@
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
+#include "App/VideoCommands.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/UI/Application.h"
@@ -78,7 +79,7 @@ Simulator::Simulator(std::ostream& out)
             return true;
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
-             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands() })
+             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -1,0 +1,38 @@
+#include "App/VideoCommands.h"
+
+#include "App/Simulator.h"
+#include "Platform/Foundation/RunLoop.h"
+
+using Arguments = std::vector<std::string>;
+
+namespace {
+
+constexpr double defaultLongestWait = 30.0;
+constexpr double step = 0.02;
+
+// A recording is finished on threads of its own; the screen says when ("Saving audio", the video
+// screen's "Done"), and a script waits for that rather than for a guessed time.
+bool waitFor(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.empty() || arguments.size() > 2)
+        return simulator.fail("usage: waitfor NAME [SECONDS]");
+    auto longest = arguments.size() == 2 ? Simulator::number(arguments[1]) : defaultLongestWait;
+    if (!longest || *longest < 0)
+        return simulator.fail("waitfor: SECONDS must be a number of at least 0");
+    for (double waited = 0; !simulator.findView(arguments[0]); waited += step) {
+        if (waited >= *longest)
+            return simulator.fail("waitfor: no " + arguments[0] + " on the screen");
+        platform::RunLoop::main().runFor(step);
+    }
+    return true;
+}
+
+}
+
+std::vector<SimulatorCommand> videoCommands()
+{
+    return {
+        { "waitfor", "NAME [SECONDS]", "let the application run until the screen shows that name (30 s at most)",
+            waitFor },
+    };
+}
