@@ -5,6 +5,8 @@
 #include "Classes/AppShell/PelmoAppDelegate.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
+#include "Classes/Settings/VKLockPassword.h"
+#include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -189,6 +191,9 @@ bool setting(Simulator& simulator, const Arguments& arguments)
     }
     const auto number = Simulator::number(text);
     if (!number) {
+        // The lock password is kept only as its hash, as the settings screen keeps it.
+        if (name == VKSettingsKeys::Password)
+            return VKLockPassword::set(text) || simulator.fail("the password could not be saved");
         defaults.setObjectForKey(platform::Value(text), name);
         return true;
     }
