@@ -1,5 +1,6 @@
 #include "App/Simulator.h"
 
+#include "App/AlbumCommands.h"
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
 #include "App/CropCommands.h"
@@ -79,7 +80,7 @@ Simulator::Simulator(std::ostream& out)
             return true;
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
-             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands() })
+             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(), albumCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 
