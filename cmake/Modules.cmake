@@ -41,12 +41,14 @@ pelmo_module(Classes/Share/TwitterUploader)
 pelmo_module(Classes/Share/YouTube)
 pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients)
 pelmo_module(Classes/ImageEdit/ColorSplash USES Platform/UI)
-pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Platform/UI)
+pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Platform/UI)
 pelmo_module(Classes/WebSearch)
-pelmo_module(Classes/QuickRoll)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
-pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/VideoRecorder/Edit Classes/OpenGL Classes/MediaBrowser Classes/Share Clients Platform/UI)
+# The browser screen also reaches the application delegate for the shared GL view it draws in and
+# its snapshot (see scripts/check-layers).
+pelmo_module(Classes/QuickRoll USES Classes/MediaBrowser Classes/Share Classes/ImageEdit Classes/VideoRecorder/Edit Classes/WebSearch)
+pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/VideoRecorder/Edit Classes/OpenGL Classes/QuickRoll Classes/Share Clients Platform/UI)
 
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).

@@ -3,7 +3,7 @@
 #include "Classes/CaptureController/FanrelButton.h"
 #include "Classes/CaptureController/VKPhotoCaptureController.h"
 #include "Classes/CaptureController/VKVideoCaptureController.h"
-#include "Classes/MediaBrowser/QuickRollViewController.h"
+#include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKBadgeView.h"
 #include "Classes/Model/VKDeviceHelpers.h"

@@ -8,7 +8,7 @@
 #include "Classes/CaptureController/PhotoCropAndStamp.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/CaptureController/VKPhotoUIController.h"
-#include "Classes/MediaBrowser/QuickRollViewController.h"
+#include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKDeviceHelpers.h"

@@ -4,6 +4,7 @@
 #include "Platform/Media/MediaInfo.h"
 #include "Platform/UI/ViewController.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ public:
 // picture (15 frames a second of the run loop's clock while the view is in a window) with the
 // controls "Take Picture" and "Cancel". A picture taken is the camera's next frame, handed to the
 // delegate on the next turn of the run loop.
+//
+// On the photo library (or saved photos) it lists the photo album's items of the media types
+// asked for, one button each named by its file, with "Cancel". A picture picked is handed over
+// decoded (without the picture when the file cannot be decoded), a movie by its file.
 class ImagePickerController : public ViewController {
 public:
     static std::shared_ptr<ImagePickerController> create();
@@ -51,6 +56,8 @@ public:
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
     void takePicture();
+    // What tapping an album item does.
+    void pickMediaAtPath(const std::filesystem::path& file);
     // What the "Cancel" control does.
     void cancel();
 
@@ -59,6 +66,8 @@ public:
     void viewDidDisappear(bool animated) override;
 
 private:
+    void loadCameraView(View& root);
+    void loadAlbumView(View& root);
     void showNextFrame();
     void deliver(MediaInfo info);
 

@@ -1,6 +1,6 @@
 #include "CameraScreenFixture.h"
 
-#include "Classes/MediaBrowser/QuickRollViewController.h"
+#include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Classes/Model/VKBadgeView.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Platform/Foundation/NotificationCenter.h"

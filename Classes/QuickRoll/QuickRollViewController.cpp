@@ -1,4 +1,4 @@
-#include "Classes/MediaBrowser/QuickRollViewController.h"
+#include "Classes/QuickRoll/QuickRollViewController.h"
 
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKMediaBase.h"
