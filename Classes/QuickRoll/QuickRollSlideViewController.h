@@ -47,6 +47,7 @@ public:
     const std::shared_ptr<VKMedia>& mSelectedMedia() const { return mSelectedMedia_; }
     const std::shared_ptr<NXMediaViewer>& mPhotoViewer() const { return mPhotoViewer_; }
     bool mIsForEditing() const { return mIsForEditing_; }
+    const std::shared_ptr<platform::Toolbar>& mToolBar() const { return mToolBar_; }
 
     // The viewer's events.
     void mediaChanged() override;
