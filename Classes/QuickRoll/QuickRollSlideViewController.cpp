@@ -1,7 +1,6 @@
 #include "Classes/QuickRoll/QuickRollSlideViewController.h"
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
-#include "Classes/CaptureController/Common/VKAVFoundationController.h"
 #include "Classes/ImageEdit/VKEditController.h"
 #include "Classes/ImageEdit/VKGeoCodingViewController.h"
 #include "Classes/MediaBrowser/NXMediaViewer.h"
@@ -12,14 +11,12 @@
 #include "Classes/OpenGL/EAGLView.h"
 #include "Classes/OpenGL/NXMedia.h"
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
-#include "Classes/QuickRoll/AlbumExport.h"
 #include "Classes/QuickRoll/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
-#include "Classes/QuickRoll/SyncProgressOverlay.h"
+#include "Classes/QuickRoll/SlideAlbumSync.h"
+#include "Classes/QuickRoll/SlideMoviePlayback.h"
 #include "Classes/VideoRecorder/Edit/VKVideoEditController.h"
 #include "Platform/Foundation/Bundle.h"
-#include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Media/MoviePlayerController.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
@@ -27,7 +24,6 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
-#include "Platform/UI/MoviePlayerViewController.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Toolbar.h"
@@ -39,7 +35,6 @@ constexpr double navigationBarHeight = 44.0;
 constexpr double dissolveDuration = 0.5;
 constexpr double dissolveRemoval = 0.6;
 constexpr double transitionDuration = 0.3;
-constexpr double syncEndDelay = 0.5;
 constexpr int optionsClosed = 0;
 constexpr int optionsOpen = 1;
 constexpr platform::Size optionStripSize { 195, 191 };
@@ -89,6 +84,7 @@ std::shared_ptr<QuickRollSlideViewController> QuickRollSlideViewController::init
 QuickRollSlideViewController::QuickRollSlideViewController(int index)
     : mPhotoViewer_(std::make_shared<NXMediaViewer>())
 {
+    mMoviePlayback_ = std::make_unique<SlideMoviePlayback>();
     mPhotoViewer_->setMDataSource(NXMediaBrowserDataSource::sharedMediaBrowserDataSource());
     mPhotoViewer_->setMImageIndex(index);
 }
@@ -98,6 +94,14 @@ QuickRollSlideViewController::~QuickRollSlideViewController() = default;
 std::shared_ptr<QuickRollSlideViewController> QuickRollSlideViewController::self()
 {
     return std::static_pointer_cast<QuickRollSlideViewController>(shared_from_this());
+}
+
+std::function<void()> QuickRollSlideViewController::action(void (QuickRollSlideViewController::*method)())
+{
+    return [weak = std::weak_ptr<QuickRollSlideViewController>(self()), method] {
+        if (auto screen = weak.lock())
+            ((*screen).*method)();
+    };
 }
 
 void QuickRollSlideViewController::loadView()
@@ -111,18 +115,11 @@ void QuickRollSlideViewController::loadView()
 
 void QuickRollSlideViewController::buildNavigationItems()
 {
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    auto run = [weak](void (QuickRollSlideViewController::*action)()) {
-        return [weak, action] {
-            if (auto screen = weak.lock())
-                ((*screen).*action)();
-        };
-    };
     mQuickRollButton_ = imageButton("Vudod Uviz",
         { "QuickRollButton.png", "QuickRollButton.png", "QuickRollButtonGrey.png" }, { 60, 30 },
-        run(&QuickRollSlideViewController::goBack));
+        action(&QuickRollSlideViewController::goBack));
     mEditButton_ = imageButton("Edit", { "Edit.png", "EditGlow.png", "EditButtonGrey.png" }, { 50, 30 },
-        run(&QuickRollSlideViewController::editAction));
+        action(&QuickRollSlideViewController::editAction));
     mTitleLabel_ = platform::Label::create({ 0, 0, 120, 30 });
     mTitleLabel_->setFont(platform::Font::named("Verdana", 17));
     mTitleLabel_->setTextColor(platform::Color { 1, 1, 1, 1 });
@@ -136,25 +133,18 @@ void QuickRollSlideViewController::buildNavigationItems()
 
 void QuickRollSlideViewController::buildToolbar()
 {
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    auto run = [weak](void (QuickRollSlideViewController::*action)()) {
-        return [weak, action] {
-            if (auto screen = weak.lock())
-                ((*screen).*action)();
-        };
-    };
     const platform::Size size { 40, 40 };
     mOptionsButton_ = imageButton("Options", { "Options40.png", "OptionsGlow40.png", "OptionsGrey40.png" }, size,
-        run(&QuickRollSlideViewController::showOptions));
+        action(&QuickRollSlideViewController::showOptions));
     mOptionsButton_->setTag(optionsClosed);
     mPreviousButton_ = imageButton("Previous",
         { "SlideShowButtonLeft.png", "SlideShowButtonLeftGlow.png", "SlideShowButtonLeftGrey.png" }, size,
-        run(&QuickRollSlideViewController::previousAction));
+        action(&QuickRollSlideViewController::previousAction));
     mNextButton_ = imageButton("Next",
         { "SlideShowButtonRight.png", "SlideShowButtonRightGlow.png", "SlideShowButtonRightGrey.png" }, size,
-        run(&QuickRollSlideViewController::nextAction));
+        action(&QuickRollSlideViewController::nextAction));
     mDeleteButton_ = imageButton("Delete", { "Trash40.png", "TrashGlow40.png", "TrashGrey40.png" }, size,
-        run(&QuickRollSlideViewController::deleteAction));
+        action(&QuickRollSlideViewController::deleteAction));
 
     const auto bounds = view()->bounds();
     mToolBar_ = platform::Toolbar::create({ 0, bounds.height() - toolbarHeight, bounds.width(), toolbarHeight });
@@ -212,11 +202,7 @@ void QuickRollSlideViewController::viewDidAppear(bool /*animated*/)
     validateButton();
     if (glView_)
         (void)glView_->activate();
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    firstHide_.after(autoHideDelay, [weak] {
-        if (auto screen = weak.lock())
-            screen->updateUIControlsForFirstTime();
-    });
+    firstHide_.after(autoHideDelay, action(&QuickRollSlideViewController::updateUIControlsForFirstTime));
 }
 
 void QuickRollSlideViewController::viewWillDisappear(bool /*animated*/)
@@ -277,11 +263,7 @@ void QuickRollSlideViewController::updateUIControlsForFirstTime()
 void QuickRollSlideViewController::scheduleHideControls(double seconds)
 {
     hideCalls_.cancelAll();
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    hideCalls_.after(seconds, [weak] {
-        if (auto screen = weak.lock())
-            screen->hideControls();
-    });
+    hideCalls_.after(seconds, action(&QuickRollSlideViewController::hideControls));
 }
 
 void QuickRollSlideViewController::cancelHideControls()
@@ -390,13 +372,6 @@ void QuickRollSlideViewController::closeOptionStrip()
 
 void QuickRollSlideViewController::buildOptionStrip()
 {
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    auto run = [weak](void (QuickRollSlideViewController::*action)()) {
-        return [weak, action] {
-            if (auto screen = weak.lock())
-                ((*screen).*action)();
-        };
-    };
     const double bottom = view()->bounds().height();
     auto strip = platform::ImageView::withImage(platform::BundleImages::named("OptionSlideshowVertStrip.png"));
     strip->setFrame({ { optionStripX, bottom - optionStripRise }, optionStripSize });
@@ -404,14 +379,14 @@ void QuickRollSlideViewController::buildOptionStrip()
     strip->setAccessibilityLabel("Options Strip");
     const platform::Size size { optionStripSize.width - 20, 40 };
     mLockButton_ = imageButton("Lock", { "LockIcon.png", "LockIconGlow.png", "LockIconGrey.png" }, size,
-        run(&QuickRollSlideViewController::lockPhoto));
+        action(&QuickRollSlideViewController::lockPhoto));
     mShareButton_ = imageButton("Share",
         { "ShareGlobe-Strip.png", "ShareGlobe-Strip-Glow.png", "ShareGlobe-Strip-Grey.png" }, size,
-        run(&QuickRollSlideViewController::shareAction));
+        action(&QuickRollSlideViewController::shareAction));
     mGeoTagButton_ = imageButton("Geotag", { "ViewGeotag.png", "ViewGeotagGlow.png", "ViewGeotagGrey.png" }, size,
-        run(&QuickRollSlideViewController::geoTagAction));
+        action(&QuickRollSlideViewController::geoTagAction));
     mSyncButton_ = imageButton("Sync", { "SyncIcon.png", "SyncIconGlow.png", "SyncIconGrey.png" }, size,
-        run(&QuickRollSlideViewController::syncAction));
+        action(&QuickRollSlideViewController::syncAction));
     double y = 8;
     for (const auto& button : { mLockButton_, mShareButton_, mGeoTagButton_, mSyncButton_ }) {
         button->setFrame({ { 10, y }, size });
@@ -460,17 +435,9 @@ void QuickRollSlideViewController::editAction()
 void QuickRollSlideViewController::putUnlockPasswordscreen()
 {
     cancelHideControls();
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
     mUnlockPhotoView_ = std::make_unique<PasswordPanel>(view()->bounds(), navigationBarHeight);
-    mUnlockPhotoView_->setActions(
-        [weak] {
-            if (auto screen = weak.lock())
-                screen->unlockButtonPressed();
-        },
-        [weak] {
-            if (auto screen = weak.lock())
-                screen->cancelButtonPressed();
-        });
+    mUnlockPhotoView_->setActions(action(&QuickRollSlideViewController::unlockButtonPressed),
+        action(&QuickRollSlideViewController::cancelButtonPressed));
     mUnlockPhotoView_->showInView(view());
     view()->bringSubviewToFront(mToolBar_);
     mEditButton_->setEnabled(false);
@@ -580,14 +547,13 @@ void QuickRollSlideViewController::goBack()
 {
     closeOptionStrip();
     coverWithSnapshot();
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    laterCalls_.after(0, [weak] {
-        auto screen = weak.lock();
-        if (!screen)
-            return;
-        if (auto navigation = screen->navigationController())
-            navigation->popViewController(true);
-    });
+    laterCalls_.after(0, action(&QuickRollSlideViewController::popToBrowser));
+}
+
+void QuickRollSlideViewController::popToBrowser()
+{
+    if (auto navigation = navigationController())
+        navigation->popViewController(true);
 }
 
 void QuickRollSlideViewController::coverWithSnapshot()
@@ -641,52 +607,21 @@ void QuickRollSlideViewController::syncAction()
     closeOptionStrip();
     if (!mSelectedMedia_)
         return;
-    mSyncProgressView_ = std::make_unique<SyncProgressOverlay>(view()->bounds());
-    mSyncProgressView_->showInView(view());
-    mSyncProgressWidthPerPhoto_ = static_cast<float>(mSyncProgressView_->barWidth());
-    mSyncProgressView_->setCount(1, 1);
-    platform::Application::shared().beginIgnoringInteractionEvents();
     if (glView_)
         glView_->stopAnimation();
-    mSyncProgressView_->scheduleProgressSteps(0.1 * mSyncProgressWidthPerPhoto_, mSyncProgressWidthPerPhoto_);
     setNavigationEnabled(false);
-    syncStep();
-}
-
-void QuickRollSlideViewController::syncStep()
-{
-    if (!mExportPending_) {
-        syncFinished();
-        return;
-    }
-    mExportPending_ = false;
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    AlbumExport::exportMedia(mSelectedMedia_, [weak](bool /*exported*/) {
-        auto screen = weak.lock();
-        if (!screen || !screen->mSyncProgressView_)
-            return;
-        screen->mSyncProgressView_->setFillWidth(screen->mSyncProgressWidthPerPhoto_);
-        screen->mSyncProgressView_->cancelProgressSteps();
-        screen->laterCalls_.after(syncEndDelay, [weak] {
-            if (auto later = weak.lock())
-                later->syncStep();
-        });
-    });
+    mSyncProgressView_ = SlideAlbumSync::create();
+    mSyncProgressView_->start(view(), mSelectedMedia_, action(&QuickRollSlideViewController::syncFinished));
 }
 
 void QuickRollSlideViewController::syncFinished()
 {
-    mSyncProgressWidthPerPhoto_ = 0;
-    mSyncProgressView_->setFillWidth(0);
-    mSyncProgressView_->hide();
-    platform::Application::shared().endIgnoringInteractionEvents();
     // The viewer was still while the album wrote; it draws again from here.
     if (glView_)
         glView_->startAnimation();
     mOptionsButton_->setEnabled(true);
     setNavigationEnabled(true);
     validateButton();
-    mExportPending_ = true;
 }
 
 void QuickRollSlideViewController::setNavigationEnabled(bool enabled)
@@ -702,58 +637,16 @@ void QuickRollSlideViewController::playVideo()
     auto medium = mediaAt(mPhotoViewer_->mImageIndex());
     if (!medium || !medium->isVideo())
         return;
-    const auto path = medium->getAbsouluteMediaPath();
     if (isSystemVersion4OrLater())
-        playInFullScreen(path);
-    else
-        playEmbedded(path);
-}
-
-void QuickRollSlideViewController::playInFullScreen(const std::filesystem::path& path)
-{
-    auto player = platform::MoviePlayerViewController::create(path);
-    player->moviePlayer().setScalingMode(platform::MovieScalingMode::AspectFill);
-    if (!isVideoCaptureAvailable()) {
-        VKAVFoundationController::sharedAVController()->stopRunning();
-        std::weak_ptr<QuickRollSlideViewController> weak = self();
-        playbackObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-            platform::MoviePlayerController::PlaybackDidFinishNotification, &player->moviePlayer(),
-            [weak](const platform::Notification&) {
-                VKAVFoundationController::sharedAVController()->startRunning();
-                if (auto screen = weak.lock())
-                    screen->playbackObserver_.remove();
-            });
-    }
-    coverWithSnapshot();
-    presentModalViewController(player, true);
-    mPhotoViewer_->setMDrawPlayButton(true);
-}
-
-void QuickRollSlideViewController::playEmbedded(const std::filesystem::path& path)
-{
-    embeddedPlayer_ = std::make_shared<platform::MoviePlayerController>(path);
-    embeddedPlayer_->setScalingMode(platform::MovieScalingMode::AspectFit);
-    std::weak_ptr<QuickRollSlideViewController> weak = self();
-    platform::Application::shared().beginIgnoringInteractionEvents();
-    preloadObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::MoviePlayerController::ContentPreloadDidFinishNotification, embeddedPlayer_.get(),
-        [weak](const platform::Notification&) {
-            platform::Application::shared().endIgnoringInteractionEvents();
-            if (auto screen = weak.lock())
-                screen->preloadObserver_.remove();
-        });
-    playbackObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::MoviePlayerController::PlaybackDidFinishNotification, embeddedPlayer_.get(),
-        [weak](const platform::Notification&) {
-            auto screen = weak.lock();
-            if (!screen)
-                return;
-            screen->playbackObserver_.remove();
-            // The player is still posting: release it on the next turn.
-            screen->laterCalls_.after(0, [player = std::move(screen->embeddedPlayer_)] {});
-            screen->mPhotoViewer_->setMDrawPlayButton(true);
-        });
-    embeddedPlayer_->play();
+        coverWithSnapshot();
+    std::weak_ptr<NXMediaViewer> viewer = mPhotoViewer_;
+    auto showPlayButton = [viewer] {
+        if (auto shown = viewer.lock())
+            shown->setMDrawPlayButton(true);
+    };
+    mMoviePlayback_->play(*this, medium->getAbsouluteMediaPath(), showPlayButton);
+    if (isSystemVersion4OrLater())
+        showPlayButton();
 }
 
 // Rotation.

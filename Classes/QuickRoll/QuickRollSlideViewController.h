@@ -2,24 +2,23 @@
 
 #include "Classes/MediaBrowser/NXMediaViewerEvents.h"
 #include "Platform/Foundation/DelayedCalls.h"
-#include "Platform/Foundation/NotificationToken.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
 
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <memory>
 
 class EAGLView;
 class NXMediaViewer;
 class PasswordPanel;
-class SyncProgressOverlay;
+class SlideMoviePlayback;
+class SlideAlbumSync;
 class VKMedia;
 
 namespace platform {
 class Button;
 class Label;
-class MoviePlayerController;
 class Toolbar;
 class View;
 }
@@ -86,6 +85,8 @@ private:
     explicit QuickRollSlideViewController(int index);
 
     std::shared_ptr<QuickRollSlideViewController> self();
+    // Runs the action on this screen while it lives.
+    std::function<void()> action(void (QuickRollSlideViewController::*method)());
     void buildNavigationItems();
     void buildToolbar();
     void showNavigationBar();
@@ -100,14 +101,12 @@ private:
     void buildOptionStrip();
     void startDissolveAnimation();
     void coverWithSnapshot();
+    void popToBrowser();
     void showGLView();
     void reloadViewer();
     void presentEditViewController(std::int64_t mediaId, bool isVideo);
     void deleteSelectedMedium();
     void showTransition(bool fromLeft);
-    void playInFullScreen(const std::filesystem::path& path);
-    void playEmbedded(const std::filesystem::path& path);
-    void syncStep();
     void syncFinished();
     void setNavigationEnabled(bool enabled);
 
@@ -129,16 +128,11 @@ private:
     std::shared_ptr<VKMedia> mSelectedMedia_;
     bool mIsForEditing_ = false;
     std::shared_ptr<platform::View> mOptionStrip_;
-    std::unique_ptr<SyncProgressOverlay> mSyncProgressView_;
-    float mSyncProgressWidthPerPhoto_ = 0.0f;
+    std::shared_ptr<SlideAlbumSync> mSyncProgressView_;
     bool mIsGoingToEdit_ = false;
-    // The next export step writes the medium; otherwise it ends the export.
-    bool mExportPending_ = true;
 
     std::shared_ptr<EAGLView> glView_;
-    std::shared_ptr<platform::MoviePlayerController> embeddedPlayer_;
-    platform::NotificationToken playbackObserver_;
-    platform::NotificationToken preloadObserver_;
+    std::unique_ptr<SlideMoviePlayback> mMoviePlayback_;
     platform::DelayedCalls firstHide_;
     platform::DelayedCalls hideCalls_;
     platform::DelayedCalls laterCalls_;

@@ -224,8 +224,9 @@ TEST_F(QuickRollSlideViewControllerTest, PreviousAndNextStopAtTheEndsOfTheList)
         const int index = std::min(step + 1, 5);
         EXPECT_EQ(slide->mPhotoViewer()->mImageIndex(), index);
         EXPECT_EQ(title(), std::to_string(index + 1) + " of 6");
-        if (index < 3)
+        if (index < 3) {
             EXPECT_TRUE(near(settledCentre(), expected[index - 1]));
+        }
     }
     EXPECT_FALSE(button("Next")->isEnabled());
 }
