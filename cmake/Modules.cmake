@@ -39,7 +39,7 @@ pelmo_module(Classes/Flickr USES Platform/Foundation)
 # The screens.
 pelmo_module(Classes/Share/TwitterUploader)
 pelmo_module(Classes/Share/YouTube)
-pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients)
+pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients Platform/UI)
 pelmo_module(Classes/ImageEdit/ColorSplash USES Platform/UI)
 pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Platform/UI)
