@@ -15,7 +15,9 @@
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/SlideAlbumSync.h"
 #include "Classes/QuickRoll/SlideMoviePlayback.h"
+#include "Classes/Share/ShareViewController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoEditController.h"
+#include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Application.h"
@@ -586,6 +588,22 @@ void QuickRollSlideViewController::presentEditViewController(std::int64_t mediaI
 void QuickRollSlideViewController::shareAction()
 {
     closeOptionStrip();
+    if (!mSelectedMedia_)
+        return;
+    coverWithSnapshot();
+    std::shared_ptr<platform::ViewController> share;
+    if (mSelectedMedia_->isVideo()) {
+        auto videoShare = VKVideoShareController::create();
+        videoShare->setMActivePhotoId(mSelectedMedia_->getPrimaryID());
+        share = videoShare;
+    } else {
+        auto photoShare = ShareViewController::create();
+        photoShare->sharePhotos({ mSelectedMedia_->getPrimaryID() });
+        share = photoShare;
+    }
+    presentModalViewController(platform::NavigationController::create(share), true);
+    if (glView_)
+        glView_->setHidden(false);
 }
 
 void QuickRollSlideViewController::geoTagAction()

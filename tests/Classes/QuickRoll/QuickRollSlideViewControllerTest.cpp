@@ -4,6 +4,7 @@
 #include "Classes/CaptureController/Common/MediaCaptureInfo.h"
 #include "Classes/CaptureController/Common/VKAVFoundationController.h"
 #include "Classes/ImageEdit/VKEditController.h"
+#include "Classes/ImageEdit/VKGeoCodingViewController.h"
 #include "Classes/MediaBrowser/NXMediaViewer.h"
 #include "Classes/Model/Database/VKDatabaseInterface.h"
 #include "Classes/Model/VKDataSource.h"
@@ -13,6 +14,9 @@
 #include "Classes/QuickRoll/QuickRollSlideViewController.h"
 #include "Classes/Settings/VKDefaultSettings.h"
 #include "Classes/Settings/VKLockPassword.h"
+#include "Classes/Share/ShareViewController.h"
+#include "Classes/VideoRecorder/Edit/VKVideoEditController.h"
+#include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Graphics/PixelBuffer.h"
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/Media/MoviePlayerController.h"
@@ -403,6 +407,55 @@ TEST_F(QuickRollSlideViewControllerTest, EditingALockedPhotoAsksForThePasswordTh
     EXPECT_EQ(editor->mActivePhotoId(), mediaId);
     EXPECT_EQ(editor->mParentNavigator(), VKEditParentBrowser);
     EXPECT_FALSE(store()->getMediaforID(mediaId)->getLockedState());
+}
+
+// Each covering screen opens over a snapshot of the picture, for the photo or video shown.
+TEST_F(QuickRollSlideViewControllerTest, EditShareAndGeotagOpenTheirScreensForThePhotoOrVideoShown)
+{
+    const auto videoId = video();
+    const auto photoId = photo(red);
+    open(0);
+    auto covering = [&](const char* option, const char* label) {
+        if (option) {
+            EXPECT_TRUE(press(option));
+        }
+        EXPECT_TRUE(press(label)) << label;
+        auto presented = std::dynamic_pointer_cast<platform::NavigationController>(navigation->modalViewController());
+        EXPECT_TRUE(slide->view()->layer().contents()) << "the snapshot stays in place";
+        return presented ? presented->topViewController() : nullptr;
+    };
+    auto back = [&] {
+        navigation->dismissModalViewController(false);
+        EXPECT_FALSE(view->isHidden());
+        EXPECT_TRUE(view->isAnimating());
+        frame();
+    };
+
+    auto editor = std::dynamic_pointer_cast<VKEditController>(covering(nullptr, "Edit"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->mActivePhotoId(), photoId);
+    back();
+    auto share = std::dynamic_pointer_cast<ShareViewController>(covering("Options", "Share"));
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->sharedMediaIds(), (std::vector<std::int64_t> { photoId }));
+    back();
+    auto map = std::dynamic_pointer_cast<VKGeoCodingViewController>(covering("Options", "Geotag"));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->mPhotoID(), photoId);
+    EXPECT_FALSE(map->mIsEditAllowed());
+    EXPECT_TRUE(map->navigationController()->isNavigationBarHidden());
+    EXPECT_EQ(map->navigationController()->modalTransitionStyle(), platform::ModalTransitionStyle::FlipHorizontal);
+    back();
+
+    ASSERT_TRUE(press("Next"));
+    auto videoScreen = std::dynamic_pointer_cast<VKVideoEditController>(covering(nullptr, "Edit"));
+    ASSERT_TRUE(videoScreen);
+    EXPECT_EQ(videoScreen->mActiveVideoId(), videoId);
+    EXPECT_EQ(videoScreen->mRootNavigator(), 1);
+    back();
+    auto videoShare = std::dynamic_pointer_cast<VKVideoShareController>(covering("Options", "Share"));
+    ASSERT_TRUE(videoShare);
+    EXPECT_EQ(videoShare->mActivePhotoId(), videoId);
 }
 
 TEST_F(QuickRollSlideViewControllerTest, ExportWritesTheMediumIntoTheAlbumBehindTheProgressOverlay)
