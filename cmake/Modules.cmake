@@ -47,7 +47,7 @@ pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
 # The browser screen also reaches the application delegate for the shared GL view it draws in and
 # its snapshot (see scripts/check-layers).
-pelmo_module(Classes/QuickRoll USES Classes/MediaBrowser Classes/Share Classes/ImageEdit Classes/VideoRecorder/Edit Classes/WebSearch)
+pelmo_module(Classes/QuickRoll USES Classes/MediaBrowser Classes/Share Classes/ImageEdit Classes/VideoRecorder/Edit Classes/WebSearch Classes/CaptureController/Common)
 pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/VideoRecorder/Edit Classes/VideoRecorder/InterfaceClasses Classes/OpenGL Classes/QuickRoll Classes/Share Clients Platform/UI)
 
 # The application delegate, and the entry point with the simulator that drives the application

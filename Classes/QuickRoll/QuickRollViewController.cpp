@@ -15,6 +15,7 @@
 #include "Classes/QuickRoll/AlbumImport.h"
 #include "Classes/QuickRoll/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
+#include "Classes/QuickRoll/QuickRollSlideViewController.h"
 #include "Classes/QuickRoll/QuickRollToolbar.h"
 #include "Classes/QuickRoll/SyncProgressOverlay.h"
 #include "Classes/QuickRoll/WiFiFTPSharing.h"
@@ -368,9 +369,14 @@ void QuickRollViewController::didUIEvent()
         mSearchBar_->resignFirstResponder();
 }
 
-// The single-medium screen is built on its own branch; until it is merged here nothing opens.
-void QuickRollViewController::showSingleMedium(long, bool)
+void QuickRollViewController::showSingleMedium(long index, bool controlsShown)
 {
+    auto navigation = navigationController();
+    if (!navigation)
+        return;
+    auto slide = QuickRollSlideViewController::initWithMediaIndex(static_cast<int>(index));
+    slide->setMUIControlsShown(controlsShown);
+    navigation->pushViewController(slide, true);
 }
 
 // Navigation.

@@ -1,5 +1,7 @@
 #include "Platform/Media/MoviePlayerController.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -140,6 +142,28 @@ std::optional<double> MoviePlayerController::duration() const
     if (!format || format->duration == AV_NOPTS_VALUE || format->duration < 0)
         return std::nullopt;
     return static_cast<double>(format->duration) / AV_TIME_BASE;
+}
+
+void MoviePlayerController::play()
+{
+    if (playbackState_ == MoviePlaybackState::Playing)
+        return;
+    playbackState_ = MoviePlaybackState::Playing;
+    playback_.after(0, [this] { NotificationCenter::defaultCenter().post(ContentPreloadDidFinishNotification, this); });
+    playback_.after(duration().value_or(0.0), [this] { finishPlayback(); });
+}
+
+void MoviePlayerController::stop()
+{
+    if (playbackState_ == MoviePlaybackState::Playing)
+        finishPlayback();
+}
+
+void MoviePlayerController::finishPlayback()
+{
+    playback_.cancelAll();
+    playbackState_ = MoviePlaybackState::Stopped;
+    NotificationCenter::defaultCenter().post(PlaybackDidFinishNotification, this);
 }
 
 }

@@ -1,4 +1,7 @@
 #include "Platform/Media/MoviePlayerController.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Support/ExternalTools.h"
 #include "Support/SoundFiles.h"
 
@@ -86,6 +89,39 @@ TEST_F(MoviePlayerControllerTest, FilesWithoutAPictureGiveNone)
     EXPECT_FALSE(soundOnly.thumbnailImageAtTime(0.0));
     ASSERT_TRUE(soundOnly.duration());
     EXPECT_NEAR(*soundOnly.duration(), 1.0, 0.01);
+}
+
+// Playback runs on the run loop's clock: preloaded on the next turn, finished once the movie's
+// length has passed, or at once when stopped; the notifications name the player.
+TEST_F(MoviePlayerControllerTest, PlaybackReportsPreloadAndFinishOnTheRunLoopsClock)
+{
+    VirtualClock clock;
+    const auto movie = makeMovie(2.0);
+    MoviePlayerController player(movie);
+    std::vector<std::string> heard;
+    auto& center = NotificationCenter::defaultCenter();
+    auto preload = center.addObserver(MoviePlayerController::ContentPreloadDidFinishNotification, &player,
+        [&](const Notification&) { heard.push_back("preload"); });
+    auto finish = center.addObserver(MoviePlayerController::PlaybackDidFinishNotification, &player,
+        [&](const Notification&) { heard.push_back("finish"); });
+
+    player.setScalingMode(MovieScalingMode::AspectFill);
+    player.play();
+    EXPECT_EQ(player.playbackState(), MoviePlaybackState::Playing);
+    EXPECT_TRUE(heard.empty());
+    RunLoop::current().runFor(1.0);
+    EXPECT_EQ(heard, (std::vector<std::string> { "preload" }));
+    RunLoop::current().runFor(1.2);
+    EXPECT_EQ(heard, (std::vector<std::string> { "preload", "finish" }));
+    EXPECT_EQ(player.playbackState(), MoviePlaybackState::Stopped);
+
+    // Stopped before its end: finished at once, and never again when its length has passed.
+    player.play();
+    RunLoop::current().runFor(0.5);
+    player.stop();
+    player.stop();
+    RunLoop::current().runFor(3.0);
+    EXPECT_EQ(heard, (std::vector<std::string> { "preload", "finish", "preload", "finish" }));
 }
 
 }
