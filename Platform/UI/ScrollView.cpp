@@ -55,6 +55,8 @@ void ScrollView::setContentOffset(Point offset, bool animated)
     if (offset == contentOffset())
         return;
     setBounds({ offset, bounds().size });
+    // What a scroll view shows can depend on where it is (a table's rows in sight).
+    setNeedsLayout();
     if (auto delegate = delegate_.lock())
         delegate->scrollViewDidScroll(*this);
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Platform/UI/ScrollView.h"
+
+#include <compare>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TableView;
+class TableViewCell;
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    friend auto operator<=>(const IndexPath&, const IndexPath&) = default;
+};
+
+enum class TableViewStyle { Plain, Grouped };
+enum class TableViewRowAnimation { None, Fade, Right, Left, Top, Bottom, Middle };
+enum class TableViewScrollPosition { None, Top, Middle, Bottom };
+
+// Where a table's rows come from.
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+
+    virtual int numberOfSectionsInTableView(TableView& /*tableView*/) { return 1; }
+    virtual int tableViewNumberOfRowsInSection(TableView& tableView, int section) = 0;
+    virtual std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& tableView, IndexPath path) = 0;
+};
+
+// What a table tells the object that watches it, on the main thread; it watches the scrolling too.
+class TableViewDelegate : public ScrollViewDelegate {
+public:
+    virtual void tableViewDidSelectRowAtIndexPath(TableView& /*tableView*/, IndexPath /*path*/) { }
+    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(TableView& /*tableView*/, IndexPath /*path*/) { }
+};
+
+// A scrolling list of rows of one height, in sections one after another. Only the rows in sight
+// have cells: a row scrolled out gives its cell back for reuse by identifier, so a list of
+// thousands keeps a screenful of views.
+class TableView : public ScrollView {
+public:
+    static std::shared_ptr<TableView> create(const Rect& frame, TableViewStyle style = TableViewStyle::Plain);
+    TableView(const Rect& frame, TableViewStyle style);
+
+    TableViewStyle style() const { return style_; }
+    void setDataSource(std::weak_ptr<TableViewDataSource> dataSource) { dataSource_ = std::move(dataSource); }
+    void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double height) { rowHeight_ = height; }
+
+    // Asks the data source again for every row, and lays out the ones in sight.
+    void reloadData();
+    std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+    int numberOfSections() const { return static_cast<int>(rowCounts_.size()); }
+    int numberOfRowsInSection(int section) const;
+    Rect rectForRowAtIndexPath(IndexPath path) const;
+    // The cell of a row in sight, else none.
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(IndexPath path) const;
+    std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
+    std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
+    // The data source has already dropped the rows; their cells fade out (or go at once) and the
+    // rows below close up.
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+    void scrollToRowAtIndexPath(IndexPath path, TableViewScrollPosition position, bool animated);
+
+    // A tap on a cell (from the cell) and on a control in its accessory view (from whoever owns it).
+    void selectRowOfCell(const TableViewCell& cell);
+    void accessoryTappedInCell(const TableViewCell& cell);
+
+    void layoutSubviews() override;
+
+private:
+    void readCounts();
+    void recycle(const std::shared_ptr<TableViewCell>& cell);
+    void layoutVisibleRows();
+    int rowIndex(IndexPath path) const;
+    IndexPath pathOfRowIndex(int index) const;
+
+    TableViewStyle style_;
+    std::weak_ptr<TableViewDataSource> dataSource_;
+    std::weak_ptr<TableViewDelegate> tableDelegate_;
+    double rowHeight_ = 44.0;
+    std::vector<int> rowCounts_;
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+    std::multimap<std::string, std::shared_ptr<TableViewCell>> reusable_;
+    bool laying_ = false;
+};
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/UI/View.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Label;
+
+enum class TableViewCellStyle { Default };
+
+// One row of a table: a content view for the row's own views, an optional accessory view at the
+// right, and a selected background shown while the row is touched. A tap on the row (not on a
+// control inside it) tells the table, which tells its delegate.
+class TableViewCell : public View {
+public:
+    static std::shared_ptr<TableViewCell> create(TableViewCellStyle style, std::string reuseIdentifier);
+    TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
+
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    // Where a row's own views go; it joins the cell on first use.
+    const std::shared_ptr<View>& contentView();
+    // The default style's title, made on first use.
+    std::shared_ptr<Label> textLabel();
+    const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
+    void setAccessoryView(std::shared_ptr<View> view);
+    const std::shared_ptr<View>& selectedBackgroundView() const { return selectedBackgroundView_; }
+    void setSelectedBackgroundView(std::shared_ptr<View> view);
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected, bool animated);
+    // Called before the table hands the cell out again for another row.
+    virtual void prepareForReuse() { }
+
+    void layoutSubviews() override;
+    void touchesBegan(const Touches& touches, const Event& event) override;
+    void touchesEnded(const Touches& touches, const Event& event) override;
+    void touchesCancelled(const Touches& touches, const Event& event) override;
+
+private:
+    std::string reuseIdentifier_;
+    std::shared_ptr<View> contentView_;
+    std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<View> accessoryView_;
+    std::shared_ptr<View> selectedBackgroundView_;
+    bool selected_ = false;
+};
+
+}

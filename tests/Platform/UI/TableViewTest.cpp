@@ -1,0 +1,85 @@
+#include "Platform/UI/TableView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/TableViewCell.h"
+
+#include "UIFixture.h"
+
+using namespace platform;
+
+namespace {
+
+// A thousand numbered rows in two sections, counting the cells it had to make.
+struct Numbers : TableViewDataSource, TableViewDelegate {
+    std::vector<int> rows { 600, 400 };
+    int made = 0;
+    std::vector<IndexPath> selected;
+    int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(rows.size()); }
+    int tableViewNumberOfRowsInSection(TableView&, int section) override
+    {
+        return rows[static_cast<std::size_t>(section)];
+    }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, IndexPath path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("Number");
+        if (!cell) {
+            cell = TableViewCell::create(TableViewCellStyle::Default, "Number");
+            ++made;
+        }
+        cell->textLabel()->setText(std::to_string(path.section) + "." + std::to_string(path.row));
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(TableView&, IndexPath path) override { selected.push_back(path); }
+};
+
+class TableViewTest : public UIFixture {
+protected:
+    TableViewTest()
+    {
+        table->setDataSource(numbers);
+        table->setDelegate(numbers);
+        window->addSubview(table);
+        table->reloadData();
+    }
+    std::string shown(IndexPath path) const
+    {
+        auto cell = table->cellForRowAtIndexPath(path);
+        return cell ? cell->textLabel()->text() : "<none>";
+    }
+
+    std::shared_ptr<Numbers> numbers = std::make_shared<Numbers>();
+    std::shared_ptr<TableView> table = TableView::create({ 0, 0, 320, 440 });
+};
+
+TEST_F(TableViewTest, OnlyTheRowsInSightHaveCellsAndScrolledOutCellsAreReused)
+{
+    EXPECT_EQ(table->visibleCells().size(), 11u);
+    EXPECT_EQ(shown({ 0, 0 }), "0.0");
+    EXPECT_EQ(table->contentSize().height, 1000 * 44.0);
+
+    table->scrollToRowAtIndexPath({ 1, 10 }, TableViewScrollPosition::Top, false);
+    table->layoutIfNeeded();
+    EXPECT_EQ(shown({ 1, 10 }), "1.10");
+    EXPECT_EQ(shown({ 0, 0 }), "<none>");
+    EXPECT_EQ(table->contentOffset().y, 610 * 44.0);
+    table->scrollToRowAtIndexPath({ 1, 399 }, TableViewScrollPosition::Bottom, false);
+    EXPECT_EQ(shown({ 1, 399 }), "1.399");
+    EXPECT_LE(numbers->made, 12);
+}
+
+TEST_F(TableViewTest, ATapSelectsItsRowAndDeletedRowsCloseUp)
+{
+    window->tap({ 100, 44 * 2 + 20 });
+    ASSERT_EQ(numbers->selected.size(), 1u);
+    EXPECT_EQ(numbers->selected.front(), (IndexPath { 0, 2 }));
+
+    auto fading = table->cellForRowAtIndexPath({ 0, 1 });
+    numbers->rows[0] -= 1;
+    table->deleteRowsAtIndexPaths({ { 0, 1 } }, TableViewRowAnimation::Fade);
+    EXPECT_EQ(fading->alpha(), 0.0);
+    EXPECT_EQ(shown({ 0, 1 }), "0.1");
+    EXPECT_NE(table->cellForRowAtIndexPath({ 0, 1 }), fading);
+    runFor(0.5);
+    EXPECT_FALSE(fading->superview());
+}
+
+}
