@@ -374,15 +374,10 @@ void VKCropViewController::drawRect(const platform::Rect& rect, platform::Bitmap
 
 void VKCropViewController::doubleTap()
 {
-    beginWork();
-    const std::weak_ptr<ViewController> weak = shared_from_this();
-    delayedCalls_.after(startDelay, [weak] {
-        if (auto strong = weak.lock())
-            std::static_pointer_cast<VKCropViewController>(strong)->performCrop();
-    });
+    beginWork(&VKCropViewController::performCrop);
 }
 
-void VKCropViewController::beginWork()
+void VKCropViewController::beginWork(void (VKCropViewController::*step)())
 {
     view()->bringSubviewToFront(mCropActivityIndicator_);
     mCropActivityIndicator_->setHidden(false);
@@ -392,6 +387,12 @@ void VKCropViewController::beginWork()
         platform::Application::shared().beginIgnoringInteractionEvents();
         ignoringEvents_ = true;
     }
+    // A moment later, so that the indicator is on screen while the step runs.
+    const std::weak_ptr<ViewController> weak = shared_from_this();
+    delayedCalls_.after(startDelay, [weak, step] {
+        if (auto strong = weak.lock())
+            (std::static_pointer_cast<VKCropViewController>(strong).get()->*step)();
+    });
 }
 
 void VKCropViewController::endWork()
@@ -481,14 +482,8 @@ void VKCropViewController::crop(platform::Control&)
 
 void VKCropViewController::alertViewClickedButtonAtIndex(platform::AlertView&, int buttonIndex)
 {
-    if (buttonIndex != 1)
-        return;
-    beginWork();
-    const std::weak_ptr<ViewController> weak = shared_from_this();
-    delayedCalls_.after(startDelay, [weak] {
-        if (auto strong = weak.lock())
-            std::static_pointer_cast<VKCropViewController>(strong)->saveCroppedImage();
-    });
+    if (buttonIndex == 1)
+        beginWork(&VKCropViewController::saveCroppedImage);
 }
 
 void VKCropViewController::saveCroppedImage()

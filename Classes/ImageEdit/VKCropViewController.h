@@ -105,9 +105,9 @@ private:
     void chooseShape(int shape);
     void closeShapePanel();
     void animationDidStop(const std::string& animationID);
-    // The indicator on, the controls off and touches ignored while a crop or the save runs; and
-    // back.
-    void beginWork();
+    // The indicator on, the controls off and touches ignored, then the step after a moment;
+    // endWork puts them back.
+    void beginWork(void (VKCropViewController::*step)());
     void endWork();
     void enableControl(bool enabled);
     void performCrop();
