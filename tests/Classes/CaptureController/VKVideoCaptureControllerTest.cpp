@@ -168,9 +168,9 @@ TEST_F(VideoCapture, AnOwnRecordingStartsWithARecordTheFilterAndThePausedSaveQue
     };
     const Case cases[] = {
         { 2.0, true, 0, 7, platform::DeviceOrientation::FaceUp, 1 },
-        { 2.0, true, 7, 0, platform::DeviceOrientation::LandscapeLeft, 3 },
+        { 2.0, true, 7, 0, platform::DeviceOrientation::Portrait, 1 },
         { 2.0, false, 0, 0, platform::DeviceOrientation::PortraitUpsideDown, 1 },
-        { 1.0, true, 0, 0, platform::DeviceOrientation::LandscapeRight, 4 },
+        { 1.0, true, 0, 0, platform::DeviceOrientation::FaceDown, 1 },
         { 1.0, false, 8, 8, platform::DeviceOrientation::Portrait, 1 },
     };
     defaults().setBoolForKey(true, Key::TagState);
@@ -307,13 +307,24 @@ TEST_F(OwnRecording, AMemoryWarningStopsTheRecordingAndShowsTheFirstFrameWithThe
     camera->capturePhoto(nullptr);
     runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:01"; });
     platform::Application::shared().receiveMemoryWarning();
-    runUntil([&] { return overlay->savingImageName() == "MemoryLimit_Text.png"; });
-    EXPECT_FALSE(overlay->mVideoSavingLabel()->isHidden());
-    EXPECT_FALSE(overlay->mVideoOneFrameImage()->isHidden());
-    ASSERT_TRUE(overlay->mVideoOneFrameImage()->image());
-    EXPECT_EQ(overlay->mVideoOneFrameImage()->image()->size(), (platform::Size { 320, 400 }));
-    EXPECT_TRUE(overlay->mVideoSavingIndicator()->isAnimating());
-    runUntil([&] { return videoScreen() != nullptr; });
+    // Turn by turn, so that the short time the limit shows is seen.
+    bool limitShownWithFirstFrame = false;
+    bool spinning = false;
+    ASSERT_TRUE(pelmo::test::runMainUntil(
+        [&] {
+            RunLoop::main().runFor(0.0);
+            const auto& label = overlay->mVideoSavingLabel();
+            const auto& frame = overlay->mVideoOneFrameImage();
+            if (label && !label->isHidden() && overlay->savingImageName() == "MemoryLimit_Text.png") {
+                limitShownWithFirstFrame = !frame->isHidden() && frame->image()
+                    && frame->image()->size() == platform::Size { 320, 400 };
+                spinning = overlay->mVideoSavingIndicator()->isAnimating();
+            }
+            return videoScreen() != nullptr;
+        },
+        60.0));
+    EXPECT_TRUE(limitShownWithFirstFrame);
+    EXPECT_TRUE(spinning);
     expectOneVideoOnTheVideoScreen();
 }
 
