@@ -1,6 +1,6 @@
 #include "Classes/CaptureController/VKPhotoUIController.h"
 
-#include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/CaptureController/CaptureOverlayParts.h"
 #include "Classes/CaptureController/CaptureSaveScreens.h"
 #include "Classes/CaptureController/Common/MediaUICallBackDelegate.h"
 #include "Classes/CaptureController/RootViewController.h"
@@ -16,7 +16,6 @@
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/Accelerometer.h"
-#include "Platform/Services/Reachability.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/BundleImages.h"
@@ -118,31 +117,16 @@ void VKPhotoUIController::setupOptionButtonsState()
     if (mIsTimerShown_)
         VKSoundController::sharedSoundController()->prepareSoundsInitially();
     // At creation a geotag option that cannot work is turned off without a word.
-    if (mIsGeoTagOn_ && !startGeoTaggingIfReachable())
+    if (mIsGeoTagOn_ && !CaptureOverlayParts::startGeoTaggingIfReachable())
         mIsGeoTagOn_ = false;
     mTimerCount_ = -1;
-}
-
-bool VKPhotoUIController::startGeoTaggingIfReachable()
-{
-    if (platform::Reachability::shared().internetConnectionStatus() == platform::NetworkStatus::NotReachable)
-        return false;
-    if (auto appDelegate = PelmoAppDelegate::appDelegate())
-        appDelegate->startGeoTagTimer();
-    return true;
 }
 
 void VKPhotoUIController::setupZoomSlider()
 {
     if (mZoomSlider_)
         return;
-    mZoomSlider_ = platform::Slider::create({ 40, 370, 240, 31 });
-    mZoomSlider_->setAccessibilityLabel("Zoom");
-    mZoomSlider_->setBackgroundColor(platform::Color::clear());
-    mZoomSlider_->setMinimumValue(1.0f);
-    mZoomSlider_->setMaximumValue(platform::Screen::mainScreen().scale() > 1.0 ? 5.0f : 4.0f);
-    mZoomSlider_->setContinuous(true);
-    mZoomSlider_->setValue(1.0f);
+    mZoomSlider_ = CaptureOverlayParts::makeZoomSlider();
     mZoomSlider_->addTarget(shared_from_this(), &VKPhotoUIController::zoomPhoto, platform::ControlEvents::ValueChanged);
     if (auto container = containerView())
         container->addSubview(mZoomSlider_);
@@ -177,14 +161,7 @@ void VKPhotoUIController::createViews()
     mFlashView_->setUserInteractionEnabled(false);
     container->addSubview(mFlashView_);
 
-    mTapToFocusImageView_ = platform::ImageView::create({ 0, 0, 73, 73 });
-    std::vector<platform::Image> frames;
-    for (const char* name : { "TargetboxGlow.png", "Targetbox.png" }) {
-        if (auto image = imageNamed(name))
-            frames.push_back(*image);
-    }
-    mTapToFocusImageView_->setAnimationImages(std::move(frames));
-    mTapToFocusImageView_->setHidden(true);
+    mTapToFocusImageView_ = CaptureOverlayParts::makeTapToFocusBox();
     container->addSubview(mTapToFocusImageView_);
 }
 
@@ -390,7 +367,7 @@ void VKPhotoUIController::toggleGeoTags(platform::Control& sender)
 {
     if (mIsGeoTagOn_) {
         mIsGeoTagOn_ = false;
-    } else if (startGeoTaggingIfReachable()) {
+    } else if (CaptureOverlayParts::startGeoTaggingIfReachable()) {
         mIsGeoTagOn_ = true;
     } else {
         alertUserWithString(platform::localizedString("NETWORK_ALERT_BODY"));
@@ -637,15 +614,8 @@ void VKPhotoUIController::tapToExposeAnimation(platform::Point point)
 void VKPhotoUIController::tapAnimationAtPoint(platform::Point point, double duration, int repeats)
 {
     auto container = containerView();
-    if (!container || !mTapToFocusImageView_)
-        return;
-    mTapToFocusImageView_->stopAnimating();
-    mTapToFocusImageView_->setAnimationDuration(duration);
-    mTapToFocusImageView_->setAnimationRepeatCount(repeats);
-    mTapToFocusImageView_->setCenter(point);
-    mTapToFocusImageView_->setHidden(false);
-    container->bringSubviewToFront(mTapToFocusImageView_);
-    mTapToFocusImageView_->startAnimating();
+    if (container && mTapToFocusImageView_)
+        CaptureOverlayParts::animateTapToFocusBox(*mTapToFocusImageView_, *container, point, duration, repeats);
 }
 
 void VKPhotoUIController::viewDidAppearUIUpdationAfterDelay(std::int16_t seconds)

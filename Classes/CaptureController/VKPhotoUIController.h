@@ -142,7 +142,6 @@ private:
     void setOptionImage(platform::Control& sender, const char* onImage, const char* offImage, bool on);
     void closeOptionStripSoon();
     void stopAccelerometer();
-    bool startGeoTaggingIfReachable();
     void alertUserWithString(const std::string& message);
     void applyZoom();
     void freezeUI(bool freeze);

@@ -1,6 +1,6 @@
 #include "Classes/CaptureController/VKVideoUIController.h"
 
-#include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/CaptureController/CaptureOverlayParts.h"
 #include "Classes/CaptureController/Common/MediaUICallBackDelegate.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/CaptureController/VKFilterView.h"
@@ -13,7 +13,6 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Services/Reachability.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/Button.h"
@@ -145,20 +144,11 @@ void VKVideoUIController::setupOptionButtonsState()
     mIsTimeLapseOn_ = settings().boolForKey(TimeLapseVideoEnabledKey);
     mIsTagOn_ = settings().boolForKey(TagState);
     mIsGeoTagOn_ = settings().boolForKey(GeoTagState);
-    if (mIsGeoTagOn_ && !isDefaultCameraMode() && !startGeoTaggingIfReachable())
+    if (mIsGeoTagOn_ && !isDefaultCameraMode() && !CaptureOverlayParts::startGeoTaggingIfReachable())
         mIsGeoTagOn_ = false;
     const auto table = readFiltersTable();
     mSelectedVideoFilter_ = Layout::filterFromSetting(
         settings().integerForKey(VideoFilterKey), table ? int(table->size()) : 0);
-}
-
-bool VKVideoUIController::startGeoTaggingIfReachable()
-{
-    if (platform::Reachability::shared().internetConnectionStatus() == platform::NetworkStatus::NotReachable)
-        return false;
-    if (auto appDelegate = PelmoAppDelegate::appDelegate())
-        appDelegate->startGeoTagTimer();
-    return true;
 }
 
 void VKVideoUIController::createVideoControls()
@@ -218,14 +208,7 @@ void VKVideoUIController::setupTaptoFocusAnimation()
     auto container = containerView();
     if (!container)
         return;
-    mTapToFocusImageView_ = platform::ImageView::create({ 0, 0, 73, 73 });
-    std::vector<platform::Image> frames;
-    for (const char* name : { "TargetboxGlow.png", "Targetbox.png" }) {
-        if (auto image = imageNamed(name))
-            frames.push_back(*image);
-    }
-    mTapToFocusImageView_->setAnimationImages(std::move(frames));
-    mTapToFocusImageView_->setHidden(true);
+    mTapToFocusImageView_ = CaptureOverlayParts::makeTapToFocusBox();
     container->addSubview(mTapToFocusImageView_);
 }
 
@@ -233,13 +216,7 @@ void VKVideoUIController::setupZoomSlider()
 {
     if (mZoomSlider_)
         return;
-    mZoomSlider_ = platform::Slider::create(zoomSliderFrame);
-    mZoomSlider_->setAccessibilityLabel("Zoom");
-    mZoomSlider_->setBackgroundColor(platform::Color::clear());
-    mZoomSlider_->setMinimumValue(1.0F);
-    mZoomSlider_->setMaximumValue(retinaScreen() ? 5.0F : 4.0F);
-    mZoomSlider_->setContinuous(true);
-    mZoomSlider_->setValue(1.0F);
+    mZoomSlider_ = CaptureOverlayParts::makeZoomSlider();
     mZoomSlider_->addTarget(shared_from_this(), &VKVideoUIController::zoomPhoto, platform::ControlEvents::ValueChanged);
     if (auto container = containerView())
         container->addSubview(mZoomSlider_);
@@ -489,7 +466,7 @@ void VKVideoUIController::toggleGeoTags(platform::Control& sender)
 {
     if (mIsGeoTagOn_)
         mIsGeoTagOn_ = false;
-    else if (startGeoTaggingIfReachable())
+    else if (CaptureOverlayParts::startGeoTaggingIfReachable())
         mIsGeoTagOn_ = true;
     else
         alertUserWithString(platform::localizedString("NETWORK_ALERT_BODY"));
@@ -793,15 +770,8 @@ void VKVideoUIController::tapToExposeAnimation(platform::Point point)
 void VKVideoUIController::tapAnimationAtPoint(platform::Point point, double duration, int repeats)
 {
     auto container = containerView();
-    if (!container || !mTapToFocusImageView_)
-        return;
-    mTapToFocusImageView_->stopAnimating();
-    mTapToFocusImageView_->setAnimationDuration(duration);
-    mTapToFocusImageView_->setAnimationRepeatCount(repeats);
-    mTapToFocusImageView_->setCenter(point);
-    mTapToFocusImageView_->setHidden(false);
-    container->bringSubviewToFront(mTapToFocusImageView_);
-    mTapToFocusImageView_->startAnimating();
+    if (container && mTapToFocusImageView_)
+        CaptureOverlayParts::animateTapToFocusBox(*mTapToFocusImageView_, *container, point, duration, repeats);
 }
 
 void VKVideoUIController::tearDown()

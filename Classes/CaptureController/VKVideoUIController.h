@@ -137,7 +137,6 @@ private:
     void showRecordTime(std::uint32_t seconds, double y);
     void setOptionImage(platform::Control& sender, const char* onImage, const char* offImage, bool on);
     void closeOptionStripSoon();
-    bool startGeoTaggingIfReachable();
     void alertUserWithString(const std::string& message);
     void tapAnimationAtPoint(platform::Point point, double duration, int repeats);
     void showZoomSlider(bool show);
