@@ -31,6 +31,7 @@ void BM_BrowserReloadOf5000Media(benchmark::State& state)
     platform::RunLoop::main().runFor(0.0);
     for (auto _ : state)
         browser->backgroundSaveCompleted();
+    application.delegate->mRootViewController()->dismissModalViewController(false);
     state.counters["media"] = static_cast<double>(
         NXMediaBrowserDataSource::sharedMediaBrowserDataSource()->numberOfPhotos());
 }
