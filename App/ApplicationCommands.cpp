@@ -5,6 +5,8 @@
 #include "Classes/AppShell/PelmoAppDelegate.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
+#include "Classes/Settings/VKLockPassword.h"
+#include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -172,7 +174,7 @@ bool saves(Simulator& simulator, const Arguments& arguments)
 bool setting(Simulator& simulator, const Arguments& arguments)
 {
     if (arguments.empty() || arguments.size() > 2)
-        return simulator.fail("usage: setting NAME [on|off|NUMBER]");
+        return simulator.fail("usage: setting NAME [on|off|NUMBER|TEXT]");
     auto& defaults = platform::UserDefaults::standard();
     const auto& name = arguments[0];
     if (arguments.size() == 1) {
@@ -188,8 +190,13 @@ bool setting(Simulator& simulator, const Arguments& arguments)
         return true;
     }
     const auto number = Simulator::number(text);
-    if (!number)
-        return simulator.fail("usage: setting NAME [on|off|NUMBER]");
+    if (!number) {
+        // The lock password is kept only as its hash, as the settings screen keeps it.
+        if (name == VKSettingsKeys::Password)
+            return VKLockPassword::set(text) || simulator.fail("the password could not be saved");
+        defaults.setObjectForKey(platform::Value(text), name);
+        return true;
+    }
     if (*number == static_cast<double>(static_cast<std::int64_t>(*number)))
         defaults.setIntegerForKey(static_cast<std::int64_t>(*number), name);
     else
@@ -219,7 +226,7 @@ std::vector<SimulatorCommand> applicationCommands()
         { "wait", "SECONDS", "let the application run for a while", wait },
         { "library", "", "list the media library on disk", library },
         { "saves", "[hold|release]", "the background photo saves wait, or go on; how many are pending", saves },
-        { "setting", "NAME [on|off|NUMBER]", "read or change a setting, as the settings screens would", setting },
+        { "setting", "NAME [on|off|NUMBER|TEXT]", "read or change a setting, as the settings screens would", setting },
         { "quit", "", "end the application (it is told it terminates)", quit },
     };
 }

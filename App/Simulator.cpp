@@ -1,5 +1,6 @@
 #include "App/Simulator.h"
 
+#include "App/AlbumCommands.h"
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
 #include "App/MicrophoneCommands.h"
@@ -74,8 +75,8 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table :
-        { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(), sharingCommands() })
+    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
+             sharingCommands(), albumCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -93,6 +93,7 @@ void ImagePickerController::loadAlbumView(View& root)
             continue;
         auto row = Button::create(ButtonType::RoundedRect, { { 10, y }, { screen.width - 20, AlbumRowHeight - 4 } });
         row->setTitle(item.path.filename().string(), ControlState::Normal);
+        row->setAccessibilityLabel(item.path.filename().string());
         row->addAction([this, path = item.path](Control&) { pickMediaAtPath(path); }, ControlEvents::TouchUpInside);
         root.addSubview(row);
         y += AlbumRowHeight;
