@@ -117,7 +117,7 @@ void QuickRollSlideViewController::loadView()
 void QuickRollSlideViewController::buildNavigationItems()
 {
     mQuickRollButton_ = imageButton("Vudod Uviz",
-        { "QuickRollButton.png", "QuickRollButton.png", "QuickRollButtonGrey.png" }, { 60, 30 },
+        { "QuickRollButton.png", "QuickRollButton.png", "QuickRollButtonGrey.png" }, { 60, 40 },
         action(&QuickRollSlideViewController::goBack));
     mEditButton_ = imageButton("Edit", { "Edit.png", "EditGlow.png", "EditButtonGrey.png" }, { 50, 30 },
         action(&QuickRollSlideViewController::editAction));
