@@ -124,6 +124,7 @@ void QuickRollSlideViewController::buildNavigationItems()
     mTitleLabel_ = platform::Label::create({ 0, 0, 120, 30 });
     mTitleLabel_->setFont(platform::Font::named("Verdana", 17));
     mTitleLabel_->setTextColor(platform::Color { 1, 1, 1, 1 });
+    mTitleLabel_->setBackgroundColor(std::nullopt);
     mTitleLabel_->setTextAlignment(platform::TextAlignment::Center);
     mTitleLabel_->setAccessibilityLabel("Position");
     navigationItem().leftBarButtonItem = platform::BarButtonItem::withCustomView(mQuickRollButton_);
