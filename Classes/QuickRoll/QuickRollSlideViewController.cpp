@@ -1,7 +1,6 @@
 #include "Classes/QuickRoll/QuickRollSlideViewController.h"
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
-#include "Classes/ImageEdit/VKEditController.h"
 #include "Classes/ImageEdit/VKGeoCodingViewController.h"
 #include "Classes/MediaBrowser/NXMediaViewer.h"
 #include "Classes/Model/VKDataSource.h"
@@ -11,12 +10,12 @@
 #include "Classes/OpenGL/EAGLView.h"
 #include "Classes/OpenGL/NXMedia.h"
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
+#include "Classes/QuickRoll/EditScreens.h"
 #include "Classes/QuickRoll/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/SlideAlbumSync.h"
 #include "Classes/QuickRoll/SlideMoviePlayback.h"
 #include "Classes/Share/ShareViewController.h"
-#include "Classes/VideoRecorder/Edit/VKVideoEditController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Animation.h"
@@ -118,13 +117,14 @@ void QuickRollSlideViewController::loadView()
 void QuickRollSlideViewController::buildNavigationItems()
 {
     mQuickRollButton_ = imageButton("Vudod Uviz",
-        { "QuickRollButton.png", "QuickRollButton.png", "QuickRollButtonGrey.png" }, { 60, 30 },
+        { "QuickRollButton.png", "QuickRollButton.png", "QuickRollButtonGrey.png" }, { 60, 40 },
         action(&QuickRollSlideViewController::goBack));
     mEditButton_ = imageButton("Edit", { "Edit.png", "EditGlow.png", "EditButtonGrey.png" }, { 50, 30 },
         action(&QuickRollSlideViewController::editAction));
     mTitleLabel_ = platform::Label::create({ 0, 0, 120, 30 });
     mTitleLabel_->setFont(platform::Font::named("Verdana", 17));
     mTitleLabel_->setTextColor(platform::Color { 1, 1, 1, 1 });
+    mTitleLabel_->setBackgroundColor(std::nullopt);
     mTitleLabel_->setTextAlignment(platform::TextAlignment::Center);
     mTitleLabel_->setAccessibilityLabel("Position");
     navigationItem().leftBarButtonItem = platform::BarButtonItem::withCustomView(mQuickRollButton_);
@@ -570,19 +570,7 @@ void QuickRollSlideViewController::presentEditViewController(std::int64_t mediaI
 {
     mIsGoingToEdit_ = true;
     coverWithSnapshot();
-    std::shared_ptr<platform::ViewController> editor;
-    if (isVideo) {
-        auto videoScreen = VKVideoEditController::create();
-        videoScreen->setMActiveVideoId(mediaId);
-        videoScreen->setMRootNavigator(1);
-        editor = videoScreen;
-    } else {
-        auto photoEditor = VKEditController::create();
-        photoEditor->preProcessPhoto(mediaId);
-        photoEditor->setMParentNavigator(VKEditParentBrowser);
-        editor = photoEditor;
-    }
-    presentModalViewController(platform::NavigationController::create(editor), true);
+    presentModalViewController(makeEditScreen(mediaId, isVideo), true);
 }
 
 void QuickRollSlideViewController::shareAction()

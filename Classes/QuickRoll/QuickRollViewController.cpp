@@ -1,7 +1,6 @@
 #include "Classes/QuickRoll/QuickRollViewController.h"
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
-#include "Classes/ImageEdit/VKEditController.h"
 #include "Classes/MediaBrowser/NXMediaBrowser.h"
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Model/VKDataSource.h"
@@ -13,6 +12,7 @@
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
 #include "Classes/QuickRoll/AlbumExport.h"
 #include "Classes/QuickRoll/AlbumImport.h"
+#include "Classes/QuickRoll/EditScreens.h"
 #include "Classes/QuickRoll/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/QuickRollSlideViewController.h"
@@ -21,7 +21,6 @@
 #include "Classes/QuickRoll/WiFiFTPSharing.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/ShareViewController.h"
-#include "Classes/VideoRecorder/Edit/VKVideoEditController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -897,21 +896,9 @@ void QuickRollViewController::presentEditViewControllerWithPhoto(std::int64_t me
     coverWithSnapshot();
     if (auto glView = sharedGLView())
         glView->setHidden(true);
-    std::shared_ptr<platform::ViewController> screen;
-    if (isVideo) {
-        auto video = VKVideoEditController::create();
-        video->setMActiveVideoId(mediaId);
-        video->setMRootNavigator(1);
-        screen = video;
-    } else {
-        auto editor = VKEditController::create();
-        editor->preProcessPhoto(mediaId);
-        editor->setMParentNavigator(1);
-        screen = editor;
-    }
     if (presenter()->modalViewController())
         presenter()->dismissModalViewController(false);
-    presentModalViewController(platform::NavigationController::create(screen), true);
+    presentModalViewController(makeEditScreen(mediaId, isVideo), true);
 }
 
 // The WiFi/FTP panel.
