@@ -128,8 +128,11 @@ std::shared_ptr<VKVideo> RecorderFixture::startRecording(const Options& options)
     recorder->setMVideoFilter(options.filter);
     auto video = VKDataSource::sharedDataSource()->createAndAddVideoWithDuration(0);
     video->setOrientation(options.orientation);
-    startedAt = std::chrono::steady_clock::now();
     recorder->startRecordingWithVKVideo(video);
+    // A busy machine may take a while over the first grab; the recording's time starts there.
+    if (options.waitForFirstFrame)
+        pelmo::test::runMainUntil([&] { return recorder->firstFrameImage().has_value(); }, 60.0);
+    startedAt = std::chrono::steady_clock::now();
     return video;
 }
 

@@ -66,6 +66,7 @@ protected:
         bool timeLapse = false;
         double timeLapseInterval = 1.0;
         int filter = 0;
+        bool waitForFirstFrame = true;
     };
 
     // A stored video record and a recording started into it.
