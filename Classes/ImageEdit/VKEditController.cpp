@@ -21,6 +21,7 @@
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/OpenGL/CTextureManager.h"
 #include "Classes/OpenGL/EAGLView.h"
+#include "Classes/Share/ShareViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -503,6 +504,9 @@ void VKEditController::shareImage()
     const int level = isPhotoDirty();
     if (record && (!record->isThumnailGenerated() || level == 2 || level == 3))
         writeThumbnailFromEdits();
+    auto share = ShareViewController::create();
+    share->sharePhotos({ mActivePhotoId_ });
+    presentModalViewController(platform::NavigationController::create(share), true);
 }
 
 void VKEditController::displayCameraScreen()

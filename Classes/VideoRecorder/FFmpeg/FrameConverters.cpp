@@ -440,7 +440,12 @@ int convertFrameRotated(const std::uint8_t* source, int regionWidth, int regionH
 
 void convertQueuedFrame(const FrameGeometry& geometry, const ScreenGrab& grab, std::uint8_t* destination)
 {
-    if (!grab)
+    // The converters read the whole region from the grab: one taken from a smaller screen than
+    // the recording's geometry expects is dropped rather than read past its end.
+    const std::size_t scale = geometry.doubleScaleScreen ? 2 : 1;
+    const std::size_t regionBytes = 4 * scale * scale * static_cast<std::size_t>(geometry.regionWidth)
+        * static_cast<std::size_t>(geometry.regionHeight);
+    if (!grab || grab->size() < regionBytes)
         return;
     const int lumaSize = geometry.frameWidth * geometry.frameHeight;
     const YuvPlanes planes { destination, destination + lumaSize, destination + lumaSize * 5 / 4 };

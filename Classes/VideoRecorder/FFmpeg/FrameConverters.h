@@ -47,7 +47,8 @@ int convertFrameRotated(const std::uint8_t* source, int regionWidth, int regionH
     int frameWidth, int frameHeight, int filterIndex, bool doubleScaleScreen);
 
 // Lays the planes out one after another in `destination` (U at w*h, V at w*h*5/4) and picks the
-// converter by the geometry's orientation. A null grab leaves the destination untouched.
+// converter by the geometry's orientation. A null grab, or one smaller than the region, leaves the
+// destination untouched.
 void convertQueuedFrame(const FrameGeometry& geometry, const ScreenGrab& grab, std::uint8_t* destination);
 
 // One source pixel word (red in bits 16-23) through filter `filterIndex`, as red, green, blue, 255.

@@ -4,6 +4,7 @@
 #include "Classes/ImageEdit/VKEditPreview.h"
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/ShareViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -339,6 +340,13 @@ TEST_F(VKEditControllerTest, AThumbnailSharedWithUnsavedEditsIsPutBackOnLeaving)
     open(record);
     tap("Share");
     EXPECT_NE(bytesOf(record->getAbsouluteThumbnailPath()), stored);
+    auto shared = std::dynamic_pointer_cast<platform::NavigationController>(editor->modalViewController());
+    ASSERT_TRUE(shared);
+    auto share = std::dynamic_pointer_cast<ShareViewController>(shared->topViewController());
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->sharedMediaIds(), std::vector<std::int64_t> { record->mPrimaryId() });
+    editor->dismissModalViewController(false);
+    settle();
     tap("Back");
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
     EXPECT_TRUE(ActionSheet::visibleSheets()[0]->pressButtonWithTitle(localizedString("Proceed")));

@@ -297,8 +297,13 @@ TEST(FrameConverters, QueuedFrameLaysOutThePlanesAndFollowsTheOrientation)
         laidOut.insert(laidOut.end(), expected.v.begin(), expected.v.end());
         EXPECT_EQ(std::vector<int>(frame.begin(), frame.end()), laidOut) << "rotated " << rotated;
     }
+    // No grab, or a grab of a smaller screen than the region (a double-scale region over a
+    // single-scale grab), leaves the frame as it was.
     std::vector<std::uint8_t> untouched(12, 7);
     convertQueuedFrame({ 4, 4, 4, 2, 0, false, false }, nullptr, untouched.data());
+    EXPECT_EQ(untouched, std::vector<std::uint8_t>(12, 7));
+    const FrameGeometry doubled { 4, 4, 4, 2, 0, true, true };
+    convertQueuedFrame(doubled, std::make_shared<const std::vector<std::uint8_t>>(4 * 4 * 4, 200), untouched.data());
     EXPECT_EQ(untouched, std::vector<std::uint8_t>(12, 7));
 }
 
