@@ -132,6 +132,11 @@ double VKVideoRecorderController::durationOfMovieAtPath(const std::filesystem::p
     return MovieFileProbe::duration(path);
 }
 
+bool VKVideoRecorderController::isBusy() const
+{
+    return session_ && session_->isBusy();
+}
+
 bool VKVideoRecorderController::recordingStarted() const
 {
     return session_ && session_->isRecording();

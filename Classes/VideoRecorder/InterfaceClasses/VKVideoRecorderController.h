@@ -73,6 +73,8 @@ public:
 
     // Spelled for the capture devices' tests.
     bool isRecording() const { return recordingStarted(); }
+    // A stopped recording is still encoding or merging on its threads.
+    bool isBusy() const;
     bool isExtractingFrames() const { return recordingStarted() && !pauseRecording(); }
 
 private:

@@ -403,6 +403,9 @@ TEST_F(SessionDeviceTest, TheOwnRecorderGetsTheFilterAtOnceAndItsWorkOnTheNextTu
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_FALSE(device->mVideoRecorderController());
     EXPECT_FALSE(recorder->delegate());
+    // The recording's threads end before the test does, so none outlives what it uses.
+    recorder->stopRecording();
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return !recorder->isBusy(); }, 120));
 }
 
 // The camera screen as a runtime error sees it: it makes a new capture controller on appearing.

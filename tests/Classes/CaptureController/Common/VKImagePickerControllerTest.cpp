@@ -89,6 +89,8 @@ TEST_F(PickerDeviceTest, VideoGoesToTheOwnRecorderWhoseControlsReplaceThePickers
     device->captureMediaWithStateInfo(VKCaptureStateStopVideo, nullptr);
     RunLoop::main().runFor(0.01);
     EXPECT_FALSE(recorder->isRecording());
+    // The recording's threads end before the test does, so none outlives what it uses.
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return !recorder->isBusy(); }, 120));
 
     device->removeVideoRecorderController();
     EXPECT_FALSE(device->mVideoRecorderController());
