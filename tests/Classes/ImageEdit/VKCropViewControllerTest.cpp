@@ -21,6 +21,7 @@
 #include "Support/ExternalTools.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
+#include "ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,6 @@ using platform::Size;
 
 namespace {
 
-using RGB = std::array<int, 3>;
-
 // A picture whose every pixel differs from its neighbours, so that a crop one pixel off shows.
 platform::Image pattern(int width, int height)
 {
@@ -47,20 +46,6 @@ platform::Image pattern(int width, int height)
             p[0] = static_cast<std::uint8_t>(40 + (x * 7 + y * 3) % 200);
             p[1] = static_cast<std::uint8_t>(40 + (x * 5 + y * 11) % 200);
             p[2] = static_cast<std::uint8_t>(40 + (x + y) % 200);
-            p[3] = 255;
-        }
-    return platform::Image(pixels);
-}
-
-platform::Image solid(int width, int height, RGB colour)
-{
-    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = pixels->row(y) + x * 4;
-            p[0] = static_cast<std::uint8_t>(colour[0]);
-            p[1] = static_cast<std::uint8_t>(colour[1]);
-            p[2] = static_cast<std::uint8_t>(colour[2]);
             p[3] = 255;
         }
     return platform::Image(pixels);
@@ -136,7 +121,7 @@ protected:
         navigation->pushViewController(tool, false);
     }
 
-    void openPlain() { open(solid(640, 480, orange), solid(320, 240, orange)); }
+    void openPlain() { open(filledImage(640, 480, orange), filledImage(320, 240, orange)); }
 
     Point inWindow(Point inCropView) const { return tool->mCropView()->convertPointToView(inCropView, nullptr); }
 
@@ -340,7 +325,7 @@ TEST_F(VKCropViewControllerTest, TheSavedFullSizeCropIsTheScaledRectangleOfThePh
 
 TEST_F(VKCropViewControllerTest, AppliedEffectsAreInThePixelsAndTheEffectSetEndsEmpty)
 {
-    open(solid(640, 480, orange), solid(320, 240, orange));
+    open(filledImage(640, 480, orange), filledImage(320, 240, orange));
     photo->addEffectWithValues(2, 1.0f); // negative
     navigation->popViewController(false);
     tool = VKCropViewController::initWithNibNameBundleAndPhoto("CropViewController", platform::Bundle::main(), photo);
@@ -426,7 +411,7 @@ TEST_F(VKCropViewControllerTest, ACropOrSaveWithoutBitmapsChangesNothingAndSaysS
     struct Reset {
         ~Reset() { platform::BitmapContext::setCreationFailsForTesting(false); }
     } reset;
-    open(solid(640, 480, orange), solid(320, 240, orange));
+    open(filledImage(640, 480, orange), filledImage(320, 240, orange));
     photo->addEffectWithValues(2, 1.0f);
 
     platform::BitmapContext::setCreationFailsForTesting(true);
