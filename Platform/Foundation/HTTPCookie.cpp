@@ -109,8 +109,9 @@ std::optional<HTTPCookie::TimePoint> parseCookieDate(std::string_view text)
     int fullYear = *year < 70 ? *year + 2000 : *year < 100 ? *year + 1900 : *year;
     if (*day < 1 || *day > 31 || fullYear < 1601 || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    // The clock ends in 2262; a later date means as good as never, like an overlong Max-Age.
-    fullYear = std::min(fullYear, 2200);
+    // The clock spans 1677 to 2262: a later date means as good as never, like an overlong Max-Age,
+    // and an earlier one is as past as 1970.
+    fullYear = std::clamp(fullYear, 1970, 2200);
     std::tm parts {};
     parts.tm_year = fullYear - 1900;
     parts.tm_mon = *month;

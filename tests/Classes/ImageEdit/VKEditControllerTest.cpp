@@ -340,12 +340,13 @@ TEST_F(VKEditControllerTest, AThumbnailSharedWithUnsavedEditsIsPutBackOnLeaving)
     open(record);
     tap("Share");
     EXPECT_NE(bytesOf(record->getAbsouluteThumbnailPath()), stored);
-    auto shared = std::dynamic_pointer_cast<platform::NavigationController>(editor->modalViewController());
+    // The share screen is presented over the navigation stack the editor is on.
+    auto shared = std::dynamic_pointer_cast<platform::NavigationController>(search->modalViewController());
     ASSERT_TRUE(shared);
     auto share = std::dynamic_pointer_cast<ShareViewController>(shared->topViewController());
     ASSERT_TRUE(share);
     EXPECT_EQ(share->sharedMediaIds(), std::vector<std::int64_t> { record->mPrimaryId() });
-    editor->dismissModalViewController(false);
+    search->dismissModalViewController(false);
     settle();
     tap("Back");
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);

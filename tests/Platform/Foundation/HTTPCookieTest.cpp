@@ -70,6 +70,9 @@ TEST_F(HTTPCookieScenarioTest, SendsWhatTheRulesAllow)
             "http://example.com/", "http://example.com/", "a=1" },
         { "future expiry kept", { "a=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT" }, "http://example.com/",
             "http://example.com/", "a=1" },
+        // Before the clock's first year: past all the same.
+        { "expiry in 1648 deletes", { "a=1", "a=1; Expires=Tu, 21 Oct 1648 07:28:00 GMT" }, "http://example.com/",
+            "http://example.com/", "-" },
         { "unreadable date ignored", { "a=1; Expires=someday" }, "http://example.com/", "http://example.com/", "a=1" },
         { "no equals sign", { "justtext" }, "http://example.com/", "http://example.com/", "-" },
         { "empty name", { "=v" }, "http://example.com/", "http://example.com/", "-" },
