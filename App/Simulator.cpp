@@ -79,8 +79,9 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
-             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(), albumCommands() })
+    for (auto& table :
+        { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(), sharingCommands(),
+            editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(), albumCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -1,8 +1,8 @@
 #include "CameraScreenFixture.h"
 
-#include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Classes/Model/VKBadgeView.h"
 #include "Classes/Model/VKMediaBase.h"
+#include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Graphics/Image.h"
