@@ -2,7 +2,8 @@
  * with prepared statements, so that the side-by-side script can show how far Pelmo is from it:
  *   media-library-floor open DOCUMENTS
  *       opens PhotoLibrary, counts the rows, lists the ids, the unsaved ids and the last id, copies
- *       the file to its backup and reads the Photos and Videos folders: the time to a usable store
+ *       the file to its backup and reads the Photos and Videos folders for those without a row:
+ *       the time to a usable store
  *   media-library-floor list DOCUMENTS
  *       opens PhotoLibrary, then in one read transaction runs the listing's statements: the ids,
  *       the two counts, then per medium its row, its location and its tags, then the tag list,
@@ -81,7 +82,25 @@ static void copyFile(const char* from, const char* to)
     close(out);
 }
 
-static long folders(const char* documents, const char* name)
+/* Whether the id is among the n ids, which are sorted newest (largest) first. */
+static int hasRow(const long long* ids, long n, long long id)
+{
+    long low = 0, high = n;
+    while (low < high) {
+        long middle = low + (high - low) / 2;
+        if (ids[middle] == id)
+            return 1;
+        if (ids[middle] > id)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return 0;
+}
+
+/* The media folders without a row: every name of digits read as its id and looked up, the least
+ * work that finds the folders a library must adopt. */
+static long folders(const char* documents, const char* name, const long long* ids, long n)
 {
     char path[4096];
     snprintf(path, sizeof path, "%s/%s", documents, name);
@@ -89,8 +108,15 @@ static long folders(const char* documents, const char* name)
     long count = 0;
     if (!folder)
         return 0;
-    for (struct dirent* entry; (entry = readdir(folder));)
-        count += entry->d_name[0] >= '0' && entry->d_name[0] <= '9';
+    for (struct dirent* entry; (entry = readdir(folder));) {
+        const char* c = entry->d_name;
+        long long id = 0;
+        if (*c < '0' || *c > '9')
+            continue;
+        for (; *c >= '0' && *c <= '9'; ++c)
+            id = id * 10 + (*c - '0');
+        count += *c == '\0' && !hasRow(ids, n, id);
+    }
     closedir(folder);
     return count;
 }
@@ -100,7 +126,7 @@ static long long openLibrary(sqlite3* db, const char* documents, const char* dat
     long long sum = 0;
     long count = 0;
     drain(prepared(db, "SELECT COUNT(*) FROM Photos"), &sum);
-    free(ids(prepared(db, "SELECT ID FROM Photos ORDER BY ID DESC"), &count));
+    long long* list = ids(prepared(db, "SELECT ID FROM Photos ORDER BY ID DESC"), &count);
     drain(prepared(db, "SELECT ID FROM Photos WHERE SaveState!=2 ORDER BY ID DESC"), &sum);
     sqlite3_stmt* last = prepared(db, "SELECT ID FROM Photos ORDER BY ID DESC");
     if (sqlite3_step(last) == SQLITE_ROW)
@@ -109,7 +135,9 @@ static long long openLibrary(sqlite3* db, const char* documents, const char* dat
     char backup[4200];
     snprintf(backup, sizeof backup, "%sbackup", database);
     copyFile(database, backup);
-    return sum + count + folders(documents, "Photos") + folders(documents, "Videos");
+    sum += count + folders(documents, "Photos", list, count) + folders(documents, "Videos", list, count);
+    free(list);
+    return sum;
 }
 
 static long long listLibrary(sqlite3* db)

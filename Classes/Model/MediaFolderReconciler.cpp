@@ -9,6 +9,7 @@
 #include "Platform/Foundation/FileManager.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -75,13 +76,17 @@ MediaFolderReconciler::MediaFolderReconciler(VKDatabaseInterface& database)
 
 std::vector<MediaFolderReconciler::MediaID> MediaFolderReconciler::reconcile(std::vector<MediaID> rows)
 {
-    std::sort(rows.begin(), rows.end());
+    // The listing hands the ids over newest first; sorting them again costs as much as the search.
+    if (!std::is_sorted(rows.begin(), rows.end(), std::greater<>()))
+        std::sort(rows.begin(), rows.end(), std::greater<>());
     bool locked = VKLockPassword::isSet();
     std::vector<MediaFolderRow> adopted;
     std::set<MediaID> taken;
     for (bool video : { false, true }) {
         auto base = video ? VKMediaBase::videoBaseFolder() : VKMediaBase::photoBaseFolder();
-        auto hasRow = [&](MediaID mediaId) { return std::binary_search(rows.begin(), rows.end(), mediaId); };
+        auto hasRow = [&](MediaID mediaId) {
+            return std::binary_search(rows.begin(), rows.end(), mediaId, std::greater<>());
+        };
         for (const auto& [mediaId, name] : mediaFolders(base, hasRow)) {
             // A second folder of the same id, in the other base folder, waits: one id, one row.
             if (taken.contains(mediaId))

@@ -7,13 +7,16 @@
 
 namespace {
 
+// A leading digit rules out the sign that the parse would accept; the parse must then reach the
+// name's end, so only digits are left.
 std::optional<std::int64_t> mediaIdFromFolderName(std::string_view name)
 {
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
+    if (name.empty() || name.front() < '0' || name.front() > '9')
         return std::nullopt;
     std::int64_t mediaId = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), mediaId);
-    if (error != std::errc())
+    const char* last = name.data() + name.size();
+    auto [end, error] = std::from_chars(name.data(), last, mediaId);
+    if (error != std::errc() || end != last)
         return std::nullopt;
     return mediaId;
 }
