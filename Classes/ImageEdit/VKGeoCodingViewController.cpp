@@ -105,6 +105,7 @@ void VKGeoCodingViewController::buildTopBar(platform::View& root)
     auto bar = platform::View::create({ 0, 0, 320, 40 });
     bar->setBackgroundColor(barColour);
     auto title = platform::Label::create({ 80, 0, 160, 40 });
+    title->setBackgroundColor(std::nullopt);
     title->setText(text("Geotag"));
     title->setTextColor({ 1, 1, 1, 1 });
     title->setFont(platform::Font::boldSystemFont(18));

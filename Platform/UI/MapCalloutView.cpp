@@ -38,6 +38,8 @@ MapCalloutView::MapCalloutView(const std::string& title, const std::string& subt
     , subtitle_(Label::create())
     , accessory_(std::move(accessory))
 {
+    title_->setBackgroundColor(std::nullopt);
+    subtitle_->setBackgroundColor(std::nullopt);
     title_->setText(title);
     title_->setFont(titleFont());
     title_->setTextColor({ 1, 1, 1, 1 });

@@ -23,6 +23,10 @@ namespace {
 constexpr double metresPerDegree = 111320.0;
 // Grid lines come no closer than this many points, so a wide region is not solid lines.
 constexpr double minimumGridGap = 40.0;
+// Longitude labels run along the top and latitude labels down the left: each keeps out of the
+// other's way in the top-left corner.
+constexpr double longitudeRowHeight = 13.0;
+constexpr double latitudeColumnWidth = 40.0;
 
 const Color ground { 0.93, 0.91, 0.85, 1 };
 const Color gridLine { 0.62, 0.70, 0.78, 1 };
@@ -37,7 +41,7 @@ std::string degrees(double value, char positive, char negative, int decimals)
 
 double gridStep(double degreesPerPoint)
 {
-    constexpr std::array steps { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0 };
+    constexpr std::array steps { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 45.0, 90.0 };
     for (double step : steps)
         if (step / degreesPerPoint >= minimumGridGap)
             return step;
@@ -248,7 +252,9 @@ void MapView::drawGraticule(BitmapContext& context) const
     const int decimals = step < 1 ? 1 : 0;
     const Font font = Font::systemFont(9);
     context.setLineWidth(1);
-    for (double lat = std::ceil(bottomRight.latitude / step) * step; lat <= topLeft.latitude; lat += step) {
+    const double south = std::max(-90.0, bottomRight.latitude);
+    const double north = std::min(90.0, topLeft.latitude);
+    for (double lat = std::ceil(south / step) * step; lat <= north; lat += step) {
         double y = std::round(pointForCoordinate({ lat, 0 }).y) + 0.5;
         Path line;
         line.moveToPoint({ 0, y });
@@ -256,9 +262,12 @@ void MapView::drawGraticule(BitmapContext& context) const
         context.setStrokeColor(gridLine);
         context.strokePath(line);
         context.setFillColor(ink);
-        context.drawTextAtPoint(degrees(lat, 'N', 'S', decimals), { 3, y - 11 }, font);
+        if (y - 11 > longitudeRowHeight)
+            context.drawTextAtPoint(degrees(lat, 'N', 'S', decimals), { 3, y - 11 }, font);
     }
-    for (double lon = std::ceil(topLeft.longitude / step) * step; lon <= bottomRight.longitude; lon += step) {
+    const double west = std::max(-180.0, topLeft.longitude);
+    const double east = std::min(180.0, bottomRight.longitude);
+    for (double lon = std::ceil(west / step) * step; lon <= east; lon += step) {
         double x = std::round(pointForCoordinate({ 0, lon }).x) + 0.5;
         Path line;
         line.moveToPoint({ x, 0 });
@@ -266,7 +275,8 @@ void MapView::drawGraticule(BitmapContext& context) const
         context.setStrokeColor(gridLine);
         context.strokePath(line);
         context.setFillColor(ink);
-        context.drawTextAtPoint(degrees(lon, 'E', 'W', decimals), { x + 3, 2 }, font);
+        if (x > latitudeColumnWidth)
+            context.drawTextAtPoint(degrees(lon, 'E', 'W', decimals), { x + 3, 2 }, font);
     }
 }
 
