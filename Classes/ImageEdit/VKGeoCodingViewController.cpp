@@ -80,7 +80,7 @@ void VKGeoCodingViewController::loadView()
     setView(root);
     generateThumbnailForPhoto();
     mMapView_ = platform::MapView::create({ 0, 40, 320, mIsEditAllowed_ ? 400.0 : 440.0 });
-    mMapView_->setDelegate(std::static_pointer_cast<VKGeoCodingViewController>(shared_from_this()));
+    mMapView_->setDelegate(self());
     root->addSubview(mMapView_);
     buildTopBar(*root);
     buildBottomBar(*root);
@@ -135,16 +135,24 @@ std::shared_ptr<platform::Button> VKGeoCodingViewController::barButton(const std
 {
     auto button = platform::Button::create(platform::ButtonType::RoundedRect, frame);
     button->setTitle(title, platform::ControlState::Normal);
-    std::weak_ptr<VKGeoCodingViewController> weak = std::static_pointer_cast<VKGeoCodingViewController>(
-        shared_from_this());
-    button->addAction(
-        [weak, action](platform::Control&) {
+    wire(*button, action);
+    bar.addSubview(button);
+    return button;
+}
+
+void VKGeoCodingViewController::wire(platform::Button& button, void (VKGeoCodingViewController::*action)())
+{
+    button.addAction(
+        [weak = std::weak_ptr(self()), action](platform::Control&) {
             if (auto screen = weak.lock())
                 ((*screen).*action)();
         },
         platform::ControlEvents::TouchUpInside);
-    bar.addSubview(button);
-    return button;
+}
+
+std::shared_ptr<VKGeoCodingViewController> VKGeoCodingViewController::self()
+{
+    return std::static_pointer_cast<VKGeoCodingViewController>(shared_from_this());
 }
 
 void VKGeoCodingViewController::generateThumbnailForPhoto()
@@ -177,7 +185,7 @@ void VKGeoCodingViewController::setupSearchBar()
     mSearchBar_ = platform::SearchBar::create({ 0, 0, 320 - (w + 10), 44 });
     mSearchBar_->setBarStyle(platform::BarStyle::Black);
     mSearchBar_->setPlaceholder(text("Search Place"));
-    mSearchBar_->setDelegate(std::static_pointer_cast<VKGeoCodingViewController>(shared_from_this()));
+    mSearchBar_->setDelegate(self());
     mSearchBar_->setShowsCancelButton(false);
     mSearchBarView_->addSubview(mSearchBar_);
     auto behind = platform::NavigationBar::create();
@@ -188,14 +196,7 @@ void VKGeoCodingViewController::setupSearchBar()
     cancelButton->setImage(cancelImage, platform::ControlState::Normal);
     cancelButton->setImage(platform::BundleImages::named("CancelNewGrey.png"), platform::ControlState::Disabled);
     cancelButton->setAccessibilityLabel(text("Cancel"));
-    std::weak_ptr<VKGeoCodingViewController> weak = std::static_pointer_cast<VKGeoCodingViewController>(
-        shared_from_this());
-    cancelButton->addAction(
-        [weak](platform::Control&) {
-            if (auto screen = weak.lock())
-                screen->cancel();
-        },
-        platform::ControlEvents::TouchUpInside);
+    wire(*cancelButton, &VKGeoCodingViewController::cancel);
     mSearchBarView_->addSubview(cancelButton);
     mSearchBarView_->setAlpha(0);
     view()->addSubview(mSearchBarView_);
@@ -205,9 +206,7 @@ void VKGeoCodingViewController::search()
 {
     fadePanel(*mSearchBarView_, 1);
     mDoneButton_->setHidden(true);
-    std::weak_ptr<VKGeoCodingViewController> weak = std::static_pointer_cast<VKGeoCodingViewController>(
-        shared_from_this());
-    platform::RunLoop::main().postAfter(keyboardDelay, [weak] {
+    platform::RunLoop::main().postAfter(keyboardDelay, [weak = std::weak_ptr(self())] {
         if (auto screen = weak.lock())
             screen->mSearchBar_->becomeFirstResponder();
     });

@@ -86,6 +86,8 @@ private:
     void buildBottomBar(platform::View& root);
     std::shared_ptr<platform::Button> barButton(const std::string& title, void (VKGeoCodingViewController::*action)(),
         platform::View& bar, const platform::Rect& frame);
+    void wire(platform::Button& button, void (VKGeoCodingViewController::*action)());
+    std::shared_ptr<VKGeoCodingViewController> self();
     void placePin();
     void removePin();
     void controlsBack();
