@@ -6,6 +6,7 @@
 #include "App/CropCommands.h"
 #include "App/EditorCommands.h"
 #include "App/FlashRotateCommands.h"
+#include "App/GeotagCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
@@ -79,9 +80,9 @@ Simulator::Simulator(std::ostream& out)
             simulator.printHelp();
             return true;
         } } };
-    for (auto& table :
-        { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(), sharingCommands(),
-            editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(), albumCommands() })
+    for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
+             sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
+             albumCommands(), geotagCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

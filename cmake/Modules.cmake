@@ -41,7 +41,7 @@ pelmo_module(Classes/Share/TwitterUploader)
 pelmo_module(Classes/Share/YouTube)
 pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients Platform/UI)
 pelmo_module(Classes/ImageEdit/ColorSplash USES Platform/UI)
-pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Classes/Settings Classes/Share Platform/UI)
+pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Classes/Settings Classes/Share "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Platform/UI)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
@@ -54,6 +54,9 @@ pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureControl
 # from commands (App/main.cpp is the program; the rest of App/ is its library).
 pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController Platform/Media)
 pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/CaptureController Classes/ImageEdit Classes/AppShell)
+
+# The simulator starts the stand-in services kept beside the build scripts.
+target_compile_definitions(App PUBLIC PELMO_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
 
 add_executable(pelmo App/main.cpp)
 target_link_libraries(pelmo PRIVATE App)

@@ -56,6 +56,8 @@ inline constexpr std::string_view YTUserPassword = "YTUserPassword";
 inline constexpr std::string_view TAT = "TAT";
 inline constexpr std::string_view ShouldFollow = "ShouldFollow";
 inline constexpr std::string_view LaunchCount = "LaunchCount";
+// Where the geotag screen looks places up (an http or https address); unset, there is no service.
+inline constexpr std::string_view GeocodingServiceURL = "GeocodingServiceURL";
 
 // The platform's own list of preferred languages; read, never written.
 inline constexpr std::string_view AppleLanguages = "AppleLanguages";

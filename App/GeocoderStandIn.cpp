@@ -1,0 +1,93 @@
+#include "App/GeocoderStandIn.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The child may take a while to start Python on a busy machine.
+constexpr int portWaitMilliseconds = 30000;
+
+// The first line the child writes, or nothing when it ends or stays silent.
+std::optional<std::string> firstLine(int fd)
+{
+    std::string line;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(portWaitMilliseconds);
+    while (line.find('\n') == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd watched { fd, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0)
+            return std::nullopt;
+        char buffer[64];
+        ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0)
+            return std::nullopt;
+        line.append(buffer, static_cast<std::size_t>(count));
+    }
+    return line.substr(0, line.find('\n'));
+}
+
+void endChild(pid_t child)
+{
+    kill(child, SIGTERM);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
+}
+
+}
+
+std::filesystem::path GeocoderStandIn::scriptPath()
+{
+    return std::filesystem::path(PELMO_SCRIPTS_DIR) / "geocoder-standin.py";
+}
+
+std::unique_ptr<GeocoderStandIn> GeocoderStandIn::start(const std::vector<std::string>& options)
+{
+    std::vector<std::string> words { "python3", scriptPath().string() };
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    pid_t child = 0;
+    int failed = posix_spawnp(&child, "python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (failed != 0) {
+        close(ends[0]);
+        return nullptr;
+    }
+    auto port = firstLine(ends[0]);
+    // The child keeps writing nothing more; its end of the pipe may close with ours.
+    close(ends[0]);
+    if (!port || port->empty() || port->find_first_not_of("0123456789") != std::string::npos) {
+        endChild(child);
+        return nullptr;
+    }
+    return std::unique_ptr<GeocoderStandIn>(new GeocoderStandIn(child, "http://127.0.0.1:" + *port));
+}
+
+GeocoderStandIn::GeocoderStandIn(pid_t child, std::string address)
+    : child_(child)
+    , address_(std::move(address))
+{
+}
+
+GeocoderStandIn::~GeocoderStandIn()
+{
+    endChild(child_);
+}
