@@ -29,7 +29,6 @@
 #include "Platform/UI/Slider.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -662,12 +661,6 @@ bool ColorSplashTestViewController::isDirty() const
     return mCSHelper_ && !mCSHelper_->getPathList().empty();
 }
 
-float ColorSplashTestViewController::brushSize() const
-{
-    const auto inverse = mAffineTransformation_.inverted().value_or(platform::AffineTransform());
-    return static_cast<float>(mSliderValue_ * (inverse.a + inverse.c));
-}
-
 void ColorSplashTestViewController::startActivity()
 {
     auto indicator = platform::ActivityIndicatorView::create(platform::ActivityIndicatorViewStyle::WhiteLarge);
@@ -705,14 +698,6 @@ std::optional<platform::Image> ColorSplashTestViewController::getBlackWhiteImage
     for (int y = 0; y < height; ++y)
         SplashRenderer::greyOf(upright->pixels().row(y), static_cast<std::size_t>(width), grey->row(y));
     return platform::Image(grey, upright->scale());
-}
-
-platform::Size ColorSplashTestViewController::getPower2Size(platform::Size size)
-{
-    auto side = [](double value) {
-        return static_cast<double>(std::bit_ceil(static_cast<unsigned>(std::max(1.0, std::trunc(value)))));
-    };
-    return { side(size.width), side(size.height) };
 }
 
 // Leaving.

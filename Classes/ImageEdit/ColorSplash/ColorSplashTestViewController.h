@@ -93,10 +93,6 @@ public:
 
     // The grey copy of a picture, opaque.
     static std::optional<platform::Image> getBlackWhiteImage(const platform::Image& image);
-    // Each side truncated, then rounded up to a power of two.
-    static platform::Size getPower2Size(platform::Size size);
-    // The view transform's zoom applied to the thickness.
-    float brushSize() const;
     void startActivity();
     void stopActivity();
 
