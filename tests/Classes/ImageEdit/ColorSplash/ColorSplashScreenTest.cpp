@@ -4,6 +4,8 @@
 #include "Classes/ImageEdit/ColorSplash/ColorSplashHelper.h"
 #include "Classes/ImageEdit/ColorSplash/ColorSplashTestViewController.h"
 #include "Classes/ImageEdit/ToolFixture.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/GL/GLLayer.h"
 #include "Platform/UI/Button.h"
 #include "Support/ExternalTools.h"
@@ -34,6 +36,8 @@ protected:
 
     void open(const platform::Image& full, const platform::Image& screen)
     {
+        // The photo's files go into this test's own home.
+        VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
         makePhoto(full, screen);
         tool = ColorSplashTestViewController::initWithPhoto(photo);
         tool->setMImageManager(manager);
@@ -225,6 +229,23 @@ print(w, h, kind(im.getpixel((w // 2, h // 2))), kind(im.getpixel((w // 2, h // 
     const auto& picture = manager->getOriginalImage();
     ASSERT_TRUE(picture);
     EXPECT_TRUE(isRed(pixelOf(*picture, picture->pixelWidth() / 2, picture->pixelHeight() / 2)));
+}
+
+TEST_F(ColorSplashScreenTest, AFailedWriteChangesNoFileKeepsTheStrokesAndSaysSo)
+{
+    openRed();
+    photo->createDirectoryForMedia();
+    // A folder where the full-size file goes: its write fails after the medium and thumbnail.
+    std::filesystem::create_directories(photo->getAbsouluteMediaPath() / "in-the-way");
+    stroke({ 80, kStrokeY }, { 240, kStrokeY });
+    press("Done");
+    ASSERT_TRUE(runUntil([&] { return !platform::AlertView::visibleAlerts().empty(); }));
+    EXPECT_EQ(alertMessage(), platform::localizedString("SPLASH_SAVE_FAILED_ALERT_BODY"));
+    EXPECT_TRUE(toolIsShown(tool));
+    EXPECT_FALSE(std::filesystem::exists(photo->getMediumImagePath()));
+    EXPECT_FALSE(std::filesystem::exists(photo->getAbsouluteThumbnailPath()));
+    EXPECT_EQ(tool->helper().getPathList().size(), 1u);
+    EXPECT_FALSE(platform::Application::shared().isIgnoringInteractionEvents());
 }
 
 }
