@@ -17,8 +17,9 @@ if ! command -v convert >/dev/null; then
 fi
 
 build=build/bench
-build_bench "$build" SplashTool PhotoPipelineTool
+build_bench "$build" SplashTool PhotoPipelineTool bundle
 tool="$PWD/$build/bench/SplashTool"
+export EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

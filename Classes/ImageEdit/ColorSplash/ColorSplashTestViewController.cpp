@@ -146,7 +146,7 @@ void ColorSplashTestViewController::buildBottomStrip()
     auto frame = [&](int index) { return platform::Rect { slot * index, 0, slot, kStripFrame.size.height }; };
     auto& strip = *mBottomStripView_;
     mSettingsButton_ = addButton(strip, frame(0), "Brush", &ColorSplashTestViewController::displayBrushSettings);
-    mColorBrushButton_ = addButton(strip, frame(1), "Colour", &ColorSplashTestViewController::selectColorBrush);
+    mColorBrushButton_ = addButton(strip, frame(1), "Paint", &ColorSplashTestViewController::selectColorBrush);
     mGreyBrushButton_ = addButton(strip, frame(2), "Grey", &ColorSplashTestViewController::selectGreyBrush);
     mPanButton_ = addButton(strip, frame(3), "Move", &ColorSplashTestViewController::selectPanPinch);
     mUndoButton_ = addButton(strip, frame(4), "Undo", &ColorSplashTestViewController::performUndo);
@@ -173,10 +173,10 @@ void ColorSplashTestViewController::buildSettingsPanel()
         button->setSelected(tag == 0);
     }
     mColorButton_ = addButton(
-        *mSettingsView_, { 20, 62, 130, 36 }, "Tint", &ColorSplashTestViewController::setMultipleColorBrushMode);
+        *mSettingsView_, { 10, 62, 120, 36 }, "Tint", &ColorSplashTestViewController::setMultipleColorBrushMode);
     mColorButton_->setImage(platform::BundleImages::named(kTints[0].light), platform::ControlState::Normal);
     mColorButton_->setImage(platform::BundleImages::named(kTints[0].dark), platform::ControlState::Selected);
-    mOriginalColorButton_ = addButton(*mSettingsView_, { 170, 62, 130, 36 }, "Original colours",
+    mOriginalColorButton_ = addButton(*mSettingsView_, { 135, 62, 180, 36 }, "Original colours",
         &ColorSplashTestViewController::setOriginalColorBrushMode);
     mOriginalColorButton_->setSelected(true);
     addButton(*mSettingsView_, { 110, 150, 100, 36 }, "Close", &ColorSplashTestViewController::dismissSettings);

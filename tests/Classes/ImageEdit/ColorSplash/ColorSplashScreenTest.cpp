@@ -173,7 +173,7 @@ TEST_F(ColorSplashScreenTest, StrokesAfterAZoomLandUnderTheFinger)
     press("Move");
     pinchOut({ 160, kStrokeY }, 8);
     ASSERT_GT(tool->mAffineTransformation().a, 1.3);
-    press("Colour");
+    press("Paint");
     stroke({ 40, 150 }, { 140, 150 });
     EXPECT_TRUE(isRed(at(90, 150)));
     EXPECT_TRUE(isGrey(at(90, 250)));
