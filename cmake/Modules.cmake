@@ -40,7 +40,9 @@ pelmo_module(Classes/Flickr USES Platform/Foundation)
 pelmo_module(Classes/Share/TwitterUploader)
 pelmo_module(Classes/Share/YouTube)
 pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients Platform/UI)
-pelmo_module(Classes/ImageEdit/ColorSplash USES Platform/UI)
+# The colour splash renders the editor's picture and stores the photo's files through the editor's
+# image manager and file writer, which it reaches above its line (see scripts/check-layers).
+pelmo_module(Classes/ImageEdit/ColorSplash USES Classes/ImageEdit/Rendering Classes/Model Platform/UI)
 pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Classes/Settings Classes/Share "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Platform/UI)
 pelmo_module(Classes/WebSearch)
