@@ -6,6 +6,7 @@
 #include "Classes/ImageEdit/ColorSplash/ColorSplashHelper.h"
 #include "Classes/ImageEdit/ColorSplash/ColorSplashView.h"
 #include "Classes/ImageEdit/ColorSplash/FullSizeSplash.h"
+#include "Classes/ImageEdit/ColorSplash/SplashControls.h"
 #include "Classes/ImageEdit/EditedPhotoFiles.h"
 #include "Classes/ImageEdit/EditedPictures.h"
 #include "Classes/ImageEdit/VKImageManager.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace {
@@ -39,28 +41,8 @@ constexpr double kLoadingDelay = 0.001;
 constexpr double kBusyDelay = 0.00001;
 constexpr int kFrameRateEvery = 10;
 const platform::Rect kCanvasFrame { 0, 0, 320, 436 };
-const platform::Rect kStripFrame { 0, 436, 320, 44 };
-const platform::Rect kSettingsFrame { 0, 236, 320, 200 };
 const platform::Rect kSliderFrame { 75, 105, 160, 30 };
 const platform::Rect kFrameRateFrame { 0, 160, 33, 20 };
-
-struct TintButton {
-    const char* label;
-    const char* light;
-    const char* dark;
-};
-constexpr std::array<TintButton, 5> kTints { {
-    { "Red", "ColorButtonRed_Light.png", "ColorButtonRed_Dark.png" },
-    { "Yellow", "ColorButtonYellow_Light.png", "ColorButtonYellow_Dark.png" },
-    { "Green", "ColorButtonGreen_Light.png", "ColorButtonGreen_Dark.png" },
-    { "Blue", "ColorButtonBlue_Light.png", "ColorButtonBlue_Dark.png" },
-    { "Pink", "ColorButtonPink_Light.png", "ColorButtonPink_Dark.png" },
-} };
-
-int tintCode(int tag)
-{
-    return tag >= 1 && tag <= 4 ? tag : 0;
-}
 
 double distance(platform::Point a, platform::Point b)
 {
@@ -113,73 +95,30 @@ void ColorSplashTestViewController::loadView()
     view()->addSubview(mCSView_);
     mTouchView_ = CSTouchView::initWithFrame(kCanvasFrame);
     view()->addSubview(mTouchView_);
-    buildBottomStrip();
-    buildSettingsPanel();
-}
-
-std::shared_ptr<platform::Button> ColorSplashTestViewController::addButton(platform::View& parent,
-    const platform::Rect& frame, const std::string& label,
-    void (ColorSplashTestViewController::*action)(platform::Control*))
-{
-    auto button = platform::Button::create(platform::ButtonType::Custom, frame);
-    button->setTitle(platform::localizedString(label), platform::ControlState::Normal);
-    button->setTitleColor(platform::Color { 1, 1, 1, 1 }, platform::ControlState::Normal);
-    button->setTitleColor(platform::Color { 1, 0.8, 0.2, 1 }, platform::ControlState::Selected);
-    button->setTitleColor(platform::Color { 0.45, 0.45, 0.45, 1 }, platform::ControlState::Disabled);
-    button->setAccessibilityLabel(label);
-    button->addAction(
-        [weak = std::weak_ptr<ColorSplashTestViewController>(self()), action](platform::Control& sender) {
+    using Method = void (ColorSplashTestViewController::*)(platform::Control*);
+    using Self = ColorSplashTestViewController;
+    const std::map<std::string, Method> actions { { "Brush", &Self::displayBrushSettings },
+        { "Paint", &Self::selectColorBrush }, { "Grey", &Self::selectGreyBrush }, { "Move", &Self::selectPanPinch },
+        { "Undo", &Self::performUndo }, { "Done", &Self::done }, { "Tint", &Self::setMultipleColorBrushMode },
+        { "Original colours", &Self::setOriginalColorBrushMode }, { "Close", &Self::dismissSettings },
+        { "Red", &Self::selectBrushColor }, { "Yellow", &Self::selectBrushColor }, { "Green", &Self::selectBrushColor },
+        { "Blue", &Self::selectBrushColor }, { "Pink", &Self::selectBrushColor } };
+    const auto controls = SplashControls::build(*view(), [&](const std::string& label) -> SplashControls::Action {
+        return [weak = std::weak_ptr<Self>(self()), method = actions.at(label)](platform::Control* sender) {
             if (auto strong = weak.lock())
-                ((*strong).*action)(&sender);
-        },
-        platform::ControlEvents::TouchUpInside);
-    parent.addSubview(button);
-    return button;
-}
-
-void ColorSplashTestViewController::buildBottomStrip()
-{
-    mBottomStripView_ = std::make_shared<platform::View>(kStripFrame);
-    mBottomStripView_->setBackgroundColor(platform::Color { 0.12, 0.12, 0.12, 1 });
-    view()->addSubview(mBottomStripView_);
-    const double slot = kStripFrame.size.width / 6;
-    auto frame = [&](int index) { return platform::Rect { slot * index, 0, slot, kStripFrame.size.height }; };
-    auto& strip = *mBottomStripView_;
-    mSettingsButton_ = addButton(strip, frame(0), "Brush", &ColorSplashTestViewController::displayBrushSettings);
-    mColorBrushButton_ = addButton(strip, frame(1), "Paint", &ColorSplashTestViewController::selectColorBrush);
-    mGreyBrushButton_ = addButton(strip, frame(2), "Grey", &ColorSplashTestViewController::selectGreyBrush);
-    mPanButton_ = addButton(strip, frame(3), "Move", &ColorSplashTestViewController::selectPanPinch);
-    mUndoButton_ = addButton(strip, frame(4), "Undo", &ColorSplashTestViewController::performUndo);
-    addButton(strip, frame(5), "Done", &ColorSplashTestViewController::done);
-}
-
-void ColorSplashTestViewController::buildSettingsPanel()
-{
-    mSettingsView_ = std::make_shared<platform::View>(kSettingsFrame);
-    mSettingsView_->setBackgroundColor(platform::Color { 0.15, 0.15, 0.15, 0.92 });
-    mSettingsView_->setHidden(true);
-    view()->addSubview(mSettingsView_);
-    mTintButtons_ = std::make_shared<platform::View>(platform::Rect { 35, 12, 250, 44 });
-    mSettingsView_->addSubview(mTintButtons_);
-    for (int tag = 0; tag < static_cast<int>(kTints.size()); ++tag) {
-        auto button = addButton(*mTintButtons_, { tag * 50.0 + 3, 0, 44, 44 },
-            kTints[static_cast<std::size_t>(tag)].label, &ColorSplashTestViewController::selectBrushColor);
-        button->setTitle(std::nullopt, platform::ControlState::Normal);
-        button->setImage(
-            platform::BundleImages::named(kTints[static_cast<std::size_t>(tag)].light), platform::ControlState::Normal);
-        button->setImage(platform::BundleImages::named(kTints[static_cast<std::size_t>(tag)].dark),
-            platform::ControlState::Selected);
-        button->setTag(tag);
-        button->setSelected(tag == 0);
-    }
-    mColorButton_ = addButton(
-        *mSettingsView_, { 10, 62, 120, 36 }, "Tint", &ColorSplashTestViewController::setMultipleColorBrushMode);
-    mColorButton_->setImage(platform::BundleImages::named(kTints[0].light), platform::ControlState::Normal);
-    mColorButton_->setImage(platform::BundleImages::named(kTints[0].dark), platform::ControlState::Selected);
-    mOriginalColorButton_ = addButton(*mSettingsView_, { 135, 62, 180, 36 }, "Original colours",
-        &ColorSplashTestViewController::setOriginalColorBrushMode);
-    mOriginalColorButton_->setSelected(true);
-    addButton(*mSettingsView_, { 110, 150, 100, 36 }, "Close", &ColorSplashTestViewController::dismissSettings);
+                ((*strong).*method)(sender);
+        };
+    });
+    mBottomStripView_ = controls.strip;
+    mSettingsButton_ = controls.settingsButton;
+    mColorBrushButton_ = controls.colorBrushButton;
+    mGreyBrushButton_ = controls.greyBrushButton;
+    mPanButton_ = controls.panButton;
+    mUndoButton_ = controls.undoButton;
+    mSettingsView_ = controls.settings;
+    mTintButtons_ = controls.tintButtons;
+    mColorButton_ = controls.colorButton;
+    mOriginalColorButton_ = controls.originalColorButton;
 }
 
 void ColorSplashTestViewController::viewDidLoad()
@@ -604,14 +543,12 @@ void ColorSplashTestViewController::selectBrushColor(platform::Control* sender)
     for (const auto& sibling : mTintButtons_->subviews())
         if (auto* button = dynamic_cast<platform::Button*>(sibling.get()))
             button->setSelected(button == sender);
-    mSettingsBrushColor_ = tintCode(sender->tag());
+    mSettingsBrushColor_ = SplashControls::tintCode(sender->tag());
     if (mBrushColor_ != SplashRenderer::originalColours) {
         mBrushColor_ = mSettingsBrushColor_;
         renderer_.setBrushColor(mBrushColor_);
     }
-    const TintButton& tint = kTints[static_cast<std::size_t>(mSettingsBrushColor_)];
-    mColorButton_->setImage(platform::BundleImages::named(tint.light), platform::ControlState::Normal);
-    mColorButton_->setImage(platform::BundleImages::named(tint.dark), platform::ControlState::Selected);
+    SplashControls::showTint(*mColorButton_, mSettingsBrushColor_);
 }
 
 void ColorSplashTestViewController::setMultipleColorBrushMode(platform::Control*)

@@ -112,10 +112,6 @@ public:
 
 private:
     std::shared_ptr<ColorSplashTestViewController> self();
-    void buildBottomStrip();
-    void buildSettingsPanel();
-    std::shared_ptr<platform::Button> addButton(platform::View& parent, const platform::Rect& frame,
-        const std::string& label, void (ColorSplashTestViewController::*action)(platform::Control*));
     void setStateSelected(int selected);
     void setupBrushThicknessSlider();
     [[nodiscard]] bool setUpOpenGLContext();

@@ -167,6 +167,22 @@ TEST_F(ColorSplashScreenTest, ASecondFingerCommitsTheStrokeAndZoomsAndADoubleTap
     EXPECT_EQ(tool->helper().getPathList().size(), 1u) << "taps paint nothing";
 }
 
+// The system taking the touches away keeps the stroke painted so far, and the next touch paints a
+// stroke of its own.
+TEST_F(ColorSplashScreenTest, ACancelledTouchKeepsItsStrokeAndTheNextStartsAfresh)
+{
+    openRed();
+    window->touchDown(inWindow({ 80, kStrokeY }));
+    for (int x = 90; x <= 160; x += 10)
+        window->touchMove(inWindow({ static_cast<double>(x), kStrokeY }));
+    window->touchCancel();
+    ASSERT_EQ(tool->helper().getPathList().size(), 1u);
+    EXPECT_FALSE(tool->helper().getCurrentCSPath());
+    platform::RunLoop::main().runFor(0.01);
+    stroke({ 80, kStrokeY + 60 }, { 160, kStrokeY + 60 });
+    EXPECT_EQ(tool->helper().getPathList().size(), 2u);
+}
+
 TEST_F(ColorSplashScreenTest, StrokesAfterAZoomLandUnderTheFinger)
 {
     openRed();
