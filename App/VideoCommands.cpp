@@ -8,7 +8,6 @@ using Arguments = std::vector<std::string>;
 namespace {
 
 constexpr double defaultLongestWait = 30.0;
-constexpr double step = 0.02;
 
 // A recording is finished on threads of its own; the screen says when ("Saving audio", the video
 // screen's "Done"), and a script waits for that rather than for a guessed time.
@@ -19,11 +18,10 @@ bool waitFor(Simulator& simulator, const Arguments& arguments)
     auto longest = arguments.size() == 2 ? Simulator::number(arguments[1]) : defaultLongestWait;
     if (!longest || *longest < 0)
         return simulator.fail("waitfor: SECONDS must be a number of at least 0");
-    for (double waited = 0; !simulator.findView(arguments[0]); waited += step) {
-        if (waited >= *longest)
-            return simulator.fail("waitfor: no " + arguments[0] + " on the screen");
-        platform::RunLoop::main().runFor(step);
-    }
+    // Looked for after every call the loop runs, so that a text shown for one turn only is found.
+    const auto& name = arguments[0];
+    if (!platform::RunLoop::main().runUntil([&] { return simulator.findView(name) != nullptr; }, *longest))
+        return simulator.fail("waitfor: no " + name + " on the screen");
     return true;
 }
 

@@ -348,9 +348,11 @@ void VKVideoCaptureController::stopRecordingDueToLowMemory()
     });
 }
 
+// The sound's end can follow the stop within the main loop's turn that showed the stop's
+// picture; the merge's text waits for the next turn so that the screen shows the stop's first.
 void VKVideoCaptureController::savingAudioCommenced()
 {
-    platform::performOnMainThread([weak = weak_from_this()] {
+    platform::RunLoop::main().postAfter(0.0, [weak = weak_from_this()] {
         if (auto self = weak.lock(); self && self->mVideoUIController_)
             self->mVideoUIController_->updateVideoSaveImageText("SavingAudio.png");
     });

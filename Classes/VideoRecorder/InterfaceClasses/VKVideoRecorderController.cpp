@@ -72,6 +72,9 @@ void VKVideoRecorderController::startRecordingWithVKVideo(std::shared_ptr<VKVide
     settings.recordingDirectory = mRecordingDirectory_;
     settings.filterIndex = mVideoFilter_;
     settings.is3GS = mIs3GS_;
+    // Read again for each recording: the grabs come at the screen's scale of the moment, and a
+    // region of another scale than theirs is read past their end.
+    mIsIphone4_ = platform::Device::current().screenScale() > 1.0;
     settings.doubleScaleScreen = mIsIphone4_;
     settings.keepsLag = platform::Device::current().supportsMultitasking();
     mIsVideoPausedNormally_ = false;

@@ -33,6 +33,9 @@ constexpr auto pollInterval = 2ms;
 // The longest piece of a time-lapse sleep, so that a stop is seen soon.
 constexpr auto longestNap = 50ms;
 
+std::mutex beforeMergeLock;
+VideoRecordingSession::BeforeMergeHook beforeMerge;
+
 void yieldTimes(int count)
 {
     for (int i = 0; i < count; ++i)
@@ -349,8 +352,19 @@ void VideoRecordingSession::audioRecorderDidFinishRecording(AudioRecorder& recor
     platform::performOnMainThread([self = shared_from_this()] {});
 }
 
+void VideoRecordingSession::setBeforeMergeHook(BeforeMergeHook hook)
+{
+    std::lock_guard guard(beforeMergeLock);
+    beforeMerge = std::move(hook);
+}
+
 bool VideoRecordingSession::synchVideoWithAudio()
 {
+    {
+        std::lock_guard guard(beforeMergeLock);
+        if (beforeMerge)
+            beforeMerge(settings_.savePath);
+    }
     const auto merged = settings_.savePath.parent_path() / "newVideoPath.mov";
     const int status = runTranscoder(transcoderMergeArguments(
         (settings_.recordingDirectory / "sound.wav").string(), settings_.savePath.string(), merged.string()));

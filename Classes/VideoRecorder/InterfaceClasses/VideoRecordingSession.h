@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,11 @@ public:
     double recordingTime() const;
 
     void audioRecorderDidFinishRecording(AudioRecorder& recorder) override;
+
+    // For tests that compare the merged movie with the silent one: called on the finishing thread
+    // with the silent movie's path just before the merge replaces it. An empty hook removes it.
+    using BeforeMergeHook = std::function<void(const std::filesystem::path& silentMovie)>;
+    static void setBeforeMergeHook(BeforeMergeHook hook);
 
 private:
     VideoRecordingSession(const RecordingSettings& settings, std::shared_ptr<VKVideo> video,

@@ -237,11 +237,11 @@ protected:
             if (label && !label->isHidden() && (shown.empty() || shown.back() != overlay->savingImageName()))
                 shown.push_back(overlay->savingImageName());
         };
-        // The stop shows the first text at once; a quick encode may bring the next within a turn.
+        // Turn by turn, so that a text shown for one turn only is seen.
         look();
         EXPECT_TRUE(pelmo::test::runMainUntil(
             [&] {
-                RunLoop::main().runFor(0.001);
+                RunLoop::main().runFor(0.0);
                 look();
                 return videoScreen() != nullptr;
             },
@@ -300,11 +300,8 @@ TEST_F(OwnRecording, RecordPauseResumeAndStopSaveVideoThenSoundAndOpenTheVideoSc
     runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:02"; });
     camera->stopVideoCapture(nullptr);
 
-    // "Saving video" is not seen yet with the own recorder: its stop reaches the overlay only
-    // together with the merge, so only the last text is held here.
-    const auto texts = savingTextsUntilTheVideoScreen(overlay);
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "SavingAudio.png");
+    EXPECT_EQ(
+        savingTextsUntilTheVideoScreen(overlay), (std::vector<std::string> { "SavingVideo.png", "SavingAudio.png" }));
     expectOneVideoOnTheVideoScreen();
     const auto streams = probedStreams(library().front());
     EXPECT_EQ(streams.rfind("mpeg4,video\n", 0), 0U) << streams;
@@ -334,10 +331,52 @@ TEST_F(OwnRecording, AMemoryWarningStopsTheRecordingAndShowsTheFirstFrameWithThe
             return videoScreen() != nullptr;
         },
         60.0));
-    // Like "Saving video", the limit is not seen yet with the own recorder; when it shows, it
-    // shows with the first frame and the spinner.
-    EXPECT_EQ(limitShownWithFirstFrame, spinning);
+    EXPECT_TRUE(limitShownWithFirstFrame);
+    EXPECT_TRUE(spinning);
     expectOneVideoOnTheVideoScreen();
+}
+
+// The camera was made on a double-scale screen; the recording grabs a single-scale one.
+TEST_F(OwnRecording, ALandscapeRecordingHasTheLandscapeSizeAndStartsWithItsFirstGrab)
+{
+    defaults().setBoolForKey(false, Key::ToggleAudioCaptureKey);
+    platform::Device::current().setScreenScale(2.0);
+    platform::Device::current().setOrientation(platform::DeviceOrientation::LandscapeLeft);
+    launchInVideoMode();
+    platform::Device::current().setScreenScale(1.0);
+    auto overlay = video()->mVideoUIController();
+    camera->capturePhoto(nullptr);
+    runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:01"; });
+    camera->stopVideoCapture(nullptr);
+    runUntil([&] { return videoScreen() != nullptr; });
+    expectOneVideoOnTheVideoScreen();
+
+    const auto saved = videoRecord(library().front());
+    const auto movie = saved->getAbsouluteMediaPath().string();
+    const auto size = pelmo::test::runProgram({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+        "stream=width,height", "-of", "csv=p=0", movie });
+    EXPECT_EQ(size.value_or(""), "200,160\n");
+    // The movie's first frame is the first grab turned: its mean luma is the medium image's.
+    const auto first = pelmo::test::runProgram(
+        { "ffmpeg", "-v", "error", "-i", movie, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-" });
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 200U * 160 * 3 / 2);
+    double frameLuma = 0;
+    for (int at = 0; at < 200 * 160; ++at)
+        frameLuma += static_cast<std::uint8_t>((*first)[at]);
+    frameLuma /= 200 * 160;
+    const auto medium = platform::Image::fromFile(saved->getMediumImagePath());
+    ASSERT_TRUE(medium);
+    const auto& pixels = medium->pixels();
+    double grabLuma = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const std::uint8_t* p = pixels.row(y) + 4 * x;
+            grabLuma += ((64 * p[0] + 128 * p[1] + 24 * p[2]) >> 8) + 16;
+        }
+    }
+    grabLuma /= pixels.width() * pixels.height();
+    EXPECT_NEAR(frameLuma, grabLuma, 6.0);
 }
 
 TEST_F(OwnRecording, TheBackgroundStopsTheRecordingFourFifthsOfASecondLater)

@@ -3,6 +3,7 @@
 #include "Classes/VideoRecorder/InterfaceClasses/FirstFrameImage.h"
 #include "Classes/VideoRecorder/InterfaceClasses/RecordingFormat.h"
 #include "Classes/VideoRecorder/InterfaceClasses/TimeLapseSchedule.h"
+#include "Classes/VideoRecorder/InterfaceClasses/VideoRecordingSession.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Image.h"
@@ -153,6 +154,21 @@ TEST(FirstFrameImageTest, OtherFiltersGoThroughThePixelFilterAtEitherScale)
 
 class VKVideoRecorderControllerTest : public RecorderFixture { };
 
+// Copies the silent movie aside before the merge replaces it, for as long as it lives.
+class KeptSilentMovie {
+public:
+    explicit KeptSilentMovie(const std::filesystem::path& copy)
+    {
+        VideoRecordingSession::setBeforeMergeHook([copy](const std::filesystem::path& silent) {
+            std::error_code error;
+            std::filesystem::copy_file(silent, copy, std::filesystem::copy_options::overwrite_existing, error);
+        });
+    }
+    ~KeptSilentMovie() { VideoRecordingSession::setBeforeMergeHook({}); }
+    KeptSilentMovie(const KeptSilentMovie&) = delete;
+    KeptSilentMovie& operator=(const KeptSilentMovie&) = delete;
+};
+
 TEST_F(VKVideoRecorderControllerTest, RecordsTheScreenAtThePartsSizeAndRateWithItsFirstFrameAndDuration)
 {
     struct Case {
@@ -242,6 +258,8 @@ TEST_F(VKVideoRecorderControllerTest, TimeLapseTakesAFrameAnIntervalAtTenFramesA
 TEST_F(VKVideoRecorderControllerTest, APauseIsLeftOutOfPictureAndSoundAndTheSoundIsMerged)
 {
     Microphone::shared().useTone(440, 0.5);
+    const auto silentCopy = home.root() / "silent.mov";
+    const KeptSilentMovie keeper(silentCopy);
     const auto video = startRecording({ .audio = true });
     runFor(3.0);
     recorder->setIsVideoPausedNormally(true);
@@ -258,6 +276,15 @@ TEST_F(VKVideoRecorderControllerTest, APauseIsLeftOutOfPictureAndSoundAndTheSoun
     EXPECT_FALSE(savingCompletedOffMain);
 
     const auto movie = video->getAbsouluteMediaPath();
+    // The merge copies the picture: packet for packet, the encoded video.
+    const auto videoPackets = [](const std::filesystem::path& path) {
+        return pelmo::test::runProgram(
+            { "ffmpeg", "-v", "error", "-i", path.string(), "-map", "0:v:0", "-c", "copy", "-f", "framemd5", "-" });
+    };
+    const auto silentPackets = videoPackets(silentCopy);
+    ASSERT_TRUE(silentPackets);
+    EXPECT_NE(silentPackets->find(", "), std::string::npos);
+    EXPECT_EQ(videoPackets(movie), silentPackets);
     EXPECT_FALSE(std::filesystem::exists(movie.parent_path() / "newVideoPath.mov"));
     const auto facts = probe(movie);
     ASSERT_TRUE(facts);
