@@ -9,6 +9,7 @@
 #include <csignal>
 #include <mutex>
 #include <sys/sendfile.h>
+#include <utility>
 
 namespace clients {
 
@@ -25,6 +26,8 @@ void ignoreBrokenPipes()
 // One delivery pass takes at most this many reads, so that a fast peer cannot starve the
 // other sockets of the run loop.
 constexpr int readsPerPass = 8;
+// Enough for a request head in one go; more goes on with a read pass.
+constexpr std::size_t armedReadSize = 4 * 1024;
 constexpr std::size_t sendFilePieceLimit = 4 * 1024 * 1024;
 constexpr std::uint64_t sendFileTurnLimit = 32 * 1024 * 1024;
 
@@ -177,6 +180,20 @@ void AsyncSocket::pauseAccepting()
     std::error_code ignored;
     acceptor4_.cancel(ignored);
     acceptor6_.cancel(ignored);
+    if (acceptor4_.is_open())
+        watchBacklog(acceptor4_);
+    if (acceptor6_.is_open())
+        watchBacklog(acceptor6_);
+}
+
+// A paused listener still learns when a client queues up, so that its owner can make room only
+// when someone is really waiting.
+void AsyncSocket::watchBacklog(asio::ip::tcp::acceptor& acceptor)
+{
+    acceptor.async_wait(asio::ip::tcp::acceptor::wait_read, [self = shared_from_this()](std::error_code error) {
+        if (!error && self->acceptingPaused_)
+            self->clientsWaiting_ = true;
+    });
 }
 
 void AsyncSocket::resumeAccepting()
@@ -184,6 +201,10 @@ void AsyncSocket::resumeAccepting()
     if (!acceptingPaused_)
         return;
     acceptingPaused_ = false;
+    clientsWaiting_ = false;
+    std::error_code ignored;
+    acceptor4_.cancel(ignored);
+    acceptor6_.cancel(ignored);
     if (acceptor4_.is_open())
         acceptNext(acceptor4_);
     if (acceptor6_.is_open())
@@ -252,21 +273,90 @@ void AsyncSocket::stopReading()
     stopTimeout(readTimeout_);
 }
 
+// The read armed between arrivals receives into the socket's own small buffer rather than
+// waiting for readiness: asio tries it at once only when the socket may hold data, so arming it
+// for the next request costs no system call, where a wait is registered anew each time.
 void AsyncSocket::armRead()
 {
-    if (!reading_ || readArmed_ || !connected_ || readEnded_ || !socket_.is_open())
+    if (!reading_ || readArmed_ || delivering_ || !connected_ || readEnded_ || !socket_.is_open())
         return;
     readArmed_ = true;
-    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](std::error_code error) {
-        self->readArmed_ = false;
-        if (error == asio::error::operation_aborted || !self->socket_.is_open())
-            return;
-        if (error) {
-            self->closeWithError(error);
-            return;
-        }
-        self->readPass();
-    });
+    if (!held_.empty() || heldEnd_) {
+        asio::post(context_, [self = shared_from_this()] {
+            self->readArmed_ = false;
+            self->deliverHeld();
+        });
+        return;
+    }
+    if (!armedBuffer_)
+        armedBuffer_ = std::make_unique<char[]>(armedReadSize);
+    socket_.async_receive(asio::buffer(armedBuffer_.get(), armedReadSize),
+        [self = shared_from_this()](std::error_code error, std::size_t count) {
+            self->readArmed_ = false;
+            if (error == asio::error::operation_aborted || !self->socket_.is_open())
+                return;
+            self->didReceive(error, count);
+        });
+}
+
+void AsyncSocket::didReceive(std::error_code error, std::size_t count)
+{
+    if (error && error != asio::error::eof) {
+        closeWithError(error);
+        return;
+    }
+    // Reading stopped while the receive was under way: what came waits for it to start again.
+    if (!reading_) {
+        held_.append(armedBuffer_.get(), count);
+        heldEnd_ = heldEnd_ || error == asio::error::eof;
+        return;
+    }
+    if (error) {
+        readDidEnd();
+        return;
+    }
+    deliver(std::string_view(armedBuffer_.get(), count));
+    // A full buffer may have left more behind.
+    if (count == armedReadSize)
+        readPass();
+    else
+        armRead();
+}
+
+void AsyncSocket::deliverHeld()
+{
+    if (!reading_ || !socket_.is_open())
+        return;
+    std::string bytes = std::move(held_);
+    held_.clear();
+    bool ended = std::exchange(heldEnd_, false);
+    if (!bytes.empty())
+        deliver(bytes);
+    if (!ended)
+        armRead();
+    else if (reading_ && socket_.is_open())
+        readDidEnd();
+    else if (socket_.is_open())
+        heldEnd_ = true;
+}
+
+// No read is armed while a chunk is with the delegate, so that a later chunk can never overtake
+// it, whatever the delegate starts.
+void AsyncSocket::deliver(std::string_view chunk)
+{
+    restartReadTimer();
+    if (!delegate_)
+        return;
+    delivering_ = true;
+    delegate_->socketDidRead(*this, chunk);
+    delivering_ = false;
+}
+
+void AsyncSocket::readDidEnd()
+{
+    readEnded_ = true;
+    if (!delegate_ || delegate_->socketReadDidEnd(*this))
+        closeWithError({});
 }
 
 void AsyncSocket::readPass()
@@ -296,18 +386,14 @@ void AsyncSocket::readPass()
         if (error == asio::error::would_block || error == asio::error::try_again)
             break;
         if (error == asio::error::eof) {
-            readEnded_ = true;
-            if (!delegate_ || delegate_->socketReadDidEnd(*this))
-                closeWithError({});
+            readDidEnd();
             return;
         }
         if (error) {
             closeWithError(error);
             return;
         }
-        restartReadTimer();
-        if (delegate_)
-            delegate_->socketDidRead(*this, std::string_view(buffer.get(), count));
+        deliver(std::string_view(buffer.get(), count));
     }
     armRead();
 }
@@ -558,10 +644,13 @@ void AsyncSocket::close()
     connected_ = false;
     reading_ = false;
     readEnded_ = false;
+    held_.clear();
+    heldEnd_ = false;
     writeInFlight_ = false;
     closingAfterWrites_ = false;
     refusesNewRequests_ = false;
     acceptingPaused_ = false;
+    clientsWaiting_ = false;
     writes_.clear();
     cancelTimeout(readTimeout_);
     cancelTimeout(writeTimeout_);

@@ -69,6 +69,8 @@ public:
     void pauseAccepting();
     void resumeAccepting();
     bool isAcceptingPaused() const { return acceptingPaused_; }
+    // Whether a client has come into the backlog since accepting paused (it may have left again).
+    bool hasClientsWaiting() const { return clientsWaiting_; }
 
     // Reads are delivered while reading is on; the time-out is the longest the peer may send
     // nothing (negative: for ever). Calling it again sets a new time-out.
@@ -148,9 +150,14 @@ private:
     bool openAcceptor(
         asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint, std::error_code& error);
     void acceptNext(asio::ip::tcp::acceptor& acceptor);
+    void watchBacklog(asio::ip::tcp::acceptor& acceptor);
     void adoptAccepted(asio::ip::tcp::socket socket);
     void didConnect();
     void armRead();
+    void didReceive(std::error_code error, std::size_t count);
+    void deliverHeld();
+    void deliver(std::string_view chunk);
+    void readDidEnd();
     void readPass();
     void restartReadTimer();
     void queueWrite(WritePacket packet);
@@ -182,6 +189,11 @@ private:
     bool reading_ = false;
     bool readArmed_ = false;
     bool readEnded_ = false;
+    bool delivering_ = false;
+    // What the armed read received, and whether the peer's end came, after reading stopped.
+    std::string held_;
+    bool heldEnd_ = false;
+    std::unique_ptr<char[]> armedBuffer_;
     bool writeInFlight_ = false;
     bool connected_ = false;
     // Only a socket that connected or accepted reports its closing.
@@ -189,6 +201,7 @@ private:
     bool closingAfterWrites_ = false;
     bool refusesNewRequests_ = false;
     bool acceptingPaused_ = false;
+    bool clientsWaiting_ = false;
     // This end of an accepted connection, which never changes; a server asks for it with every
     // request.
     std::optional<asio::ip::address> acceptedLocalAddress_;

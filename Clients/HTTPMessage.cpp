@@ -77,21 +77,29 @@ HTTPMessage::Result HTTPMessage::appendBytes(std::string_view bytes, std::size_t
     if (complete_)
         return Result::Complete;
     while (consumed < bytes.size()) {
-        char c = bytes[consumed++];
-        line_.push_back(c);
-        if (c != '\n') {
-            if (line_.size() >= maxLineLength)
-                return Result::TooLarge;
-            continue;
+        std::string_view rest = bytes.substr(consumed);
+        std::size_t end = rest.find('\n');
+        std::string_view piece = rest.substr(0, end);
+        if (line_.size() + piece.size() >= maxLineLength) {
+            consumed += maxLineLength - line_.size();
+            return Result::TooLarge;
         }
-        if (line_.size() < 2 || line_[line_.size() - 2] != '\r')
+        line_.append(piece);
+        if (end == std::string_view::npos) {
+            consumed = bytes.size();
+            return Result::NeedMore;
+        }
+        consumed += end + 1;
+        if (line_.empty() || line_.back() != '\r')
             return Result::Bad;
-        std::string line = std::move(line_);
-        line_.clear();
-        line.resize(line.size() - 2);
+        // The line is taken where it stands; clearing it keeps its room for the next one.
+        std::string_view line(line_.data(), line_.size() - 1);
+        Result result;
         if (++lines_ > maxLines)
-            return line.empty() && !method_.empty() ? Result::AtLineLimit : Result::TooLarge;
-        Result result = takeLine(line);
+            result = line.empty() && !method_.empty() ? Result::AtLineLimit : Result::TooLarge;
+        else
+            result = takeLine(line);
+        line_.clear();
         if (result != Result::NeedMore)
             return result;
     }
@@ -173,10 +181,17 @@ void HTTPMessage::setHeaderField(std::string name, std::string value)
 
 std::string HTTPMessage::serializedResponse() const
 {
-    std::string head = version_ + " " + std::to_string(status_) + " " + std::string(reasonPhrase(status_)) + "\r\n";
+    std::string_view reason = reasonPhrase(status_);
+    std::string status = std::to_string(status_);
+    std::size_t size = version_.size() + status.size() + reason.size() + 6;
     for (const auto& [name, value] : headers_)
-        head += name + ": " + value + "\r\n";
-    head += "\r\n";
+        size += name.size() + value.size() + 4;
+    std::string head;
+    head.reserve(size);
+    head.append(version_).append(" ").append(status).append(" ").append(reason).append("\r\n");
+    for (const auto& [name, value] : headers_)
+        head.append(name).append(": ").append(value).append("\r\n");
+    head.append("\r\n");
     return head;
 }
 

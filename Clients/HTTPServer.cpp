@@ -143,7 +143,7 @@ void HTTPServer::admitWaiting()
 
 bool HTTPServer::othersWaitFor(const Connection& connection) const
 {
-    if (connections_.size() >= limits_.maxConnections)
+    if (connections_.size() >= limits_.maxConnections && listener_ && listener_->hasClientsWaiting())
         return true;
     auto found = connections_.find(const_cast<Connection*>(&connection));
     return found != connections_.end() && waitingFrom(found->second.address) > 0;

@@ -91,7 +91,7 @@ public:
     std::size_t connectionCount() const { return connections_.size(); }
     std::size_t waitingCount() const { return waiting_.size(); }
     // Whether a connection should close after its reply to let another in: its address has
-    // connections waiting, or the server is full and newcomers wait in the listen queue.
+    // connections waiting, or the server is full and a newcomer waits in the listen queue.
     bool othersWaitFor(const Connection& connection) const;
 
     void socketDidAcceptNewSocket(AsyncSocket& listener, std::shared_ptr<AsyncSocket> socket) override;

@@ -92,6 +92,29 @@ TEST_F(AsyncSocketTest, DeliversChunksAsTheyComeAndReportsWritesByTag)
     EXPECT_EQ(clientSide.written, (std::vector<long> { 7, 8 }));
 }
 
+// A read stays armed while its owner is busy; what it takes after reading stops must wait for
+// reading to start again and come out in order, the peer's end last.
+TEST_F(AsyncSocketTest, WhatArrivesWhileReadingIsOffComesOutInOrderOnceItIsBackOn)
+{
+    auto& accepted = *server.accepted.front();
+    server.keepOpenAtEnd = true;
+    accepted.startReading();
+    platform::RunLoop::main().runFor(0.02);
+    accepted.stopReading();
+    client->write(clients::Bytes("first "), 5, 1);
+    client->write(clients::Bytes("second"), 5, 2);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return clientSide.written.size() == 2; }));
+    platform::RunLoop::main().runFor(0.05);
+    EXPECT_EQ(server.read, "");
+    client->disconnectAfterWriting();
+    platform::RunLoop::main().runFor(0.05);
+    EXPECT_FALSE(server.ended);
+
+    accepted.startReading();
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.ended; }));
+    EXPECT_EQ(server.read, "first second");
+}
+
 TEST_F(AsyncSocketTest, ClosesAfterQueuedWritesAndReportsTheCloseOnce)
 {
     auto& accepted = *server.accepted.front();

@@ -96,12 +96,19 @@ std::string HTTPConnection::dateAsString(std::chrono::system_clock::time_point d
     static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
         "Dec" };
     std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    // Every reply of the same second asks for the same text.
+    thread_local std::time_t lastSeconds = -1;
+    thread_local std::string lastText;
+    if (seconds == lastSeconds)
+        return lastText;
     std::tm utc {};
     gmtime_r(&seconds, &utc);
     char text[64];
     std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
         months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return text;
+    lastSeconds = seconds;
+    lastText = text;
+    return lastText;
 }
 
 void HTTPConnection::abandon()

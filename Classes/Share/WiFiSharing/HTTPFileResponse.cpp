@@ -37,6 +37,12 @@ std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFile(
     return std::make_shared<HTTPFileResponse>(path, std::move(file), std::move(bmp));
 }
 
+std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithKeptThumbnail(const std::string& path)
+{
+    auto bmp = HTTPThumbnailCache::shared()->keptBmpAt(path);
+    return bmp ? std::make_shared<HTTPFileResponse>(path, nullptr, std::move(bmp)) : nullptr;
+}
+
 HTTPFileResponse::HTTPFileResponse(
     std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, std::optional<clients::FileRegion> bmp)
     : filePath_(std::move(path))

@@ -18,6 +18,9 @@ public:
     // The same over a file already opened from `path`.
     static std::shared_ptr<HTTPFileResponse> initWithFile(
         const std::filesystem::path& path, std::shared_ptr<clients::FileDescriptor> file);
+    // The raw thumbnail at `path` from the images kept by earlier reads, without opening it; none
+    // when its image is not kept (initWithFile then turns it anew).
+    static std::shared_ptr<HTTPFileResponse> initWithKeptThumbnail(const std::string& path);
     // The Content-Type a file of this name is served with.
     static std::string contentTypeForPath(const std::filesystem::path& path);
     // Turns an image whose pixels (from byte 54 on) hold a raw thumbnail into its BMP form, in
@@ -29,8 +32,8 @@ public:
     // Makes room for the images of raw reads to come; called when sharing starts.
     static void prepareTempBuffer();
 
-    // `bmp` is where the BMP form of a raw thumbnail lies, sent in the file's place; none for
-    // every other file.
+    // `bmp` is where the BMP form of a raw thumbnail lies, sent in the file's place (`file` may then
+    // be empty); none for every other file.
     HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file,
         std::optional<clients::FileRegion> bmp);
 

@@ -103,13 +103,20 @@ bool HTTPRequestPath::namesFolder(std::string_view target)
     return decoded && !decoded->empty() && decoded->back() == '/';
 }
 
+std::string HTTPRequestPath::joined(const std::filesystem::path& realRoot, const std::vector<std::string>& components)
+{
+    std::string text = realRoot.string();
+    for (const auto& part : components) {
+        text += '/';
+        text += part;
+    }
+    return text;
+}
+
 std::optional<HTTPRequestPath::OpenedFile> HTTPRequestPath::openContained(
     const std::filesystem::path& realRoot, const std::vector<std::string>& components)
 {
-    std::string text = realRoot.string();
-    for (const auto& part : components)
-        text += "/" + part;
-    std::filesystem::path path(std::move(text));
+    std::filesystem::path path(joined(realRoot, components));
     int fd = openWithoutLinks(path);
     if (fd >= 0) {
         auto file = clients::FileDescriptor::adoptRegularFile(fd);

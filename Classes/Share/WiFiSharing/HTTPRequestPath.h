@@ -25,6 +25,8 @@ public:
     static std::optional<std::vector<std::string>> components(std::string_view target);
     // Whether the decoded path ends in "/" (a folder was asked for).
     static bool namesFolder(std::string_view target);
+    // realRoot/components as one path, checked against nothing.
+    static std::string joined(const std::filesystem::path& realRoot, const std::vector<std::string>& components);
     // The regular file realRoot/components opened for reading, when it lies inside `realRoot`,
     // which must itself be a real path (no symbolic links, no dot segments); none otherwise. The
     // check is made on the file that was opened, so nothing can be swapped in between.

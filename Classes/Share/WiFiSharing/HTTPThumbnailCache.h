@@ -31,6 +31,10 @@ public:
     void prepare();
     // Where the BMP image of an open raw thumbnail lies; none when it cannot be read whole.
     std::optional<clients::FileRegion> bmpFor(const clients::FileDescriptor& file);
+    // Where the BMP image of the raw thumbnail at `path` lies when it is kept already: asking
+    // costs one look at the file's attributes instead of opening it. None when no image of the
+    // file as it is now is kept, or when `path` names a link.
+    std::optional<clients::FileRegion> keptBmpAt(const std::string& path);
     // Lets every image go; replies under way keep theirs.
     void clear();
 
@@ -50,6 +54,8 @@ private:
     };
     using Entries = std::list<std::pair<Key, clients::FileRegion>>;
 
+    static Key keyOf(const struct stat& info);
+    std::optional<clients::FileRegion> find(const Key& key);
     std::optional<clients::FileRegion> store(const Key& key, const std::string& image);
     bool startNewFile();
 

@@ -192,6 +192,10 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
         bool knownFile = components[2] == VKSharedMedia::originalName(kind) || components[2] == "thumbnail.raw";
         if (components[0] != VKSharedMedia::folderName(kind) || !id || !knownFile || !media_->isShared(*id, kind))
             continue;
+        if (components[2] == "thumbnail.raw") {
+            if (auto kept = HTTPFileResponse::initWithKeptThumbnail(HTTPRequestPath::joined(root, components)))
+                return kept;
+        }
         return fileResponse(HTTPRequestPath::openContained(root, components));
     }
     return nullptr;

@@ -353,6 +353,33 @@ TEST_F(HTTPConnectionTest, AtTheCapNewcomersWaitUntilAnIdleConnectionGivesWay)
     EXPECT_GE(givenWay, 1);
 }
 
+TEST_F(HTTPConnectionTest, AtTheCapABusyConnectionStaysOpenUntilANewcomerQueuesUp)
+{
+    clients::HTTPServer::Limits limits;
+    limits.maxConnections = 2;
+    startServer(limits);
+    LoopbackPeer first("127.0.0.1", port);
+    LoopbackPeer second("127.0.0.3", port);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 2; }));
+    const std::string request = "GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    first.send(request);
+    HTTPReply kept = replyTo(first);
+    EXPECT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.headers.count("connection"), 0u);
+    platform::RunLoop::main().runFor(0.1);
+    first.received();
+    EXPECT_FALSE(first.closedByServer());
+
+    LoopbackPeer newcomer("127.0.0.2", port);
+    newcomer.send(request);
+    platform::RunLoop::main().runFor(0.1);
+    second.send(request);
+    HTTPReply makesRoom = replyTo(second);
+    EXPECT_EQ(makesRoom.status, 200);
+    EXPECT_EQ(makesRoom.headers["connection"], "close");
+    EXPECT_EQ(replyTo(newcomer).status, 200);
+}
+
 TEST_F(HTTPConnectionTest, AHundredClientsOfOneAddressWaitTheirTurnAndAreAllAnswered)
 {
     std::string script = "PORT = " + std::to_string(port) + "\n" + R"(

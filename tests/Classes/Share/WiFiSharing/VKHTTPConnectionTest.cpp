@@ -208,6 +208,33 @@ TEST_F(VKHTTPConnectionTest, ServesOnlySharedMediaAndTheWebFolder)
     EXPECT_TRUE(changes().empty());
 }
 
+// A thumbnail asked for again comes from the images kept by the first reply, without the file
+// being opened: it must still be the image of the file that is there now, never a link's.
+TEST_F(VKHTTPConnectionTest, AThumbnailAskedForAgainIsTheImageOfTheFileThereNow)
+{
+    const fs::path thumbnail = documents / "Photos/1/thumbnail.raw";
+    const std::string target = "/Photos/1/thumbnail.raw";
+    // One byte throughout, so that the image's pixels are the file's bytes whatever their order.
+    auto uniform = [](char byte) { return std::string(128 * 128 * 3, byte); };
+    const std::string first = get(target).body;
+    EXPECT_EQ(get(target).body, first);
+
+    SharedLibraryFixture::write(home_.root() / "replacement.raw", uniform('\x11'));
+    fs::rename(home_.root() / "replacement.raw", thumbnail);
+    HTTPReply replaced = get(target);
+    EXPECT_EQ(replaced.headers["content-length"], "49206");
+    EXPECT_EQ(replaced.body.substr(0, 2), "BM");
+    EXPECT_EQ(replaced.body.substr(54), uniform('\x11'));
+    EXPECT_EQ(get(target).body, replaced.body);
+
+    // A link out of the Documents folder is refused even to a file whose image is kept.
+    fs::create_hard_link(documents / "Photos/4/thumbnail.raw", home_.root() / "outside.raw");
+    EXPECT_EQ(get("/Photos/4/thumbnail.raw").status, 200);
+    fs::remove(thumbnail);
+    fs::create_symlink(home_.root() / "outside.raw", thumbnail);
+    EXPECT_EQ(get(target).status, 404);
+}
+
 TEST_F(VKHTTPConnectionTest, StoresAnUploadUnderItsBaseNameWithExactlyItsBytes)
 {
     std::string content = SharedLibraryFixture::patterned(2 * 1024 * 1024 + 5, 9);
