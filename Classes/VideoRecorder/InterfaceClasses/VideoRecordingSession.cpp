@@ -198,7 +198,6 @@ void VideoRecordingSession::produceBuffer()
         FrameQueue::conversionByProducer(settings_.doubleScaleScreen, format_.readerMayConvert, settings_.is3GS));
     timing_.reset();
     bool firstFrame = true;
-    std::int64_t firstGrabMicroseconds = 0;
     while (!queue_->isDone()) {
         if (paused_) {
             timing_.markPause();
@@ -208,12 +207,12 @@ void VideoRecordingSession::produceBuffer()
         const auto asked = Clock::now();
         if (!produceFrame(firstFrame))
             continue;
-        if (firstFrame) {
-            firstFrame = false;
-            firstGrabMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
-        }
+        firstFrame = false;
+        // Each frame's own grab time comes off its interval: the first grab of a recording is
+        // often the slowest, and taking it off every interval would shorten them all.
         if (settings_.timeLapse)
-            waitForNextTimeLapseFrame(firstGrabMicroseconds);
+            waitForNextTimeLapseFrame(
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count());
         else if (settings_.is3GS)
             yieldTimes(format_.yieldRate);
     }
@@ -283,9 +282,9 @@ void VideoRecordingSession::startAudioRecording()
     audioRecorder_ = std::move(sound);
 }
 
-void VideoRecordingSession::waitForNextTimeLapseFrame(std::int64_t firstGrabMicroseconds)
+void VideoRecordingSession::waitForNextTimeLapseFrame(std::int64_t grabMicroseconds)
 {
-    const auto schedule = TimeLapseSchedule::forInterval(settings_.timeLapseInterval, firstGrabMicroseconds);
+    const auto schedule = TimeLapseSchedule::forInterval(settings_.timeLapseInterval, grabMicroseconds);
     for (int i = 0; i < schedule.sleeps && !queue_->isDone(); ++i) {
         const auto wakeAt = Clock::now() + std::chrono::microseconds(schedule.perMicroseconds);
         while (!queue_->isDone() && Clock::now() < wakeAt)

@@ -84,7 +84,7 @@ private:
     void produceBuffer();
     bool produceFrame(bool firstFrame);
     bool takeFirstFrame(const ScreenGrab& grab, int grabWidth);
-    void waitForNextTimeLapseFrame(std::int64_t firstGrabMicroseconds);
+    void waitForNextTimeLapseFrame(std::int64_t grabMicroseconds);
     void consumeBuffer();
     void startAudioRecording();
     void stopAudioRecording();

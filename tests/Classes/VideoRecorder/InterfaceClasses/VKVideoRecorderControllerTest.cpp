@@ -62,11 +62,11 @@ TEST(RecordingFormatTest, SizesRatesAndConversionFollowResolutionOrientationAndD
     }
 }
 
-TEST(TimeLapseScheduleTest, WholeSecondsOfSleepShareTheIntervalLessTheFirstGrab)
+TEST(TimeLapseScheduleTest, WholeSecondsOfSleepShareTheIntervalLessTheGrab)
 {
     struct Case {
         double interval;
-        std::int64_t firstGrab;
+        std::int64_t grab;
         int sleeps;
         std::int64_t per;
     };
@@ -82,8 +82,8 @@ TEST(TimeLapseScheduleTest, WholeSecondsOfSleepShareTheIntervalLessTheFirstGrab)
         { 1.0, 1'500'000, 1, 0 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.interval << " " << c.firstGrab);
-        const auto schedule = TimeLapseSchedule::forInterval(c.interval, c.firstGrab);
+        SCOPED_TRACE(testing::Message() << c.interval << " " << c.grab);
+        const auto schedule = TimeLapseSchedule::forInterval(c.interval, c.grab);
         EXPECT_EQ(schedule.sleeps, c.sleeps);
         EXPECT_EQ(schedule.perMicroseconds, c.per);
     }
