@@ -10,9 +10,7 @@ cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 runs=${RUNS:-9}
 
-if ! command -v convert >/dev/null; then
-  apt_install imagemagick
-fi
+need_imagemagick
 
 build=build/bench
 build_bench "$build" CapturedPhotoTool PhotoPipelineTool
@@ -21,7 +19,7 @@ tool="$PWD/$build/bench/CapturedPhotoTool"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 frame=${1:-$work/frame.jpg}
-[[ -f "$frame" ]] || "$PWD/$build/bench/PhotoPipelineTool" --make-photo "$frame" 4000 3000
+make_photo_unless_given "$build" "$frame"
 read -r width height < <(identify -format '%w %h\n' "$frame")
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 

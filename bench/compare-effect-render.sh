@@ -10,19 +10,17 @@ cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 runs=${RUNS:-5}
 
-if ! command -v convert >/dev/null; then
-  apt_install imagemagick
-fi
+need_imagemagick
 
 build=build/bench
 build_bench "$build" EffectRenderTool PhotoPipelineTool
 tool="$PWD/$build/bench/EffectRenderTool"
-export EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+use_software_gl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 photo=${1:-$work/photo.jpg}
-[[ -f "$photo" ]] || "$PWD/$build/bench/PhotoPipelineTool" --make-photo "$photo" 4000 3000
+make_photo_unless_given "$build" "$photo"
 matrix=$("$tool" --color-matrix | tr '\n' ' ')
 
 pelmo() { "$tool" "$photo" "$work/pelmo.jpg"; }

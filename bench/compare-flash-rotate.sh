@@ -13,9 +13,7 @@ cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 runs=${RUNS:-5}
 
-if ! command -v convert >/dev/null; then
-  apt_install imagemagick
-fi
+need_imagemagick
 
 build=build/bench
 build_bench "$build" FlashRotateTool PhotoPipelineTool
@@ -24,7 +22,7 @@ tool="$PWD/$build/bench/FlashRotateTool"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 photo=${1:-$work/photo.jpg}
-[[ -f "$photo" ]] || "$PWD/$build/bench/PhotoPipelineTool" --make-photo "$photo" 4000 3000
+make_photo_unless_given "$build" "$photo"
 size=$(identify -format '%wx%h' "$photo")
 width=${size%x*}
 height=${size#*x}

@@ -7,7 +7,7 @@
 # The platform layer.
 pelmo_module(Platform/Foundation LIBS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
 pelmo_module(Platform/Graphics LIBS PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
-pelmo_module(Platform/GL USES Platform/Graphics LIBS PkgConfig::EGL)
+pelmo_module(Platform/GL USES Platform/Foundation Platform/Graphics LIBS PkgConfig::EGL)
 pelmo_module(Platform/Services USES Platform/Foundation Platform/Graphics)
 pelmo_module(Platform/Media USES Platform/Services LIBS PkgConfig::SNDFILE PkgConfig::FFMPEG)
 pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media)

@@ -16,3 +16,19 @@ build_bench() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF -DPELMO_BENCH=ON >/dev/null
   cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target "$@" >/dev/null
 }
+
+# Installs ImageMagick, the peer of the picture scripts, unless it is there already.
+need_imagemagick() {
+  command -v convert >/dev/null || apt_install imagemagick
+}
+
+# Headless software GL, as the tests draw.
+use_software_gl() {
+  export EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+}
+
+# Makes the 12-megapixel camera photo at the path given second unless that file exists; the
+# benchmark build's folder comes first.
+make_photo_unless_given() {
+  [[ -f "$2" ]] || "$PWD/$1/bench/PhotoPipelineTool" --make-photo "$2" 4000 3000
+}
