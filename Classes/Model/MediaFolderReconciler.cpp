@@ -74,11 +74,16 @@ MediaFolderReconciler::MediaFolderReconciler(VKDatabaseInterface& database)
 {
 }
 
-std::vector<MediaFolderReconciler::MediaID> MediaFolderReconciler::reconcile(std::vector<MediaID> rows)
+std::vector<MediaFolderReconciler::MediaID> MediaFolderReconciler::reconcile(const std::vector<MediaID>& listed)
 {
-    // The listing hands the ids over newest first; sorting them again costs as much as the search.
-    if (!std::is_sorted(rows.begin(), rows.end(), std::greater<>()))
-        std::sort(rows.begin(), rows.end(), std::greater<>());
+    // The listing hands the ids over newest first, so they are searched where they are: a copy of
+    // a large library's ids costs as much again in fresh memory as the search itself.
+    std::vector<MediaID> sorted;
+    if (!std::is_sorted(listed.begin(), listed.end(), std::greater<>())) {
+        sorted = listed;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    }
+    const auto& rows = sorted.empty() ? listed : sorted;
     bool locked = VKLockPassword::isSet();
     std::vector<MediaFolderRow> adopted;
     std::set<MediaID> taken;

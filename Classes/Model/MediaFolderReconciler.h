@@ -29,9 +29,9 @@ public:
 
     explicit MediaFolderReconciler(VKDatabaseInterface& database);
 
-    // Adopts or removes every media folder whose id is not among `rows`; answers the ids that got
+    // Adopts or removes every media folder whose id is not among `listed`; answers the ids that got
     // a row. A folder whose row could not be written stays for the next opening.
-    std::vector<MediaID> reconcile(std::vector<MediaID> rows);
+    std::vector<MediaID> reconcile(const std::vector<MediaID>& listed);
 
 private:
     struct Adopted;

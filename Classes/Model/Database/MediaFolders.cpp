@@ -1,22 +1,21 @@
 #include "Classes/Model/Database/MediaFolders.h"
 
-#include <charconv>
 #include <dirent.h>
 #include <optional>
-#include <string_view>
 
 namespace {
 
-// A leading digit rules out the sign that the parse would accept; the parse must then reach the
-// name's end, so only digits are left.
-std::optional<std::int64_t> mediaIdFromFolderName(std::string_view name)
+// Only digits up to the name's end, and an id that fits: read in place, as a large library's
+// opening reads tens of thousands of names.
+std::optional<std::int64_t> mediaIdFromFolderName(const char* name)
 {
-    if (name.empty() || name.front() < '0' || name.front() > '9')
-        return std::nullopt;
     std::int64_t mediaId = 0;
-    const char* last = name.data() + name.size();
-    auto [end, error] = std::from_chars(name.data(), last, mediaId);
-    if (error != std::errc() || end != last)
+    const char* c = name;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        if (__builtin_mul_overflow(mediaId, 10, &mediaId) || __builtin_add_overflow(mediaId, *c - '0', &mediaId))
+            return std::nullopt;
+    }
+    if (c == name || *c != '\0')
         return std::nullopt;
     return mediaId;
 }

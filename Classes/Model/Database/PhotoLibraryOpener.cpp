@@ -108,12 +108,12 @@ PhotoLibraryOpener::PhotoLibraryOpener(const MediaRecordMapping& mapping)
 
 PhotoLibraryOpener::~PhotoLibraryOpener() = default;
 
-std::unique_ptr<VKSQLDatabase> PhotoLibraryOpener::open(const MediaRecordMapping& mapping)
+PhotoLibraryOpener::Opened PhotoLibraryOpener::open(const MediaRecordMapping& mapping)
 {
     PhotoLibraryOpener opener(mapping);
     if (!opener.readDataBase())
-        return nullptr;
-    return std::move(opener.mDataBase_);
+        return {};
+    return { std::move(opener.mDataBase_), opener.rowCount_ };
 }
 
 // Opening: a new file gets the tables; a sane file is copied to the backup; a damaged one is
@@ -157,7 +157,8 @@ bool PhotoLibraryOpener::isDataBaseSane()
     auto rows = mDataBase_->executeQuery("SELECT COUNT(*) FROM Photos");
     if (!rows)
         return false;
-    rows->next();
+    if (rows->next())
+        rowCount_ = rows->longLongForColumn(0);
     return !mDataBase_->hadError();
 }
 

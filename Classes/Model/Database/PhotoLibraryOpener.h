@@ -28,9 +28,15 @@ public:
     static std::filesystem::path databasePath();
     static std::filesystem::path backupPath();
 
+    struct Opened {
+        std::unique_ptr<VKSQLDatabase> database;
+        // The rows the file held when its sanity was checked; 0 when it was not checked.
+        std::int64_t rowCount = 0;
+    };
+
     // The open connection with its statement cache on, or null when the file could not be
     // opened, restored or rebuilt, or is busy. A lost file is rebuilt from the mapping's folders.
-    static std::unique_ptr<VKSQLDatabase> open(const MediaRecordMapping& mapping);
+    static Opened open(const MediaRecordMapping& mapping);
 
     [[nodiscard]] static bool insertFolderRow(VKSQLDatabase& database, const MediaFolderRow& row);
 
@@ -52,4 +58,5 @@ private:
 
     const MediaRecordMapping& mapping_;
     std::unique_ptr<VKSQLDatabase> mDataBase_;
+    std::int64_t rowCount_ = 0;
 };

@@ -68,8 +68,10 @@ VKDatabaseInterface::VKDatabaseInterface(const MediaRecordMapping& mapping)
     : mapping_(mapping)
 {
     std::lock_guard lock(mutex_);
-    mDataBase_ = PhotoLibraryOpener::open(mapping);
+    auto opened = PhotoLibraryOpener::open(mapping);
+    mDataBase_ = std::move(opened.database);
     mDataBaseSafe_ = mDataBase_ != nullptr;
+    rowsAtOpening_ = opened.rowCount;
 }
 
 VKDatabaseInterface::~VKDatabaseInterface() = default;
@@ -118,6 +120,10 @@ bool VKDatabaseInterface::appendIDs(std::string_view sql, const std::vector<Valu
 
 bool VKDatabaseInterface::getAll(IDList& ids)
 {
+    // Sized from the count taken at opening: grown step by step, a large library's list is copied
+    // into fresh memory again and again.
+    if (ids.empty())
+        ids.reserve(static_cast<std::size_t>(rowsAtOpening_));
     return appendIDs("SELECT ID FROM Photos ORDER BY ID DESC", {}, ids);
 }
 

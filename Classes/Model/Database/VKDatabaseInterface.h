@@ -138,4 +138,5 @@ private:
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<VKSQLDatabase> mDataBase_;
     bool mDataBaseSafe_ = false;
+    std::int64_t rowsAtOpening_ = 0;
 };
