@@ -1,6 +1,7 @@
 #include "Platform/UI/MailMessage.h"
 
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/StringEncoding.h"
 
 #include <algorithm>
 #include <array>
@@ -35,18 +36,6 @@ bool isASCII(std::string_view text)
     return true;
 }
 
-// The length of the UTF-8 sequence that starts with `lead`.
-std::size_t sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
-
 // Encoded words of whole characters, folded one to a line.
 std::string encodedWords(std::string_view text)
 {
@@ -55,13 +44,14 @@ std::string encodedWords(std::string_view text)
     while (start < text.size()) {
         std::size_t end = start;
         while (end < text.size()) {
-            const std::size_t next = end + sequenceLength(static_cast<unsigned char>(text[end]));
+            const std::size_t next = end + StringEncoding::utf8SequenceLength(static_cast<unsigned char>(text[end]));
             if (next - start > encodedWordBytes)
                 break;
             end = std::min(next, text.size());
         }
         if (end == start)
-            end = std::min(start + sequenceLength(static_cast<unsigned char>(text[start])), text.size());
+            end = std::min(
+                start + StringEncoding::utf8SequenceLength(static_cast<unsigned char>(text[start])), text.size());
         if (!words.empty())
             words += std::string(crlf) + " ";
         words += "=?UTF-8?B?" + Base64::encode(text.substr(start, end - start)) + "?=";

@@ -268,16 +268,7 @@ void VKVideoShareController::mailComposeControllerDidFinishWithResultError(platf
 void VKVideoShareController::showMailAttachmentActivity()
 {
     mActivityIndicator_->startAnimating();
-    const auto& left = navigationItem().leftBarButtonItem;
-    if (left)
-        left->setEnabled(false);
-    platform::Animation::beginAnimations("MailActivity");
-    platform::Animation::setAnimationCurve(platform::AnimationCurve::EaseIn);
-    platform::Animation::setAnimationDuration(activityAnimationDuration);
-    if (left && left->customView())
-        left->customView()->setAlpha(0.5);
-    mMailActivityIndicator_->setAlpha(1);
-    platform::Animation::commitAnimations();
+    showMailActivity(true);
 }
 
 void VKVideoShareController::dismissMailAttachmentActivity()
@@ -285,15 +276,21 @@ void VKVideoShareController::dismissMailAttachmentActivity()
     if (!mActivityIndicator_)
         return;
     mActivityIndicator_->stopAnimating();
+    showMailActivity(false);
+}
+
+// While the mail is made, the left bar item is dimmed and disabled under the activity view.
+void VKVideoShareController::showMailActivity(bool shown)
+{
     const auto& left = navigationItem().leftBarButtonItem;
     if (left)
-        left->setEnabled(true);
+        left->setEnabled(!shown);
     platform::Animation::beginAnimations("MailActivity");
     platform::Animation::setAnimationCurve(platform::AnimationCurve::EaseIn);
     platform::Animation::setAnimationDuration(activityAnimationDuration);
     if (left && left->customView())
-        left->customView()->setAlpha(1.0);
-    mMailActivityIndicator_->setAlpha(0);
+        left->customView()->setAlpha(shown ? 0.5 : 1.0);
+    mMailActivityIndicator_->setAlpha(shown ? 1.0 : 0.0);
     platform::Animation::commitAnimations();
 }
 

@@ -75,6 +75,7 @@ private:
     void buildShareEntries(platform::View& root, double top);
     void buildMailActivity(platform::View& root);
     void showMailFailure(const std::string& message);
+    void showMailActivity(bool shown);
 
     std::shared_ptr<platform::ImageView> mDisplayView_;
     std::int64_t mActivePhotoId_ = 0;
