@@ -44,7 +44,7 @@ pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTrans
 # image manager and file writer, which it reaches above its line (see scripts/check-layers).
 pelmo_module(Classes/ImageEdit/ColorSplash USES Classes/ImageEdit/Rendering Classes/Model Platform/UI)
 pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Classes/Settings Classes/Share "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Platform/UI)
-pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Platform/UI)
+pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Classes/ImageEdit Classes/CaptureController/Common Platform/UI)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
 # The browser screen also reaches the application delegate for the shared GL view it draws in and

@@ -112,4 +112,15 @@ std::optional<std::string> StringEncoding::encode(std::string_view utf8, std::ui
     return known ? convert(utf8, "UTF-8", known->iconvName) : std::nullopt;
 }
 
+std::size_t StringEncoding::utf8SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ public:
     static std::optional<std::string> decode(std::string_view bytes, std::uint32_t encoding);
     // Null when the text has a character the encoding cannot hold (or it is not known).
     static std::optional<std::string> encode(std::string_view utf8, std::uint32_t encoding);
+    // Bytes of the UTF-8 sequence that starts with `lead` (1 for a byte that starts none).
+    static std::size_t utf8SequenceLength(unsigned char lead);
 };
 
 }

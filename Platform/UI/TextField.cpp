@@ -1,5 +1,6 @@
 #include "Platform/UI/TextField.h"
 
+#include "Platform/Foundation/StringEncoding.h"
 #include "Platform/Graphics/BitmapContext.h"
 
 namespace platform {
@@ -15,18 +16,6 @@ std::weak_ptr<TextField>& currentEditor()
 {
     static std::weak_ptr<TextField> editor;
     return editor;
-}
-
-// Bytes of the UTF-8 sequence that starts with `lead`.
-std::size_t sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
 }
 
 std::size_t characterCount(const std::string& text)
@@ -136,7 +125,8 @@ bool TextField::resignFirstResponder()
 void TextField::insertText(const std::string& text)
 {
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
+        const std::size_t length = std::min(
+            StringEncoding::utf8SequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
         (void)replaceCharacters(text_.size(), 0, text.substr(at, length));
         at += length;
     }
