@@ -15,7 +15,11 @@ constexpr double knobWidth = 40.0;
 
 std::shared_ptr<Switch> Switch::create(Point origin)
 {
-    return std::make_shared<Switch>(origin);
+    auto control = std::make_shared<Switch>(origin);
+    // Its parts join it once it is held by a shared pointer.
+    control->addSubview(control->text_);
+    control->addSubview(control->knob_);
+    return control;
 }
 
 Switch::Switch(Point origin)
@@ -35,8 +39,6 @@ Switch::Switch(Point origin)
     knob_->layer().setBorderWidth(1);
     knob_->layer().setBorderColor(Color { 0.6, 0.6, 0.6, 1 });
     knob_->setUserInteractionEnabled(false);
-    addSubview(text_);
-    addSubview(knob_);
     showState();
 }
 

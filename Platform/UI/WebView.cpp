@@ -60,7 +60,10 @@ private:
 
 std::shared_ptr<WebView> WebView::create(const Rect& frame)
 {
-    return std::make_shared<WebView>(frame);
+    auto view = std::make_shared<WebView>(frame);
+    // The scroll view joins once the web view is held by a shared pointer.
+    view->addSubview(view->scrollView_);
+    return view;
 }
 
 WebView::WebView(const Rect& frame)
@@ -68,7 +71,6 @@ WebView::WebView(const Rect& frame)
     , scrollView_(ScrollView::create(bounds()))
 {
     scrollView_->setBackgroundColor(std::nullopt);
-    addSubview(scrollView_);
 }
 
 WebView::~WebView()

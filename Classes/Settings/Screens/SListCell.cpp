@@ -7,6 +7,9 @@ std::shared_ptr<SListCell> SListCell::initWithFrameReuseIdentifier(
 {
     auto cell = std::make_shared<SListCell>(std::move(reuseIdentifier));
     cell->setFrame(frame);
+    // A view joins the tree only once it is held by a shared pointer.
+    cell->contentView()->addSubview(cell->mButtonImage_);
+    cell->setSelectedBackgroundView(platform::View::create());
     return cell;
 }
 
@@ -15,8 +18,6 @@ SListCell::SListCell(std::string reuseIdentifier)
     , mButtonImage_(platform::Button::create(platform::ButtonType::Custom))
 {
     mButtonImage_->setUserInteractionEnabled(false);
-    contentView()->addSubview(mButtonImage_);
-    setSelectedBackgroundView(platform::View::create());
 }
 
 void SListCell::layoutSubviews()

@@ -37,7 +37,8 @@ void VKCopyrightSettingsController::loadView()
 void VKCopyrightSettingsController::viewDidLoad()
 {
     VKSettingsTableController::viewDidLoad();
-    setTitle(platform::localizedString("Copyright"));
+    // "Copyright" itself is the owner name of the default stamp; the screen has a key of its own.
+    setTitle(platform::localizedString("Copyright Screen"));
     mCopyrightTextfield_->setDelegate(self<VKCopyrightSettingsController>());
     mCopyrightTextfield_->setPlaceholder(VKDefaultSettings::defaultCopyrightText());
     mCopyrightTextfield_->setText(settings().stringForKey(Key::CopyrightText).value_or(""));
@@ -59,7 +60,7 @@ void VKCopyrightSettingsController::setCopyrightColor(platform::ColorBox& box)
     if (mCopyrightTextfield_->text().empty())
         return;
     updateCopyrightColor(color);
-    settings().setIntegerForKey(box.tag(), Key::CopyrightColorTag);
+    settings().setObjectForKey(platform::Value::fromInt(box.tag()), Key::CopyrightColorTag);
 }
 
 void VKCopyrightSettingsController::updateCopyrightColor(const platform::Color& color)

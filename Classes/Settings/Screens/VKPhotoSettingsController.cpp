@@ -32,7 +32,7 @@ void VKPhotoSettingsController::loadView()
     mBurstModeLabel_ = valueLabel(*mBurstModeCell_);
     mResolutionCell_ = fixedCell("Resolution");
     mResolutionLabel_ = valueLabel(*mResolutionCell_);
-    mCopyrightCell_ = fixedCell("Copyright");
+    mCopyrightCell_ = fixedCell("Copyright Screen");
     mDateCell_ = fixedCell("Date");
     mDateOnOffLabel_ = valueLabel(*mDateCell_);
     for (const auto& cell : { mTimerCell_, mBurstModeCell_, mResolutionCell_, mCopyrightCell_, mDateCell_ })
