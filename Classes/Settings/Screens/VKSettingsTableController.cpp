@@ -54,7 +54,7 @@ std::shared_ptr<platform::TableViewCell> VKSettingsTableController::fixedCell(st
 
 std::shared_ptr<platform::Label> VKSettingsTableController::valueLabel(platform::TableViewCell& cell)
 {
-    auto value = platform::Label::create({ 150, 0, 140, 44 });
+    auto value = platform::Label::create({ 110, 0, 155, 44 });
     value->setBackgroundColor(std::nullopt);
     value->setTextAlignment(platform::TextAlignment::Right);
     value->setTextColor(platform::Color { 0.22, 0.33, 0.53, 1 });
