@@ -9,15 +9,6 @@
 
 namespace Key = VKSettingsKeys;
 
-namespace {
-
-platform::UserDefaults& settings()
-{
-    return platform::UserDefaults::standard();
-}
-
-}
-
 void VKCopyrightSettingsController::loadView()
 {
     VKSettingsTableController::loadView();

@@ -9,15 +9,6 @@
 
 namespace Key = VKSettingsKeys;
 
-namespace {
-
-platform::UserDefaults& settings()
-{
-    return platform::UserDefaults::standard();
-}
-
-}
-
 void VKDateSettingsController::loadView()
 {
     VKSettingsTableController::loadView();
@@ -57,7 +48,7 @@ void VKDateSettingsController::setDateColor(platform::ColorBox& box)
 {
     VKSettingsRows::resetColorBoxSelectionForView(*mDateColorView_);
     box.setSelected(true);
-    settings().setObjectForKey(platform::Value::fromShort(static_cast<std::int16_t>(box.tag())), Key::DateColorTag);
+    writeShort(box.tag(), Key::DateColorTag);
     updateDateColor(VKSettingsRows::opaqueColorOf(box));
 }
 
@@ -102,6 +93,6 @@ void VKDateSettingsController::tableViewDidSelectRowAtIndexPath(
     if (path.section != 1)
         return;
     deselect(path);
-    settings().setObjectForKey(platform::Value::fromShort(static_cast<std::int16_t>(path.row)), Key::DateFormatIndex);
+    writeShort(path.row, Key::DateFormatIndex);
     tableView.reloadData();
 }

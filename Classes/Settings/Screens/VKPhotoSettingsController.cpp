@@ -12,15 +12,6 @@
 
 namespace Key = VKSettingsKeys;
 
-namespace {
-
-platform::UserDefaults& settings()
-{
-    return platform::UserDefaults::standard();
-}
-
-}
-
 void VKPhotoSettingsController::loadView()
 {
     VKSettingsTableController::loadView();

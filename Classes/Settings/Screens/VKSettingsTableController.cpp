@@ -2,10 +2,21 @@
 
 #include "Classes/Settings/Screens/VKSingleChoiceSettingsController.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
+
+platform::UserDefaults& VKSettingsTableController::settings()
+{
+    return platform::UserDefaults::standard();
+}
+
+void VKSettingsTableController::writeShort(int value, std::string_view key)
+{
+    settings().setObjectForKey(platform::Value::fromShort(static_cast<std::int16_t>(value)), key);
+}
 
 void VKSettingsTableController::loadView()
 {

@@ -11,6 +11,7 @@
 
 namespace platform {
 class Label;
+class UserDefaults;
 }
 
 // What every settings screen shares: a grouped table that is the screen's view, with the screen
@@ -35,6 +36,10 @@ public:
     void done();
 
 protected:
+    // The store every screen reads afresh and writes at each change.
+    static platform::UserDefaults& settings();
+    // Writes a number with the 16-bit width its readers expect.
+    static void writeShort(int value, std::string_view key);
     // A fixed row with its label (tag 1) set to the localised text.
     static std::shared_ptr<platform::TableViewCell> fixedCell(std::string_view label);
     // A value label at the right of a fixed row.

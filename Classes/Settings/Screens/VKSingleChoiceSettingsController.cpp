@@ -17,16 +17,6 @@ enum Choice : std::int16_t { Timer = 0, BurstMode = 1, Resolution = 2, TimeLapse
 
 constexpr std::array<float, 4> timeLapseIntervals { 0.5f, 1.0f, 1.5f, 2.0f };
 
-platform::UserDefaults& settings()
-{
-    return platform::UserDefaults::standard();
-}
-
-void writeShort(int value, std::string_view key)
-{
-    settings().setObjectForKey(platform::Value::fromShort(static_cast<std::int16_t>(value)), key);
-}
-
 // The sizes each resolution gives on this kind of device: the older camera without video, the
 // one with video on a screen of scale 1, and the one with video on a screen of scale 2.
 std::vector<std::string> resolutionDetails()

@@ -14,14 +14,9 @@ namespace Key = VKSettingsKeys;
 
 namespace {
 
-platform::UserDefaults& settings()
-{
-    return platform::UserDefaults::standard();
-}
-
 std::int64_t storedCamera()
 {
-    return settings().integerForKey(Key::ShowDefaultCamera);
+    return platform::UserDefaults::standard().integerForKey(Key::ShowDefaultCamera);
 }
 
 }
@@ -148,7 +143,7 @@ void VKVideoSettingsController::tableViewDidSelectRowAtIndexPath(
         break;
     case Section::Quality:
         deselect(path);
-        settings().setObjectForKey(platform::Value::fromShort(static_cast<std::int16_t>(path.row)), Key::QualityKey);
+        writeShort(path.row, Key::QualityKey);
         tableView.reloadData();
         break;
     case Section::AudioCapture:
@@ -164,7 +159,7 @@ void VKVideoSettingsController::switchCamera(int row)
 {
     if (row == storedCamera())
         return;
-    settings().setObjectForKey(platform::Value::fromShort(static_cast<std::int16_t>(row)), Key::ShowDefaultCamera);
+    writeShort(row, Key::ShowDefaultCamera);
     // The sections after the camera's come and go with the choice.
     tableView()->reloadData();
 }
