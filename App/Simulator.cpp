@@ -9,6 +9,7 @@
 #include "App/GeotagCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
+#include "App/SettingsCommands.h"
 #include "App/SharingCommands.h"
 #include "App/VideoCommands.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -82,7 +83,7 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands() })
+             albumCommands(), geotagCommands(), settingsCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -44,17 +44,23 @@ pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTrans
 # image manager and file writer, which it reaches above its line (see scripts/check-layers).
 pelmo_module(Classes/ImageEdit/ColorSplash USES Classes/ImageEdit/Rendering Classes/Model Platform/UI)
 pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Classes/Settings Classes/Share "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Platform/UI)
+# The settings screens sit above the tags editor they open; the keys and defaults they write stay
+# in Classes/Settings at the bottom, where the media library reads them.
+pelmo_module(Classes/Settings/Screens USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Classes/ImageEdit Classes/CaptureController/Common Platform/UI)
 pelmo_module(Classes/WebSearch)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
 # The browser screen also reaches the application delegate for the shared GL view it draws in and
 # its snapshot (see scripts/check-layers).
 pelmo_module(Classes/QuickRoll USES Classes/MediaBrowser Classes/Share Classes/ImageEdit Classes/VideoRecorder/Edit Classes/WebSearch Classes/CaptureController/Common)
-pelmo_module(Classes/CaptureController USES Classes/Model Classes/CaptureController/Common Classes/VideoRecorder/Edit Classes/VideoRecorder/InterfaceClasses Classes/OpenGL Classes/QuickRoll Classes/Share Clients Platform/UI)
+pelmo_module(Classes/CaptureController USES Classes/Model Classes/Settings/Screens Classes/CaptureController/Common Classes/VideoRecorder/Edit Classes/VideoRecorder/InterfaceClasses Classes/OpenGL Classes/QuickRoll Classes/Share Clients Platform/UI)
 
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).
 pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController Platform/Media)
+# The option strips of Classes/CaptureController present the information screen kept here (see
+# scripts/check-layers); the two libraries are linked as a group so that either order resolves.
+target_link_libraries(Classes_CaptureController PUBLIC Classes_AppShell)
 pelmo_module(App USES Classes/Model/Database Classes/Model Classes/OpenGL Classes/Share Classes/CaptureController Classes/ImageEdit Classes/AppShell)
 
 # The simulator starts the stand-in services kept beside the build scripts.

@@ -1,9 +1,13 @@
 #include "Classes/CaptureController/CaptureOverlayParts.h"
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/AppShell/VKInfoController.h"
+#include "Classes/Settings/Screens/VKSettingsController.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Slider.h"
 
@@ -55,6 +59,19 @@ bool startGeoTaggingIfReachable()
     if (auto appDelegate = PelmoAppDelegate::appDelegate())
         appDelegate->startGeoTagTimer();
     return true;
+}
+
+void presentSettings(platform::ViewController& cameraScreen)
+{
+    auto stack = VKSettingsController::settingsStack();
+    stack->navigationBar().setBarStyle(platform::BarStyle::Black);
+    stack->navigationBar().setTintColor(platform::Color { 0, 0, 0, 1 });
+    cameraScreen.presentModalViewController(stack, true);
+}
+
+void presentInfo(platform::ViewController& cameraScreen)
+{
+    cameraScreen.presentModalViewController(std::make_shared<VKInfoController>(), true);
 }
 
 }

@@ -386,16 +386,22 @@ void VKPhotoUIController::alertUserWithString(const std::string& message)
 
 void VKPhotoUIController::showSettings(platform::Control&)
 {
-    if (auto screen = cameraScreen())
+    auto screen = cameraScreen();
+    if (screen)
         screen->updateOptionStripDisplayState();
     resetZooming();
+    if (screen)
+        CaptureOverlayParts::presentSettings(*screen);
 }
 
 void VKPhotoUIController::showInfo(platform::Control&)
 {
-    if (auto screen = cameraScreen())
+    auto screen = cameraScreen();
+    if (screen)
         screen->updateOptionStripDisplayState();
     resetZooming();
+    if (screen)
+        CaptureOverlayParts::presentInfo(*screen);
 }
 
 // Zoom

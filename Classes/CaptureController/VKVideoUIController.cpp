@@ -483,14 +483,18 @@ void VKVideoUIController::alertUserWithString(const std::string& message)
 
 void VKVideoUIController::showSettings(platform::Control&)
 {
-    if (auto screen = cameraScreen())
+    if (auto screen = cameraScreen()) {
         screen->updateOptionStripDisplayState();
+        CaptureOverlayParts::presentSettings(*screen);
+    }
 }
 
 void VKVideoUIController::showInfo(platform::Control&)
 {
-    if (auto screen = cameraScreen())
+    if (auto screen = cameraScreen()) {
         screen->updateOptionStripDisplayState();
+        CaptureOverlayParts::presentInfo(*screen);
+    }
 }
 
 // The filter window

@@ -58,6 +58,9 @@ inline constexpr std::string_view ShouldFollow = "ShouldFollow";
 inline constexpr std::string_view LaunchCount = "LaunchCount";
 // Where the geotag screen looks places up (an http or https address); unset, there is no service.
 inline constexpr std::string_view GeocodingServiceURL = "GeocodingServiceURL";
+// The maker's product page that the information screen shows (an http or https address); unset,
+// the page stays empty.
+inline constexpr std::string_view ProductPageURL = "ProductPageURL";
 
 // The platform's own list of preferred languages; read, never written.
 inline constexpr std::string_view AppleLanguages = "AppleLanguages";

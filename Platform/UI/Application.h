@@ -61,6 +61,9 @@ public:
 
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+    // The spinning mark in the status bar that says the network is in use.
+    bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
+    void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
@@ -81,6 +84,7 @@ private:
     int ignoringInteraction_ = 0;
     bool idleTimerDisabled_ = false;
     bool statusBarHidden_ = true;
+    bool networkActivityIndicatorVisible_ = false;
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     InterfaceOrientation statusBarOrientation_ = InterfaceOrientation::Portrait;
     std::vector<std::string> openedURLs_;

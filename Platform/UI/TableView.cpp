@@ -1,10 +1,10 @@
 #include "Platform/UI/TableView.h"
 
 #include "Platform/UI/Animation.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/TableViewCell.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace platform {
@@ -36,44 +36,87 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate)
 
 int TableView::numberOfRowsInSection(int section) const
 {
-    return section >= 0 && section < numberOfSections() ? rowCounts_[static_cast<std::size_t>(section)] : 0;
+    return section >= 0 && section < numberOfSections() ? sections_[static_cast<std::size_t>(section)].rows : 0;
+}
+
+std::shared_ptr<Label> TableView::sectionLabel(const std::string& title, double y, bool header) const
+{
+    const double inset = style_ == TableViewStyle::Grouped ? 20.0 : 10.0;
+    auto label = Label::create({ inset, y, bounds().size.width - 2 * inset, 0 });
+    label->setBackgroundColor(std::nullopt);
+    label->setNumberOfLines(0);
+    label->setText(title);
+    label->setFont(header ? Font::boldSystemFont(17) : Font::systemFont(15));
+    label->setTextColor(Color { 0.3, 0.34, 0.42, 1 });
+    if (!header)
+        label->setTextAlignment(TextAlignment::Center);
+    const auto fitted = label->sizeThatFits({ label->bounds().size.width, 1000 });
+    label->setFrame({ inset, y, bounds().size.width - 2 * inset, fitted.height + 12 });
+    return label;
 }
 
 void TableView::readCounts()
 {
-    rowCounts_.clear();
+    for (auto& section : sections_) {
+        if (section.header)
+            section.header->removeFromSuperview();
+        if (section.footer)
+            section.footer->removeFromSuperview();
+    }
+    sections_.clear();
     auto source = dataSource_.lock();
     if (!source)
         return;
+    // A plain table without texts stacks its rows with no gaps, as a list of one section does.
+    const double gap = style_ == TableViewStyle::Grouped ? 10.0 : 0.0;
+    double y = 0;
     const int sections = std::max(0, source->numberOfSectionsInTableView(*this));
-    for (int section = 0; section < sections; ++section)
-        rowCounts_.push_back(std::max(0, source->tableViewNumberOfRowsInSection(*this, section)));
-    const int rows = std::accumulate(rowCounts_.begin(), rowCounts_.end(), 0);
-    setContentSize({ bounds().size.width, rows * rowHeight_ });
-}
-
-int TableView::rowIndex(IndexPath path) const
-{
-    int index = path.row;
-    for (int section = 0; section < path.section && section < numberOfSections(); ++section)
-        index += rowCounts_[static_cast<std::size_t>(section)];
-    return index;
-}
-
-IndexPath TableView::pathOfRowIndex(int index) const
-{
-    for (int section = 0; section < numberOfSections(); ++section) {
-        const int rows = rowCounts_[static_cast<std::size_t>(section)];
-        if (index < rows)
-            return { section, index };
-        index -= rows;
+    for (int index = 0; index < sections; ++index) {
+        Section section;
+        section.rows = std::max(0, source->tableViewNumberOfRowsInSection(*this, index));
+        y += gap;
+        if (auto title = source->tableViewTitleForHeaderInSection(*this, index); !title.empty()) {
+            section.header = sectionLabel(title, y, true);
+            y += section.header->frame().size.height;
+        }
+        section.rowsTop = y;
+        y += section.rows * rowHeight_;
+        if (auto title = source->tableViewTitleForFooterInSection(*this, index); !title.empty()) {
+            section.footer = sectionLabel(title, y, false);
+            y += section.footer->frame().size.height;
+        }
+        for (const auto& label : { section.header, section.footer }) {
+            if (label)
+                addSubview(label);
+        }
+        sections_.push_back(std::move(section));
     }
-    return { numberOfSections(), index };
+    setContentSize({ bounds().size.width, y + gap });
+}
+
+std::string TableView::headerTitleOfSection(int section) const
+{
+    if (section < 0 || section >= numberOfSections())
+        return {};
+    const auto& label = sections_[static_cast<std::size_t>(section)].header;
+    return label ? label->text() : std::string();
+}
+
+std::string TableView::footerTitleOfSection(int section) const
+{
+    if (section < 0 || section >= numberOfSections())
+        return {};
+    const auto& label = sections_[static_cast<std::size_t>(section)].footer;
+    return label ? label->text() : std::string();
 }
 
 Rect TableView::rectForRowAtIndexPath(IndexPath path) const
 {
-    return { 0, rowIndex(path) * rowHeight_, bounds().size.width, rowHeight_ };
+    const double inset = style_ == TableViewStyle::Grouped ? 10.0 : 0.0;
+    const double top = path.section >= 0 && path.section < numberOfSections()
+        ? sections_[static_cast<std::size_t>(path.section)].rowsTop
+        : 0.0;
+    return { inset, top + path.row * rowHeight_, bounds().size.width - 2 * inset, rowHeight_ };
 }
 
 void TableView::reloadData()
@@ -88,7 +131,9 @@ void TableView::recycle(const std::shared_ptr<TableViewCell>& cell)
 {
     cell->removeFromSuperview();
     cell->setSelected(false, false);
-    reusable_.emplace(cell->reuseIdentifier(), cell);
+    // A cell without an identifier belongs to its row for good (a fixed row of a screen).
+    if (!cell->reuseIdentifier().empty())
+        reusable_.emplace(cell->reuseIdentifier(), cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
@@ -106,30 +151,37 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 void TableView::layoutVisibleRows()
 {
     auto source = dataSource_.lock();
-    const int rows = std::accumulate(rowCounts_.begin(), rowCounts_.end(), 0);
     const double top = contentOffset().y;
-    const int first = std::max(0, static_cast<int>(top / rowHeight_));
-    const int last = std::min(rows - 1, static_cast<int>((top + bounds().size.height) / rowHeight_));
+    const double bottom = top + bounds().size.height;
+    const auto inSight = [&](IndexPath path) {
+        const Rect rect = rectForRowAtIndexPath(path);
+        return path.section < numberOfSections() && path.row < numberOfRowsInSection(path.section) && rect.maxY() > top
+            && rect.minY() <= bottom;
+    };
     // Cells out of sight go back first, so the rows coming in can have them.
     std::erase_if(visible_, [&](const auto& entry) {
-        const int index = rowIndex(entry.first);
-        if (index >= first && index <= last)
+        if (inSight(entry.first))
             return false;
         recycle(entry.second);
         return true;
     });
-    for (int index = first; source && index <= last; ++index) {
-        const IndexPath path = pathOfRowIndex(index);
-        auto& cell = visible_[path];
-        if (!cell)
-            cell = source->tableViewCellForRowAtIndexPath(*this, path);
-        if (!cell) {
-            visible_.erase(path);
-            continue;
+    for (int section = 0; source && section < numberOfSections(); ++section) {
+        const auto& rows = sections_[static_cast<std::size_t>(section)];
+        const int first = std::max(0, static_cast<int>((top - rows.rowsTop) / rowHeight_));
+        const int last = std::min(rows.rows - 1, static_cast<int>((bottom - rows.rowsTop) / rowHeight_));
+        for (int row = first; row <= last; ++row) {
+            const IndexPath path { section, row };
+            auto& cell = visible_[path];
+            if (!cell)
+                cell = source->tableViewCellForRowAtIndexPath(*this, path);
+            if (!cell) {
+                visible_.erase(path);
+                continue;
+            }
+            cell->setFrame(rectForRowAtIndexPath(path));
+            if (cell->superview().get() != this)
+                addSubview(cell);
         }
-        cell->setFrame(rectForRowAtIndexPath(path));
-        if (cell->superview().get() != this)
-            addSubview(cell);
     }
 }
 
@@ -139,7 +191,7 @@ void TableView::layoutSubviews()
     if (laying_)
         return;
     laying_ = true;
-    if (rowCounts_.empty())
+    if (sections_.empty())
         readCounts();
     layoutVisibleRows();
     laying_ = false;
@@ -216,6 +268,12 @@ void TableView::scrollToRowAtIndexPath(IndexPath path, TableViewScrollPosition p
     y = std::clamp(y, minimumContentOffset().y, std::max(minimumContentOffset().y, maximumContentOffset().y));
     setContentOffset({ contentOffset().x, y }, animated);
     layoutVisibleRows();
+}
+
+void TableView::deselectRowAtIndexPath(IndexPath path, bool animated)
+{
+    if (auto cell = cellForRowAtIndexPath(path))
+        cell->setSelected(false, animated);
 }
 
 void TableView::selectRowOfCell(const TableViewCell& cell)

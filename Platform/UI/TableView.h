@@ -12,6 +12,7 @@
 namespace platform {
 
 class TableView;
+class Label;
 class TableViewCell;
 
 struct IndexPath {
@@ -32,6 +33,9 @@ public:
     virtual int numberOfSectionsInTableView(TableView& /*tableView*/) { return 1; }
     virtual int tableViewNumberOfRowsInSection(TableView& tableView, int section) = 0;
     virtual std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& tableView, IndexPath path) = 0;
+    // Text above and below a section's rows; empty for none.
+    virtual std::string tableViewTitleForHeaderInSection(TableView& /*tableView*/, int /*section*/) { return {}; }
+    virtual std::string tableViewTitleForFooterInSection(TableView& /*tableView*/, int /*section*/) { return {}; }
 };
 
 // What a table tells the object that watches it, on the main thread; it watches the scrolling too.
@@ -41,7 +45,9 @@ public:
     virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(TableView& /*tableView*/, IndexPath /*path*/) { }
 };
 
-// A scrolling list of rows of one height, in sections one after another. Only the rows in sight
+// A scrolling list of rows of one height, in sections one after another, each with an optional
+// header and footer text (a grouped table also leaves a gap around each section and insets its
+// rows from the sides). Only the rows in sight
 // have cells: a row scrolled out gives its cell back for reuse by identifier, so a list of
 // thousands keeps a screenful of views.
 class TableView : public ScrollView {
@@ -58,7 +64,7 @@ public:
     // Asks the data source again for every row, and lays out the ones in sight.
     void reloadData();
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
-    int numberOfSections() const { return static_cast<int>(rowCounts_.size()); }
+    int numberOfSections() const { return static_cast<int>(sections_.size()); }
     int numberOfRowsInSection(int section) const;
     Rect rectForRowAtIndexPath(IndexPath path) const;
     // The cell of a row in sight, else none.
@@ -70,6 +76,12 @@ public:
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
     void scrollToRowAtIndexPath(IndexPath path, TableViewScrollPosition position, bool animated);
 
+    // Takes the selection highlight off a row in sight.
+    void deselectRowAtIndexPath(IndexPath path, bool animated);
+    // The header and footer texts as shown, one per section (empty for none).
+    std::string headerTitleOfSection(int section) const;
+    std::string footerTitleOfSection(int section) const;
+
     // A tap on a cell (from the cell) and on a control in its accessory view (from whoever owns it).
     void selectRowOfCell(const TableViewCell& cell);
     void accessoryTappedInCell(const TableViewCell& cell);
@@ -77,17 +89,23 @@ public:
     void layoutSubviews() override;
 
 private:
+    struct Section {
+        int rows = 0;
+        double rowsTop = 0;
+        std::shared_ptr<Label> header;
+        std::shared_ptr<Label> footer;
+    };
+
     void readCounts();
+    std::shared_ptr<Label> sectionLabel(const std::string& title, double y, bool header) const;
     void recycle(const std::shared_ptr<TableViewCell>& cell);
     void layoutVisibleRows();
-    int rowIndex(IndexPath path) const;
-    IndexPath pathOfRowIndex(int index) const;
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> tableDelegate_;
     double rowHeight_ = 44.0;
-    std::vector<int> rowCounts_;
+    std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::multimap<std::string, std::shared_ptr<TableViewCell>> reusable_;
     bool laying_ = false;

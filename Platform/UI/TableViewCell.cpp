@@ -21,9 +21,10 @@ std::shared_ptr<TableViewCell> TableViewCell::create(TableViewCellStyle style, s
     return std::make_shared<TableViewCell>(style, std::move(reuseIdentifier));
 }
 
-TableViewCell::TableViewCell(TableViewCellStyle, std::string reuseIdentifier)
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect { 0, 0, 320, 44 })
     , reuseIdentifier_(std::move(reuseIdentifier))
+    , style_(style)
     , contentView_(View::create(bounds()))
 {
     setBackgroundColor(Color { 1, 1, 1, 1 });
@@ -46,6 +47,44 @@ std::shared_ptr<Label> TableViewCell::textLabel()
         contentView()->addSubview(textLabel_);
     }
     return textLabel_;
+}
+
+std::shared_ptr<Label> TableViewCell::detailTextLabel()
+{
+    if (style_ != TableViewCellStyle::Value1)
+        return nullptr;
+    if (!detailTextLabel_) {
+        detailTextLabel_ = Label::create(
+            { bounds().size.width / 2, 0, bounds().size.width / 2 - 10, bounds().size.height });
+        detailTextLabel_->setBackgroundColor(std::nullopt);
+        detailTextLabel_->setTextAlignment(TextAlignment::Right);
+        detailTextLabel_->setTextColor(Color { 0.22, 0.33, 0.53, 1 });
+        contentView()->addSubview(detailTextLabel_);
+    }
+    return detailTextLabel_;
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
+{
+    accessoryType_ = type;
+    if (type == TableViewCellAccessoryType::None) {
+        if (accessoryMark_)
+            accessoryMark_->removeFromSuperview();
+        accessoryMark_.reset();
+    } else {
+        if (!accessoryMark_) {
+            accessoryMark_ = Label::create({ 0, 0, 20, 24 });
+            accessoryMark_->setBackgroundColor(std::nullopt);
+            accessoryMark_->setFont(Font::boldSystemFont(20));
+            accessoryMark_->setTextAlignment(TextAlignment::Center);
+            addSubview(accessoryMark_);
+        }
+        const bool tick = type == TableViewCellAccessoryType::Checkmark;
+        accessoryMark_->setText(tick ? "\u2713" : "\u203A");
+        accessoryMark_->setAccessibilityLabel(tick ? "checkmark" : "more");
+        accessoryMark_->setTextColor(tick ? Color { 0.2, 0.3, 0.55, 1 } : Color { 0.5, 0.5, 0.5, 1 });
+    }
+    setNeedsLayout();
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
@@ -83,13 +122,20 @@ void TableViewCell::layoutSubviews()
 {
     // The accessory keeps its own size at the right edge, centred; the content takes the rest.
     double contentWidth = bounds().size.width;
-    if (accessoryView_) {
-        auto size = accessoryView_->frame().size;
+    const auto& accessory = accessoryView_ ? accessoryView_ : std::static_pointer_cast<View>(accessoryMark_);
+    if (accessoryMark_)
+        accessoryMark_->setHidden(static_cast<bool>(accessoryView_));
+    if (accessory) {
+        auto size = accessory->frame().size;
         double x = bounds().size.width - accessoryMargin - size.width;
-        accessoryView_->setFrame({ x, (bounds().size.height - size.height) / 2, size.width, size.height });
+        accessory->setFrame({ x, (bounds().size.height - size.height) / 2, size.width, size.height });
         contentWidth = x;
     }
     contentView()->setFrame({ 0, 0, contentWidth, bounds().size.height });
+    if (textLabel_)
+        textLabel_->setFrame({ 10, 0, contentWidth - 20, bounds().size.height });
+    if (detailTextLabel_)
+        detailTextLabel_->setFrame({ contentWidth / 2, 0, contentWidth / 2 - 10, bounds().size.height });
     if (selected_ && selectedBackgroundView_)
         selectedBackgroundView_->setFrame(bounds());
 }

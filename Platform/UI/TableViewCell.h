@@ -9,7 +9,10 @@ namespace platform {
 
 class Label;
 
-enum class TableViewCellStyle { Default };
+// Default: a title on the left; Value1: a title on the left and a detail text on the right.
+enum class TableViewCellStyle { Default, Value1 };
+// A standard mark at the right of a row, shown when the row has no accessory view of its own.
+enum class TableViewCellAccessoryType { None, DisclosureIndicator, Checkmark };
 
 // One row of a table: a content view for the row's own views, an optional accessory view at the
 // right, and a selected background shown while the row is touched. A tap on the row (not on a
@@ -24,6 +27,10 @@ public:
     const std::shared_ptr<View>& contentView();
     // The default style's title, made on first use.
     std::shared_ptr<Label> textLabel();
+    // The Value1 style's detail text, made on first use; none in the default style.
+    std::shared_ptr<Label> detailTextLabel();
+    TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
+    void setAccessoryType(TableViewCellAccessoryType type);
     const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<View> view);
     const std::shared_ptr<View>& selectedBackgroundView() const { return selectedBackgroundView_; }
@@ -40,6 +47,11 @@ public:
 
 private:
     std::string reuseIdentifier_;
+    TableViewCellStyle style_;
+    TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
+    // The mark of the accessory type.
+    std::shared_ptr<Label> accessoryMark_;
+    std::shared_ptr<Label> detailTextLabel_;
     std::shared_ptr<View> contentView_;
     std::shared_ptr<Label> textLabel_;
     std::shared_ptr<View> accessoryView_;

@@ -1,5 +1,7 @@
+#include "Classes/AppShell/VKInfoController.h"
 #include "Classes/CaptureController/VKTouchView.h"
 #include "Classes/Model/VKBGOperations.h"
+#include "Classes/Settings/Screens/VKSettingsController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Operation.h"
@@ -13,6 +15,8 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/LevelMeter.h"
+#include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Slider.h"
 
@@ -418,4 +422,20 @@ TEST_F(VKPhotoUIControllerTest, WhiteFlashFadesOutAndIsReadyForTheNextShot)
     }
 }
 
+}
+
+TEST_F(VKPhotoUIControllerTest, SettingsAndInformationOpenOverTheCameraAndCloseTheStrip)
+{
+    makeOverlay();
+    overlay->showFeatures(true);
+    tapView(optionButton("Settings"));
+    auto stack = std::dynamic_pointer_cast<NavigationController>(screen->modalViewController());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VKSettingsController>(stack->topViewController()));
+    EXPECT_EQ(stack->navigationBar().barStyle(), BarStyle::Black);
+    screen->dismissModalViewController(false);
+
+    overlay->showFeatures(true);
+    tapView(optionButton("Information"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<VKInfoController>(screen->modalViewController()));
 }

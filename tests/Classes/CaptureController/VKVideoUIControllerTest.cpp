@@ -1,5 +1,7 @@
 #include "Classes/CaptureController/VKVideoUIController.h"
+#include "Classes/AppShell/VKInfoController.h"
 #include "Classes/CaptureController/VKFilterView.h"
+#include "Classes/Settings/Screens/VKSettingsController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -7,6 +9,8 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PageControl.h"
 #include "Platform/UI/Slider.h"
 
@@ -294,4 +298,19 @@ TEST_F(VKVideoUIControllerTest, TearDownTakesEveryViewAwayAndCancelsTheMessageTi
     runFor(2.0);
 }
 
+}
+
+TEST_F(VKVideoUIControllerTest, SettingsAndInformationOpenOverTheCamera)
+{
+    makeVideoOverlay();
+    video->showFeatures(true);
+    tapView(stripButton("Settings"));
+    auto stack = std::dynamic_pointer_cast<NavigationController>(screen->modalViewController());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VKSettingsController>(stack->topViewController()));
+    screen->dismissModalViewController(false);
+
+    video->showFeatures(true);
+    tapView(stripButton("Information"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<VKInfoController>(screen->modalViewController()));
 }
