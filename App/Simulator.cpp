@@ -11,6 +11,7 @@
 #include "App/ScreenCommands.h"
 #include "App/SharingCommands.h"
 #include "App/VideoCommands.h"
+#include "App/WebSearchCommands.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/UI/Application.h"
@@ -82,7 +83,7 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands() })
+             albumCommands(), geotagCommands(), webSearchCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -45,7 +45,7 @@ pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTrans
 pelmo_module(Classes/ImageEdit/ColorSplash USES Classes/ImageEdit/Rendering Classes/Model Platform/UI)
 pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageEdit/Rendering Classes/OpenGL Classes/Model Classes/Settings Classes/Share "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Platform/UI)
-pelmo_module(Classes/WebSearch)
+pelmo_module(Classes/WebSearch USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
 # The browser screen also reaches the application delegate for the shared GL view it draws in and
 # its snapshot (see scripts/check-layers).

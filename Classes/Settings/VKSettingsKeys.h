@@ -58,6 +58,10 @@ inline constexpr std::string_view ShouldFollow = "ShouldFollow";
 inline constexpr std::string_view LaunchCount = "LaunchCount";
 // Where the geotag screen looks places up (an http or https address); unset, there is no service.
 inline constexpr std::string_view GeocodingServiceURL = "GeocodingServiceURL";
+// The web image search's service address (ending where its first parameter follows) and the
+// application ID it issued; unset, the built-in values.
+inline constexpr std::string_view BingServiceURL = "BingServiceURL";
+inline constexpr std::string_view BingAppID = "BingAppID";
 
 // The platform's own list of preferred languages; read, never written.
 inline constexpr std::string_view AppleLanguages = "AppleLanguages";

@@ -66,6 +66,9 @@ public:
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
     void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
     InterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
+    // The spinning sign in the status bar that says the network is in use.
+    bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
+    void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { statusBarOrientation_ = orientation; }
 
 private:
@@ -82,6 +85,7 @@ private:
     bool idleTimerDisabled_ = false;
     bool statusBarHidden_ = true;
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    bool networkActivityIndicatorVisible_ = false;
     InterfaceOrientation statusBarOrientation_ = InterfaceOrientation::Portrait;
     std::vector<std::string> openedURLs_;
 };

@@ -7,9 +7,12 @@
 
 namespace platform {
 
+class ImageView;
 class Label;
 
-enum class TableViewCellStyle { Default };
+// Default: one title. Subtitle: a picture at the left, the title with a smaller grey line of
+// detail under it.
+enum class TableViewCellStyle { Default, Subtitle };
 
 // One row of a table: a content view for the row's own views, an optional accessory view at the
 // right, and a selected background shown while the row is touched. A tap on the row (not on a
@@ -24,6 +27,9 @@ public:
     const std::shared_ptr<View>& contentView();
     // The default style's title, made on first use.
     std::shared_ptr<Label> textLabel();
+    // The subtitle style's line of detail and picture, made on first use (none in the default style).
+    std::shared_ptr<Label> detailTextLabel();
+    std::shared_ptr<ImageView> imageView();
     const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<View> view);
     const std::shared_ptr<View>& selectedBackgroundView() const { return selectedBackgroundView_; }
@@ -39,9 +45,14 @@ public:
     void touchesCancelled(const Touches& touches, const Event& event) override;
 
 private:
+    void layoutSubtitle();
+
+    TableViewCellStyle style_;
     std::string reuseIdentifier_;
     std::shared_ptr<View> contentView_;
     std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<Label> detailTextLabel_;
+    std::shared_ptr<ImageView> imageView_;
     std::shared_ptr<View> accessoryView_;
     std::shared_ptr<View> selectedBackgroundView_;
     bool selected_ = false;
