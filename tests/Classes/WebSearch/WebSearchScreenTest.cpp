@@ -243,6 +243,30 @@ TEST_F(WebSearchScreenTest, AnswersThatAreNoPageLeaveTheListEmptyAndSaySo)
         EXPECT_TRUE(result->thumbnailURL());
 }
 
+TEST_F(WebSearchScreenTest, EmptyingTheTextCancelsTheSearchInFlight)
+{
+    auto screen = openSearch();
+    ASSERT_TRUE(screen);
+    answer(R"({"search": "stall"})");
+    search(*screen, "red car");
+    ASSERT_TRUE(runMainUntil([] { return !requests("/xml.aspx").empty(); }));
+    ASSERT_TRUE(screen->mBing()->mConnection());
+    auto field = screen->mSeachBar()->textField();
+    field->becomeFirstResponder();
+    while (!field->text().empty())
+        field->deleteBackward();
+    EXPECT_FALSE(screen->mBing()->mConnection());
+    EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
+
+    // The next search's page is the only one the list shows.
+    answer("{}");
+    search(*screen, "blue car");
+    ASSERT_TRUE(runMainUntil([&] { return screen->mResults().size() == 20; }));
+    platform::RunLoop::main().runFor(0.0);
+    EXPECT_EQ(screen->mResults().size(), 20u);
+    EXPECT_EQ(screen->mResults()[0]->title(), "blue car 1");
+}
+
 TEST_F(WebSearchScreenTest, AChosenPictureBecomesOnePhotoOpenInTheEditor)
 {
     auto screen = openSearch();
