@@ -18,17 +18,16 @@ requests: a JSON object with any of
 Usage: scripts/bing-standin.py [--script FILE] [--log FILE]
 """
 
-import argparse
 import io
-import json
 import sys
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from xml.sax.saxutils import quoteattr
 
 from PIL import Image, ImageDraw
+
+from standin_server import StandInHandler, serve
 
 DEFAULT_TOTAL = 45
 STALL_SECONDS = 60
@@ -98,23 +97,9 @@ ERROR_DOCUMENT = ('<?xml version="1.0" encoding="utf-8"?><SearchResponse Version
                   '<Error Code="1002" Message="Parameter has invalid value."/></Errors></SearchResponse>')
 
 
-class Handler(BaseHTTPRequestHandler):
-    script = None
-    log = None
-
-    def told(self):
-        if not self.script:
-            return {}
-        try:
-            with open(self.script, encoding="utf-8") as file:
-                return json.load(file)
-        except (OSError, ValueError):
-            return {}
-
+class Handler(StandInHandler):
     def do_GET(self):
-        if self.log:
-            with open(self.log, "a", encoding="utf-8") as log:
-                log.write(self.requestline + "\n")
+        self.log_request_line()
         told = self.told()
         parts = urllib.parse.urlsplit(self.path)
         if parts.path == "/xml.aspx":
@@ -162,36 +147,6 @@ class Handler(BaseHTTPRequestHandler):
         data = picture_bytes(index, thumbnail)
         self.reply(200, data, "image/png" if is_png(index) and not thumbnail else "image/jpeg")
 
-    def reply(self, status, body, content_type):
-        try:
-            self.send_response(status)
-            self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-        except (BrokenPipeError, ConnectionResetError):
-            pass  # The client gave up waiting, as it may.
-
-    def log_message(self, format, *args):
-        pass
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--script")
-    parser.add_argument("--log")
-    arguments = parser.parse_args()
-    Handler.script = arguments.script
-    Handler.log = arguments.log
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    print(server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(serve(Handler, __doc__.splitlines()[0]))

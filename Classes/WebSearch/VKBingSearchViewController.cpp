@@ -1,6 +1,7 @@
 #include "Classes/WebSearch/VKBingSearchViewController.h"
 
 #include "Classes/ImageEdit/VKEditController.h"
+#include "Classes/Model/LibraryPhotoImport.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/WebSearch/Bing.h"
 #include "Classes/WebSearch/BingImageRequest.h"
@@ -496,7 +497,7 @@ void VKBingSearchViewController::storePicture(const platform::Image& picture)
         navigation->setNavigationBarHidden(true, false);
     auto prepared = WebPictureImport::preparedPicture(picture, mDownloadMediaContentType_, isVideoCaptureAvailable());
     application().endIgnoringInteractionEvents();
-    auto mediaId = prepared ? WebPictureImport::addToLibrary(*prepared) : std::nullopt;
+    auto mediaId = prepared ? LibraryPhotoImport::addPhotoWithFiles(*prepared) : std::nullopt;
     if (!mediaId) {
         // Nothing was stored: the search stays as it was, with its thumbnails loading again.
         if (auto navigation = navigationController())

@@ -1,8 +1,6 @@
 #include "Classes/WebSearch/WebPictureImport.h"
 
-#include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKDeviceHelpers.h"
-#include "Classes/Model/VKPhoto.h"
 #include "Platform/Graphics/BitmapContext.h"
 
 #include <algorithm>
@@ -42,17 +40,4 @@ std::optional<platform::Image> WebPictureImport::preparedPicture(
     if (!redraw)
         return picture;
     return redrawn(picture, target);
-}
-
-std::optional<std::int64_t> WebPictureImport::addToLibrary(const platform::Image& picture)
-{
-    auto store = VKDataSource::sharedDataSource();
-    const auto mediaId = store->createAndAddPhoto(picture);
-    auto photo = std::dynamic_pointer_cast<VKPhoto>(store->getMediaforID(mediaId));
-    if (!photo || !photo->saveOriginalImage(picture) || !photo->saveMediumImage(picture)
-        || !photo->saveThumbImage(picture)) {
-        store->deleteMediaWithID(mediaId);
-        return std::nullopt;
-    }
-    return mediaId;
 }

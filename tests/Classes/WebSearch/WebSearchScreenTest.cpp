@@ -49,6 +49,27 @@ protected:
         openBrowser();
     }
 
+    // Connections still at work when the process ends would race its teardown: every test ends
+    // with the thumbnails stopped and each connection's thread gone.
+    void TearDown() override
+    {
+        for (const auto& screen : opened)
+            screen->stopThumbnailDownloadsForever();
+        EXPECT_TRUE(runMainUntil([] { return connectionThreads() == 0; }, 60));
+    }
+
+    static int connectionThreads()
+    {
+        int count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name == "URL connection";
+        }
+        return count;
+    }
+
     static void answer(const std::string& json) { std::ofstream(*folder / "answers.json", std::ios::trunc) << json; }
 
     static std::vector<std::string> requests(const std::string& containing)
@@ -70,7 +91,10 @@ protected:
         if (!navigation)
             return nullptr;
         searchNavigation = navigation;
-        return std::dynamic_pointer_cast<VKBingSearchViewController>(navigation->topViewController());
+        auto screen = std::dynamic_pointer_cast<VKBingSearchViewController>(navigation->topViewController());
+        if (screen)
+            opened.push_back(screen);
+        return screen;
     }
 
     // Taps the bar, types the text and presses the keyboard's search key; the answer is awaited
@@ -131,6 +155,7 @@ protected:
     static inline std::unique_ptr<pelmo::test::ScratchFolder> folder;
     static inline std::unique_ptr<StandInService> service;
     std::shared_ptr<platform::NavigationController> searchNavigation;
+    std::vector<std::shared_ptr<VKBingSearchViewController>> opened;
 };
 
 TEST_F(WebSearchScreenTest, PagesOfTwentyFillTheListAndShowMoreAsksForTheNextOffset)
