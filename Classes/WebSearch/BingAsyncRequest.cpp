@@ -18,8 +18,6 @@ BingAsyncRequest::BingAsyncRequest(std::shared_ptr<BingResponseDelegate> delegat
 std::shared_ptr<platform::URLConnection> BingAsyncRequest::start(platform::URLRequest request)
 {
     connection_ = platform::URLConnection::create(std::move(request), weak_from_this());
-    if (!connection_)
-        return nullptr;
     self_ = shared_from_this();
     connection_->start();
     return connection_;

@@ -22,7 +22,7 @@ public:
     static std::shared_ptr<BingAsyncRequest> initWithDelegate(std::shared_ptr<BingResponseDelegate> delegate);
     explicit BingAsyncRequest(std::shared_ptr<BingResponseDelegate> delegate);
 
-    // The connection, started; nothing when it could not be made.
+    // The connection, started.
     std::shared_ptr<platform::URLConnection> start(platform::URLRequest request);
     // No answer comes after this.
     void cancel();

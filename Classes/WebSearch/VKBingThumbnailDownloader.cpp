@@ -29,10 +29,6 @@ void VKBingThumbnailDownloader::startDownload()
         return;
     }
     imageConnection_ = platform::URLConnection::create(platform::URLRequest(*url), weak_from_this());
-    if (!imageConnection_) {
-        stop();
-        return;
-    }
     imageConnection_->start();
 }
 

@@ -133,15 +133,16 @@ void TableViewCell::layoutSubviews()
 
 void TableViewCell::layoutSubtitle()
 {
-    // The picture keeps its own size (the row's height at most), centred on the row's left; an
-    // empty one takes no room.
+    // The picture keeps its own size and shape (reduced to the row's height when taller),
+    // centred down the row's left; an empty one takes no room.
     const Rect content = contentView()->bounds();
     double textX = subtitleMargin;
     if (imageView_ && imageView_->image()) {
         Size size = imageView_->image()->size();
-        double side = std::min(content.size.height, std::max(size.width, size.height));
-        imageView_->setFrame({ 0, (content.size.height - side) / 2, side, side });
-        textX = side + subtitleMargin;
+        if (size.height > content.size.height && size.height > 0)
+            size = { size.width * content.size.height / size.height, content.size.height };
+        imageView_->setFrame({ 0, (content.size.height - size.height) / 2, size.width, size.height });
+        textX = size.width + subtitleMargin;
     } else if (imageView_) {
         imageView_->setFrame({});
     }
