@@ -12,7 +12,8 @@ requests: a JSON object with any of
   "search": "normal" | "empty" (a document with total 0) | "error" (the service's error document,
             status 500) | "malformed" (a body cut short) | "huge" (well-formed, 6 MB) |
             "nothumbs" (every other result without a thumbnail) | "stall" (answers after 60 s)
-  "picture": "normal" | "broken" (bytes that are no picture) | "stall" | "missing" (status 404)
+  "picture": "normal" | "broken" (bytes that are no picture) | "stall" (half the picture, then
+             nothing for 60 s) | "missing" (status 404)
   "total": the number of matches (45 unless given)
 --log FILE appends every request line to FILE as it arrives.
 Usage: scripts/bing-standin.py [--script FILE] [--log FILE]
@@ -139,13 +140,26 @@ class Handler(StandInHandler):
         except ValueError:
             return self.reply(404, b"", "text/plain")
         if mode == "stall":
-            time.sleep(STALL_SECONDS)
+            return self.stall(picture_bytes(index, thumbnail))
         if mode == "missing":
             return self.reply(404, b"Not Found", "text/plain")
         if mode == "broken":
             return self.reply(200, b"\xff\xd8\xff\xe0 this is not a picture" * 50, "image/jpeg")
         data = picture_bytes(index, thumbnail)
         self.reply(200, data, "image/png" if is_png(index) and not thumbnail else "image/jpeg")
+
+    def stall(self, data):
+        """Half the picture, then nothing for a long while: a download that hangs midway."""
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", "image/jpeg")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            time.sleep(STALL_SECONDS)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
 
 if __name__ == "__main__":

@@ -342,7 +342,7 @@ TEST_F(WebSearchScreenTest, APictureThatCannotBeHadStoresNothing)
     auto progress = screen->mCancelAlertView();
     ASSERT_TRUE(progress && progress->isVisible());
     EXPECT_EQ(progress->tag(), VKBingSearchViewController::progressAlertTag);
-    EXPECT_EQ(screen->mDownloadProgressView()->progress(), 0.0f);
+    EXPECT_LT(screen->mDownloadProgressView()->progress(), 1.0f);
     progress->pressButtonWithTitle("Cancel");
     EXPECT_FALSE(progress->isVisible());
     EXPECT_FALSE(screen->mCancelAlertView());
