@@ -1,7 +1,7 @@
 #include "App/GeotagCommands.h"
 
-#include "App/GeocoderStandIn.h"
 #include "App/Simulator.h"
+#include "App/StandInService.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/Reachability.h"
@@ -13,9 +13,11 @@ using Arguments = std::vector<std::string>;
 
 namespace {
 
-std::unique_ptr<GeocoderStandIn>& runningGeocoder()
+constexpr std::string_view geocoderScript = "geocoder-standin.py";
+
+std::unique_ptr<StandInService>& runningGeocoder()
 {
-    static std::unique_ptr<GeocoderStandIn> geocoder;
+    static std::unique_ptr<StandInService> geocoder;
     return geocoder;
 }
 
@@ -33,9 +35,10 @@ bool geocoder(Simulator& simulator, const Arguments& arguments)
     if (what != "start")
         return simulator.fail("usage: geocoder start|stop");
     if (!running)
-        running = GeocoderStandIn::start();
+        running = StandInService::start(geocoderScript);
     if (!running)
-        return simulator.fail("the geocoding stand-in did not start (" + GeocoderStandIn::scriptPath().string() + ")");
+        return simulator.fail(
+            "the geocoding stand-in did not start (" + StandInService::scriptPath(geocoderScript).string() + ")");
     platform::UserDefaults::standard().setObjectForKey(
         platform::Value(running->address()), VKSettingsKeys::GeocodingServiceURL);
     simulator.out() << "geocoding service at " << running->address() << "\n";

@@ -12,6 +12,7 @@
 #include "App/SettingsCommands.h"
 #include "App/SharingCommands.h"
 #include "App/VideoCommands.h"
+#include "App/WebSearchCommands.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/UI/Application.h"
@@ -83,7 +84,7 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands(), settingsCommands() })
+             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

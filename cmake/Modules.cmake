@@ -48,7 +48,7 @@ pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageE
 # in Classes/Settings at the bottom, where the media library reads them.
 pelmo_module(Classes/Settings/Screens USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
 pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Classes/ImageEdit Classes/CaptureController/Common Platform/UI)
-pelmo_module(Classes/WebSearch)
+pelmo_module(Classes/WebSearch USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
 # The browser screen also reaches the application delegate for the shared GL view it draws in and
 # its snapshot (see scripts/check-layers).

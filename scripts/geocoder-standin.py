@@ -14,13 +14,13 @@ body) and "status" (the HTTP status, 200 unless given).
 Usage: scripts/geocoder-standin.py [--script FILE] [--log FILE]
 """
 
-import argparse
 import json
 import math
 import sys
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from standin_server import StandInHandler, serve
 
 # name (as typed, any case) -> latitude, longitude, address
 PLACES = {
@@ -50,14 +50,9 @@ def table_answer(query):
     return '200,8,"%s",%.6f,%.6f' % (address, lat, lon)
 
 
-class Handler(BaseHTTPRequestHandler):
-    script = None
-    log = None
-
+class Handler(StandInHandler):
     def do_GET(self):
-        if self.log:
-            with open(self.log, "a", encoding="utf-8") as log:
-                log.write(self.requestline + "\n")
+        self.log_request_line()
         status, body, delay = 200, None, 0
         if self.script:
             with open(self.script, encoding="utf-8") as file:
@@ -69,35 +64,8 @@ class Handler(BaseHTTPRequestHandler):
             query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("q", [""])[0]
             body = table_answer(query).encode("utf-8")
         time.sleep(delay)
-        try:
-            self.send_response(status)
-            self.send_header("Content-Type", "text/plain; charset=utf-8")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-        except (BrokenPipeError, ConnectionResetError):
-            pass  # The client gave up waiting, as it should.
-
-    def log_message(self, format, *args):
-        pass
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--script")
-    parser.add_argument("--log")
-    arguments = parser.parse_args()
-    Handler.script = arguments.script
-    Handler.log = arguments.log
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    print(server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+        self.reply(status, body, "text/plain; charset=utf-8")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(serve(Handler, __doc__.splitlines()[0]))

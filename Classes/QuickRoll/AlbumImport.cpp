@@ -1,7 +1,7 @@
 #include "Classes/QuickRoll/AlbumImport.h"
 
+#include "Classes/Model/LibraryPhotoImport.h"
 #include "Classes/Model/VKDataSource.h"
-#include "Classes/Model/VKPhoto.h"
 #include "Classes/Model/VKVideo.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/MoviePlayerController.h"
@@ -19,19 +19,12 @@ std::optional<AlbumImport::Imported> AlbumImport::importPickedMedia(const platfo
     return std::nullopt;
 }
 
-// The photo's files are written here rather than left to the screen it opens in, so that a
-// photo whose editing is cancelled is still a whole medium.
 std::optional<AlbumImport::Imported> AlbumImport::importPicture(const platform::Image& picture)
 {
-    auto store = VKDataSource::sharedDataSource();
-    const auto mediaId = store->createAndAddPhoto(picture);
-    auto photo = std::dynamic_pointer_cast<VKPhoto>(store->getMediaforID(mediaId));
-    if (!photo || !photo->saveOriginalImage(picture) || !photo->saveMediumImage(picture)
-        || !photo->saveThumbImage(picture)) {
-        store->deleteMediaWithID(mediaId);
+    auto mediaId = LibraryPhotoImport::addPhotoWithFiles(picture);
+    if (!mediaId)
         return std::nullopt;
-    }
-    return Imported { mediaId, false };
+    return Imported { *mediaId, false };
 }
 
 std::optional<AlbumImport::Imported> AlbumImport::importMovie(const std::filesystem::path& movie)

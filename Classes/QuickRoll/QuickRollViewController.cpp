@@ -22,8 +22,10 @@
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/ShareViewController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
+#include "Classes/WebSearch/VKBingSearchViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Animation.h"
@@ -451,6 +453,17 @@ void QuickRollViewController::actionSheetClickedButtonAtIndex(platform::ActionSh
 
 void QuickRollViewController::bingSearch()
 {
+    // The last search comes back as it was left; an archive that cannot be read starts afresh.
+    std::shared_ptr<VKBingSearchViewController> search;
+    const auto session = VKBingSearchViewController::bingSessionPath();
+    if (std::filesystem::exists(session))
+        if (auto archived = platform::PropertyList::readFile(session))
+            search = VKBingSearchViewController::initWithCoder(*archived);
+    if (!search)
+        search = VKBingSearchViewController::initWithNibNameBundle();
+    auto navigation = platform::NavigationController::create(search);
+    navigation->setNavigationBarHidden(true, false);
+    presentModalViewController(navigation, true);
 }
 
 // The tag search.

@@ -61,6 +61,10 @@ inline constexpr std::string_view GeocodingServiceURL = "GeocodingServiceURL";
 // The maker's product page that the information screen shows (an http or https address); unset,
 // the page stays empty.
 inline constexpr std::string_view ProductPageURL = "ProductPageURL";
+// The web image search's service address (ending where its first parameter follows) and the
+// application ID it issued; unset, the built-in values.
+inline constexpr std::string_view BingServiceURL = "BingServiceURL";
+inline constexpr std::string_view BingAppID = "BingAppID";
 
 // The platform's own list of preferred languages; read, never written.
 inline constexpr std::string_view AppleLanguages = "AppleLanguages";

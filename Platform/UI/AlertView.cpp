@@ -136,6 +136,12 @@ void AlertView::resetRecord()
     ShownRecord<AlertView>::reset();
 }
 
+void AlertView::addContentView(std::shared_ptr<View> view)
+{
+    contentViews_.push_back(std::move(view));
+    setNeedsLayout();
+}
+
 void AlertView::layoutSubviews()
 {
     rebuild();
@@ -153,6 +159,10 @@ void AlertView::rebuild()
 
     const double inner = boxWidth - 2 * padding;
     double y = padding;
+    for (const auto& view : contentViews_) {
+        box_->addSubview(view);
+        y = std::max(y, view->frame().maxY() + padding / 2);
+    }
     for (auto [text, font] :
         { std::pair { title_, Font::boldSystemFont(18.0) }, std::pair { message_, Font::systemFont(16.0) } }) {
         if (text.empty())

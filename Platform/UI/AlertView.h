@@ -38,6 +38,9 @@ public:
     void setMessage(std::string message);
     void setDelegate(std::weak_ptr<AlertViewDelegate> delegate) { delegate_ = std::move(delegate); }
     int addButtonWithTitle(std::string title);
+    // A view of the asker's own (a progress bar, a field) placed in the box at its frame; the
+    // texts and buttons go below it.
+    void addContentView(std::shared_ptr<View> view);
     int numberOfButtons() const { return static_cast<int>(buttonTitles_.size()); }
     std::string buttonTitleAtIndex(int index) const;
     // -1 when there is no cancel button.
@@ -66,6 +69,7 @@ private:
     std::string message_;
     std::weak_ptr<AlertViewDelegate> delegate_;
     std::vector<std::string> buttonTitles_;
+    std::vector<std::shared_ptr<View>> contentViews_;
     int cancelButtonIndex_ = -1;
     bool visible_ = false;
     std::shared_ptr<View> box_;

@@ -1,13 +1,19 @@
 #include "Platform/UI/TableViewCell.h"
 
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TableView.h"
+
+#include <algorithm>
 
 namespace platform {
 
 namespace {
 
 constexpr double accessoryMargin = 10.0;
+constexpr double subtitleMargin = 10.0;
+constexpr double subtitleTitleSize = 17.0;
+constexpr double subtitleDetailSize = 13.0;
 
 std::shared_ptr<TableView> tableOf(const View& cell)
 {
@@ -43,25 +49,44 @@ std::shared_ptr<Label> TableViewCell::textLabel()
     if (!textLabel_) {
         textLabel_ = Label::create({ 10, 0, bounds().size.width - 20, bounds().size.height });
         textLabel_->setBackgroundColor(std::nullopt);
-        textLabel_->setFont(Font::boldSystemFont(20));
+        textLabel_->setFont(Font::boldSystemFont(style_ == TableViewCellStyle::Subtitle ? subtitleTitleSize : 20));
         contentView()->addSubview(textLabel_);
+        setNeedsLayout();
     }
     return textLabel_;
 }
 
 std::shared_ptr<Label> TableViewCell::detailTextLabel()
 {
-    if (style_ != TableViewCellStyle::Value1)
+    if (style_ == TableViewCellStyle::Default)
         return nullptr;
     if (!detailTextLabel_) {
         detailTextLabel_ = Label::create(
             { bounds().size.width / 2, 0, bounds().size.width / 2 - 10, bounds().size.height });
         detailTextLabel_->setBackgroundColor(std::nullopt);
-        detailTextLabel_->setTextAlignment(TextAlignment::Right);
-        detailTextLabel_->setTextColor(Color { 0.22, 0.33, 0.53, 1 });
+        if (style_ == TableViewCellStyle::Value1) {
+            detailTextLabel_->setTextAlignment(TextAlignment::Right);
+            detailTextLabel_->setTextColor(Color { 0.22, 0.33, 0.53, 1 });
+        } else {
+            detailTextLabel_->setFont(Font::systemFont(subtitleDetailSize));
+            detailTextLabel_->setTextColor(Color { 0.5, 0.5, 0.5, 1 });
+        }
         contentView()->addSubview(detailTextLabel_);
+        setNeedsLayout();
     }
     return detailTextLabel_;
+}
+
+std::shared_ptr<ImageView> TableViewCell::imageView()
+{
+    if (style_ != TableViewCellStyle::Subtitle)
+        return nullptr;
+    if (!imageView_) {
+        imageView_ = ImageView::create();
+        contentView()->addSubview(imageView_);
+        setNeedsLayout();
+    }
+    return imageView_;
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
@@ -132,12 +157,42 @@ void TableViewCell::layoutSubviews()
         contentWidth = x;
     }
     contentView()->setFrame({ 0, 0, contentWidth, bounds().size.height });
-    if (textLabel_)
-        textLabel_->setFrame({ 10, 0, contentWidth - 20, bounds().size.height });
-    if (detailTextLabel_)
-        detailTextLabel_->setFrame({ contentWidth / 2, 0, contentWidth / 2 - 10, bounds().size.height });
+    if (style_ == TableViewCellStyle::Subtitle) {
+        layoutSubtitle();
+    } else {
+        if (textLabel_)
+            textLabel_->setFrame({ 10, 0, contentWidth - 20, bounds().size.height });
+        if (detailTextLabel_)
+            detailTextLabel_->setFrame({ contentWidth / 2, 0, contentWidth / 2 - 10, bounds().size.height });
+    }
     if (selected_ && selectedBackgroundView_)
         selectedBackgroundView_->setFrame(bounds());
+}
+
+void TableViewCell::layoutSubtitle()
+{
+    // The picture keeps its own size and shape (reduced to the row's height when taller),
+    // centred down the row's left; an empty one takes no room.
+    const Rect content = contentView()->bounds();
+    double textX = subtitleMargin;
+    if (imageView_ && imageView_->image()) {
+        Size size = imageView_->image()->size();
+        if (size.height > content.size.height && size.height > 0)
+            size = { size.width * content.size.height / size.height, content.size.height };
+        imageView_->setFrame({ 0, (content.size.height - size.height) / 2, size.width, size.height });
+        textX = size.width + subtitleMargin;
+    } else if (imageView_) {
+        imageView_->setFrame({});
+    }
+    const double width = std::max(0.0, content.size.width - textX - subtitleMargin);
+    const bool hasDetail = detailTextLabel_ && !detailTextLabel_->text().empty();
+    const double titleHeight = subtitleTitleSize + 5;
+    const double detailHeight = subtitleDetailSize + 4;
+    double y = (content.size.height - titleHeight - (hasDetail ? detailHeight : 0)) / 2;
+    if (textLabel_)
+        textLabel_->setFrame({ textX, y, width, titleHeight });
+    if (detailTextLabel_)
+        detailTextLabel_->setFrame({ textX, y + titleHeight, width, detailHeight });
 }
 
 void TableViewCell::touchesBegan(const Touches&, const Event&)

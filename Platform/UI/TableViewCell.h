@@ -7,10 +7,12 @@
 
 namespace platform {
 
+class ImageView;
 class Label;
 
-// Default: a title on the left; Value1: a title on the left and a detail text on the right.
-enum class TableViewCellStyle { Default, Value1 };
+// Default: a title on the left. Value1: a title on the left and a detail text on the right.
+// Subtitle: a picture at the left, the title with a smaller grey line of detail under it.
+enum class TableViewCellStyle { Default, Value1, Subtitle };
 // A standard mark at the right of a row, shown when the row has no accessory view of its own.
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, Checkmark };
 
@@ -27,8 +29,10 @@ public:
     const std::shared_ptr<View>& contentView();
     // The default style's title, made on first use.
     std::shared_ptr<Label> textLabel();
-    // The Value1 style's detail text, made on first use; none in the default style.
+    // The Value1 and Subtitle styles' detail text, made on first use; none in the default style.
     std::shared_ptr<Label> detailTextLabel();
+    // The Subtitle style's picture, made on first use; none in the other styles.
+    std::shared_ptr<ImageView> imageView();
     TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
     void setAccessoryType(TableViewCellAccessoryType type);
     const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
@@ -46,6 +50,8 @@ public:
     void touchesCancelled(const Touches& touches, const Event& event) override;
 
 private:
+    void layoutSubtitle();
+
     std::string reuseIdentifier_;
     TableViewCellStyle style_;
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
@@ -54,6 +60,7 @@ private:
     std::shared_ptr<Label> detailTextLabel_;
     std::shared_ptr<View> contentView_;
     std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<ImageView> imageView_;
     std::shared_ptr<View> accessoryView_;
     std::shared_ptr<View> selectedBackgroundView_;
     bool selected_ = false;

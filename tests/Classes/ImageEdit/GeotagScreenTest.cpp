@@ -1,4 +1,4 @@
-#include "App/GeocoderStandIn.h"
+#include "App/StandInService.h"
 #include "Classes/AppShell/PelmoAppDelegate.h"
 #include "Classes/ImageEdit/GeocodingService.h"
 #include "Classes/ImageEdit/VKGeoCodingViewController.h"
@@ -43,7 +43,7 @@ protected:
     {
         folder = std::make_unique<pelmo::test::ScratchFolder>();
         answer("602,0,0,0");
-        service = GeocoderStandIn::start(
+        service = StandInService::start("geocoder-standin.py",
             { "--script", (*folder / "answer.json").string(), "--log", (*folder / "requests.log").string() });
         ASSERT_TRUE(service);
     }
@@ -150,7 +150,7 @@ protected:
     }
 
     static inline std::unique_ptr<pelmo::test::ScratchFolder> folder;
-    static inline std::unique_ptr<GeocoderStandIn> service;
+    static inline std::unique_ptr<StandInService> service;
     std::int64_t photoId = 0;
     std::shared_ptr<VKGeoCodingViewController> screen;
     std::shared_ptr<platform::Window> window;

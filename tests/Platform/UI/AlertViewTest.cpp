@@ -99,3 +99,22 @@ TEST_F(AlertViewTest, AGoneDelegateIsNotCalled)
 }
 
 }
+
+TEST_F(AlertViewTest, AnAskersOwnViewSitsInTheBoxAboveTheButtons)
+{
+    auto alert = AlertView::create("", "", listener, "Cancel");
+    auto bar = View::create({ 38, 15, 200, 26 });
+    alert->addContentView(bar);
+    alert->show();
+    window->layoutIfNeeded();
+    auto box = bar->superview();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->superview(), alert);
+    EXPECT_EQ(bar->frame(), (Rect { 38, 15, 200, 26 }));
+    std::shared_ptr<View> cancel;
+    for (const auto& view : box->subviews())
+        if (view->accessibilityLabel() == "Cancel")
+            cancel = view;
+    ASSERT_TRUE(cancel);
+    EXPECT_GE(cancel->frame().minY(), bar->frame().maxY());
+}

@@ -1,4 +1,6 @@
 #include "Platform/UI/TableView.h"
+#include "Platform/Graphics/PixelBuffer.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TableViewCell.h"
 
@@ -82,4 +84,28 @@ TEST_F(TableViewTest, ATapSelectsItsRowAndDeletedRowsCloseUp)
     EXPECT_FALSE(fading->superview());
 }
 
+}
+
+TEST(TableViewCellTest, TheSubtitleStylePutsThePictureLeftAndTheTwoLinesBesideIt)
+{
+    EXPECT_FALSE(TableViewCell::create(TableViewCellStyle::Default, "plain")->detailTextLabel());
+    EXPECT_FALSE(TableViewCell::create(TableViewCellStyle::Default, "plain")->imageView());
+
+    auto cell = TableViewCell::create(TableViewCellStyle::Subtitle, "subtitle");
+    cell->setFrame({ 0, 0, 320, 60 });
+    cell->textLabel()->setText("Title");
+    cell->detailTextLabel()->setText("Detail");
+    auto pixels = PixelBuffer::allocate(60, 45, PixelFormat::RGBX);
+    cell->imageView()->setImage(Image(pixels));
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->imageView()->frame(), (Rect { 0, 7.5, 60, 45 }));
+    EXPECT_GE(cell->textLabel()->frame().minX(), 60);
+    EXPECT_EQ(cell->detailTextLabel()->frame().minX(), cell->textLabel()->frame().minX());
+    EXPECT_GE(cell->detailTextLabel()->frame().minY(), cell->textLabel()->frame().maxY());
+
+    // Without a picture the lines start at the margin.
+    cell->imageView()->setImage(std::nullopt);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_LT(cell->textLabel()->frame().minX(), 60);
 }

@@ -1,4 +1,4 @@
-#include "App/GeocoderStandIn.h"
+#include "App/StandInService.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +12,10 @@
 extern char** environ;
 
 namespace {
+
+// The system's Python, which has the picture library the packages install (a Python of the
+// user's own, first in PATH, may not).
+constexpr const char* systemPython = "/usr/bin/python3";
 
 // The child may take a while to start Python on a busy machine.
 constexpr int portWaitMilliseconds = 30000;
@@ -43,14 +47,14 @@ void endChild(pid_t child)
 
 }
 
-std::filesystem::path GeocoderStandIn::scriptPath()
+std::filesystem::path StandInService::scriptPath(std::string_view script)
 {
-    return std::filesystem::path(PELMO_SCRIPTS_DIR) / "geocoder-standin.py";
+    return std::filesystem::path(PELMO_SCRIPTS_DIR) / script;
 }
 
-std::unique_ptr<GeocoderStandIn> GeocoderStandIn::start(const std::vector<std::string>& options)
+std::unique_ptr<StandInService> StandInService::start(std::string_view script, const std::vector<std::string>& options)
 {
-    std::vector<std::string> words { "python3", scriptPath().string() };
+    std::vector<std::string> words { systemPython, scriptPath(script).string() };
     words.insert(words.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& word : words)
@@ -64,7 +68,7 @@ std::unique_ptr<GeocoderStandIn> GeocoderStandIn::start(const std::vector<std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     pid_t child = 0;
-    int failed = posix_spawnp(&child, "python3", &actions, nullptr, argv.data(), environ);
+    int failed = posix_spawn(&child, systemPython, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (failed != 0) {
@@ -78,16 +82,16 @@ std::unique_ptr<GeocoderStandIn> GeocoderStandIn::start(const std::vector<std::s
         endChild(child);
         return nullptr;
     }
-    return std::unique_ptr<GeocoderStandIn>(new GeocoderStandIn(child, "http://127.0.0.1:" + *port));
+    return std::unique_ptr<StandInService>(new StandInService(child, "http://127.0.0.1:" + *port));
 }
 
-GeocoderStandIn::GeocoderStandIn(pid_t child, std::string address)
+StandInService::StandInService(pid_t child, std::string address)
     : child_(child)
     , address_(std::move(address))
 {
 }
 
-GeocoderStandIn::~GeocoderStandIn()
+StandInService::~StandInService()
 {
     endChild(child_);
 }

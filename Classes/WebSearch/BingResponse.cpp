@@ -1,0 +1,44 @@
+#include "Classes/WebSearch/BingResponse.h"
+
+#include "Classes/WebSearch/BingImageResponse.h"
+#include "Classes/WebSearch/BingResult.h"
+
+platform::Dictionary BingResponse::encodeWithCoder() const
+{
+    platform::Array results;
+    for (const auto& result : results_)
+        results.emplace_back(result->encodeWithCoder());
+    platform::Dictionary archive;
+    archive.set(BingResult::classKey, platform::Value(std::string(archivedClassName())));
+    archive.set("total", platform::Value::fromLong(total_));
+    archive.set("offset", platform::Value::fromLong(offset_));
+    archive.set("results", platform::Value(std::move(results)));
+    if (query_)
+        archive.set("query", platform::Value(*query_));
+    return archive;
+}
+
+std::shared_ptr<BingResponse> BingResponse::initWithCoder(const platform::Value& archived)
+{
+    const platform::Dictionary* archive = archived.dictionary();
+    if (!archive)
+        return nullptr;
+    const std::string kind = archive->get(BingResult::classKey).stringValue();
+    std::shared_ptr<BingResponse> response;
+    if (kind == BingImageResponse::className)
+        response = std::make_shared<BingImageResponse>();
+    else if (kind == "BingResponse")
+        response = std::make_shared<BingResponse>();
+    else
+        return nullptr;
+    response->setTotal(static_cast<std::uint32_t>(archive->get("total").longValue()));
+    response->setOffset(static_cast<std::uint32_t>(archive->get("offset").longValue()));
+    if (const platform::Array* results = archive->get("results").array()) {
+        for (const auto& entry : *results)
+            if (auto result = BingResult::initWithCoder(entry))
+                response->addResult(std::move(result));
+    }
+    if (const std::string* query = archive->get("query").string())
+        response->setQuery(*query);
+    return response;
+}
