@@ -22,12 +22,8 @@ tool="$PWD/$build/bench/FlashRotateTool"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 photo=${1:-$work/photo.jpg}
-make_photo_unless_given "$build" "$photo"
-size=$(identify -format '%wx%h' "$photo")
-width=${size%x*}
-height=${size#*x}
 raw="$work/photo.rgba"
-convert "$photo" -alpha opaque -depth 8 "rgba:$raw"
+photo_as_rgba "$build" "$photo" "$raw"
 
 pelmo() { "$tool" "$1" "$width" "$height" "$raw" "$work/pelmo.rgba"; }
 magick() { convert -size "$size" -depth 8 "rgba:$raw" "$@" "rgba:$work/magick.rgba"; }

@@ -22,12 +22,8 @@ use_software_gl
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 photo=${1:-$work/photo.jpg}
-make_photo_unless_given "$build" "$photo"
-size=$(identify -format '%wx%h' "$photo")
-width=${size%x*}
-height=${size#*x}
 raw="$work/photo.rgba"
-convert "$photo" -alpha opaque -depth 8 "rgba:$raw"
+photo_as_rgba "$build" "$photo" "$raw"
 "$tool" mask "$width" "$height" "$work/mask.gray"
 
 pelmo() { "$tool" apply "$width" "$height" "$raw" "$work/pelmo.rgba"; }

@@ -32,3 +32,13 @@ use_software_gl() {
 make_photo_unless_given() {
   [[ -f "$2" ]] || "$PWD/$1/bench/PhotoPipelineTool" --make-photo "$2" 4000 3000
 }
+
+# The photo at the path given second (made first, as above, unless it exists) as raw R, G, B, A
+# bytes at the path given third; sets size ("WxH"), width and height for the caller.
+photo_as_rgba() {
+  make_photo_unless_given "$1" "$2"
+  size=$(identify -format '%wx%h' "$2")
+  width=${size%x*}
+  height=${size#*x}
+  convert "$2" -alpha opaque -depth 8 "rgba:$3"
+}

@@ -43,6 +43,19 @@ std::shared_ptr<platform::Label> factLabel(const platform::Rect& frame, double s
     return label;
 }
 
+// A grey caption over a white value at the place's origin and width; answers the value's label.
+std::shared_ptr<platform::Label> addFact(
+    platform::View& root, const platform::Rect& place, const char* caption, const char* accessibilityLabel)
+{
+    auto title = factLabel({ place.origin.x, place.origin.y, place.size.width, 18 }, 13, { 0.6, 0.6, 0.65, 1 });
+    title->setText(platform::localizedString(caption));
+    root.addSubview(title);
+    auto value = factLabel({ place.origin.x, place.origin.y + 18, place.size.width, 24 }, 18, { 1, 1, 1, 1 });
+    value->setAccessibilityLabel(accessibilityLabel);
+    root.addSubview(value);
+    return value;
+}
+
 }
 
 std::shared_ptr<VKVideoShareController> VKVideoShareController::create()
@@ -93,20 +106,8 @@ void VKVideoShareController::loadView()
 
     const double factsX = imageFrame.maxX() + margin;
     const double factsWidth = screen.width() - factsX - margin;
-    const platform::Color captionColour { 0.6, 0.6, 0.65, 1 };
-    const platform::Color valueColour { 1, 1, 1, 1 };
-    auto sizeCaption = factLabel({ factsX, 14, factsWidth, 18 }, 13, captionColour);
-    sizeCaption->setText(platform::localizedString("Size"));
-    root->addSubview(sizeCaption);
-    mSize_ = factLabel({ factsX, 32, factsWidth, 24 }, 18, valueColour);
-    mSize_->setAccessibilityLabel("Video Size");
-    root->addSubview(mSize_);
-    auto lengthCaption = factLabel({ factsX, 64, factsWidth, 18 }, 13, captionColour);
-    lengthCaption->setText(platform::localizedString("Length"));
-    root->addSubview(lengthCaption);
-    mDuration_ = factLabel({ factsX, 82, factsWidth, 24 }, 18, valueColour);
-    mDuration_->setAccessibilityLabel("Video Length");
-    root->addSubview(mDuration_);
+    mSize_ = addFact(*root, { factsX, 14, factsWidth, 0 }, "Size", "Video Size");
+    mDuration_ = addFact(*root, { factsX, 64, factsWidth, 0 }, "Length", "Video Length");
 
     buildShareEntries(*root, imageFrame.maxY() + 2 * margin);
     buildMailActivity(*root);
