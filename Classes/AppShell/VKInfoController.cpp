@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/WeakCallback.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -54,6 +55,11 @@ std::optional<platform::URL> VKInfoController::productPage()
     return address ? platform::URL::parse(*address) : std::nullopt;
 }
 
+std::shared_ptr<VKInfoController> VKInfoController::self()
+{
+    return std::static_pointer_cast<VKInfoController>(shared_from_this());
+}
+
 void VKInfoController::loadView()
 {
     auto root = platform::View::create({ 0, 0, screenWidth, screenHeight });
@@ -63,13 +69,8 @@ void VKInfoController::loadView()
     mDoneButton_ = platform::Button::create(platform::ButtonType::RoundedRect, { 250, statusBarHeight, 62, 30 });
     mDoneButton_->setTitle(platform::localizedString("Done"), ControlState::Normal);
     mDoneButton_->setAccessibilityLabel("Done");
-    std::weak_ptr<VKInfoController> weak = std::static_pointer_cast<VKInfoController>(shared_from_this());
     mDoneButton_->addAction(
-        [weak](platform::Control&) {
-            if (auto screen = weak.lock())
-                screen->done();
-        },
-        platform::ControlEvents::TouchUpInside);
+        platform::weakCallback(self(), &VKInfoController::done), platform::ControlEvents::TouchUpInside);
     root->addSubview(mDoneButton_);
     setView(root);
 }
@@ -125,13 +126,8 @@ void VKInfoController::buildTabBar(platform::View& root)
     mBackButton_->setTitleColor(platform::Color { 1, 1, 1, 1 }, ControlState::Normal);
     mBackButton_->setAccessibilityLabel("Back");
     mBackButton_->setHidden(true);
-    std::weak_ptr<VKInfoController> weak = std::static_pointer_cast<VKInfoController>(shared_from_this());
     mBackButton_->addAction(
-        [weak](platform::Control&) {
-            if (auto screen = weak.lock())
-                screen->takeMeBack();
-        },
-        platform::ControlEvents::TouchUpInside);
+        platform::weakCallback(self(), &VKInfoController::takeMeBack), platform::ControlEvents::TouchUpInside);
     root.addSubview(mBackButton_);
 }
 
@@ -140,13 +136,7 @@ std::shared_ptr<platform::Button> VKInfoController::tabButton(
 {
     auto button = platform::Button::create(platform::ButtonType::Custom, { x, tabBarTop, 106, tabBarHeight });
     button->setAccessibilityLabel(label);
-    std::weak_ptr<VKInfoController> weak = std::static_pointer_cast<VKInfoController>(shared_from_this());
-    button->addAction(
-        [weak, action](platform::Control&) {
-            if (auto screen = weak.lock())
-                ((*screen).*action)();
-        },
-        platform::ControlEvents::TouchUpInside);
+    button->addAction(platform::weakCallback(self(), action), platform::ControlEvents::TouchUpInside);
     return button;
 }
 
@@ -155,7 +145,7 @@ void VKInfoController::viewDidLoad()
     mIsRequestLoaded_ = false;
     mAppVersionLabel_->setHidden(true);
     mAdvertisementView_->setBackgroundColor(std::nullopt);
-    mAdvertisementView_->setDelegate(std::static_pointer_cast<VKInfoController>(shared_from_this()));
+    mAdvertisementView_->setDelegate(self());
 }
 
 void VKInfoController::viewWillAppear(bool)

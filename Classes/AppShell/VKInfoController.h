@@ -68,6 +68,8 @@ public:
 private:
     enum class Tab { Help, About, More };
 
+    std::shared_ptr<VKInfoController> self();
+
     void buildContent(platform::View& root);
     void buildTabBar(platform::View& root);
     std::shared_ptr<platform::Button> tabButton(const std::string& label, double x, void (VKInfoController::*action)());

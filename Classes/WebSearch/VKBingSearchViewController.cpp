@@ -18,6 +18,7 @@
 #include "Platform/Foundation/URLConnection.h"
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLResponse.h"
+#include "Platform/Foundation/WeakCallback.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/BundleImages.h"
@@ -132,19 +133,13 @@ void VKBingSearchViewController::viewDidLoad()
         mSeachBar_->setText(mSearchTerm_.value_or(*mResponse_->query()));
     if (auto navigation = navigationController())
         navigation->setNavigationBarHidden(false, false);
-    std::weak_ptr<VKBingSearchViewController> weak = self();
-    mDoneButton_ = platform::BarButtonItem::withTitle(
-        platform::localizedString("Done"), platform::BarButtonItemStyle::Done, [weak](platform::BarButtonItem&) {
-            if (auto screen = weak.lock())
-                screen->done();
-        });
+    mDoneButton_ = platform::BarButtonItem::withTitle(platform::localizedString("Done"),
+        platform::BarButtonItemStyle::Done, platform::weakCallback(self(), &VKBingSearchViewController::done));
     navigationItem().rightBarButtonItem = mDoneButton_;
     mTableView_->reloadData();
     memoryWarning_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::Application::DidReceiveMemoryWarningNotification, nullptr, [weak](const auto&) {
-            if (auto screen = weak.lock())
-                screen->didReceiveMemoryWarning();
-        });
+        platform::Application::DidReceiveMemoryWarningNotification, nullptr,
+        platform::weakCallback(self(), &VKBingSearchViewController::didReceiveMemoryWarning));
 }
 
 void VKBingSearchViewController::viewWillAppear(bool)

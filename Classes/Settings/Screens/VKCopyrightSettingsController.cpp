@@ -5,6 +5,7 @@
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/WeakCallback.h"
 #include "Platform/UI/ColorBox.h"
 
 namespace Key = VKSettingsKeys;
@@ -17,11 +18,9 @@ void VKCopyrightSettingsController::loadView()
     mCopyrightTextfield_->setAccessibilityLabel(platform::localizedString("Copyright Text"));
     mCopyrightTextCell_->contentView()->addSubview(mCopyrightTextfield_);
     mCopyrightColorCell_ = platform::TableViewCell::create(platform::TableViewCellStyle::Default, "");
-    std::weak_ptr<VKCopyrightSettingsController> weak = self<VKCopyrightSettingsController>();
-    mCopyrightView_ = VKSettingsRows::colorBoxes(300, [weak](platform::ColorBox& box) {
-        if (auto screen = weak.lock())
-            screen->setCopyrightColor(box);
-    });
+    mCopyrightView_ = VKSettingsRows::colorBoxes(300,
+        platform::weakCallback(
+            self<VKCopyrightSettingsController>(), &VKCopyrightSettingsController::setCopyrightColor));
     mCopyrightColorCell_->contentView()->addSubview(mCopyrightView_);
 }
 

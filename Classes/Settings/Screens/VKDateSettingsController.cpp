@@ -4,6 +4,7 @@
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/WeakCallback.h"
 #include "Platform/UI/ColorBox.h"
 #include "Platform/UI/Switch.h"
 
@@ -15,11 +16,8 @@ void VKDateSettingsController::loadView()
     mDateOnOffCell_ = fixedCell("Display Date");
     mDateOnOffSwitch_ = VKSettingsRows::addSwitch(*mDateOnOffCell_, "Display Date");
     mDateColorCell_ = platform::TableViewCell::create(platform::TableViewCellStyle::Default, "");
-    std::weak_ptr<VKDateSettingsController> weak = self<VKDateSettingsController>();
-    mDateColorView_ = VKSettingsRows::colorBoxes(300, [weak](platform::ColorBox& box) {
-        if (auto screen = weak.lock())
-            screen->setDateColor(box);
-    });
+    mDateColorView_ = VKSettingsRows::colorBoxes(
+        300, platform::weakCallback(self<VKDateSettingsController>(), &VKDateSettingsController::setDateColor));
     mDateColorCell_->contentView()->addSubview(mDateColorView_);
 }
 

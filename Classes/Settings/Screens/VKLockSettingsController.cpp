@@ -2,6 +2,7 @@
 
 #include "Classes/Settings/VKLockPassword.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/WeakCallback.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationController.h"
@@ -50,18 +51,12 @@ void VKLockSettingsController::viewDidLoad()
         field->setDelegate(self<VKLockSettingsController>());
     }
     mIsPasswordSet_ = VKLockPassword::isSet();
-    std::weak_ptr<VKLockSettingsController> weak = self<VKLockSettingsController>();
+    auto screen = self<VKLockSettingsController>();
     navigationItem().hidesBackButton = true;
-    navigationItem().leftBarButtonItem = platform::BarButtonItem::withTitle(
-        platform::localizedString("Cancel"), platform::BarButtonItemStyle::Bordered, [weak](platform::BarButtonItem&) {
-            if (auto screen = weak.lock())
-                screen->cancelLock();
-        });
-    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(
-        platform::localizedString("Done"), platform::BarButtonItemStyle::Done, [weak](platform::BarButtonItem&) {
-            if (auto screen = weak.lock())
-                screen->okay();
-        });
+    navigationItem().leftBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Cancel"),
+        platform::BarButtonItemStyle::Bordered, platform::weakCallback(screen, &VKLockSettingsController::cancelLock));
+    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Done"),
+        platform::BarButtonItemStyle::Done, platform::weakCallback(screen, &VKLockSettingsController::okay));
 }
 
 void VKLockSettingsController::viewDidAppear(bool)

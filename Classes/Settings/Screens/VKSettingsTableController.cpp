@@ -3,6 +3,7 @@
 #include "Classes/Settings/Screens/VKSingleChoiceSettingsController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/WeakCallback.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
@@ -34,12 +35,9 @@ void VKSettingsTableController::viewDidLoad()
 
 void VKSettingsTableController::installDoneButton()
 {
-    std::weak_ptr<VKSettingsTableController> weak = self<VKSettingsTableController>();
-    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(
-        platform::localizedString("Done"), platform::BarButtonItemStyle::Done, [weak](platform::BarButtonItem&) {
-            if (auto screen = weak.lock())
-                screen->done();
-        });
+    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Done"),
+        platform::BarButtonItemStyle::Done,
+        platform::weakCallback(self<VKSettingsTableController>(), &VKSettingsTableController::done));
 }
 
 void VKSettingsTableController::done()
