@@ -14,10 +14,14 @@
 #include "Platform/Services/LocationManager.h"
 #include "Platform/UI/Application.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 using Arguments = std::vector<std::string>;
 using platform::Application;
@@ -170,6 +174,44 @@ bool saves(Simulator& simulator, const Arguments& arguments)
     return true;
 }
 
+// Letters to change, add or drop to turn one word into the other, ignoring case.
+std::size_t editDistance(std::string_view from, std::string_view to)
+{
+    std::vector<std::size_t> row(to.size() + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            const bool same = std::tolower(static_cast<unsigned char>(from[i - 1]))
+                == std::tolower(static_cast<unsigned char>(to[j - 1]));
+            const std::size_t next = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1) });
+            diagonal = row[j];
+            row[j] = next;
+        }
+    }
+    return row[to.size()];
+}
+
+bool isSettingName(const std::string& name)
+{
+    return std::ranges::find(VKSettingsKeys::WrittenKeys, name) != VKSettingsKeys::WrittenKeys.end()
+        || !platform::UserDefaults::standard().objectForKey(name).isNull();
+}
+
+// A mistyped name would be written silently and change nothing; the names it may have meant help.
+std::string unknownSetting(const std::string& name)
+{
+    constexpr std::size_t closeEnough = 3;
+    std::string close;
+    for (const auto key : VKSettingsKeys::WrittenKeys) {
+        if (editDistance(name, key) <= closeEnough)
+            close += (close.empty() ? "" : ", ") + std::string(key);
+    }
+    return "no setting " + name + (close.empty() ? "" : "; did you mean " + close + "?");
+}
+
 // What the settings screens would change: "on", "off" or a number; without a value, the value now.
 bool setting(Simulator& simulator, const Arguments& arguments)
 {
@@ -180,10 +222,12 @@ bool setting(Simulator& simulator, const Arguments& arguments)
     if (arguments.size() == 1) {
         const auto value = defaults.objectForKey(name);
         if (value.isNull())
-            return simulator.fail("no setting " + name);
+            return simulator.fail(isSettingName(name) ? name + " has no value yet" : unknownSetting(name));
         simulator.out() << name << " = " << value.stringValue() << "\n";
         return true;
     }
+    if (!isSettingName(name))
+        return simulator.fail(unknownSetting(name));
     const auto& text = arguments[1];
     if (text == "on" || text == "off") {
         defaults.setBoolForKey(text == "on", name);

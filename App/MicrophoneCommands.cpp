@@ -12,7 +12,8 @@ using platform::Microphone;
 
 namespace {
 
-constexpr const char* MicrophoneUsage = "usage: microphone silence | microphone tone HZ | microphone file FILE.wav";
+constexpr const char* MicrophoneUsage = "usage: microphone silence | microphone tone HZ | microphone file FILE.wav | "
+                                        "microphone allowed | microphone denied";
 // Loud enough for a level meter to show, with room left before clipping.
 constexpr double ToneAmplitude = 0.5;
 constexpr double HighestToneFrequency = 20000.0;
@@ -34,6 +35,10 @@ bool microphone(Simulator& simulator, const Arguments& arguments)
         Microphone::shared().useSilence();
         return true;
     }
+    if (arguments.size() == 1 && (arguments[0] == "allowed" || arguments[0] == "denied")) {
+        Microphone::shared().setAccessGranted(arguments[0] == "allowed");
+        return true;
+    }
     if (arguments.size() == 2 && arguments[0] == "tone")
         return tone(simulator, arguments[1]);
     if (arguments.size() == 2 && arguments[0] == "file") {
@@ -49,7 +54,9 @@ bool microphone(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> microphoneCommands()
 {
     return {
-        { "microphone", "silence | tone HZ | file FILE.wav",
-            "what the microphone hears: nothing, a steady tone, or a sound file played once", microphone },
+        { "microphone", "silence | tone HZ | file FILE.wav | allowed | denied",
+            "what the microphone hears: nothing, a steady tone, or a sound file played once; or whether the person "
+            "lets the application use it",
+            microphone },
     };
 }

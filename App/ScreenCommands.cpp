@@ -20,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 using Arguments = std::vector<std::string>;
 using platform::Application;
@@ -91,10 +92,10 @@ bool tap(Simulator& simulator, const Arguments& arguments)
     }
     if (arguments.size() != 1)
         return simulator.fail("usage: tap LABEL | tap X Y");
-    auto view = simulator.findView(arguments[0]);
-    if (!view)
+    auto point = simulator.findTapPoint(arguments[0]);
+    if (!point)
         return simulator.fail("nothing on the screen is called \"" + arguments[0] + "\"");
-    window->tap(centreInWindow(*view));
+    window->tap(*point);
     return true;
 }
 
@@ -137,18 +138,56 @@ bool alerts(Simulator& simulator, const Arguments&)
     return true;
 }
 
+// The field a person taps to type into; null when there is none or it takes no text now (it has said why).
+std::shared_ptr<platform::TextField> focusField(Simulator& simulator, const std::string& name)
+{
+    auto field = std::dynamic_pointer_cast<platform::TextField>(simulator.findView(name));
+    if (!field) {
+        simulator.fail("no text field is called \"" + name + "\"");
+        return nullptr;
+    }
+    if (!field->isEditing())
+        Application::shared().keyWindow()->tap(centreInWindow(*field));
+    if (!field->isEditing()) {
+        simulator.fail("the field does not take text now");
+        return nullptr;
+    }
+    return field;
+}
+
+// Each \b in the text is a press of the backspace key; anything else is typed as it stands.
 bool type(Simulator& simulator, const Arguments& arguments)
 {
     if (arguments.size() != 2)
         return simulator.fail("usage: type FIELD TEXT");
-    auto field = std::dynamic_pointer_cast<platform::TextField>(simulator.findView(arguments[0]));
+    auto field = focusField(simulator, arguments[0]);
     if (!field)
-        return simulator.fail("no text field is called \"" + arguments[0] + "\"");
-    if (!field->isEditing())
-        Application::shared().keyWindow()->tap(centreInWindow(*field));
-    if (!field->isEditing())
-        return simulator.fail("the field does not take text now");
-    field->insertText(arguments[1]);
+        return false;
+    constexpr std::string_view backspace = "\\b";
+    std::string_view text = arguments[1];
+    for (auto at = text.find(backspace); at != std::string_view::npos; at = text.find(backspace)) {
+        field->insertText(std::string(text.substr(0, at)));
+        field->deleteBackward();
+        text.remove_prefix(at + backspace.size());
+    }
+    field->insertText(std::string(text));
+    return true;
+}
+
+// As a person selects all the text and deletes it: backspace until the field is empty, or until
+// the field refuses a deletion.
+bool clear(Simulator& simulator, const Arguments& arguments)
+{
+    if (arguments.size() != 1)
+        return simulator.fail("usage: clear FIELD");
+    auto field = focusField(simulator, arguments[0]);
+    if (!field)
+        return false;
+    for (auto length = field->text().size(); length > 0; length = field->text().size()) {
+        field->deleteBackward();
+        if (field->text().size() == length)
+            return simulator.fail("the field keeps its text");
+    }
     return true;
 }
 
@@ -307,10 +346,11 @@ bool screenshot(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> screenCommands()
 {
     return {
-        { "tap", "LABEL | X Y", "tap the view with that name, or a point of the screen", tap },
+        { "tap", "LABEL | X Y", "tap the view or segment with that name, or a point of the screen", tap },
         { "press", "BUTTON", "press a button of the alert or action sheet on top", press },
         { "alerts", "", "show the alerts on the screen", alerts },
-        { "type", "FIELD TEXT", "tap a text field and type into it", type },
+        { "type", "FIELD TEXT", "tap a text field and type into it; \\b in the text is a backspace", type },
+        { "clear", "FIELD", "tap a text field and delete all of its text", clear },
         { "return", "", "press the return key of the field being edited", pressReturn },
         { "slide", "SLIDER VALUE", "drag a slider's thumb to a value", slide },
         { "pinch", "X Y FROM TO", "two fingers around a point go from one distance apart to another", pinch },

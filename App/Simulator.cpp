@@ -18,12 +18,14 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 
@@ -60,16 +62,27 @@ void layOut(platform::View& view)
 }
 
 // Later subviews lie above earlier ones, and a view's subviews above the view.
-std::shared_ptr<platform::View> topmostNamed(const std::shared_ptr<platform::View>& view, const std::string& name)
+std::shared_ptr<platform::View> topmostMatching(
+    const std::shared_ptr<platform::View>& view, const std::function<bool(platform::View&)>& matches)
 {
     if (!isShown(*view))
         return nullptr;
     const auto& subviews = view->subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (auto found = topmostNamed(*it, name))
+        if (auto found = topmostMatching(*it, matches))
             return found;
     }
-    return answersToName(*view, name) ? view : nullptr;
+    return matches(*view) ? view : nullptr;
+}
+
+int segmentTitled(platform::View& view, const std::string& title)
+{
+    auto* control = dynamic_cast<platform::SegmentedControl*>(&view);
+    for (int index = 0; control && index < control->numberOfSegments(); ++index) {
+        if (control->titleForSegmentAtIndex(index) == title)
+            return index;
+    }
+    return platform::SegmentedControl::noSegment;
 }
 
 }
@@ -229,7 +242,25 @@ bool Simulator::fail(const std::string& message)
 std::shared_ptr<platform::View> Simulator::findView(const std::string& name) const
 {
     auto window = platform::Application::shared().keyWindow();
-    return window ? topmostNamed(window, name) : nullptr;
+    return window ? topmostMatching(window, [&](platform::View& view) { return answersToName(view, name); }) : nullptr;
+}
+
+std::optional<platform::Point> Simulator::findTapPoint(const std::string& name) const
+{
+    auto window = platform::Application::shared().keyWindow();
+    if (!window)
+        return std::nullopt;
+    if (auto view = findView(name)) {
+        const auto bounds = view->bounds();
+        return view->convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
+    }
+    auto control = topmostMatching(window,
+        [&](platform::View& view) { return segmentTitled(view, name) != platform::SegmentedControl::noSegment; });
+    if (!control)
+        return std::nullopt;
+    const auto segment = std::static_pointer_cast<platform::SegmentedControl>(control)->rectForSegmentAtIndex(
+        segmentTitled(*control, name));
+    return control->convertPointToView({ segment.midX(), segment.midY() }, nullptr);
 }
 
 std::vector<std::string> Simulator::splitWords(const std::string& line)

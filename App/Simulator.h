@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/SimulatorCommand.h"
+#include "Platform/Graphics/Geometry.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -46,6 +47,9 @@ public:
     // The visible view of the key window a person would call by that name: its accessibility
     // label, a button's title, a label's text or a field's placeholder; the topmost one wins.
     std::shared_ptr<platform::View> findView(const std::string& name) const;
+    // Where a finger goes to touch what a person calls by that name, in window points: the centre
+    // of the view found by that name, or else of a segment of a segmented control with that title.
+    std::optional<platform::Point> findTapPoint(const std::string& name) const;
 
     static std::vector<std::string> splitWords(const std::string& line);
     // The whole word as a decimal number, or nothing.

@@ -276,7 +276,8 @@ void VKVideoCaptureController::startOwnRecording()
     auto video = VKDataSource::sharedDataSource()->createAndAddVideoWithDurationAndwithGeoTag(
         0.0, location.latitude, location.longitude);
     if (!video) {
-        didEncounterError({ platform::CaptureErrorDomain, 1, platform::localizedString("Video Capture Failed") });
+        didEncounterError({ platform::CaptureErrorDomain, 1,
+            platform::localizedString("The video could not be added to the library.") });
         return;
     }
     if (mVideoUIController_->mIsTagOn())
@@ -433,7 +434,8 @@ void VKVideoCaptureController::didCaptureMediaWithInfo(const MediaCaptureInfo& i
     }
     auto video = storeSystemCameraMovie(info);
     if (!video) {
-        didEncounterError({ platform::CaptureErrorDomain, 1, platform::localizedString("Video Capture Failed") });
+        didEncounterError(
+            { platform::CaptureErrorDomain, 1, platform::localizedString("The recorded movie could not be read.") });
         return;
     }
     presentVideoScreen(video->mPrimaryId(), true);

@@ -10,6 +10,7 @@
 #include "Classes/OpenGL/EAGLView.h"
 #include "Classes/OpenGL/NXMedia.h"
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
+#include "Classes/QuickRoll/DeleteQuestion.h"
 #include "Classes/QuickRoll/EditScreens.h"
 #include "Classes/QuickRoll/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
@@ -490,8 +491,7 @@ void QuickRollSlideViewController::startDissolveAnimation()
 void QuickRollSlideViewController::deleteAction()
 {
     closeOptionStrip();
-    auto alert = platform::AlertView::create("",
-        platform::localizedString("Selected photo(s) will be deleted from Vudod Uviz"), self(),
+    auto alert = platform::AlertView::create("", deleteQuestion({ mSelectedMedia_ }), self(),
         platform::localizedString("Cancel"), { platform::localizedString("Delete") });
     alert->setTag(deleteAlertTag);
     alert->show();

@@ -12,6 +12,7 @@
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
 #include "Classes/QuickRoll/AlbumExport.h"
 #include "Classes/QuickRoll/AlbumImport.h"
+#include "Classes/QuickRoll/DeleteQuestion.h"
 #include "Classes/QuickRoll/EditScreens.h"
 #include "Classes/QuickRoll/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
@@ -676,8 +677,7 @@ void QuickRollViewController::cancelButtonPressed()
 
 void QuickRollViewController::trashPhotos(platform::Control&)
 {
-    auto alert = platform::AlertView::create("",
-        platform::localizedString("Selected photo(s) will be deleted from Vudod Uviz"),
+    auto alert = platform::AlertView::create("", deleteQuestion(list()->selectedPhotos()),
         std::static_pointer_cast<QuickRollViewController>(shared_from_this()), platform::localizedString("Cancel"),
         { platform::localizedString("Delete") });
     alert->setTag(deleteAlertTag);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 // The keys under which settings, counters and account data live in the user defaults.
@@ -65,6 +66,16 @@ inline constexpr std::string_view ProductPageURL = "ProductPageURL";
 // application ID it issued; unset, the built-in values.
 inline constexpr std::string_view BingServiceURL = "BingServiceURL";
 inline constexpr std::string_view BingAppID = "BingAppID";
+
+// Every key above that the application writes, so that a mistyped name is caught where a person
+// gives one.
+inline constexpr std::array WrittenKeys = { CopyrightText, CopyrightColorTag, CopyrightColor, TimerLimit,
+    BurstModeLimit, ResolutionIndex, ToggleDate, DateFormatIndex, DateColorTag, DateColor, DocumentKey, ToggleAntiShake,
+    ToggleAutoSave, Password, QualityKey, ToggleAudioCaptureKey, TimeLapseVideoEnabledKey, TimeLapseDurationKey,
+    SelectedTags, ShowDefaultCamera, BurstModeState, TimerModeState, GridlineState, BigButtonState, TagState,
+    GeoTagState, VideoFilterKey, LEDFlashMode, SwapCameraMode, CurrentApplicationVersionNumber, Version,
+    FlickrAuthToken, PicasaUsername, PicasaPassword, YTUsername, YTUserPassword, TAT, ShouldFollow, LaunchCount,
+    GeocodingServiceURL, ProductPageURL, BingServiceURL, BingAppID };
 
 // The platform's own list of preferred languages; read, never written.
 inline constexpr std::string_view AppleLanguages = "AppleLanguages";

@@ -264,7 +264,7 @@ private:
 
 std::unique_ptr<AudioInputQueue> AudioInputQueue::create(const AudioStreamFormat& format, InputCallback callback)
 {
-    if (!format.isSigned16BitLinearPCM() || !callback)
+    if (!format.isSigned16BitLinearPCM() || !callback || !Microphone::shared().isAccessGranted())
         return nullptr;
     auto queue = std::unique_ptr<AudioInputQueue>(
         new AudioInputQueue(std::make_shared<Worker>(format, std::move(callback))));

@@ -36,7 +36,8 @@ public:
         AudioInputQueue& queue, std::shared_ptr<AudioQueueBuffer> buffer, std::uint32_t packetCount)>;
     using RunningListener = std::function<void(AudioInputQueue& queue)>;
 
-    // Null for a format the microphone cannot give (only signed 16-bit linear PCM).
+    // Null for a format the microphone cannot give (only signed 16-bit linear PCM), and while the
+    // person denies the microphone.
     static std::unique_ptr<AudioInputQueue> create(const AudioStreamFormat& format, InputCallback callback);
     // Stops the thread; a callback under way finishes first, and none follows. On the queue's own
     // thread (from a callback) it lets the thread end by itself instead of waiting for it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,12 +23,17 @@ public:
     // Any file libsndfile reads (WAV, AIFF, CAF, ...); false when it cannot be read.
     [[nodiscard]] bool useSoundFile(const std::filesystem::path& path);
 
+    // Whether the person let the application hear the microphone; while not, no input queue opens.
+    bool isAccessGranted() const { return accessGranted_.load(std::memory_order_acquire); }
+    void setAccessGranted(bool granted) { accessGranted_.store(granted, std::memory_order_release); }
+
     // The next `count` mono samples at `sampleRate`. Safe from any thread.
     void read(std::int16_t* samples, std::size_t count, double sampleRate);
 
 private:
     Microphone() = default;
 
+    std::atomic<bool> accessGranted_ = true;
     std::mutex mutex_;
     enum class Source { Silence, Tone, File } source_ = Source::Silence;
     double frequency_ = 0;

@@ -1,10 +1,12 @@
 #include "App/Simulator.h"
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Slider.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 using namespace platform;
 
@@ -118,6 +121,48 @@ TEST_F(SimulatorTest, SaysWhatItCannotDo)
     }
     button->setHidden(true);
     EXPECT_FALSE(run("tap Shoot"));
+}
+
+TEST_F(SimulatorTest, CorrectsTypedTextAndTapsSegmentsByTitle)
+{
+    EXPECT_TRUE(run("type Copyright \"Pelmp\\bo 20255\\b\""));
+    EXPECT_EQ(field->text(), "Pelmo 2025");
+    EXPECT_TRUE(run("clear Copyright"));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(run("type Copyright Mine"));
+    EXPECT_EQ(field->text(), "Mine");
+
+    auto kinds = SegmentedControl::create({ "All(4)", "Photos(2)", "Videos(1)" }, { 0, 150, 320, 30 });
+    int changes = 0;
+    kinds->addAction([&](Control&) { ++changes; }, ControlEvents::ValueChanged);
+    window->addSubview(kinds);
+    for (const auto& [title, index] : { std::pair { "Videos(1)", 2 }, { "Photos(2)", 1 }, { "All(4)", 0 } }) {
+        EXPECT_TRUE(run(std::string("tap ") + title)) << title;
+        EXPECT_EQ(kinds->selectedSegmentIndex(), index) << title;
+    }
+    EXPECT_EQ(changes, 3);
+    kinds->setHidden(true);
+    EXPECT_FALSE(run("tap Photos(2)"));
+}
+
+TEST_F(SimulatorTest, RefusesAnUnknownSettingNamingCloseOnes)
+{
+    auto& defaults = UserDefaults::standard();
+    const std::pair<const char*, const char*> refused[] = {
+        { "setting TimerLimt 5", "error: no setting TimerLimt; did you mean TimerLimit?\n" },
+        { "setting timerlimit 5", "error: no setting timerlimit; did you mean TimerLimit?\n" },
+        { "setting Rockets on", "error: no setting Rockets\n" },
+        { "setting Rockets", "error: no setting Rockets\n" },
+    };
+    for (const auto& [line, message] : refused) {
+        out.str("");
+        EXPECT_FALSE(run(line)) << line;
+        EXPECT_EQ(out.str(), message) << line;
+    }
+    EXPECT_TRUE(defaults.objectForKey("TimerLimt").isNull());
+    EXPECT_TRUE(defaults.objectForKey("timerlimit").isNull());
+    EXPECT_TRUE(run("setting TimerLimit 5"));
+    EXPECT_EQ(defaults.integerForKey("TimerLimit"), 5);
 }
 
 // Keeps, for every delivery to it, the phase and where the fingers are.

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Media/CaptureError.h"
+#include "Platform/Media/Microphone.h"
 #include "Platform/UI/ScreenGrab.h"
 
 #include <cmath>
@@ -32,6 +33,8 @@ constexpr int lagThreshold = 2;
 constexpr auto pollInterval = 2ms;
 // The longest piece of a time-lapse sleep, so that a stop is seen soon.
 constexpr auto longestNap = 50ms;
+// Below this a failed encode is put down to a full disk.
+constexpr std::uintmax_t lowestFreeSpace = 8 * 1024 * 1024;
 
 std::mutex beforeMergeLock;
 VideoRecordingSession::BeforeMergeHook beforeMerge;
@@ -260,6 +263,9 @@ bool VideoRecordingSession::takeFirstFrame(const ScreenGrab& grab, int grabWidth
     firstGrabWidth_ = grabWidth;
     if (settings_.audioEnabled)
         startAudioRecording();
+    // A pause that came while this frame was grabbed found no sound recorder to pause.
+    if (paused_ && audioRecorder_)
+        audioRecorder_->pause();
     recordStartTime_ = Clock::now();
     return true;
 }
@@ -269,7 +275,9 @@ void VideoRecordingSession::startAudioRecording()
 {
     std::shared_ptr<AudioRecorder> sound = AudioRecorder::createWithURL(settings_.recordingDirectory / "sound.wav");
     if (!sound) {
-        platform::log("The recorder found no microphone queue; the video has no sound");
+        platform::log(platform::Microphone::shared().isAccessGranted()
+                ? "The recorder found no microphone queue; the video has no sound"
+                : "The microphone is not allowed; the video has no sound");
         return;
     }
     sound->setNotificationDelegate(weak_from_this());
@@ -406,13 +414,28 @@ void VideoRecordingSession::videoEncodingProcessCompleted()
     });
 }
 
+std::string VideoRecordingSession::failureReason() const
+{
+    bool hasFrames = false;
+    {
+        std::lock_guard guard(lock_);
+        hasFrames = static_cast<bool>(firstGrab_);
+    }
+    if (!hasFrames)
+        return platform::localizedString("The recording stopped before its first frame.");
+    std::error_code error;
+    const auto space = std::filesystem::space(settings_.savePath.parent_path(), error);
+    if (!error && space.available < lowestFreeSpace)
+        return platform::localizedString("There is not enough free space to store the video.");
+    return platform::localizedString("The video could not be written.");
+}
+
 void VideoRecordingSession::recordingFailed()
 {
     std::error_code error;
     std::filesystem::remove(settings_.savePath, error);
     std::filesystem::remove(settings_.savePath.parent_path() / "newVideoPath.mov", error);
-    platform::CaptureError failure { platform::CaptureErrorDomain, 1,
-        platform::localizedString("Video Capture Failed") };
+    platform::CaptureError failure { platform::CaptureErrorDomain, 1, failureReason() };
     toDelegate([failure](MediaCaptureCallBackDelegate& delegate) {
         delegate.didCaptureMediaWithInfo({ { std::string(VideoRecordError), failure } });
     });

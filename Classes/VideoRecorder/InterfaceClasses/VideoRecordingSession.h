@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class AudioRecorder;
 class FrameQueue;
@@ -92,6 +93,8 @@ private:
     void finish();
     void videoEncodingProcessCompleted();
     void recordingFailed();
+    // What the person is told about a failed recording.
+    std::string failureReason() const;
     void updateTimer(int seconds);
     void postElapsedSecondsIfChanged(double recordingTime);
     template <typename Call> void toDelegate(Call call);

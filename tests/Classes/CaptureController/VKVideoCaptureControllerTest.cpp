@@ -137,9 +137,10 @@ TEST_F(VideoCapture, AnUnusableSystemCameraMovieFailsWithAnAlertAndLeavesNoRecor
     const Case cases[] = {
         { "recording error", { { std::string(VideoRecordError), platform::CaptureError { "Test", 3, "Disk full" } } },
             "Disk full" },
-        { "unreadable movie", { { std::string(UIImagePickerControllerMediaURL), junk } }, "Video Capture Failed" },
+        { "unreadable movie", { { std::string(UIImagePickerControllerMediaURL), junk } },
+            "The recorded movie could not be read." },
         { "missing movie", { { std::string(UIImagePickerControllerMediaURL), home.root() / "none.mov" } },
-            "Video Capture Failed" },
+            "The recorded movie could not be read." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -340,6 +340,24 @@ TEST_F(QuickRollSlideViewControllerTest, DeletingShowsTheNextMediumThePreviousAt
     EXPECT_EQ(list()->numberOfPhotos(), 0);
 }
 
+TEST_F(QuickRollSlideViewControllerTest, DeletingAVideoAsksAboutAVideo)
+{
+    const auto videoId = video();
+    photo(red);
+    // Listed newest first: the photo, then the video.
+    for (const auto& [index, question] : { std::pair { 1, "Selected video(s) will be deleted from Vudod Uviz" },
+             { 0, "Selected photo(s) will be deleted from Vudod Uviz" } }) {
+        SCOPED_TRACE(index);
+        open(index);
+        ASSERT_TRUE(press("Delete"));
+        ASSERT_TRUE(lastAlert());
+        EXPECT_EQ(lastAlert()->message(), question);
+        ASSERT_TRUE(lastAlert()->pressButtonWithTitle("Cancel"));
+        navigation->view()->removeFromSuperview();
+    }
+    EXPECT_TRUE(store()->getMediaforID(videoId));
+}
+
 TEST_F(QuickRollSlideViewControllerTest, LockingNeedsAPasswordAndUnlockingTheRightOne)
 {
     const auto mediaId = photo(red);

@@ -71,6 +71,8 @@ void RecordingDelegate::didCaptureMediaWithInfo(const MediaCaptureInfo& info)
 {
     offMainThread |= !Thread::isMainThread();
     failures += static_cast<int>(info.count(std::string(VideoRecordError)));
+    if (const auto* error = platform::mediaInfoValue<platform::CaptureError>(info, VideoRecordError))
+        failureReasons.push_back(error->localizedDescription);
 }
 
 void RecordingDelegate::recordingTimeElapsed(std::int32_t seconds)

@@ -32,6 +32,8 @@ struct RecordingDelegate : MediaCaptureCallBackDelegate {
     // When the last stop took effect.
     std::chrono::steady_clock::time_point stoppedAt;
     int failures = 0;
+    // What each failure told the person.
+    std::vector<std::string> failureReasons;
     int savingAudio = 0;
     int lowMemoryStops = 0;
     bool offMainThread = false;

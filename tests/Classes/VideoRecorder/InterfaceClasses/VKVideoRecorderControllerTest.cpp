@@ -5,6 +5,7 @@
 #include "Classes/VideoRecorder/InterfaceClasses/TimeLapseSchedule.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VideoRecordingSession.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/Microphone.h"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace platform;
 
@@ -210,8 +213,9 @@ TEST_F(VKVideoRecorderControllerTest, RecordsTheScreenAtThePartsSizeAndRateWithI
         EXPECT_EQ(facts->keyFrames, facts->frames);
         EXPECT_FALSE(facts->hasAudio);
         // The frame clock holds the movie to the recording time as the grabs allow; a busy test
-        // machine grabs slowly, so only the order of magnitude is held here (bench/ measures it).
-        EXPECT_GT(facts->videoDuration, 0.0);
+        // machine grabs slowly, so only the order of magnitude is held here (bench/ measures it):
+        // a movie of a few frames or one longer than the recording is wrong on any machine.
+        EXPECT_GT(facts->videoDuration, 0.4 * recordedSeconds());
         EXPECT_LT(facts->videoDuration, recordedSeconds() + 0.5);
         // ffprobe prints microseconds.
         EXPECT_NEAR(video->getDuration(), facts->videoDuration, 1e-6);
@@ -314,6 +318,74 @@ TEST_F(VKVideoRecorderControllerTest, APauseIsLeftOutOfPictureAndSoundAndTheSoun
     EXPECT_EQ(std::memcmp(movieSound->data(), caf->samples.data(), movieSound->size()), 0);
 }
 
+// Calls its action at each composition of the window, which here only the recorder's grabs ask for.
+class ComposedView : public View {
+public:
+    explicit ComposedView(std::function<void()> action)
+        : View(Rect { 0, 0, 1, 1 })
+        , action_(std::move(action))
+    {
+    }
+
+    void displayIfNeeded() override
+    {
+        action_();
+        setNeedsDisplay();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+TEST_F(VKVideoRecorderControllerTest, APauseDuringTheFirstGrabPausesTheSoundWithThePicture)
+{
+    Microphone::shared().useTone(440, 0.5);
+    bool paused = false;
+    window->addSubview(std::make_shared<ComposedView>([&] {
+        if (paused || !recorder)
+            return;
+        paused = true;
+        recorder->setIsVideoPausedNormally(true);
+        recorder->pauseFrameExtraction();
+    }));
+    const auto video = startRecording({ .audio = true, .waitForFirstFrame = false });
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return paused && recorder->audioRecorder(); }, 60.0));
+    runFor(2.0);
+    const auto resumedAt = std::chrono::steady_clock::now();
+    recorder->setIsVideoPausedNormally(false);
+    recorder->resumeFrameExtraction();
+    runFor(1.5);
+    ASSERT_TRUE(stopAndWait());
+    const auto facts = probe(video->getAbsouluteMediaPath());
+    ASSERT_TRUE(facts);
+    ASSERT_TRUE(facts->hasAudio);
+    const double afterResume = std::chrono::duration<double>(delegate->stoppedAt - resumedAt).count();
+    EXPECT_LT(facts->audioDuration, afterResume + 0.3);
+    EXPECT_GT(facts->audioDuration, afterResume / 2);
+}
+
+TEST_F(VKVideoRecorderControllerTest, ADeniedMicrophoneRecordsASilentMovieAndSaysSo)
+{
+    std::vector<std::string> messages;
+    Console::setSink([&](Console::Stream, std::string_view text) { messages.emplace_back(text); });
+    Microphone::shared().setAccessGranted(false);
+    const auto video = startRecording({ .audio = true });
+    runFor(1.0);
+    const bool stopped = stopAndWait();
+    Microphone::shared().setAccessGranted(true);
+    Console::setSink({});
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(savingCompleted, 1);
+    EXPECT_EQ(delegate->savingAudio, 0);
+    const auto facts = probe(video->getAbsouluteMediaPath());
+    ASSERT_TRUE(facts);
+    EXPECT_GT(facts->frames, 0);
+    EXPECT_FALSE(facts->hasAudio);
+    EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                  [](const std::string& line) { return line.find("microphone is not allowed") != std::string::npos; }),
+        messages.end());
+}
+
 TEST_F(VKVideoRecorderControllerTest, AFailedMergeKeepsTheSilentMovie)
 {
     Microphone::shared().useTone(440, 0.5);
@@ -349,6 +421,9 @@ TEST_F(VKVideoRecorderControllerTest, FailuresLeaveNoMovieAndSayTheCaptureFailed
     runFor(1.0);
     ASSERT_TRUE(stopAndWait());
     EXPECT_EQ(delegate->failures, 2);
+    EXPECT_EQ(delegate->failureReasons,
+        (std::vector<std::string> {
+            "The recording stopped before its first frame.", "The video could not be written." }));
     EXPECT_EQ(savingCompleted, 0);
     EXPECT_EQ(delegate->invalidations, (std::vector<bool> { false, false }));
     EXPECT_FALSE(delegate->offMainThread);
