@@ -22,11 +22,25 @@ bool endsWith(fs::path path, std::initializer_list<const char*> tail)
     return true;
 }
 
+// An original that is there but cannot be opened inside Documents (a link out of it) cannot be
+// fetched; listed, it would become an empty file on a mirroring client, so it is left out as a
+// locked medium is. An original that has gone is still listed, as its medium still is.
+bool leadsOutOfDocuments(const fs::path& directory, VKSharedMedia::Kind kind, const std::string& name)
+{
+    std::error_code error;
+    const auto original = directory / name / VKSharedMedia::originalName(kind);
+    return fs::exists(original, error)
+        && !HTTPRequestPath::openContained(
+            directory.parent_path(), { VKSharedMedia::folderName(kind), name, VKSharedMedia::originalName(kind) });
+}
+
 void addMediaEntries(
     std::vector<fs::path>& entries, const fs::path& directory, const VKSharedMedia& media, VKSharedMedia::Kind kind)
 {
     for (long id : media.sharedMediaIDs(kind)) {
         std::string name = std::to_string(id);
+        if (leadsOutOfDocuments(directory, kind, name))
+            continue;
         entries.push_back(directory / name / (name + "." + VKSharedMedia::extension(kind)));
     }
 }

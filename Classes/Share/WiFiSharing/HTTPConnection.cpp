@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -221,6 +222,12 @@ void HTTPConnection::headDidComplete()
     auto length = bodyLengthOrReply();
     if (!length)
         return;
+    // An HTTP/1.1 request names exactly one host; two could be read differently by a proxy on the way.
+    const std::size_t hostFields = request_.headerFieldCount("Host");
+    if (hostFields > 1 || (hostFields == 0 && request_.version() == "HTTP/1.1")) {
+        handleInvalidRequest();
+        return;
+    }
     if (!isForThisMachine()) {
         replyWithError(421, AfterWrite::Close);
         return;
@@ -245,18 +252,27 @@ void HTTPConnection::headDidComplete()
         replyToHTTPRequest();
         return;
     }
-    if (!supportsPOSTWithSize(request_.target(), *length)) {
-        replyWithError(413, AfterWrite::Close);
+    auto expect = request_.headerField("Expect");
+    if (expect && !clients::equalsIgnoringCase(*expect, "100-continue")) {
+        replyWithError(417, AfterWrite::Close);
         return;
     }
-    if (auto expect = request_.headerField("Expect")) {
-        if (!clients::equalsIgnoringCase(*expect, "100-continue")) {
-            replyWithError(417, AfterWrite::Close);
+    if (!supportsPOSTWithSize(request_.target(), *length)) {
+        const int status = statusForRefusedPOSTWithSize(*length);
+        // A client that waits for the go-ahead sends no body. Any other is sending it now, and a
+        // close with its bytes unread resets the connection before the reply can be read, so a
+        // body the server could have taken is read and dropped first.
+        if (expect || status == 413) {
+            replyWithError(status, AfterWrite::Close);
             return;
         }
+        refusalAfterBody_ = status;
+    } else if (expect) {
         socket_->write(clients::Bytes("HTTP/1.1 100 Continue\r\n\r\n"), limits_.writeTimeout, interimTag);
+        prepareForBodyWithSize(*length);
+    } else {
+        prepareForBodyWithSize(*length);
     }
-    prepareForBodyWithSize(*length);
     state_ = State::ReadingBody;
     bodyProgress_ = { { platform::Clock::now(), 0 } };
     socket_->startReading(limits_.idleTimeout);
@@ -313,10 +329,15 @@ void HTTPConnection::takeBody()
         std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(
             { input_.size(), requestContentLength_ - requestContentLengthReceived_, bodyChunkSize }));
         requestContentLengthReceived_ += take;
-        processDataChunk(std::string_view(input_.data(), take));
+        if (!refusalAfterBody_)
+            processDataChunk(std::string_view(input_.data(), take));
         input_.erase(0, take);
     }
-    if (state_ == State::ReadingBody && requestContentLengthReceived_ == requestContentLength_)
+    if (state_ != State::ReadingBody || requestContentLengthReceived_ != requestContentLength_)
+        return;
+    if (const auto refusal = std::exchange(refusalAfterBody_, std::nullopt))
+        replyWithError(*refusal, AfterWrite::Close);
+    else
         replyToHTTPRequest();
 }
 
@@ -475,6 +496,11 @@ void HTTPConnection::finishReply()
         return;
     }
     readHead();
+}
+
+int HTTPConnection::statusForRefusedPOSTWithSize(std::uint64_t) const
+{
+    return 413;
 }
 
 void HTTPConnection::handleResourceNotFound()

@@ -32,6 +32,8 @@ public:
     // Hooks.
     virtual bool supportsMethodAtPath(const std::string& method, const std::string& path);
     virtual bool supportsPOSTWithSize(const std::string& path, std::uint64_t contentLength);
+    // The status that tells why supportsPOSTWithSize refused a body of this size.
+    virtual int statusForRefusedPOSTWithSize(std::uint64_t contentLength) const;
     virtual std::shared_ptr<HTTPResponse> httpResponseForMethodURI(const std::string& method, const std::string& uri);
     virtual std::optional<std::filesystem::path> filePathForURI(const std::string& uri);
     virtual void prepareForBodyWithSize(std::uint64_t contentLength);
@@ -105,6 +107,8 @@ private:
     bool closingWritten_ = false;
     bool headOnly_ = false;
     bool closeAfterReply_ = false;
+    // A refused body that the client sends anyway is read and dropped, and then refused with this.
+    std::optional<int> refusalAfterBody_;
     bool dead_ = false;
     std::uint64_t requestContentLength_ = 0;
     std::uint64_t requestContentLengthReceived_ = 0;

@@ -82,6 +82,12 @@ bool VKHTTPConnection::supportsPOSTWithSize(const std::string&, std::uint64_t co
     return claim_ != nullptr;
 }
 
+int VKHTTPConnection::statusForRefusedPOSTWithSize(std::uint64_t contentLength) const
+{
+    // Within the size limit, only the disk's free space refuses an upload.
+    return contentLength > maxUploadSize ? 413 : 507;
+}
+
 void VKHTTPConnection::prepareForBodyWithSize(std::uint64_t contentLength)
 {
     // An empty body holds no form: the request is answered as if it had none.

@@ -27,6 +27,7 @@ public:
 
     bool supportsMethodAtPath(const std::string& method, const std::string& path) override;
     bool supportsPOSTWithSize(const std::string& path, std::uint64_t contentLength) override;
+    int statusForRefusedPOSTWithSize(std::uint64_t contentLength) const override;
     void prepareForBodyWithSize(std::uint64_t contentLength) override;
     void processDataChunk(std::string_view chunk) override;
     std::shared_ptr<HTTPResponse> httpResponseForMethodURI(const std::string& method, const std::string& uri) override;

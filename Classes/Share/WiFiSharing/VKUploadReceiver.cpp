@@ -1,6 +1,7 @@
 #include "Classes/Share/WiFiSharing/VKUploadReceiver.h"
 
 #include "Clients/TextCase.h"
+#include "Clients/UTF8Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +47,9 @@ VKUploadReceiver::NameCheck VKUploadReceiver::checkName(const std::string& name)
     if (name.empty())
         return NameCheck::Empty;
     bool control = std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-    if (name.front() == '.' || control || name.find_first_of("/\\") != std::string::npos || name.size() > 255)
+    // A name that is not UTF-8 could not be shown on the page, nor be told apart from others there.
+    if (name.front() == '.' || control || name.find_first_of("/\\") != std::string::npos || name.size() > 255
+        || !clients::isValidUTF8(name))
         return NameCheck::Refused;
     std::string lower = clients::lowercased(name);
     // The database and its backup and journals share the prefix.

@@ -487,7 +487,7 @@ for name in ['/Photos/1.jpg', '/Photos/4.jpg']:
     fs::remove(documents / "Photos/4");
     fs::rename(outside / "4", documents / "Photos/4");
     EXPECT_EQ(output,
-        "['---------- 0 4.jpg', '---------- 0 1.jpg']\n"
+        "[]\n"
         "550 /Photos/1.jpg No such file or directory.\n"
         "550 /Photos/1.jpg No such file or directory.\n"
         "550 /Photos/4.jpg No such file or directory.\n"

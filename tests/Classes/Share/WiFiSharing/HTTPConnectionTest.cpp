@@ -191,10 +191,10 @@ TEST_F(HTTPConnectionTest, SeveralRangesGoOutAsMultipartByteranges)
 TEST_F(HTTPConnectionTest, KeepsTheConnectionAfterHeadNotFoundAndOldVersions)
 {
     auto client = exchangeAsync(port,
-        "HEAD /file.bin HTTP/1.1\r\n\r\n"
+        "HEAD /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
         "GET /file.bin HTTP/1.0\r\n\r\n"
-        "GET /missing HTTP/1.1\r\n\r\n"
-        "GET /file.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n",
+        "GET /missing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        "GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-4\r\n\r\n",
         1.0, [](const std::string& wire) { return wire.ends_with("abcde"); });
     RawReply raw = serveWhile(client);
     EXPECT_FALSE(raw.closedByPeer);
@@ -220,19 +220,24 @@ TEST_F(HTTPConnectionTest, ClosesAfterRefusingARequest)
         int status; // 0: closed without a reply
     };
     const Case cases[] = {
-        { "DELETE /file.bin HTTP/1.1\r\n\r\nGET /file.bin HTTP/1.1\r\n\r\n", 405 },
-        { "GET /file.bin HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 400 },
-        { "POST /file.bin HTTP/1.1\r\n\r\n", 400 },
-        { "POST /file.bin HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", 400 },
-        { "POST /file.bin HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n", 400 },
-        { "POST /file.bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400 },
-        { "GET / HTTP/1.1\r\nBroken\r\n\r\n", 400 },
-        { "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 0 },
+        { "DELETE /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+            405 },
+        { "GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1x\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n",
+            400 },
+        { "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nBroken\r\n\r\n", 400 },
+        { "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 0 },
         { "GET / HTTP/1.1\r\n" + headerLines(101) + "\r\n", 0 },
         // A head of exactly as many lines as allowed is complete, so it can be told why.
         { "GET / HTTP/1.1\r\n" + headerLines(99) + "\r\n", 431 },
         { "GET /file.bin HTTP/1.1\r\nHost: attacker.example\r\n\r\n", 421 },
-        { "POST /file.bin HTTP/1.1\r\nOrigin: http://attacker.example\r\nContent-Length: 1\r\n\r\nx", 403 },
+        { "GET /file.bin HTTP/1.1\r\n\r\n", 400 },
+        { "GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: attacker.example\r\n\r\n", 400 },
+        { "POST /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://attacker.example\r\nContent-Length: 1\r\n\r\nx",
+            403 },
     };
     for (const Case& testCase : cases) {
         // Two replies never come: read on until the server closes.
@@ -270,7 +275,8 @@ TEST_F(HTTPConnectionTest, AnswersOnlyRequestsMeantForThisMachine)
         { own, 200 },
         { own + ".local", 200 },
         { shouted + ".LOCAL.", 200 },
-        { "", 200 },
+        // An HTTP/1.1 request must name its host.
+        { "", 400 },
         { "attacker.example", 421 },
         { own + ".attacker.example", 421 },
         { "10.255.255.1", 421 },
@@ -293,7 +299,7 @@ TEST_F(HTTPConnectionTest, OneGreedyAddressLeavesRoomForOthers)
     for (int i = 0; i < 64; ++i) {
         idle.emplace_back("127.0.0.1", port);
         trickling.emplace_back("127.0.0.1", port);
-        trickling.back().send("GET /file.bin HTTP/1.1\r\n");
+        trickling.back().send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     }
     const auto& limits = server->limits();
     ASSERT_TRUE(pelmo::test::runMainUntil([&] {

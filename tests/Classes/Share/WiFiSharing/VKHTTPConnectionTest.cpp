@@ -255,7 +255,9 @@ TEST_F(VKHTTPConnectionTest, StoresAnUploadUnderItsBaseNameWithExactlyItsBytes)
 TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
 {
     const char* names[] = { "PhotoLibrary", "photolibrarybackup", "PhotoLibrary-journal", "bingSession.FILE", "Photos",
-        "WiFi", "Recordings", ".hidden", "..", "a\tb" };
+        "WiFi", "Recordings", ".hidden", "..", "a\tb",
+        // Not UTF-8: a Latin-1 letter, and an overlong slash.
+        "caf\xe9.jpg", "\xc0\xaf.txt" };
     for (const char* name : names)
         EXPECT_EQ(upload(name, "overwrite"), 403) << name;
     EXPECT_EQ(upload("../../escape.txt", "x"), 200);
@@ -274,13 +276,15 @@ TEST_F(VKHTTPConnectionTest, RefusesUploadsThatWouldTouchTheLibrary)
     };
     for (const Case& body : bodies) {
         auto client = exchangeAsync(port,
-            "POST /photos HTTP/1.1\r\nContent-Length: " + std::to_string(body.body.size()) + "\r\n\r\n" + body.body, 10,
-            [](const std::string& wire) { return HTTPReply::complete(wire); });
+            "POST /photos HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.body.size())
+                + "\r\n\r\n" + body.body,
+            10, [](const std::string& wire) { return HTTPReply::complete(wire); });
         std::string wire = serveWhile(client).bytes;
         EXPECT_EQ(HTTPReply::parse(wire).status, body.status) << body.body;
     }
     auto elsewhere = exchangeAsync(port,
-        "POST /notes.txt HTTP/1.1\r\nContent-Length: 70\r\n\r\n--b\r\nContent-Disposition: form-data; "
+        "POST /notes.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 70\r\n\r\n--b\r\nContent-Disposition: "
+        "form-data; "
         "filename=\"new.txt\"\r\n\r\nx\r\n--b--\r\n",
         10, [](const std::string& wire) { return HTTPReply::complete(wire); });
     std::string wire = serveWhile(elsewhere).bytes;
@@ -301,7 +305,7 @@ PORT = )"
 gone = socket.socket()
 gone.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
 gone.connect(('127.0.0.1', PORT))
-gone.sendall(b'GET /Videos/3/original.mov HTTP/1.1\r\n\r\n')
+gone.sendall(b'GET /Videos/3/original.mov HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
 gone.recv(100)
 gone.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
 gone.close()
@@ -310,7 +314,7 @@ slow.sendall(b'GET /photos HTTP/1.1\r\nHost')
 start = time.time()
 print(slow.recv(100) == b'', time.time() - start < 3)
 half = socket.create_connection(('127.0.0.1', PORT), timeout=5)
-half.sendall(b'POST /photos HTTP/1.1\r\nContent-Length: 100000\r\n\r\n--b\r\nContent-Disposition: form-data; name="f"; filename="half.bin"\r\n\r\nsome')
+half.sendall(b'POST /photos HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n--b\r\nContent-Disposition: form-data; name="f"; filename="half.bin"\r\n\r\nsome')
 print(half.recv(100) == b'')
 )";
     SharedLibraryFixture::write(home_.root() / "hostile.py", script);
@@ -400,7 +404,11 @@ def open_upload(head):
     return client, client.makefile('rb')
 first = open_upload(sys.argv[1] + 'Expect: 100-continue\r\n\r\n')
 print(status(first))
-print(status(open_upload(sys.argv[1] + '\r\n')))
+print(status(open_upload(sys.argv[1] + 'Expect: 100-continue\r\n\r\n')))
+# A browser sends its body without waiting: the refusal comes after it, not as a reset.
+second = open_upload(sys.argv[1] + '\r\n')
+second[0].sendall(open(sys.argv[2], 'rb').read())
+print(status(second))
 first[0].sendall(open(sys.argv[2], 'rb').read())
 print(status(first))
 last = open_upload(sys.argv[1] + '\r\n')
@@ -414,7 +422,7 @@ print(status(last))
     SharedLibraryFixture::write(home_.root() / "reserve.py", script);
     CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "reserve.py").string() + " '" + head
         + "' " + (home_.root() / "first.form").string() + " " + (home_.root() / "last.form").string() + " 2>&1");
-    EXPECT_EQ(result.output, "100\n413\n200\n200\n");
+    EXPECT_EQ(result.output, "100\n507\n507\n200\n200\n");
     EXPECT_TRUE(pelmo::test::runMainUntil([&] { return space->claimed() == 0; }));
     auto stored = changes();
     EXPECT_EQ(stored.size(), 2u);
