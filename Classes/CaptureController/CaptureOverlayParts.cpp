@@ -2,6 +2,7 @@
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
 #include "Classes/AppShell/VKInfoController.h"
+#include "Classes/Model/LineSliderImages.h"
 #include "Classes/Settings/Screens/VKSettingsController.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/BundleImages.h"
@@ -24,6 +25,7 @@ std::shared_ptr<platform::Slider> makeZoomSlider()
     slider->setMaximumValue(platform::Screen::mainScreen().scale() > 1.0 ? 5.0F : 4.0F);
     slider->setContinuous(true);
     slider->setValue(1.0F);
+    applyLineSliderImages(*slider);
     return slider;
 }
 

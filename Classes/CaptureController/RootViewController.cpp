@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Services/Device.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BundleImages.h"
@@ -225,9 +226,24 @@ void RootViewController::removeFlashSelector()
     mFlashViewButton_.reset();
 }
 
+// The device counts requests; a rebuild that appears twice without disappearing must still end
+// with none of this screen's left.
+void RootViewController::setGeneratesOrientationNotifications(bool generates)
+{
+    if (generates == generatesOrientationNotifications_)
+        return;
+    generatesOrientationNotifications_ = generates;
+    auto& device = platform::Device::current();
+    if (generates)
+        device.beginGeneratingDeviceOrientationNotifications();
+    else
+        device.endGeneratingDeviceOrientationNotifications();
+}
+
 void RootViewController::viewWillAppear(bool)
 {
     platform::Application::shared().setIdleTimerDisabled(true);
+    setGeneratesOrientationNotifications(true);
     mVideoStartRecordButton_->setTag(0);
     // A rebuild after a session error comes here without a disappearance first.
     if (mMediaCaptureController_) {
@@ -283,6 +299,7 @@ void RootViewController::viewDidAppear(bool)
 void RootViewController::viewWillDisappear(bool)
 {
     platform::Application::shared().setIdleTimerDisabled(false);
+    setGeneratesOrientationNotifications(false);
     inView_ = false;
     if (mMediaCaptureController_) {
         if (mMediaCaptureController_->hasFlash()) {

@@ -92,6 +92,7 @@ public:
     const std::shared_ptr<platform::Button>& mCameraToggleButton() const { return mCameraToggleButton_; }
 
 private:
+    void setGeneratesOrientationNotifications(bool generates);
     void setUpBottomBar();
     void setUpModeSwitch();
     void setupSwapCameraUI();
@@ -134,6 +135,7 @@ private:
     std::shared_ptr<platform::Button> mCameraToggleButton_;
 
     bool inView_ = false;
+    bool generatesOrientationNotifications_ = false;
     platform::NotificationToken badgeObserver_;
     // The follow prompt's pending re-show, cancelled on its own; everything else deferred here.
     platform::DelayedCalls followReshowCalls_;

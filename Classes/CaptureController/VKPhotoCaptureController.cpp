@@ -579,7 +579,8 @@ void VKPhotoCaptureController::cleanupOnAppResign()
 {
     mPhotoUIController_->cleanupOnAppResign();
     stopBurstModeTimer();
-    if (mBurstPhotoCount_ > 0) {
+    // In the wait before its last shot a burst has no shots left to count, but is still under way.
+    if (mBurstPhotoCount_ > 0 || mProcessPhotoDelegate_) {
         VKDataSource::sharedDataSource()->removeUnsavedMedias();
         mBurstPhotoCount_ = 0;
         mProcessPhotoDelegate_.reset();
@@ -638,6 +639,15 @@ platform::CaptureDevicePosition VKPhotoCaptureController::cameraPosition()
 
 void VKPhotoCaptureController::avFoundationErrorOccurred(const platform::CaptureError& error)
 {
+    // A still capture that failed brings no picture: a burst goes on to its next shot or its end,
+    // and a single shot gives back the controls it froze, so that the next shot can be taken.
+    if (mProcessPhotoDelegate_) {
+        loadBurstModeController();
+    } else {
+        mPhotoUIController_->hideScreenImage();
+        mPhotoUIController_->stopBGProcessingAnimator();
+        mPhotoUIController_->performSelectorToFreezeUI(false);
+    }
     showAVFoundationErrorAlert(error);
 }
 

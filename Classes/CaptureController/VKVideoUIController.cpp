@@ -478,6 +478,7 @@ void VKVideoUIController::toggleGeoTags(platform::Control& sender)
 void VKVideoUIController::alertUserWithString(const std::string& message)
 {
     auto alert = platform::AlertView::create("", message, weak_from_this(), platform::localizedString("OK"));
+    alert->setTag(1);
     alert->show();
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/ImageEdit/VKAdjustController.h"
 
 #include "Classes/ImageEdit/VKAdjustButton.h"
+#include "Classes/Model/LineSliderImages.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Animation.h"
@@ -134,9 +135,7 @@ void VKAdjustController::setupAdjustSlider()
     mAdjustSlider_->setMaximumValue(2.0f);
     mAdjustSlider_->setValue(1.0f);
     mAdjustSlider_->setContinuous(true);
-    mAdjustSlider_->setMinimumTrackImage(platform::BundleImages::named("sliderline_Left.png"), 10);
-    mAdjustSlider_->setMaximumTrackImage(platform::BundleImages::named("sliderline_Right.png"), 10);
-    mAdjustSlider_->setThumbImage(platform::BundleImages::named("SliderButton.png"));
+    applyLineSliderImages(*mAdjustSlider_);
     mAdjustSlider_->setAccessibilityLabel(platform::localizedString("Adjust"));
     mAdjustSlider_->setHidden(true);
     mAdjustSlider_->addAction(

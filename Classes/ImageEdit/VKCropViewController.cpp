@@ -4,6 +4,7 @@
 #include "Classes/ImageEdit/VKImageManager.h"
 #include "Classes/ImageEdit/VKOverlay.h"
 #include "Classes/ImageEdit/VKShapeAnnotation.h"
+#include "Classes/Model/LineSliderImages.h"
 #include "Classes/Model/VKBitmapHelpers.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKPhoto.h"
@@ -242,6 +243,7 @@ void VKCropViewController::setupRotateSlider()
     mRotateSlider_->addTarget(std::static_pointer_cast<VKCropViewController>(shared_from_this()),
         &VKCropViewController::rotate, platform::ControlEvents::ValueChanged);
     mRotateSlider_->setBackgroundColor(platform::Color::clear());
+    applyLineSliderImages(*mRotateSlider_);
     mCropView_->addSubview(mRotateSlider_);
     mRotateSlider_->setHidden(true);
 }

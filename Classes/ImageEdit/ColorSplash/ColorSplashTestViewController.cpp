@@ -10,6 +10,7 @@
 #include "Classes/ImageEdit/EditedPhotoFiles.h"
 #include "Classes/ImageEdit/EditedPictures.h"
 #include "Classes/ImageEdit/VKImageManager.h"
+#include "Classes/Model/LineSliderImages.h"
 #include "Classes/Model/VKBitmapHelpers.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKPhoto.h"
@@ -204,6 +205,9 @@ void ColorSplashTestViewController::setupBrushThicknessSlider()
     slider->setValue(mSliderValue_);
     slider->setAccessibilityLabel("Thickness");
     slider->setBackgroundColor(std::nullopt);
+    // The handset draws its own track under a slider without track images; ours draws none, so
+    // the brush's square thumb gets the application's track lines.
+    applyLineSliderImages(*slider);
     slider->setThumbImage(platform::BundleImages::named("SquareSliderButton.png"));
     slider->setContinuous(true);
     slider->addAction(

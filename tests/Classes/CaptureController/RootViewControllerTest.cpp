@@ -4,6 +4,7 @@
 #include "Classes/Model/VKBadgeView.h"
 #include "Platform/Media/CaptureError.h"
 #include "Platform/Media/CaptureSession.h"
+#include "Platform/Services/Device.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 
@@ -88,6 +89,8 @@ TEST_F(CameraScreen, VideoModeWithTheOwnRecorderOffersOnlyOffAndOnAndKeepsAuto)
 TEST_F(CameraScreen, ASessionErrorRebuildsTheCaptureOnlyWhileTheScreenIsInView)
 {
     launch();
+    auto& handset = platform::Device::current();
+    EXPECT_TRUE(handset.isGeneratingDeviceOrientationNotifications()) << "the overlay turns with the handset";
     auto device = VKAVFoundationController::sharedAVController();
     const auto first = camera->mMediaCaptureController();
     device->mCaptureSession()->postRuntimeError({ platform::CaptureErrorDomain, 1, "lost" });
@@ -97,6 +100,7 @@ TEST_F(CameraScreen, ASessionErrorRebuildsTheCaptureOnlyWhileTheScreenIsInView)
 
     camera->showQuickRoll(nullptr);
     ASSERT_FALSE(camera->mMediaCaptureController());
+    EXPECT_FALSE(handset.isGeneratingDeviceOrientationNotifications()) << "the rebuild left no request behind";
     device->mCaptureSession()->postRuntimeError({ platform::CaptureErrorDomain, 1, "lost" });
     EXPECT_FALSE(camera->mMediaCaptureController()) << "no capture made behind the browser";
     camera->dismissModalViewController(false);

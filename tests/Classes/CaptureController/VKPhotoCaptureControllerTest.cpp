@@ -9,6 +9,8 @@
 #include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/CaptureDeviceInput.h"
 #include "Platform/Media/CaptureSession.h"
+#include "Platform/Media/CaptureStillImageOutput.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Slider.h"
@@ -204,6 +206,44 @@ TEST_F(PhotoCapture, TheBackgroundStopsTheBurstAndTheSessionAndBecomingActiveDis
     EXPECT_TRUE(store->getAll().empty()) << "the unfinished burst is discarded";
     platform::RunLoop::main().runFor(3.0);
     EXPECT_EQ(camera->modalViewController(), nullptr);
+}
+
+TEST_F(PhotoCapture, AFailedShotSaysWhyAndGivesTheControlsBackForTheNext)
+{
+    launch();
+    auto output = VKAVFoundationController::sharedAVController()->mCaptureStillImageOutput();
+    output->setCaptureFailure(platform::CaptureError { "Test", 1, "The camera is busy" });
+    platform::AlertView::resetRecord();
+    tapShutter();
+    ASSERT_TRUE(pelmo::test::runMainUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 60.0));
+    const auto alert = platform::AlertView::visibleAlerts().back();
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), "The camera is busy");
+    EXPECT_TRUE(camera->mCameraButton()->isEnabled());
+    EXPECT_TRUE(camera->mOptionButton()->isEnabled());
+    EXPECT_FALSE(overlay()->mZoomSlider()->isHidden());
+    ASSERT_TRUE(alert->pressButtonWithTitle("OK"));
+
+    output->setCaptureFailure(std::nullopt);
+    shoot();
+    waitForSaves();
+    EXPECT_EQ(VKDataSource::sharedDataSource()->getAll().size(), 1U);
+}
+
+TEST_F(PhotoCapture, ABurstLeftInTheWaitBeforeItsLastShotIsDiscarded)
+{
+    defaults().setBoolForKey(true, Key::BurstModeState);
+    defaults().setIntegerForKey(2, Key::BurstModeLimit);
+    launch();
+    auto store = VKDataSource::sharedDataSource();
+    tapShutter();
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return store->getAll().size() == 1; }));
+    platform::Application::shared().enterBackground();
+    platform::Application::shared().enterForeground();
+    EXPECT_TRUE(store->getAll().empty()) << "the unfinished burst is discarded";
+    platform::RunLoop::main().runFor(3.0);
+    EXPECT_EQ(camera->modalViewController(), nullptr);
+    EXPECT_TRUE(camera->mCameraButton()->isEnabled());
 }
 
 TEST_F(PhotoCapture, TapsAboveTheBarFocusAndExposeOnlyOnce)

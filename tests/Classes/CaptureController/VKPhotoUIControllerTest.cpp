@@ -21,6 +21,7 @@
 #include "Platform/UI/Slider.h"
 
 #include "OverlayFixture.h"
+#include "Support/LineSliderLook.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -232,6 +233,7 @@ TEST_F(VKPhotoUIControllerTest, GeotaggingWithoutANetworkStaysOffWithAnAlert)
     tapView(optionButton("Geotag"));
     ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
     EXPECT_EQ(AlertView::visibleAlerts()[0]->message(), localizedString("NETWORK_ALERT_BODY"));
+    EXPECT_EQ(AlertView::visibleAlerts()[0]->tag(), 1);
     EXPECT_FALSE(overlay->mIsGeoTagOn());
     EXPECT_FALSE(boolSetting(GeoTagState));
 }
@@ -252,6 +254,7 @@ TEST_F(VKPhotoUIControllerTest, ZoomReachesFiveOnlyOnADoubleScaleScreenAndADoubl
     ASSERT_FALSE(overlay->mTouchView()->isHidden());
     overlay->mZoomSlider()->setValue(3.0f);
     overlay->mZoomSlider()->sendActionsForControlEvents(ControlEvents::ValueChanged);
+    EXPECT_TRUE(pelmo::test::showsLineTrack(*overlay->mZoomSlider()));
     window->tap({ 160, 200 });
     window->tap({ 160, 200 });
     EXPECT_EQ(overlay->mZoomSlider()->value(), 1.0f);

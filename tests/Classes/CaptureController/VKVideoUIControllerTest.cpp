@@ -3,8 +3,10 @@
 #include "Classes/CaptureController/VKFilterView.h"
 #include "Classes/Settings/Screens/VKSettingsController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -198,6 +200,17 @@ TEST_F(VKVideoUIControllerTest, TimeLapseTogglesItsSettingAndAnnouncesItselfOnce
     makeVideoOverlay();
     EXPECT_TRUE(video->mIsTimeLapseOn());
     EXPECT_FALSE(video->mTimeLapseMessageView()->isHidden());
+}
+
+TEST_F(VKVideoUIControllerTest, GeotaggingWithoutANetworkStaysOffWithTheTaggedAlert)
+{
+    makeVideoOverlay();
+    video->showFeatures(true);
+    tapView(stripButton("Geotag"));
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::visibleAlerts()[0]->message(), localizedString("NETWORK_ALERT_BODY"));
+    EXPECT_EQ(AlertView::visibleAlerts()[0]->tag(), 1);
+    EXPECT_FALSE(video->mIsGeoTagOn());
 }
 
 TEST_F(VKVideoUIControllerTest, MessagesAndTheFilterWindowSitLowerOnARetinaScreen)

@@ -19,6 +19,7 @@
 #include "Platform/UI/Slider.h"
 #include "Platform/UI/Window.h"
 #include "Support/ExternalTools.h"
+#include "Support/LineSliderLook.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
 #include "ToolFixture.h"
@@ -356,6 +357,7 @@ TEST_F(VKCropViewControllerTest, ShapeChoiceAndRotationPanelsFollowTheirButtons)
     drag({ 160, 205 }, { 120, 190 });
     turnSelection(30);
     EXPECT_NE(selection()->angle(), 0.0f);
+    EXPECT_TRUE(pelmo::test::showsLineTrack(*tool->mRotateSlider()));
 
     // Opening the shape panel hides the slider; choosing the ellipse starts again unturned and
     // closes the panel, which brings the slider back because the rotate button is selected.

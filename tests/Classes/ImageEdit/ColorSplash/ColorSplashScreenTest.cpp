@@ -9,6 +9,7 @@
 #include "Platform/GL/GLLayer.h"
 #include "Platform/UI/Button.h"
 #include "Support/ExternalTools.h"
+#include "Support/LineSliderLook.h"
 
 #include <functional>
 
@@ -134,6 +135,13 @@ TEST_F(ColorSplashScreenTest, ATintShowsTheGreyTintedWherePaintedAndOriginalColo
     stroke({ 80, kStrokeY }, { 240, kStrokeY });
     press("Brush");
     EXPECT_FALSE(tool->mSettingsView()->isHidden());
+    std::shared_ptr<platform::Slider> thickness;
+    for (const auto& view : tool->mSettingsView()->subviews()) {
+        if (view->accessibilityLabel() == "Thickness")
+            thickness = std::dynamic_pointer_cast<platform::Slider>(view);
+    }
+    ASSERT_TRUE(thickness);
+    EXPECT_TRUE(pelmo::test::showsLineTrack(*thickness)) << "the brush's thumb sits on a track";
     press("Green");
     EXPECT_EQ(tool->mBrushColor(), SplashRenderer::originalColours) << "choosing a tint alone changes nothing";
     press("Tint");

@@ -5,7 +5,6 @@
 #include "Classes/VideoRecorder/InterfaceClasses/TimeLapseSchedule.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VideoRecordingSession.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/Microphone.h"
@@ -13,13 +12,13 @@
 #include "Platform/UI/Application.h"
 
 #include "RecorderFixture.h"
+#include "Support/ConsoleCapture.h"
 #include "Support/ExternalTools.h"
 #include "Support/MainLoop.h"
 #include "Support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -366,14 +365,12 @@ TEST_F(VKVideoRecorderControllerTest, APauseDuringTheFirstGrabPausesTheSoundWith
 
 TEST_F(VKVideoRecorderControllerTest, ADeniedMicrophoneRecordsASilentMovieAndSaysSo)
 {
-    std::vector<std::string> messages;
-    Console::setSink([&](Console::Stream, std::string_view text) { messages.emplace_back(text); });
+    const pelmo::test::ConsoleCapture console;
     Microphone::shared().setAccessGranted(false);
     const auto video = startRecording({ .audio = true });
     runFor(1.0);
     const bool stopped = stopAndWait();
     Microphone::shared().setAccessGranted(true);
-    Console::setSink({});
     ASSERT_TRUE(stopped);
     EXPECT_EQ(savingCompleted, 1);
     EXPECT_EQ(delegate->savingAudio, 0);
@@ -381,9 +378,7 @@ TEST_F(VKVideoRecorderControllerTest, ADeniedMicrophoneRecordsASilentMovieAndSay
     ASSERT_TRUE(facts);
     EXPECT_GT(facts->frames, 0);
     EXPECT_FALSE(facts->hasAudio);
-    EXPECT_NE(std::find_if(messages.begin(), messages.end(),
-                  [](const std::string& line) { return line.find("microphone is not allowed") != std::string::npos; }),
-        messages.end());
+    EXPECT_NE(console.error().find("The microphone is not allowed; the video has no sound"), std::string::npos);
 }
 
 TEST_F(VKVideoRecorderControllerTest, AFailedMergeKeepsTheSilentMovie)
