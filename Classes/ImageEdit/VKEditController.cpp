@@ -697,6 +697,10 @@ void VKEditController::receivedRotate()
             rotatePortrait();
         if (remembered == platform::DeviceOrientation::Portrait)
             placePreviewAcross();
+        // Back upright, the preview goes back where it started: left across, it would stay off
+        // centre, its frame at the origin with the sides exchanged.
+        if (orientation == platform::DeviceOrientation::Portrait)
+            mImagePreview_->setCenter({ previewFrame.midX(), previewFrame.midY() });
     });
     mDeviceOrientation_ = static_cast<int>(orientation);
     mImagePreview_->setNeedsDisplay();

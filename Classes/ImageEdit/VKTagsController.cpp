@@ -98,7 +98,7 @@ void VKTagsController::buildBar(platform::View& root)
     title->setTextColor(platform::Color { 1, 1, 1, 1 });
     title->setFont(platform::Font::boldSystemFont(20));
     title->setTextAlignment(platform::TextAlignment::Center);
-    title->setText("Tags");
+    title->setText(platform::localizedString("Tags"));
     root.addSubview(title);
     auto me = std::static_pointer_cast<VKTagsController>(shared_from_this());
     std::weak_ptr<VKTagsController> weak = me;
@@ -286,8 +286,9 @@ void VKTagsController::toggleEdit()
     if (mEditButton_->tag() == 0) {
         mEditButton_->setSelected(true);
         mEditButton_->setTag(1);
-        auto alert = platform::AlertView::create(
-            "", platform::localizedString("Deleting the tags will delete them from all the existing photos"), {}, "OK");
+        auto alert = platform::AlertView::create("",
+            platform::localizedString("Deleting the tags will delete them from all the existing photos"), {},
+            platform::localizedString("OK"));
         alert->show();
     } else {
         mEditButton_->setSelected(false);

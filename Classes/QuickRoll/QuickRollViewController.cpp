@@ -14,6 +14,7 @@
 #include "Classes/QuickRoll/AlbumImport.h"
 #include "Classes/QuickRoll/DeleteQuestion.h"
 #include "Classes/QuickRoll/EditScreens.h"
+#include "Classes/QuickRoll/LabelImage.h"
 #include "Classes/QuickRoll/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/QuickRollSlideViewController.h"
@@ -537,8 +538,14 @@ void QuickRollViewController::updateOptionsControlTitles()
     const std::int64_t videos = store->getMediaCountWithTag(2, tag);
     filterTitles_ = { localizedFormat("All(%d)", { photos + videos }), localizedFormat("Photos(%d)", { photos }),
         localizedFormat("Videos(%d)", { videos }) };
-    for (int segment = 0; segment < 3; ++segment)
-        mSelectOptins_->setTitleForSegmentAtIndex(filterTitles_[static_cast<std::size_t>(segment)], segment);
+    // The titles stay the segments' names; what is drawn is their pictures, the selected one blue.
+    for (int segment = 0; segment < 3; ++segment) {
+        const auto& title = filterTitles_[static_cast<std::size_t>(segment)];
+        mSelectOptins_->setTitleForSegmentAtIndex(title, segment);
+        const bool selected = segment == mSelectOptins_->selectedSegmentIndex();
+        mSelectOptins_->setImageForSegmentAtIndex(
+            imageFromLabel(title, selected ? titleBlue : platform::Color { 1, 1, 1, 1 }), segment);
+    }
 }
 
 void QuickRollViewController::validateToolBarButtons()

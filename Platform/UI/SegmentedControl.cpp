@@ -20,6 +20,7 @@ constexpr double selectedShade = 0.5;
 std::shared_ptr<SegmentedControl> SegmentedControl::create(std::vector<std::string> titles, const Rect& frame)
 {
     auto control = std::make_shared<SegmentedControl>(frame);
+    control->images_.resize(titles.size());
     control->titles_ = std::move(titles);
     return control;
 }
@@ -44,10 +45,26 @@ void SegmentedControl::setTitleForSegmentAtIndex(std::string title, int index)
     setNeedsDisplay();
 }
 
+std::optional<Image> SegmentedControl::imageForSegmentAtIndex(int index) const
+{
+    if (index < 0 || index >= numberOfSegments())
+        return std::nullopt;
+    return images_[static_cast<std::size_t>(index)];
+}
+
+void SegmentedControl::setImageForSegmentAtIndex(std::optional<Image> image, int index)
+{
+    if (index < 0 || index >= numberOfSegments())
+        return;
+    images_[static_cast<std::size_t>(index)] = std::move(image);
+    setNeedsDisplay();
+}
+
 void SegmentedControl::insertSegmentWithTitle(std::string title, int index)
 {
     index = std::clamp(index, 0, numberOfSegments());
     titles_.insert(titles_.begin() + index, std::move(title));
+    images_.insert(images_.begin() + index, std::nullopt);
     if (selected_ >= index)
         ++selected_;
     setNeedsDisplay();
@@ -117,6 +134,12 @@ void SegmentedControl::drawRect(BitmapContext& context, const Rect&)
         if (index > 0) {
             context.setFillColor(dividerColor);
             context.fillRect({ segment.minX(), segment.minY(), 1, segment.size.height });
+        }
+        if (const auto& image = images_[static_cast<std::size_t>(index)]) {
+            const Size size = image->size();
+            context.drawImageInRect(
+                *image, { segment.midX() - size.width / 2, segment.midY() - size.height / 2, size.width, size.height });
+            continue;
         }
         const double lineHeight = font.lineHeight();
         context.setFillColor(titleColor);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/Control.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ public:
     // Out of range: the title is empty and setting does nothing.
     std::string titleForSegmentAtIndex(int index) const;
     void setTitleForSegmentAtIndex(std::string title, int index);
+    // A picture shown in place of the segment's title; the title stays the segment's name.
+    // Out of range: nothing, and setting does nothing.
+    std::optional<Image> imageForSegmentAtIndex(int index) const;
+    void setImageForSegmentAtIndex(std::optional<Image> image, int index);
     // Inserted at the index, clamped to the ends.
     void insertSegmentWithTitle(std::string title, int index);
 
@@ -50,6 +56,8 @@ protected:
 
 private:
     std::vector<std::string> titles_;
+    // One a segment, beside its title.
+    std::vector<std::optional<Image>> images_;
     int selected_ = noSegment;
     bool momentary_ = false;
     SegmentedControlStyle style_ = SegmentedControlStyle::Plain;

@@ -374,7 +374,7 @@ TEST_F(VKEditControllerTest, ResetRemovesEffectsAndStampAfterAsking)
     EXPECT_FALSE(button("Save")->isEnabled());
 }
 
-TEST_F(VKEditControllerTest, ThePreviewTurnsWithTheDevice)
+TEST_F(VKEditControllerTest, ThePreviewTurnsWithTheDeviceAndStaysCentred)
 {
     auto record = addPhoto(photo(64, 48));
     open(record);
@@ -382,14 +382,32 @@ TEST_F(VKEditControllerTest, ThePreviewTurnsWithTheDevice)
         const AffineTransform t = editor->imagePreview()->transform();
         return std::atan2(t.b, t.a);
     };
-    Device::current().setOrientation(DeviceOrientation::LandscapeLeft);
-    EXPECT_NEAR(angle(), std::numbers::pi / 2, 1e-9);
-    Device::current().setOrientation(DeviceOrientation::FaceUp);
-    EXPECT_NEAR(angle(), std::numbers::pi / 2, 1e-9);
-    Device::current().setOrientation(DeviceOrientation::LandscapeRight);
-    EXPECT_NEAR(angle(), -std::numbers::pi / 2, 1e-9);
-    Device::current().setOrientation(DeviceOrientation::Portrait);
-    EXPECT_NEAR(angle(), 0.0, 1e-9);
+    struct Turn {
+        DeviceOrientation orientation;
+        double angle;
+        // The preview's frame on the screen: across the screen when turned, upright otherwise.
+        Rect frame;
+    };
+    const Rect upright { 0, 0, 320, 427 };
+    const Rect across { 0, 0, 427, 320 };
+    const Turn turns[] = {
+        { DeviceOrientation::LandscapeLeft, std::numbers::pi / 2, across },
+        { DeviceOrientation::FaceUp, std::numbers::pi / 2, across },
+        { DeviceOrientation::LandscapeRight, -std::numbers::pi / 2, across },
+        { DeviceOrientation::Portrait, 0.0, upright },
+        { DeviceOrientation::LandscapeRight, -std::numbers::pi / 2, across },
+        { DeviceOrientation::Portrait, 0.0, upright },
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(static_cast<int>(turn.orientation));
+        Device::current().setOrientation(turn.orientation);
+        EXPECT_NEAR(angle(), turn.angle, 1e-9);
+        const Rect frame = editor->imagePreview()->frame();
+        EXPECT_NEAR(frame.origin.x, turn.frame.origin.x, 1e-6);
+        EXPECT_NEAR(frame.origin.y, turn.frame.origin.y, 1e-6);
+        EXPECT_NEAR(frame.size.width, turn.frame.size.width, 1e-6);
+        EXPECT_NEAR(frame.size.height, turn.frame.size.height, 1e-6);
+    }
 }
 
 }

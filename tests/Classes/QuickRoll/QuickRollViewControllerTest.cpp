@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Value.h"
+#include "Platform/UI/Compositor.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/SegmentedControl.h"
 
@@ -103,6 +104,26 @@ TEST_F(QuickRollScreen, NormalToolbarNeedsAMediumForPlayAndSharing)
     EXPECT_TRUE(enabled("WiFi/FTP"));
 }
 
+// The segments of the kind filter whose title is drawn in the title blue.
+std::vector<int> blueSegments(platform::SegmentedControl& filter)
+{
+    const auto picture = platform::Compositor::renderView(filter, 1.0);
+    std::vector<int> blue;
+    for (int segment = 0; picture && segment < filter.numberOfSegments(); ++segment) {
+        const auto rect = filter.rectForSegmentAtIndex(segment);
+        bool found = false;
+        for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()) && !found; ++y) {
+            for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()) && !found; ++x) {
+                const auto* p = picture->pixels().row(y) + 4 * x;
+                found = p[0] < 40 && p[1] > 180 && p[2] > 220;
+            }
+        }
+        if (found)
+            blue.push_back(segment);
+    }
+    return blue;
+}
+
 TEST_F(QuickRollScreen, FiltersByKindAndTagAndKeepsThemButNotTheSelectionAcrossVisits)
 {
     const auto photo = addPhoto();
@@ -112,9 +133,11 @@ TEST_F(QuickRollScreen, FiltersByKindAndTagAndKeepsThemButNotTheSelectionAcrossV
     openBrowser();
     EXPECT_EQ(browser->filterTitles(), (std::vector<std::string> { "All(3)", "Photos(2)", "Videos(1)" }));
     EXPECT_EQ(list()->numberOfPhotos(), 3);
+    EXPECT_EQ(blueSegments(*browser->mSelectOptins()), std::vector<int> { 0 });
 
     browser->mSelectOptins()->setSelectedSegmentIndex(2);
     browser->mSelectOptins()->sendActionsForControlEvents(platform::ControlEvents::ValueChanged);
+    EXPECT_EQ(blueSegments(*browser->mSelectOptins()), std::vector<int> { 2 });
     EXPECT_EQ(list()->numberOfPhotos(), 1);
     EXPECT_TRUE(list()->mediaAtIndex(0)->isVideo());
 
