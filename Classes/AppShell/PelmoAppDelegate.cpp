@@ -5,11 +5,13 @@
 #include "Classes/CaptureController/Common/VKAVFoundationController.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/Flickr/NXFlickrManager.h"
+#include "Classes/ImageEdit/VKEditController.h"
 #include "Classes/Model/MediaFolderReconciler.h"
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/OpenGL/EAGLView.h"
+#include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Classes/Settings/VKDefaultSettings.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/VideoRecorder/FFmpeg/QuickTimeMovieWriter.h"
@@ -115,6 +117,7 @@ void PelmoAppDelegate::applicationDidFinishLaunching(platform::Application&)
     mShouldResumeSessions_ = true;
     soundSetUp();
     WebFolderInstaller::installIfNeeded(platform::Bundle::main(), platform::Paths::documentsDirectory());
+    VKEditController::setQuickRollOpener([] { return QuickRollViewController::create(); });
     if (mRootViewController_) {
         mRootViewController_->setMCameraMode(VKCameraModePhoto);
         if (window_)

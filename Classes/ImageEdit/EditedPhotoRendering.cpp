@@ -15,6 +15,8 @@ constexpr double stampStartSize = 20.0;
 constexpr double stampSmallestSize = 5.0;
 // The stamp's top sits this many text heights above the bottom edge.
 constexpr double stampLift = 1.3;
+// Of the picture's width, kept clear right of the stamp.
+constexpr double stampRightMargin = 0.02;
 
 platform::Font stampFont(const std::string& text, double width)
 {
@@ -47,14 +49,15 @@ platform::Color copyrightColor()
         component(*colour, VKSettingsKeys::CopyrightBlue), 1.0 };
 }
 
-platform::Rect copyrightRect(const platform::Size& size, const std::string& text)
+platform::Rect copyrightRect(const platform::Size& size, const std::string& text, double hiddenBottom)
 {
-    const double textHeight = stampFont(text, size.width).lineHeight();
-    return { 0, size.height - stampLift * textHeight, size.width, textHeight };
+    const double width = size.width * (1 - stampRightMargin);
+    const double textHeight = stampFont(text, width).lineHeight();
+    return { 0, size.height - hiddenBottom - stampLift * textHeight, width, textHeight };
 }
 
 std::optional<platform::Image> drawCopyrightOnImage(
-    const platform::Image& image, const std::string& text, const platform::Color& color)
+    const platform::Image& image, const std::string& text, const platform::Color& color, double hiddenBottom)
 {
     const platform::Size size = image.size();
     auto context = platform::BitmapContext::createImageContext(size, true, 1.0);
@@ -62,8 +65,9 @@ std::optional<platform::Image> drawCopyrightOnImage(
         return std::nullopt;
     context->drawImageInRect(image, { 0, 0, size.width, size.height });
     context->setFillColor(color);
-    context->drawTextInRect(text, copyrightRect(size, text), stampFont(text, size.width),
-        platform::TextAlignment::Right, platform::LineBreakMode::TailTruncation);
+    const platform::Rect band = copyrightRect(size, text, hiddenBottom);
+    context->drawTextInRect(text, band, stampFont(text, band.size.width), platform::TextAlignment::Right,
+        platform::LineBreakMode::TailTruncation);
     return context->makeImage();
 }
 

@@ -17,11 +17,14 @@ std::string copyrightText();
 platform::Color copyrightColor();
 
 // The text at the bottom right of the picture, one line of the system font that shrinks from 20
-// to 5 points to fit the width and is cut at its tail below that.
+// to 5 points to fit the width and is cut at its tail below that. A screen that covers the
+// picture's bottom rows with a bar gives their height as `hiddenBottom`, and the stamp it shows
+// sits above them.
 std::optional<platform::Image> drawCopyrightOnImage(
-    const platform::Image& image, const std::string& text, const platform::Color& color);
-// The rectangle the stamp takes on a picture of that size.
-platform::Rect copyrightRect(const platform::Size& size, const std::string& text);
+    const platform::Image& image, const std::string& text, const platform::Color& color, double hiddenBottom = 0);
+// The rectangle the stamp takes on a picture of that size; it keeps a small margin from the right
+// edge, so that the last letter is never cut there.
+platform::Rect copyrightRect(const platform::Size& size, const std::string& text, double hiddenBottom = 0);
 
 // Index 0 a quarter of the width and height, 1 a half, 2 the full size upright; any other index
 // leaves the picture as it is.

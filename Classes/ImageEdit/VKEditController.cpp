@@ -18,9 +18,11 @@
 #include "Classes/ImageEdit/VKTagsController.h"
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/OpenGL/CTextureManager.h"
 #include "Classes/OpenGL/EAGLView.h"
+#include "Classes/OpenGL/NXMediaBrowserDataSource.h"
 #include "Classes/Share/ShareViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
@@ -37,6 +39,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <numbers>
 
@@ -52,7 +55,13 @@ constexpr double menuCloseDelay = 0.3;
 constexpr double turnDuration = 0.5;
 
 // The exit actions waiting for the user's answer.
-enum ExitAction : int { ExitNone = 0, ExitToCamera = 2, ExitBack = 5, ExitBackToSearch = 6 };
+enum ExitAction : int { ExitNone = 0, ExitToCamera = 2, ExitToQuickRoll = 3, ExitBack = 5, ExitBackToSearch = 6 };
+
+VKEditController::QuickRollOpener& quickRollOpener()
+{
+    static VKEditController::QuickRollOpener opener;
+    return opener;
+}
 
 bool isLandscape(platform::DeviceOrientation orientation)
 {
@@ -334,9 +343,13 @@ std::optional<platform::Image> VKEditController::getEditImage()
 std::optional<platform::Image> VKEditController::previewImage()
 {
     auto image = getEditImage();
-    if (image && mIsCopyrightShown_)
-        return drawCopyrightOnImage(*image);
-    return image;
+    if (!image || !mIsCopyrightShown_)
+        return image;
+    // The bottom bar covers the preview's last rows: the stamp shown must sit above it.
+    const platform::Size size = image->size();
+    const platform::Rect shown = aspectFitRect(size.width, size.height, { { 0, 0 }, previewFrame.size });
+    const double hidden = std::max(0.0, shown.maxY() - bottomBarFrame.origin.y) * size.height / shown.size.height;
+    return drawCopyrightOnImage(*image, hidden);
 }
 
 void VKEditController::showEditImage()
@@ -344,10 +357,10 @@ void VKEditController::showEditImage()
     mImagePreview_->setImage(previewImage());
 }
 
-std::optional<platform::Image> VKEditController::drawCopyrightOnImage(const platform::Image& image)
+std::optional<platform::Image> VKEditController::drawCopyrightOnImage(const platform::Image& image, double hiddenBottom)
 {
     return EditedPhotoRendering::drawCopyrightOnImage(
-        image, EditedPhotoRendering::copyrightText(), EditedPhotoRendering::copyrightColor());
+        image, EditedPhotoRendering::copyrightText(), EditedPhotoRendering::copyrightColor(), hiddenBottom);
 }
 
 // The options menu and its tools.
@@ -515,6 +528,17 @@ void VKEditController::displayCameraScreen()
     alertForSaveBeforeExitAction(ExitToCamera);
 }
 
+void VKEditController::setQuickRollOpener(QuickRollOpener opener)
+{
+    quickRollOpener() = std::move(opener);
+}
+
+void VKEditController::displayQuickRoll()
+{
+    closeEditOptions();
+    alertForSaveBeforeExitAction(ExitToQuickRoll);
+}
+
 void VKEditController::goBack()
 {
     closeEditOptions();
@@ -610,6 +634,9 @@ void VKEditController::proceedNavigationWithAction(int action)
         root->dismissModalViewController(true);
         break;
     }
+    case ExitToQuickRoll:
+        showNewQuickRoll();
+        break;
     case ExitBack:
         mIsGoingBack_ = true;
         dismissModalViewController(true);
@@ -626,6 +653,17 @@ void VKEditController::proceedNavigationWithAction(int action)
     default:
         break;
     }
+}
+
+void VKEditController::showNewQuickRoll()
+{
+    auto navigation = navigationController();
+    const auto& opener = quickRollOpener();
+    if (!navigation || !opener)
+        return;
+    NXMediaBrowserDataSource::sharedMediaBrowserDataSource()->setMTagString(std::nullopt);
+    if (auto browser = opener())
+        navigation->pushViewController(browser, true);
 }
 
 // Saving.

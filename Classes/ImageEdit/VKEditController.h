@@ -45,6 +45,11 @@ class VKEditController : public platform::ViewController,
                          public platform::ActionSheetDelegate,
                          public platform::AlertViewDelegate {
 public:
+    // Makes a new Vudod Uviz screen. The browser lies above the editor, which reaches it through
+    // the opener the application registers at launch; without one, the action does nothing.
+    using QuickRollOpener = std::function<std::shared_ptr<platform::ViewController>()>;
+    static void setQuickRollOpener(QuickRollOpener opener);
+
     static std::shared_ptr<VKEditController> create();
     VKEditController();
     ~VKEditController() override;
@@ -83,6 +88,8 @@ public:
     void displayEditOptions();
     void shareImage();
     void displayCameraScreen();
+    // Leaves, once the changes may go, for a new Vudod Uviz screen showing every tag.
+    void displayQuickRoll();
     void resetImage();
     void savePhoto();
     void goBack();
@@ -96,7 +103,8 @@ public:
     // The photo with its effects, at the editing size.
     std::optional<platform::Image> getEditImage();
     // The picture with the copyright text stamped at its bottom right.
-    static std::optional<platform::Image> drawCopyrightOnImage(const platform::Image& image);
+    // `hiddenBottom`: rows of the picture that a bar covers on the screen, which the stamp avoids.
+    static std::optional<platform::Image> drawCopyrightOnImage(const platform::Image& image, double hiddenBottom = 0);
 
     void saveCurrentPhoto();
 
@@ -108,6 +116,7 @@ public:
     // Goes at once from a clean photo; otherwise asks first.
     void alertForSaveBeforeExitAction(int action);
     void proceedNavigationWithAction(int action);
+    void showNewQuickRoll();
     void receivedRotate();
     void rotateLandscapeLeft();
     void rotateLandscapeRight();

@@ -1,6 +1,7 @@
 #include "Classes/ImageEdit/EAGLEditView.h"
 #include "Classes/ImageEdit/Rendering/FBObject.h"
 #include "Classes/ImageEdit/VKEditPreview.h"
+#include "Classes/ImageEdit/VKEditorView.h"
 #include "Classes/ImageEdit/VKImageManager.h"
 #include "Classes/OpenGL/EAGLView.h"
 #include "Platform/GL/GLContext.h"
@@ -168,6 +169,21 @@ TEST(EditPreviewTest, DrawsThePictureFittedIntoItsBounds)
     EXPECT_EQ(pixel(*screen, 10, 50), (RGB { 255, 255, 255 }));
     EXPECT_EQ(pixel(*screen, 50, 30), (RGB { 255, 255, 255 }));
     EXPECT_EQ(pixel(*screen, 26, 40)[2], 40);
+}
+
+TEST(EditorViewTest, DrawsItsPictureStretchedOverItsWholeBounds)
+{
+    TestHome home;
+    auto view = VKEditorView::initWithFrame({ 0, 0, 100, 40 });
+    EXPECT_TRUE(platform::Compositor::renderView(*view, 1.0)) << "nothing to draw is no failure";
+    view->setMImage(photo(50, 50));
+    auto drawn = platform::Compositor::renderView(*view, 1.0);
+    ASSERT_TRUE(drawn);
+    // Red follows x and green y across the whole view: stretched, not fitted.
+    EXPECT_LT(pixel(*drawn, 2, 2)[0], 20);
+    EXPECT_GT(pixel(*drawn, 97, 2)[0], 230);
+    EXPECT_LT(pixel(*drawn, 50, 1)[1], 20);
+    EXPECT_GT(pixel(*drawn, 50, 38)[1], 220);
 }
 
 }

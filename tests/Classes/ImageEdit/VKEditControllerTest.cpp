@@ -3,6 +3,8 @@
 #include "Classes/ImageEdit/Rendering/BufferRendering.h"
 #include "Classes/ImageEdit/VKEditPreview.h"
 #include "Classes/Model/ImageResize.h"
+#include "Classes/Model/VKDeviceHelpers.h"
+#include "Classes/OpenGL/NXMediaBrowserDataSource.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/ShareViewController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -101,6 +103,35 @@ TEST_F(VKEditControllerTest, TheDirtyLevelDrivesSaveResetAndTheQuestionOnLeaving
         }
         record->removeAllEffects();
     }
+}
+
+TEST_F(VKEditControllerTest, TheBrowserActionOpensANewBrowserShowingEveryTagOnceTheChangesMayGo)
+{
+    auto browser = std::make_shared<ViewController>();
+    VKEditController::setQuickRollOpener([browser] { return browser; });
+    auto list = NXMediaBrowserDataSource::sharedMediaBrowserDataSource();
+    auto record = addPhoto(photo(64, 48));
+    record->addEffectWithValues(negative, 1.0f);
+    open(record);
+
+    // With an effect unsaved, the person is asked first, and "Cancel" stays.
+    list->setMTagString(std::string("beach"));
+    editor->displayQuickRoll();
+    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+    EXPECT_EQ(ActionSheet::visibleSheets()[0]->title(), localizedString(changes));
+    EXPECT_TRUE(ActionSheet::visibleSheets()[0]->pressButtonWithTitle(localizedString("Cancel")));
+    settle();
+    EXPECT_EQ(search->topViewController(), editor);
+    EXPECT_EQ(list->mTagString(), std::optional<std::string>("beach"));
+
+    editor->displayQuickRoll();
+    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+    EXPECT_TRUE(ActionSheet::visibleSheets()[0]->pressButtonWithTitle(localizedString("Proceed")));
+    settle();
+    EXPECT_EQ(search->topViewController(), browser);
+    EXPECT_EQ(list->mTagString(), std::nullopt);
+    EXPECT_EQ(record->effectCount(), 0);
+    VKEditController::setQuickRollOpener({});
 }
 
 TEST_F(VKEditControllerTest, ProceedingDeletesANeverSavedPhotoAndKeepsASavedOne)
@@ -257,6 +288,33 @@ print("%s %s %s" % (red(0, band, w // 4, h) > 0, red(w * 3 // 4, band, w, h) > 0
     EXPECT_EQ(python(inkScript, { record->getAbsouluteMediaPath().string() }), "False True False");
     EXPECT_EQ(python(inkScript, { record->getMediumImagePath().string() }), "False True False");
     EXPECT_EQ(python(inkScript, { record->getAbsouluteThumbnailPath().string() }), "False True False");
+}
+
+// The preview of a photo as tall as the screen lies partly under the bottom bar; its stamp is
+// shown above the bar, whole, its last letter clear of the right edge.
+TEST_F(VKEditControllerTest, TheStampPreviewedOnATallPhotoIsWhollyAboveTheBar)
+{
+    UserDefaults::standard().setObjectForKey(Value(std::string("STAMPED")), VKSettingsKeys::CopyrightText);
+    auto white = BitmapContext::createImageContext({ 480, 640 }, true, 1.0);
+    white->setFillColor({ 1, 1, 1, 1 });
+    white->fillRect({ 0, 0, 480, 640 });
+    open(addPhoto(*white->makeImage()));
+    editor->toggleCopyright();
+    const auto& shown = editor->imagePreview()->image();
+    ASSERT_TRUE(shown);
+    const Size size = shown->size();
+    const Rect onScreen = aspectFitRect(size.width, size.height, { 0, 0, 320, 427 });
+    ASSERT_GT(onScreen.maxY(), 410) << "the photo reaches under the bar";
+    int lowest = -1;
+    int rightmost = -1;
+    for (int y = 0; y < shown->pixelHeight(); ++y)
+        for (int x = 0; x < shown->pixelWidth(); ++x)
+            if (shown->pixels().row(y)[x * 4] < 128)
+                lowest = std::max(lowest, y), rightmost = std::max(rightmost, x);
+    ASSERT_GE(lowest, 0) << "no stamp";
+    const double scale = onScreen.size.height / shown->pixelHeight();
+    EXPECT_LT(onScreen.minY() + (lowest + 1) * scale, 410);
+    EXPECT_LT(rightmost, shown->pixelWidth() - 2);
 }
 
 TEST_F(VKEditControllerTest, TheStampSitsInItsBandRightAlignedAndALongTextShrinksThenIsCut)

@@ -142,8 +142,9 @@ TEST_P(LocalisedTexturesTest, PicturesComeFromTheFolderOfThePreferredLanguageFir
     EXPECT_EQ(manager().shouldLocalize(), language != "en");
 
     const std::string folder = language == "fr" ? "_fr/" : "";
+    // The save badge is a sign, the same in every language: the French asker falls back to it.
     for (const std::string name : { "NoPhotoDisplay.png", "Save.png", "TickMark.png" }) {
-        auto expected = platform::BundleImages::named((name == "TickMark.png" ? "" : folder) + name);
+        auto expected = platform::BundleImages::named((name == "NoPhotoDisplay.png" ? folder : "") + name);
         ASSERT_TRUE(expected) << name;
         const auto fromCache = drawTexture(manager().UseTextureWithName(name));
         const auto fromPicture = drawTexture(manager().UseTextureWithNameWithImage("direct " + name, expected));

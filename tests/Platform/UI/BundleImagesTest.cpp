@@ -16,17 +16,17 @@ protected:
 
 TEST_F(BundleImagesTest, FindsPicturesByNameAlsoInOneFolderAndNowhereElse)
 {
-    auto plain = BundleImages::named("Save.png");
+    auto plain = BundleImages::named("NoPhotoDisplay.png");
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->size(), (platform::Size { 64, 24 }));
-    auto french = BundleImages::named("_fr/Save.png");
+    EXPECT_EQ(plain->size(), (platform::Size { 200, 154 }));
+    auto french = BundleImages::named("_fr/NoPhotoDisplay.png");
     ASSERT_TRUE(french);
-    EXPECT_FALSE(std::equal(plain->pixels().data(), plain->pixels().data() + 64 * 24 * 4, french->pixels().data()));
+    EXPECT_FALSE(std::equal(plain->pixels().data(), plain->pixels().data() + 200 * 154 * 4, french->pixels().data()));
     // Decoded once: later askers share the pixels.
-    EXPECT_EQ(BundleImages::named("Save.png")->sharedPixels(), plain->sharedPixels());
+    EXPECT_EQ(BundleImages::named("NoPhotoDisplay.png")->sharedPixels(), plain->sharedPixels());
 
-    for (const char* name :
-        { "Missing.png", "_de/Save.png", "../Resources/Save.png", "_fr/../Save.png", "/Save.png", "", "Info.plist" })
+    for (const char* name : { "Missing.png", "_de/NoPhotoDisplay.png", "../Resources/NoPhotoDisplay.png",
+             "_fr/../NoPhotoDisplay.png", "/NoPhotoDisplay.png", "", "Info.plist" })
         EXPECT_FALSE(BundleImages::named(name)) << name;
 }
 
