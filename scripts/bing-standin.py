@@ -3,7 +3,8 @@
 
 Serves HTTP on 127.0.0.1 at a port the system picks and prints that port on the first line of its
 output. "/xml.aspx?...&Query=TEXT&...&Image.Count=N&Image.Offset=K" answers the service's XML
-document with attribute-based answers: TOTAL matches for any query (none for the query "nothing"),
+document with attribute-based answers (other "Sources", several joined by "+", get one response
+element each, their results titled and addressed but without pictures): TOTAL matches for any query (none for the query "nothing"),
 the page of N from K, each result with a thumbnail at "/thumb/I.jpg" (60 x 45) and its picture at
 "/picture/I.jpg" or "/picture/I.png" (every fourth one is a PNG). Pictures are drawn here.
 
@@ -94,6 +95,45 @@ def document(host, query, total, offset, count, no_thumbs=False):
             '</mms:Image></SearchResponse>') % (quoteattr(query), total, offset, results)
 
 
+# The other sources a request may ask for with "Sources" (several joined by "+"): the element of
+# their response, the element of each result, and the prefix of their count and offset.
+OTHER_SOURCES = {
+    "web": ("web:Web", "web:WebResult", "Web"),
+    "news": ("news:News", "news:NewsResult", "News"),
+    "video": ("mms:Video", "mms:VideoResult", "Video"),
+    "phonebook": ("pho:Phonebook", "pho:PhonebookResult", "Phonebook"),
+}
+
+
+def source_document(host, query, total, sources, parameters):
+    """One response element per source asked for, in the order asked, each with its page of
+    results; an image source gives the picture page as a lone image search does."""
+    responses = []
+    for source in sources:
+        if source == "image":
+            offset = int(parameters.get("Image.Offset", ["0"])[0] or 0)
+            count = int(parameters.get("Image.Count", ["10"])[0] or 10)
+            results = "".join(result_element(host, index, query, True)
+                              for index in range(offset, min(total, offset + count)))
+            responses.append('<mms:Image Total="%d" Offset="%d"><mms:Results>%s</mms:Results></mms:Image>'
+                             % (total, offset, results))
+            continue
+        response, result, prefix = OTHER_SOURCES[source]
+        offset = int(parameters.get(prefix + ".Offset", ["0"])[0] or 0)
+        count = int(parameters.get(prefix + ".Count", ["10"])[0] or 10)
+        results = "".join('<%s Title=%s Url="http://%s/%s/%d"/>' % (result, quoteattr("%s %d" % (query, index + 1)),
+                                                                      host, source, index)
+                          for index in range(offset, min(total, offset + count)))
+        namespace = response.split(":")[0]
+        responses.append('<%s Total="%d" Offset="%d"><%s:Results>%s</%s:Results></%s>'
+                         % (response, total, offset, namespace, results, namespace, response))
+    return ('<?xml version="1.0" encoding="utf-8"?>'
+            '<SearchResponse xmlns="urn:standin:search:element" xmlns:mms="urn:standin:search:multimedia" '
+            'xmlns:web="urn:standin:search:web" xmlns:news="urn:standin:search:news" '
+            'xmlns:pho="urn:standin:search:phonebook" Version="2.2"><Query SearchTerms=%s/>%s</SearchResponse>'
+            % (quoteattr(query), "".join(responses)))
+
+
 ERROR_DOCUMENT = ('<?xml version="1.0" encoding="utf-8"?><SearchResponse Version="2.2"><Errors>'
                   '<Error Code="1002" Message="Parameter has invalid value."/></Errors></SearchResponse>')
 
@@ -125,6 +165,14 @@ class Handler(StandInHandler):
             return self.reply(500, ERROR_DOCUMENT.encode(), "text/xml")
         if mode == "empty":
             total = 0
+        # "+" joins the sources; a query string reads it as a blank.
+        sources = parameters.get("Sources", ["image"])[0].replace("+", " ").split()
+        if sources != ["image"]:
+            unknown = [source for source in sources if source != "image" and source not in OTHER_SOURCES]
+            if unknown:
+                return self.reply(500, ERROR_DOCUMENT.encode(), "text/xml")
+            return self.reply(200, source_document(host, query, total, sources, parameters).encode("utf-8"),
+                              "text/xml; charset=utf-8")
         body = document(host, query, total, offset, count, mode == "nothumbs")
         if mode == "malformed":
             body = body[: len(body) // 2]

@@ -4,6 +4,8 @@
 #include "Classes/WebSearch/BingAsyncRequest.h"
 #include "Classes/WebSearch/BingQueryText.h"
 #include "Classes/WebSearch/BingRequest.h"
+#include "Classes/WebSearch/BingResponseDelegate.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URLConnection.h"
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -11,6 +13,30 @@
 namespace {
 
 constexpr double timeoutSeconds = 60;
+
+// Keeps the one answer of a search that someone waits for.
+struct AnswerCollector : BingResponseDelegate {
+    void receiveBingResponse(const std::shared_ptr<BingResponse>& response, const BingError* error) override
+    {
+        answer = { response, error ? std::optional<BingError>(*error) : std::nullopt };
+        arrived = true;
+    }
+
+    Bing::Answer answer;
+    bool arrived = false;
+};
+
+// The sources of a bundle stay joined by "+", as the service reads them; each name is escaped.
+std::string escapedSources(const std::string& sources)
+{
+    std::string escaped;
+    std::size_t start = 0;
+    for (std::size_t plus = sources.find('+'); plus != std::string::npos; plus = sources.find('+', start)) {
+        escaped += BingQueryText::escaped(std::string_view(sources).substr(start, plus - start)) + "+";
+        start = plus + 1;
+    }
+    return escaped + BingQueryText::escaped(std::string_view(sources).substr(start));
+}
 
 std::string setting(std::string_view key, std::string_view fallback)
 {
@@ -54,8 +80,8 @@ void Bing::setAppId(std::string appId)
 
 std::string Bing::requestUrl(const std::string& query, const BingRequest& request) const
 {
-    std::string address = serviceURL() + "xmltype=attributebased&AppId=" + BingQueryText::escaped(appId()) + "&Query="
-        + BingQueryText::escaped(query) + "&Sources=" + BingQueryText::escaped(request.sourceType().value_or(""));
+    std::string address = serviceURL() + "xmltype=attributebased&AppId=" + BingQueryText::escaped(appId())
+        + "&Query=" + BingQueryText::escaped(query) + "&Sources=" + escapedSources(request.sourceType().value_or(""));
     if (auto options = request.requestOptions())
         address += *options;
     return address;
@@ -76,6 +102,19 @@ void Bing::search(const std::string& query, const BingRequest& request, std::sha
     // A search kept from before is replaced, not cancelled: its answer still comes.
     asyncRequest_ = asyncRequest;
     mConnection_ = asyncRequest->start(std::move(urlRequest));
+}
+
+Bing::Answer Bing::searchWithRequest(const std::string& query, const BingRequest& request)
+{
+    auto answer = std::make_shared<AnswerCollector>();
+    search(query, request, answer);
+    // A little past the connection's own time-out, so that it is the one that ends a slow fetch.
+    if (!platform::RunLoop::current().runUntil([&] { return answer->arrived; }, timeoutSeconds + 5)) {
+        cancelRequest();
+        const auto timedOut = platform::URLError::withCode(platform::URLError::timedOut);
+        return { nullptr, BingError { timedOut.code, timedOut.description } };
+    }
+    return answer->answer;
 }
 
 void Bing::cancelRequest()

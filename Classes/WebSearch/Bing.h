@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/WebSearch/BingResponseDelegate.h"
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,7 +13,7 @@ class URLConnection;
 
 class BingAsyncRequest;
 class BingRequest;
-class BingResponseDelegate;
+class BingResponse;
 
 // The entry point of the web image search client: builds a search's address under the service
 // address (the setting "BingServiceURL") and runs searches, one answer per search, delivered on
@@ -38,6 +40,14 @@ public:
     // The answer comes later as receiveBingResponse on the delegate; a search whose address is no
     // http address is answered with an error at once.
     void search(const std::string& query, const BingRequest& request, std::shared_ptr<BingResponseDelegate> delegate);
+    // The same search, waited for: the calling thread turns its run loop, where the answer
+    // arrives, until it has come or the time-out has passed (then the search is cancelled and
+    // the answer is a time-out error).
+    struct Answer {
+        std::shared_ptr<BingResponse> response;
+        std::optional<BingError> error;
+    };
+    Answer searchWithRequest(const std::string& query, const BingRequest& request);
     // Nothing is delivered for the newest search after this; with none it does nothing.
     void cancelRequest();
 

@@ -1,17 +1,14 @@
 #pragma once
 
-#include "Classes/WebSearch/BingRequest.h"
-
-#include <cstdint>
+#include "Classes/WebSearch/BingPagedRequest.h"
 
 // A picture search: how many results a page holds, where the page starts, and the service's
 // filters.
-class BingImageRequest : public BingRequest {
+class BingImageRequest : public BingPagedRequest {
 public:
-    void setCount(std::uint32_t count);
-    void setOffset(std::uint32_t offset);
-    void setFilters(const std::string& filters);
+    BingImageRequest();
 
-    std::optional<std::string> requestOptions() const override;
+    void setFilters(const std::string& filters) { setText("filters", filters); }
+
     std::optional<std::string> sourceType() const override { return "image"; }
 };

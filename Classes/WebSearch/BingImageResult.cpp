@@ -9,7 +9,6 @@ std::optional<std::string> BingImageResult::thumbnailURL() const
 platform::Dictionary BingImageResult::encodeWithCoder() const
 {
     platform::Dictionary archive = BingResult::encodeWithCoder();
-    archive.set(classKey, platform::Value(std::string(className)));
     archive.set("ThumbDictionary", platform::Value(mThumbDictionary_));
     return archive;
 }

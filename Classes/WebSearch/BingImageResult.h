@@ -34,6 +34,9 @@ public:
 
     static constexpr std::string_view className = "BingImageResult";
 
+protected:
+    std::string_view archivedClassName() const override { return className; }
+
 private:
     platform::Dictionary mThumbDictionary_;
     std::optional<platform::Image> mThumbnailImage_;

@@ -1,7 +1,11 @@
 #include "Classes/WebSearch/BingResponse.h"
 
 #include "Classes/WebSearch/BingImageResponse.h"
+#include "Classes/WebSearch/BingNewsResponse.h"
+#include "Classes/WebSearch/BingPhonebookResponse.h"
 #include "Classes/WebSearch/BingResult.h"
+#include "Classes/WebSearch/BingVideoResponse.h"
+#include "Classes/WebSearch/BingWebResponse.h"
 
 platform::Dictionary BingResponse::encodeWithCoder() const
 {
@@ -18,18 +22,31 @@ platform::Dictionary BingResponse::encodeWithCoder() const
     return archive;
 }
 
+std::shared_ptr<BingResponse> BingResponse::makeResponseOfKind(std::string_view kind)
+{
+    if (kind == "BingResponse")
+        return std::make_shared<BingResponse>();
+    if (kind == BingImageResponse::className)
+        return std::make_shared<BingImageResponse>();
+    if (kind == BingWebResponse::className)
+        return std::make_shared<BingWebResponse>();
+    if (kind == BingNewsResponse::className)
+        return std::make_shared<BingNewsResponse>();
+    if (kind == BingVideoResponse::className)
+        return std::make_shared<BingVideoResponse>();
+    if (kind == BingPhonebookResponse::className)
+        return std::make_shared<BingPhonebookResponse>();
+    return nullptr;
+}
+
 std::shared_ptr<BingResponse> BingResponse::initWithCoder(const platform::Value& archived)
 {
     const platform::Dictionary* archive = archived.dictionary();
     if (!archive)
         return nullptr;
     const std::string kind = archive->get(BingResult::classKey).stringValue();
-    std::shared_ptr<BingResponse> response;
-    if (kind == BingImageResponse::className)
-        response = std::make_shared<BingImageResponse>();
-    else if (kind == "BingResponse")
-        response = std::make_shared<BingResponse>();
-    else
+    std::shared_ptr<BingResponse> response = makeResponseOfKind(kind);
+    if (!response)
         return nullptr;
     response->setTotal(static_cast<std::uint32_t>(archive->get("total").longValue()));
     response->setOffset(static_cast<std::uint32_t>(archive->get("offset").longValue()));

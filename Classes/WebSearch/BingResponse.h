@@ -29,6 +29,9 @@ public:
 
     // A keyed-archive entry naming the kind, with "total", "offset", "results" and "query".
     virtual platform::Dictionary encodeWithCoder() const;
+    // An empty response of the kind of that name ("BingWebResponse", ...); nothing for a name of
+    // no kind.
+    static std::shared_ptr<BingResponse> makeResponseOfKind(std::string_view kind);
     // Nothing when the entry is not an archived response.
     static std::shared_ptr<BingResponse> initWithCoder(const platform::Value& archived);
 

@@ -1,6 +1,10 @@
 #include "Classes/WebSearch/BingResult.h"
 
 #include "Classes/WebSearch/BingImageResult.h"
+#include "Classes/WebSearch/BingNewsResult.h"
+#include "Classes/WebSearch/BingPhonebookResult.h"
+#include "Classes/WebSearch/BingVideoResult.h"
+#include "Classes/WebSearch/BingWebResult.h"
 
 #include <charconv>
 
@@ -20,6 +24,23 @@ BingResult::BingResult(platform::Dictionary attributes)
 {
 }
 
+std::shared_ptr<BingResult> BingResult::makeResultOfKind(std::string_view kind, platform::Dictionary attributes)
+{
+    if (kind == "BingResult")
+        return initWithDictionary(std::move(attributes));
+    if (kind == BingImageResult::className)
+        return std::make_shared<BingImageResult>(std::move(attributes));
+    if (kind == BingWebResult::className)
+        return std::make_shared<BingWebResult>(std::move(attributes));
+    if (kind == BingNewsResult::className)
+        return std::make_shared<BingNewsResult>(std::move(attributes));
+    if (kind == BingVideoResult::className)
+        return std::make_shared<BingVideoResult>(std::move(attributes));
+    if (kind == BingPhonebookResult::className)
+        return std::make_shared<BingPhonebookResult>(std::move(attributes));
+    return nullptr;
+}
+
 std::shared_ptr<BingResult> BingResult::initWithDictionary(platform::Dictionary attributes)
 {
     return std::make_shared<BingResult>(std::move(attributes));
@@ -28,7 +49,7 @@ std::shared_ptr<BingResult> BingResult::initWithDictionary(platform::Dictionary 
 platform::Dictionary BingResult::encodeWithCoder() const
 {
     platform::Dictionary archive;
-    archive.set(classKey, platform::Value("BingResult"));
+    archive.set(classKey, platform::Value(std::string(archivedClassName())));
     archive.set("attrDict", platform::Value(attrDict_));
     return archive;
 }
@@ -39,14 +60,13 @@ std::shared_ptr<BingResult> BingResult::initWithCoder(const platform::Value& arc
     if (!archive)
         return nullptr;
     const std::string kind = archive->get(classKey).stringValue();
+    const platform::Dictionary& attributes = dictionaryAt(*archive, "attrDict");
     if (kind == BingImageResult::className) {
-        auto result = std::make_shared<BingImageResult>(dictionaryAt(*archive, "attrDict"));
+        auto result = std::make_shared<BingImageResult>(attributes);
         result->setMThumbDictionary(dictionaryAt(*archive, "ThumbDictionary"));
         return result;
     }
-    if (kind == "BingResult")
-        return initWithDictionary(dictionaryAt(*archive, "attrDict"));
-    return nullptr;
+    return makeResultOfKind(kind, attributes);
 }
 
 std::optional<std::string> BingResult::text(std::string_view key) const

@@ -1,9 +1,9 @@
 #include "Classes/WebSearch/BingXMLDelegate.h"
 
 #include "Classes/WebSearch/BingBundleResponse.h"
-#include "Classes/WebSearch/BingImageResponse.h"
 #include "Classes/WebSearch/BingImageResult.h"
 
+#include <array>
 #include <charconv>
 
 namespace {
@@ -39,18 +39,43 @@ std::uint32_t numberOf(const platform::XMLParserDelegate::Attributes& attributes
     return number;
 }
 
+struct ElementKind {
+    std::string_view element;
+    std::string_view kind;
+};
+
+// The elements that open a result or a response, by the kind each makes.
+constexpr std::array<ElementKind, 10> classes { {
+    { "mms:ImageResult", "BingImageResult" },
+    { "mms:VideoResult", "BingVideoResult" },
+    { "web:WebResult", "BingWebResult" },
+    { "news:NewsResult", "BingNewsResult" },
+    { "pho:PhonebookResult", "BingPhonebookResult" },
+    { "mms:Image", "BingImageResponse" },
+    { "mms:Video", "BingVideoResponse" },
+    { "web:Web", "BingWebResponse" },
+    { "news:News", "BingNewsResponse" },
+    { "pho:Phonebook", "BingPhonebookResponse" },
+} };
+
+std::string_view kindOf(std::string_view element)
+{
+    for (const auto& entry : classes)
+        if (entry.element == element)
+            return entry.kind;
+    return {};
+}
+
 std::shared_ptr<BingResult> makeResult(std::string_view name, platform::Dictionary attributes)
 {
-    if (name == "mms:ImageResult")
-        return std::make_shared<BingImageResult>(std::move(attributes));
-    return nullptr;
+    const auto kind = kindOf(name);
+    return kind.ends_with("Result") ? BingResult::makeResultOfKind(kind, std::move(attributes)) : nullptr;
 }
 
 std::shared_ptr<BingResponse> makeResponse(std::string_view name)
 {
-    if (name == "mms:Image")
-        return std::make_shared<BingImageResponse>();
-    return nullptr;
+    const auto kind = kindOf(name);
+    return kind.ends_with("Response") ? BingResponse::makeResponseOfKind(kind) : nullptr;
 }
 
 }

@@ -1,14 +1,31 @@
+#include "App/StandInService.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/WebSearch/Bing.h"
+#include "Classes/WebSearch/BingBundleRequest.h"
 #include "Classes/WebSearch/BingBundleResponse.h"
 #include "Classes/WebSearch/BingImageRequest.h"
 #include "Classes/WebSearch/BingImageResponse.h"
 #include "Classes/WebSearch/BingImageResult.h"
+#include "Classes/WebSearch/BingNewsRequest.h"
+#include "Classes/WebSearch/BingNewsResponse.h"
+#include "Classes/WebSearch/BingNewsResult.h"
+#include "Classes/WebSearch/BingPhonebookRequest.h"
+#include "Classes/WebSearch/BingPhonebookResult.h"
+#include "Classes/WebSearch/BingVideoRequest.h"
+#include "Classes/WebSearch/BingVideoResult.h"
+#include "Classes/WebSearch/BingWebRequest.h"
+#include "Classes/WebSearch/BingWebResponse.h"
+#include "Classes/WebSearch/BingWebResult.h"
 #include "Classes/WebSearch/BingXMLDelegate.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Support/ExternalTools.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <typeinfo>
 
 namespace {
 
@@ -204,6 +221,140 @@ TEST_F(BingClientTest, ArchivedResponsesComeBackWholeWithoutThumbnailPictures)
     EXPECT_FALSE(BingResponse::initWithCoder(platform::Value("not an archive")));
     EXPECT_FALSE(
         BingResult::initWithCoder(platform::Value(platform::Dictionary { { "$class", platform::Value("X") } })));
+}
+
+TEST_F(BingClientTest, EachKindOfRequestSendsItsSourceAndItsOwnParametersAfterTheSharedOnes)
+{
+    BingWebRequest web;
+    web.setCount(5);
+    web.setFileType("PDF");
+    BingNewsRequest news;
+    news.setOffset(10);
+    news.setSortBy("Date");
+    BingVideoRequest video;
+    video.setFilters("Duration:Short");
+    BingPhonebookRequest phonebook;
+    phonebook.setFileType("YP");
+    struct Case {
+        const BingRequest& request;
+        std::string source;
+        std::string own;
+    };
+    const Case cases[] = {
+        { web, "web", "&Web.Count=5&Web.FileType=PDF" },
+        { news, "news", "&News.Offset=10&News.SortBy=Date" },
+        { video, "video", "&Video.Filters=Duration%3AShort" },
+        { phonebook, "phonebook", "&Phonebook.FileType=YP" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(c.request.sourceType(), c.source);
+        EXPECT_EQ(c.request.requestOptions(), "&Version=2.2&Market=en-US" + c.own);
+    }
+
+    // A bundle sends the shared parameters once, the sources joined by "+", then each one's own.
+    BingBundleRequest bundle;
+    EXPECT_FALSE(bundle.sourceType());
+    bundle.addRequest(std::make_shared<BingWebRequest>(web));
+    bundle.addRequest(std::make_shared<BingNewsRequest>(news));
+    Bing bing("ABC123");
+    EXPECT_EQ(bing.requestUrl("q", bundle),
+        service
+            + "xmltype=attributebased&AppId=ABC123&Query=q&Sources=web+news&Version=2.2&Market=en-US"
+              "&Web.Count=5&Web.FileType=PDF&News.Offset=10&News.SortBy=Date");
+}
+
+TEST_F(BingClientTest, ResultsOfEveryKindReadTheirAttributesAndComeBackFromTheArchive)
+{
+    const platform::Dictionary attributes { { "Title", platform::Value("T") }, { "Url", platform::Value("U") },
+        { "Snippet", platform::Value("S") }, { "RunTime", platform::Value("90500") },
+        { "PhoneNumber", platform::Value("555") }, { "Description", platform::Value("D") } };
+    const auto made = [&](std::string_view kind) { return BingResult::makeResultOfKind(kind, attributes); };
+    auto web = std::dynamic_pointer_cast<BingWebResult>(made("BingWebResult"));
+    auto news = std::dynamic_pointer_cast<BingNewsResult>(made("BingNewsResult"));
+    auto video = std::dynamic_pointer_cast<BingVideoResult>(made("BingVideoResult"));
+    auto phonebook = std::dynamic_pointer_cast<BingPhonebookResult>(made("BingPhonebookResult"));
+    ASSERT_TRUE(web && news && video && phonebook);
+    EXPECT_EQ(web->description(), "D");
+    EXPECT_EQ(news->snippet(), "S");
+    EXPECT_FALSE(news->source());
+    EXPECT_EQ(video->runTime(), 90500u);
+    EXPECT_EQ(phonebook->phoneNumber(), "555");
+    EXPECT_FALSE(made("BingNothingResult"));
+
+    for (const std::shared_ptr<BingResult> result :
+        { std::shared_ptr<BingResult>(web), std::shared_ptr<BingResult>(news), std::shared_ptr<BingResult>(video),
+            std::shared_ptr<BingResult>(phonebook) }) {
+        auto back = BingResult::initWithCoder(platform::Value(result->encodeWithCoder()));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(typeid(*back), typeid(*result));
+        EXPECT_EQ(back->attrDict(), attributes);
+    }
+}
+
+// The stand-in search service answers each source with a response element of its own.
+class BingServiceTest : public BingClientTest {
+protected:
+    void SetUp() override
+    {
+        service_ = StandInService::start("bing-standin.py", { "--log", (folder_ / "requests.log").string() });
+        ASSERT_TRUE(service_);
+        platform::UserDefaults::standard().setObjectForKey(
+            platform::Value(service_->address() + "/xml.aspx?"), VKSettingsKeys::BingServiceURL);
+    }
+
+    std::string requests() const
+    {
+        std::ifstream log(folder_ / "requests.log");
+        return { std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>() };
+    }
+
+    pelmo::test::ScratchFolder folder_;
+    std::unique_ptr<StandInService> service_;
+};
+
+TEST_F(BingServiceTest, AWaitedSearchAnswersAPageOrABundleOfEverySourceAsked)
+{
+    Bing bing("ABC123");
+    auto pictures = bing.searchWithRequest("red car", page(20));
+    ASSERT_FALSE(pictures.error) << pictures.error->description;
+    ASSERT_TRUE(std::dynamic_pointer_cast<BingImageResponse>(pictures.response));
+    EXPECT_EQ(pictures.response->total(), 45u);
+    EXPECT_EQ(pictures.response->offset(), 20u);
+    EXPECT_EQ(pictures.response->results().size(), 20u);
+    EXPECT_EQ(pictures.response->query(), "red car");
+
+    BingBundleRequest bundle;
+    auto web = std::make_shared<BingWebRequest>();
+    web->setCount(5);
+    auto news = std::make_shared<BingNewsRequest>();
+    news->setOffset(40);
+    bundle.addRequest(web);
+    bundle.addRequest(news);
+    auto both = bing.searchWithRequest("red car", bundle);
+    ASSERT_FALSE(both.error) << both.error->description;
+    auto responses = std::dynamic_pointer_cast<BingBundleResponse>(both.response);
+    ASSERT_TRUE(responses);
+    ASSERT_EQ(responses->responses().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<BingWebResponse>(responses->responses()[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<BingNewsResponse>(responses->responses()[1]));
+    EXPECT_EQ(responses->responses()[1]->offset(), 40u);
+    // Only pictures with a thumbnail are kept as results; the other kinds have none.
+    EXPECT_TRUE(responses->responses()[0]->results().empty());
+    EXPECT_NE(
+        requests().find("&Sources=web+news&Version=2.2&Market=en-US&Web.Count=5&News.Offset=40"), std::string::npos)
+        << requests();
+}
+
+TEST_F(BingServiceTest, AWaitedSearchThatCannotConnectSaysWhy)
+{
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value(std::string("http://127.0.0.1:9/xml.aspx?")), VKSettingsKeys::BingServiceURL);
+    Bing bing("ABC123");
+    auto answer = bing.searchWithRequest("red car", page(0));
+    EXPECT_FALSE(answer.response);
+    ASSERT_TRUE(answer.error);
+    EXPECT_FALSE(answer.error->description.empty());
 }
 
 }

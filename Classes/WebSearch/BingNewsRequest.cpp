@@ -1,0 +1,7 @@
+#include "Classes/WebSearch/BingNewsRequest.h"
+
+BingNewsRequest::BingNewsRequest()
+    : BingPagedRequest(
+        "News", { { "category", "Category" }, { "locationOverride", "LocationOverride" }, { "sortBy", "SortBy" } })
+{
+}
