@@ -136,7 +136,8 @@ TEST_F(SimulatorTest, CorrectsTypedTextAndTapsSegmentsByTitle)
     int changes = 0;
     kinds->addAction([&](Control&) { ++changes; }, ControlEvents::ValueChanged);
     window->addSubview(kinds);
-    for (const auto& [title, index] : { std::pair { "Videos(1)", 2 }, { "Photos(2)", 1 }, { "All(4)", 0 } }) {
+    const std::pair<const char*, int> taps[] = { { "Videos(1)", 2 }, { "Photos(2)", 1 }, { "All(4)", 0 } };
+    for (const auto& [title, index] : taps) {
         EXPECT_TRUE(run(std::string("tap ") + title)) << title;
         EXPECT_EQ(kinds->selectedSegmentIndex(), index) << title;
     }

@@ -134,9 +134,13 @@ TEST_F(FanrelButtonTest, ACollapseDueAfterTheControlIsGoneDoesNothing)
 {
     auto button = addSelector();
     window->tap({ 60, 24 });
+    ASSERT_TRUE(button->expanded());
+    const std::weak_ptr<FanrelButton> gone = button;
     button->removeFromSuperview();
     button.reset();
+    EXPECT_TRUE(gone.expired()) << "the pending collapse keeps no hold on the control";
     runFor(6.0); // must not reach freed memory
+    EXPECT_TRUE(changes.empty());
 }
 
 class TouchRecorder : public VKTouchProtocol {

@@ -23,6 +23,7 @@
 #include "OverlayFixture.h"
 #include "Support/LineSliderLook.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,21 @@ Color pixelAt(const Image& image, Point point)
 {
     const auto* p = image.pixels().row(int(point.y * image.scale())) + int(point.x * image.scale()) * 4;
     return { p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0 };
+}
+
+// The share of the pixels inside a rectangle (points) that differ clearly between two pictures.
+double changedShare(const Image& before, const Image& after, Rect rect)
+{
+    const double scale = after.scale();
+    int changed = 0;
+    int all = 0;
+    for (int y = int(rect.minY() * scale); y < int(rect.maxY() * scale); ++y)
+        for (int x = int(rect.minX() * scale); x < int(rect.maxX() * scale); ++x, ++all) {
+            const auto* a = before.pixels().row(y) + x * 4;
+            const auto* b = after.pixels().row(y) + x * 4;
+            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+        }
+    return all ? double(changed) / all : 0.0;
 }
 
 bool showsBundleImage(const ImageView& view, const std::string& name)
@@ -344,6 +360,8 @@ TEST_F(VKPhotoUIControllerTest, OverlayStatesDrawAtTheScreensScale)
         SCOPED_TRACE(scale);
         Device::current().setScreenScale(scale);
         makeOverlay();
+        const auto plain = Compositor::renderKeyWindow();
+        ASSERT_TRUE(plain);
 
         overlay->showFeatures(true);
         auto strip = keepScreenshot("option-strip");
@@ -356,7 +374,11 @@ TEST_F(VKPhotoUIControllerTest, OverlayStatesDrawAtTheScreensScale)
         overlay->startTimerCapture();
         runFor(1.0);
         EXPECT_EQ(overlay->mTimerImageView()->image()->scale(), scale) << "the digit comes at the screen's scale";
-        keepScreenshot("self-timer");
+        auto timer = keepScreenshot("self-timer");
+        ASSERT_TRUE(timer);
+        const Rect digit = overlay->mTimerImageView()->convertRectToView(overlay->mTimerImageView()->bounds(), nullptr);
+        EXPECT_GT(changedShare(*plain, *timer, digit), 0.05) << "the digit shows over the camera";
+        EXPECT_LT(changedShare(*plain, *timer, { 0, 0, 320, 40 }), 0.01) << "nothing else changed at the top";
         runFor(3.0);
 
         queue->pauseOperationQ();
@@ -375,7 +397,10 @@ TEST_F(VKPhotoUIControllerTest, OverlayStatesDrawAtTheScreensScale)
 
         overlay->displayPhotoSaveScreen();
         runFor(0.5);
-        keepScreenshot("manual-save");
+        auto manual = keepScreenshot("manual-save");
+        ASSERT_TRUE(manual);
+        EXPECT_GT(changedShare(*plain, *manual, { 0, 380, 320, 100 }), 0.3)
+            << "the save screen's bar covers the bottom";
         overlay->tearDown();
     }
 }

@@ -129,7 +129,7 @@ TEST_F(VKEditControllerTest, TheBrowserActionOpensANewBrowserShowingEveryTagOnce
     EXPECT_TRUE(ActionSheet::visibleSheets()[0]->pressButtonWithTitle(localizedString("Proceed")));
     settle();
     EXPECT_EQ(search->topViewController(), browser);
-    EXPECT_EQ(list->mTagString(), std::nullopt);
+    EXPECT_FALSE(list->mTagString());
     EXPECT_EQ(record->effectCount(), 0);
     VKEditController::setQuickRollOpener({});
 }

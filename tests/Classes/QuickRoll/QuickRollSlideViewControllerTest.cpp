@@ -345,8 +345,9 @@ TEST_F(QuickRollSlideViewControllerTest, DeletingAVideoAsksAboutAVideo)
     const auto videoId = video();
     photo(red);
     // Listed newest first: the photo, then the video.
-    for (const auto& [index, question] : { std::pair { 1, "Selected video(s) will be deleted from Vudod Uviz" },
-             { 0, "Selected photo(s) will be deleted from Vudod Uviz" } }) {
+    const std::pair<int, const char*> questions[] = { { 1, "Selected video(s) will be deleted from Vudod Uviz" },
+        { 0, "Selected photo(s) will be deleted from Vudod Uviz" } };
+    for (const auto& [index, question] : questions) {
         SCOPED_TRACE(index);
         open(index);
         ASSERT_TRUE(press("Delete"));

@@ -287,7 +287,9 @@ TEST_F(BingClientTest, ResultsOfEveryKindReadTheirAttributesAndComeBackFromTheAr
             std::shared_ptr<BingResult>(phonebook) }) {
         auto back = BingResult::initWithCoder(platform::Value(result->encodeWithCoder()));
         ASSERT_TRUE(back);
-        EXPECT_EQ(typeid(*back), typeid(*result));
+        const BingResult& readBack = *back;
+        const BingResult& written = *result;
+        EXPECT_TRUE(typeid(readBack) == typeid(written)) << typeid(written).name();
         EXPECT_EQ(back->attrDict(), attributes);
     }
 }
