@@ -64,7 +64,7 @@ void SegmentedControl::insertSegmentWithTitle(std::string title, int index)
 {
     index = std::clamp(index, 0, numberOfSegments());
     titles_.insert(titles_.begin() + index, std::move(title));
-    images_.insert(images_.begin() + index, std::nullopt);
+    images_.emplace(images_.begin() + index);
     if (selected_ >= index)
         ++selected_;
     setNeedsDisplay();

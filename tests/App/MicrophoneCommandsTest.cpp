@@ -1,5 +1,6 @@
 #include "App/Simulator.h"
 
+#include "Platform/Media/AudioInputQueue.h"
 #include "Platform/Media/Microphone.h"
 #include "Support/ExternalTools.h"
 #include "Support/SoundFiles.h"
@@ -14,7 +15,11 @@ namespace {
 
 class MicrophoneCommandsTest : public HomeTest {
 protected:
-    ~MicrophoneCommandsTest() override { Microphone::shared().useSilence(); }
+    ~MicrophoneCommandsTest() override
+    {
+        Microphone::shared().useSilence();
+        Microphone::shared().setAccessGranted(true);
+    }
 
     bool run(const std::string& line) { return simulator.execute(line); }
 
@@ -52,6 +57,18 @@ TEST_F(MicrophoneCommandsTest, TheMicrophoneHearsAToneAFileOrSilence)
     EXPECT_EQ(hear(100, 8000), std::vector<std::int16_t>(100, 0));
 }
 
+TEST_F(MicrophoneCommandsTest, ADeniedMicrophoneOpensNoInputQueueUntilAllowedAgain)
+{
+    const AudioStreamFormat format { 8000.0, AudioStreamFormat::kLinearPCM,
+        AudioStreamFormat::kFlagIsSignedInteger | AudioStreamFormat::kFlagIsPacked, 2, 1, 2, 1, 16, 0 };
+    const auto ignore = [](AudioInputQueue&, std::shared_ptr<AudioQueueBuffer>, std::uint32_t) {};
+    ASSERT_TRUE(run("microphone denied"));
+    EXPECT_FALSE(Microphone::shared().isAccessGranted());
+    EXPECT_FALSE(AudioInputQueue::create(format, ignore));
+    ASSERT_TRUE(run("microphone allowed"));
+    EXPECT_TRUE(AudioInputQueue::create(format, ignore));
+}
+
 TEST_F(MicrophoneCommandsTest, WrongArgumentsAreRefusedAndTheSoundStaysAsItWas)
 {
     const auto notSound = scratch / "notes.wav";
@@ -59,7 +76,7 @@ TEST_F(MicrophoneCommandsTest, WrongArgumentsAreRefusedAndTheSoundStaysAsItWas)
     for (const std::string& line :
         std::vector<std::string> { "microphone", "microphone hum", "microphone tone", "microphone tone 0",
             "microphone tone -5", "microphone tone 440x", "microphone tone 30000", "microphone tone nan",
-            "microphone silence now", "microphone file", "microphone file " + notSound.string() }) {
+            "microphone silence now", "microphone denied now", "microphone file", "microphone file " + notSound.string() }) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(run(line));
     }

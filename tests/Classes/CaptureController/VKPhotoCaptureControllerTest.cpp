@@ -11,6 +11,7 @@
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/Media/CaptureStillImageOutput.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Slider.h"

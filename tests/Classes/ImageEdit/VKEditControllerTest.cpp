@@ -118,7 +118,7 @@ TEST_F(VKEditControllerTest, TheBrowserActionOpensANewBrowserShowingEveryTagOnce
     list->setMTagString(std::string("beach"));
     editor->displayQuickRoll();
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
-    EXPECT_EQ(ActionSheet::visibleSheets()[0]->title(), localizedString(changes));
+    EXPECT_EQ(ActionSheet::visibleSheets()[0]->title(), localizedString("Proceed without saving the changes?"));
     EXPECT_TRUE(ActionSheet::visibleSheets()[0]->pressButtonWithTitle(localizedString("Cancel")));
     settle();
     EXPECT_EQ(search->topViewController(), editor);

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/PixelBuffer.h"
+#include "Platform/Media/CaptureError.h"
 #include "Platform/Media/TimeCode.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/Application.h"
