@@ -37,13 +37,14 @@ print_peer_versions() {
   done
 }
 
-# Wall time in milliseconds of one run of a command.
+# Wall time in milliseconds of one run of a command. The shell's own clock, not a date process:
+# starting one costs milliseconds on a loaded machine.
 wall_ms() {
   local start end
-  start=$(date +%s%N)
+  start=$EPOCHREALTIME
   "$@" >/dev/null
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.1f\n", ns / 1e6 }'
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", (e - s) * 1000 }'
 }
 
 # Appends one figure to the series NAME.
