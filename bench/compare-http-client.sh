@@ -57,7 +57,7 @@ http {
   server { listen 127.0.0.1:$port; root $work/www; }
 }
 CONF
-on_load_cores "$nginx" -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
+taskset -c "$load_cores" "$nginx" -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
 nginx_pid=$!
 for _ in $(seq 50); do "$curl" -sf -o /dev/null "http://127.0.0.1:$port/small.txt" && break; sleep 0.1; done
 

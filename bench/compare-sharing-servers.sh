@@ -75,7 +75,7 @@ cat "$docs/Photos/1/thumbnail.raw" "$docs/Photos/1/original.jpg" "$docs/Videos/2
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 # Pelmo, with the places every browser gets (16 connections of each address, 64 in all)
-on_bench_cores "$tool" "$work/home" 0 0 > "$work/pelmo.out" 2> "$work/pelmo.err" &
+taskset -c "$bench_cores" "$tool" "$work/home" 0 0 > "$work/pelmo.out" 2> "$work/pelmo.err" &
 pids+=($!)
 pelmo_pid=$!
 for _ in $(seq 50); do grep -q '^address' "$work/pelmo.out" 2>/dev/null && break; sleep 0.1; done
@@ -107,7 +107,7 @@ http {
   server { listen 127.0.0.1:$nginx_port; root $docs; }
 }
 CONF
-on_bench_cores "$nginx" -c "$work/nginx/nginx.conf" &
+taskset -c "$bench_cores" "$nginx" -c "$work/nginx/nginx.conf" &
 pids+=($!)
 
 # vsftpd, anonymous and read-only, otherwise as installed
@@ -129,7 +129,7 @@ pasv_min_port=40000
 pasv_max_port=40100
 xferlog_enable=NO
 CONF
-on_bench_cores "$vsftpd" "$work/vsftpd.conf" &
+taskset -c "$bench_cores" "$vsftpd" "$work/vsftpd.conf" &
 pids+=($!)
 sleep 1
 

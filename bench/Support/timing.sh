@@ -16,6 +16,8 @@ rounds_wanted() {
   echo "$n"
 }
 
+# A program put in the background through these runs in a subshell whose id $! gives: start a
+# server with taskset itself, so that $! is the server.
 on_bench_cores() { taskset -c "$bench_cores" "$@"; }
 on_load_cores() { taskset -c "$load_cores" "$@"; }
 
