@@ -56,7 +56,7 @@ for index in 0 1 2; do
   for date in 0 1; do
     saved=$(find "$work/home-$index-$date/Documents/Photos" -name original.jpg | head -1)
     echo "resolution $index, date $([[ $date == 1 ]] && echo on || echo off):" \
-      "Pelmo $(spread_of "pelmo-$index-$date") ms ($("$identify" -format '%wx%h' "$saved")," \
+      "Pelmo $(spread_of "pelmo-$index-$date") ms ($("$identify" -format '%wx%h' "$saved"))," \
       "ImageMagick $(spread_of "magick-$index-$date") ms ($("$identify" -format '%wx%h' "$work/magick-$index-$date/original.jpg"))," \
       "ratio $(ratio_spread "pelmo-$index-$date" "magick-$index-$date")"
   done
