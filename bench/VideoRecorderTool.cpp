@@ -2,11 +2,13 @@
 // QualityKey 0 (25 frames a second on a device that records video) and prints what a recording
 // costs and gives:
 //   VideoRecorderTool SCALE [SECONDS]
-// First, for five seconds, a worker grabs and converts as the producer does, timing each frame
-// against the 40 ms a frame has at 25 frames a second, while the main thread's composing is
-// timed on its own. Then it records SECONDS (20 by default) and reads the movie back with ffprobe
-// and ffmpeg: its duration against the wall time, the frames that repeat the one before (equal
-// consecutive framemd5 hashes: grabs the encoder had to fill in), and the time from the stop to
+// First, for five seconds, a worker grabs and converts as the producer does, timing apart the
+// grab (most of which is the wait for the next display refresh, as the handset's grab waits) and
+// the conversion, against the 40 ms a frame has at 25 frames a second; the main thread's composing
+// is timed on its own. Then it records SECONDS (20 by default) and reads the movie back with
+// ffmpeg: its duration against the wall time, and how many frames show a new picture (a frame
+// whose framemd5 hash equals the one before repeats a picture the screen had not changed since
+// the last grab), as new pictures a second and in every 25 frames; then the time from the stop to
 // "VideoSavingCompleted".
 
 #include "Classes/Model/VKDataSource.h"
@@ -78,7 +80,8 @@ void measureGrabAndConversion(double scale)
     const auto format = RecordingFormat::forSettings(0, 1, true, false);
     const auto geometry = format.geometry(0, scale > 1.0);
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(geometry.frameSize()));
-    std::vector<double> perFrame;
+    std::vector<double> grabs;
+    std::vector<double> conversions;
     std::atomic<bool> done = false;
     std::thread worker([&] {
         const auto until = Clock::now() + std::chrono::seconds(5);
@@ -87,8 +90,10 @@ void measureGrabAndConversion(double scale)
             const auto pixels = platform::ScreenGrab::grab();
             if (!pixels)
                 continue;
+            const auto grabbed = Clock::now();
             convertQueuedFrame(geometry, ScreenGrab(pixels, &pixels->bgra), frame.data());
-            perFrame.push_back(millisecondsSince(start));
+            conversions.push_back(millisecondsSince(grabbed));
+            grabs.push_back(std::chrono::duration<double, std::milli>(grabbed - start).count());
         }
         done = true;
     });
@@ -100,12 +105,13 @@ void measureGrabAndConversion(double scale)
         (void)platform::Compositor::renderKeyWindow();
         composing.push_back(millisecondsSince(start));
     }
-    const double grabsPerSecond = static_cast<double>(perFrame.size()) / 5.0;
-    std::printf("grab+conversion per frame: mean %.1f ms, 95th percentile %.1f ms (budget 40 ms)\n", mean(perFrame),
-        percentile(perFrame, 0.95));
-    std::printf("grabs per second: %.1f\n", grabsPerSecond);
-    std::printf("main thread composing: %.1f ms a composition, %.0f%% of the main thread at %.1f grabs/s\n",
-        mean(composing), mean(composing) * std::min(grabsPerSecond, 60.0) / 10.0, grabsPerSecond);
+    const double grabsPerSecond = static_cast<double>(grabs.size()) / 5.0;
+    std::printf("grab, the wait for the next display refresh included: mean %.1f ms, %.1f grabs a second\n",
+        mean(grabs), grabsPerSecond);
+    std::printf("conversion per frame: mean %.2f ms, 95th percentile %.2f ms (budget 40 ms a frame)\n",
+        mean(conversions), percentile(conversions, 0.95));
+    std::printf("composing on the main thread: mean %.2f ms, 95th percentile %.2f ms a composition\n", mean(composing),
+        percentile(composing, 0.95));
 }
 
 void measureRecording(double seconds)
@@ -130,7 +136,7 @@ void measureRecording(double seconds)
     const double stopToSaved = millisecondsSince(stopAt);
 
     const auto movie = video->getAbsouluteMediaPath().string();
-    const auto hashes = commandOutput("ffmpeg -v error -i '" + movie + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
+    const auto hashes = commandOutput("/usr/bin/ffmpeg -v error -i '" + movie + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
     std::istringstream lines(hashes);
     std::string previous;
     int frames = 0;
@@ -143,8 +149,12 @@ void measureRecording(double seconds)
         previous = hash;
         ++frames;
     }
-    std::printf("recording: %.2f s wall time, movie %.3f s (%d frames, %d repeating the one before, %.1f%%)\n", wall,
-        video->getDuration(), frames, repeats, frames ? 100.0 * repeats / frames : 0.0);
+    const double length = video->getDuration();
+    const int fresh = frames - repeats;
+    std::printf("recording: %.2f s wall time, movie %.3f s, %d frames of which %d show a new picture\n", wall, length,
+        frames, fresh);
+    std::printf("new pictures: %.1f a second of the movie, %.1f in every 25 frames\n", length > 0 ? fresh / length : 0.0,
+        frames ? 25.0 * fresh / frames : 0.0);
     std::printf("stop to VideoSavingCompleted: %.0f ms\n", stopToSaved);
 }
 

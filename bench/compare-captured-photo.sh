@@ -2,14 +2,13 @@
 # Times a zoomed photo from the shutter to its saved files -- a 12-megapixel camera frame decoded,
 # cropped to the centre half (zoom 2.0), reduced to the resolution index, with and without the
 # date stamp, then saved as original.jpg, medium.jpg and thumbnail.raw -- in Pelmo and in one
-# ImageMagick run doing the same, and prints Pelmo's time as a ratio (below 1.0: Pelmo is faster).
-# Every run is a fresh process on the same frame; the median of RUNS runs counts.
+# ImageMagick run doing the same with the same bilinear filter (its Triangle), and prints Pelmo's
+# time as a ratio (below 1.0: Pelmo is faster). Every run is a fresh process on the same frame and
+# the same cores, in alternating rounds (RUNS, at least five); medians and ranges count.
 #   bench/compare-captured-photo.sh [FRAME.jpg]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
-runs=${RUNS:-9}
-
 need_imagemagick
 
 build=build/bench
@@ -18,9 +17,12 @@ tool="$PWD/$build/bench/CapturedPhotoTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source bench/Support/timing.sh
+runs=$(rounds_wanted 9)
+pin_to_bench_cores
 frame=${1:-$work/frame.jpg}
 make_photo_unless_given "$build" "$frame"
-read -r width height < <(identify -format '%w %h\n' "$frame")
+read -r width height < <("$identify" -format '%w %h\n' "$frame")
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 
 pelmo() { "$tool" "$frame" "$work/home-$1-$2" "$1" "$2"; }
@@ -36,19 +38,26 @@ magick() {
     size=$(awk -v w="$width" -v f="$factor" 'BEGIN { printf "%.1f", w * 100 / (2592 * 2) * f }')
     stamp=(-gravity NorthEast -font "$font" -pointsize "$size" -fill red -annotate "+${size}+${size}" "12/12/26")
   fi
-  convert "$frame" -gravity center -crop 50%x50%+0+0 +repage "${reduce[@]}" "${stamp[@]}" \
+  "$convert" "$frame" -filter Triangle -gravity center -crop 50%x50%+0+0 +repage "${reduce[@]}" "${stamp[@]}" \
     -quality 100 -write "$out/original.jpg" \( +clone -resize 427x320 -quality 100 -write "$out/medium.jpg" +delete \) \
     -resize '128x128!' -depth 8 "rgb:$out/thumbnail.raw"
 }
 
-source bench/Support/timing.sh
-
-echo "frame: ${width}x${height}, zoom 2.0, $runs runs each, median wall time"
+print_peer_versions "$convert"
+echo "per unit of work, each side: start, decode the frame, crop, reduce bilinearly, stamp, encode original and medium, write the raw thumbnail"
 for index in 0 1 2; do
   for date in 0 1; do
-    p=$(median_ms pelmo "$index" "$date")
-    m=$(median_ms magick "$index" "$date")
+    timed_rounds "pelmo $index $date" "magick $index $date"
+  done
+done
+echo "frame: ${width}x${height}, zoom 2.0, cores $bench_cores, median (range) of $runs alternating rounds," \
+  "wall time; load $(load_now)"
+for index in 0 1 2; do
+  for date in 0 1; do
     saved=$(find "$work/home-$index-$date/Documents/Photos" -name original.jpg | head -1)
-    echo "resolution $index, date $([[ $date == 1 ]] && echo on || echo off): Pelmo ${p} ms ($(identify -format '%wx%h' "$saved")), ImageMagick ${m} ms ($(identify -format '%wx%h' "$work/magick-$index-$date/original.jpg")), ratio $(ratio "$p" "$m")"
+    echo "resolution $index, date $([[ $date == 1 ]] && echo on || echo off):" \
+      "Pelmo $(spread_of "pelmo-$index-$date") ms ($("$identify" -format '%wx%h' "$saved"))," \
+      "ImageMagick $(spread_of "magick-$index-$date") ms ($("$identify" -format '%wx%h' "$work/magick-$index-$date/original.jpg"))," \
+      "ratio $(ratio_spread "pelmo-$index-$date" "magick-$index-$date")"
   done
 done

@@ -4,15 +4,16 @@
 #   - download: one 200 MB file straight to disk;
 #   - keep-alive: 1,000 small requests one after the other, each program in one process reusing
 #     its connection.
-# Every figure is the median of RUNS runs.
+# Both clients run on the same cores, nginx on others, in alternating rounds (RUNS, at least
+# five); medians and ranges count.
 #   bench/compare-http-client.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
-runs=${RUNS:-3}
-source bench/Support/timing.sh
+nginx=/usr/sbin/nginx
+curl=/usr/bin/curl
 
-if ! command -v nginx >/dev/null || ! command -v curl >/dev/null; then
+if [[ ! -x $nginx || ! -x $curl ]]; then
   apt_install nginx-light curl
 fi
 
@@ -21,6 +22,8 @@ build_bench "$build" HTTPRequestTool
 tool="$PWD/$build/bench/HTTPRequestTool"
 
 work=$(mktemp -d)
+source bench/Support/timing.sh
+runs=$(rounds_wanted 5)
 # nginx's workers read the files as another user.
 chmod 755 "$work"
 nginx_pid=""
@@ -54,19 +57,27 @@ http {
   server { listen 127.0.0.1:$port; root $work/www; }
 }
 CONF
-nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
+taskset -c "$load_cores" "$nginx" -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
 nginx_pid=$!
-for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$port/small.txt" && break; sleep 0.1; done
+for _ in $(seq 50); do "$curl" -sf -o /dev/null "http://127.0.0.1:$port/small.txt" && break; sleep 0.1; done
 
 base="http://127.0.0.1:$port"
 for ((i = 0; i < 1000; i++)); do printf 'url = "%s/small.txt"\noutput = "/dev/null"\n' "$base"; done > "$work/curl-requests"
 
-pelmo_download=$(median_ms "$tool" "$work/home" download "$base/large.bin" "$work/pelmo.bin")
-curl_download=$(median_ms curl -sf -o "$work/curl.bin" "$base/large.bin")
+pelmo_download() { on_bench_cores "$tool" "$work/home" download "$base/large.bin" "$work/pelmo.bin"; }
+curl_download() { on_bench_cores "$curl" -sf -o "$work/curl.bin" "$base/large.bin"; }
+pelmo_requests() { on_bench_cores "$tool" "$work/home" requests "$base/small.txt" 1000; }
+curl_requests() { on_bench_cores "$curl" -sf -K "$work/curl-requests"; }
+
+print_peer_versions "$curl" "$nginx"
+echo "per unit of work, each side: start, connect, then either one 200 MB GET to disk or 1000 small GETs on one connection"
+timed_rounds pelmo_download curl_download
 cmp "$work/pelmo.bin" "$work/www/large.bin"
 cmp "$work/curl.bin" "$work/www/large.bin"
-pelmo_requests=$(median_ms "$tool" "$work/home" requests "$base/small.txt" 1000)
-curl_requests=$(median_ms curl -sf -K "$work/curl-requests")
+timed_rounds pelmo_requests curl_requests
 
-echo "download 200 MB: pelmo ${pelmo_download} ms, curl ${curl_download} ms, ratio $(ratio "$curl_download" "$pelmo_download")"
-echo "1000 keep-alive requests: pelmo ${pelmo_requests} ms, curl ${curl_requests} ms, ratio $(ratio "$curl_requests" "$pelmo_requests")"
+echo "clients on cores $bench_cores, nginx on $load_cores, median (range) of $runs alternating rounds; load $(load_now)"
+echo "download 200 MB: pelmo $(spread_of pelmo_download) ms, curl $(spread_of curl_download) ms," \
+  "ratio $(ratio_spread curl_download pelmo_download)"
+echo "1000 keep-alive requests: pelmo $(spread_of pelmo_requests) ms, curl $(spread_of curl_requests) ms," \
+  "ratio $(ratio_spread curl_requests pelmo_requests)"

@@ -7,19 +7,21 @@
 #   - vipsthumbnail pays 50-60 ms to start and one process per output size, so it runs over a
 #     batch of BATCH copies of the photo, the medium image from each photo and the thumbnail from
 #     each medium image (one decode of the photo, as in Pelmo), and counts per photo;
-#   - ImageMagick makes both outputs from one decode, once without and once with the size hint
-#     that lets its JPEG reader reduce while decoding as Pelmo's does (the fair one).
-# Pelmo, ImageMagick and djpeg run as a fresh process per photo; the median of RUNS runs counts.
+#   - ImageMagick makes both outputs from one decode with Pelmo's bilinear filter (its Triangle),
+#     once without and once with the size hint that lets its JPEG reader reduce while decoding as
+#     Pelmo's does (the fair one); vipsthumbnail offers no choice of filter and keeps its own.
+# Pelmo, ImageMagick and djpeg run as a fresh process per photo, all on the same cores, in
+# alternating rounds (RUNS, at least five); medians and ranges count.
 #   bench/compare-image-pipeline.sh [PHOTO.jpg]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
-runs=${RUNS:-15}
 batch=${BATCH:-16}
+vipsthumbnail=/usr/bin/vipsthumbnail
+djpeg=/usr/bin/djpeg
 
-if ! command -v vipsthumbnail >/dev/null || ! command -v convert >/dev/null || ! command -v djpeg >/dev/null; then
-  apt_install libvips-tools imagemagick \
-    libjpeg-turbo-progs
+if [[ ! -x $vipsthumbnail || ! -x $convert || ! -x $djpeg ]]; then
+  apt_install libvips-tools imagemagick libjpeg-turbo-progs
 fi
 
 build=build/bench
@@ -28,6 +30,9 @@ tool="$PWD/$build/bench/PhotoPipelineTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source bench/Support/timing.sh
+runs=$(rounds_wanted 15)
+pin_to_bench_cores
 photo=${1:-$work/photo.jpg}
 [[ -f "$photo" ]] || "$tool" --make-photo "$photo" 4000 3000
 mkdir -p "$work/pelmo" "$work/vips" "$work/magick" "$work/magick-hint"
@@ -36,48 +41,45 @@ for ((n = 0; n < batch; n++)); do ln -sf "$photo" "$work/vips/$n.jpg"; done
 pelmo() { "$tool" "$photo" "$work/pelmo" 1; }
 # A batch in two processes: every photo's medium image, then every medium image's thumbnail.
 vips_batch() {
-  vipsthumbnail "$work"/vips/[0-9]*.jpg -s 427x320 -o '%s-medium.jpg[Q=100]'
-  vipsthumbnail "$work"/vips/*-medium.jpg -s '128x128!' -o '%s-thumbnail.raw'
+  "$vipsthumbnail" "$work"/vips/[0-9]*.jpg -s 427x320 -o '%s-medium.jpg[Q=100]'
+  "$vipsthumbnail" "$work"/vips/*-medium.jpg -s '128x128!' -o '%s-thumbnail.raw'
 }
 magick() {
-  convert "$photo" -auto-orient \( +clone -resize 427x320 -quality 100 -write "$work/magick/medium.jpg" +delete \) \
+  "$convert" "$photo" -filter Triangle -auto-orient \( +clone -resize 427x320 -quality 100 -write "$work/magick/medium.jpg" +delete \) \
     -resize '128x128!' -depth 8 "rgb:$work/magick/thumbnail.raw"
 }
 # ImageMagick told the size it needs, so that its JPEG reader reduces while decoding too.
 magick_hint() {
-  convert -define jpeg:size=854x640 "$photo" -auto-orient \
+  "$convert" -define jpeg:size=854x640 "$photo" -filter Triangle -auto-orient \
     \( +clone -resize 427x320 -quality 100 -write "$work/magick-hint/medium.jpg" +delete \) \
     -resize '128x128!' -depth 8 "rgb:$work/magick-hint/thumbnail.raw"
 }
 
-source bench/Support/timing.sh
-
 # The floor: decoding the photo at 1/8 scale, which every reducing reader does first.
-floor() { djpeg -scale 1/8 -outfile /dev/null "$photo"; }
+floor() { "$djpeg" -scale 1/8 -outfile /dev/null "$photo"; }
 
 report() {
-  local label=$1
-  local p v m h f
-  p=$(median_ms pelmo)
-  v=$(awk -v ms="$(median_ms vips_batch)" -v n="$batch" 'BEGIN { printf "%.1f", ms / n }')
-  m=$(median_ms magick)
-  h=$(median_ms magick_hint)
-  f=$(median_ms floor)
-  echo "$label"
-  echo "  Pelmo                               ${p} ms   ratio to the floor $(ratio "$p" "$f")"
-  echo "  vipsthumbnail, per photo of $batch     ${v} ms   ratio $(ratio "$p" "$v")"
-  echo "  ImageMagick convert                 ${m} ms   ratio $(ratio "$p" "$m")"
-  echo "  ImageMagick with size hint (fair)   ${h} ms   ratio $(ratio "$p" "$h")"
-  echo "  floor: djpeg -scale 1/8             ${f} ms"
+  rm -rf "$work/series"
+  timed_rounds pelmo vips_batch magick magick_hint floor
+  awk -v n="$batch" '{ print $1 / n }' "$work/series/vips_batch" > "$work/series/vips"
+  echo "$1"
+  echo "  Pelmo                               $(spread_of pelmo) ms   ratio to the floor $(ratio_spread pelmo floor)"
+  echo "  vipsthumbnail, per photo of $batch     $(spread_of vips) ms   ratio $(ratio_spread pelmo vips)"
+  echo "  ImageMagick convert                 $(spread_of magick) ms   ratio $(ratio_spread pelmo magick)"
+  echo "  ImageMagick with size hint (fair)   $(spread_of magick_hint) ms   ratio $(ratio_spread pelmo magick_hint)"
+  echo "  floor: djpeg -scale 1/8             $(spread_of floor) ms"
 }
 
 pelmo && vips_batch && magick && magick_hint
 for output in pelmo/thumbnail.raw vips/0-medium-thumbnail.raw magick/thumbnail.raw magick-hint/thumbnail.raw; do
   [[ $(stat -c %s "$work/$output") == 49152 ]] || { echo "$output is no 128 x 128 RGB thumbnail"; exit 1; }
 done
-identify -format 'medium image: Pelmo %wx%h' "$work/pelmo/medium.jpg"
-identify -format ', vipsthumbnail %wx%h' "$work/vips/0-medium.jpg"
-identify -format ', ImageMagick %wx%h\n' "$work/magick/medium.jpg"
-echo "photo: $(identify -format '%wx%h' "$photo"), $runs runs each, median wall time; load $(cut -d' ' -f1-3 /proc/loadavg)"
-report "each program with its default threads ($(nproc) cores):"
+print_peer_versions "$vipsthumbnail" "$convert" "$djpeg"
+echo "per unit of work, each side: decode the photo (reduced where it can), fit the medium image and encode it, squeeze the raw thumbnail"
+"$identify" -format 'medium image: Pelmo %wx%h' "$work/pelmo/medium.jpg"
+"$identify" -format ', vipsthumbnail %wx%h' "$work/vips/0-medium.jpg"
+"$identify" -format ', ImageMagick %wx%h\n' "$work/magick/medium.jpg"
+echo "photo: $("$identify" -format '%wx%h' "$photo"), cores $bench_cores, median (range) of $runs alternating rounds," \
+  "wall time; load $(load_now)"
+report "each program with its default threads (cores $bench_cores):"
 OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 VIPS_CONCURRENCY=1 report "every program on one thread:"

@@ -3,7 +3,7 @@
 # prints Pelmo's time as a ratio to the peer's (below 1.0: Pelmo is faster):
 #   - background saves of a 12-megapixel camera JPEG at each resolution index (original.jpg,
 #     medium.jpg, thumbnail.raw), against vipsthumbnail making the same three files;
-#   - raw thumbnails made from 8-megapixel originals, against vipsthumbnail (both on every core);
+#   - raw thumbnails made from 8-megapixel originals, against vipsthumbnail (both on every benchmark core);
 #   - opening a library of 20,000 media (the time to a usable store) and listing it, against the
 #     sqlite3 tool running the same queries from text, and against the floor: bench/
 #     media-library-floor.c doing the same work straight against SQLite with prepared statements
@@ -11,8 +11,9 @@
 #     read transaction, as Pelmo's).
 # Pelmo's and the floor's times are measured inside one process per task (opening and listing as
 # CPU time of the one thread doing them); the sqlite3 tool's are wall time including its process
-# start, since that is how it is run. Opening and listing take the median of
-# ROUNDS runs.
+# start, since that is how it is run. Everything runs on the same cores; opening and listing
+# alternate Pelmo, the floor and the sqlite3 tool over ROUNDS rounds (at least five) and give the
+# median with the range.
 #   bench/compare-media-library.sh          (SAVES, THUMBNAILS and MEDIA change the amounts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,9 +21,10 @@ source bench/Support/setup.sh
 saves=${SAVES:-10}
 thumbnails=${THUMBNAILS:-48}
 media=${MEDIA:-20000}
-rounds=${ROUNDS:-7}
+vipsthumbnail=/usr/bin/vipsthumbnail
+sqlite3=/usr/bin/sqlite3
 
-if ! command -v vipsthumbnail >/dev/null || ! command -v sqlite3 >/dev/null; then
+if [[ ! -x $vipsthumbnail || ! -x $sqlite3 ]]; then
   apt_install libvips-tools sqlite3 python3
 fi
 
@@ -33,6 +35,10 @@ photos="$PWD/$build/bench/PhotoPipelineTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source bench/Support/timing.sh
+rounds=$(RUNS=${ROUNDS:-7} rounds_wanted 7)
+pin_to_bench_cores
+print_peer_versions "$vipsthumbnail" "$sqlite3"
 floor="$work/media-library-floor"
 cc -O2 -o "$floor" bench/media-library-floor.c -lsqlite3
 "$photos" --make-photo "$work/camera.jpg" 4000 3000
@@ -45,8 +51,6 @@ seconds() {
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", n / s }'; }
 
 # One save's three files made by vipsthumbnail, into folder $2, at resolution index $1.
@@ -55,17 +59,17 @@ vips_save() {
   mkdir -p "$folder"
   case $index in
     2) cp "$work/camera.jpg" "$folder/original.jpg" ;;
-    1) vipsthumbnail "$work/camera.jpg" -s 2000x1500 -o "$folder/original.jpg[Q=100]" ;;
-    0) vipsthumbnail "$work/camera.jpg" -s 1000x750 -o "$folder/original.jpg[Q=100]" ;;
+    1) "$vipsthumbnail" "$work/camera.jpg" -s 2000x1500 -o "$folder/original.jpg[Q=100]" ;;
+    0) "$vipsthumbnail" "$work/camera.jpg" -s 1000x750 -o "$folder/original.jpg[Q=100]" ;;
   esac
-  vipsthumbnail "$work/camera.jpg" -s 427x320 -o "$folder/medium.jpg[Q=100]"
-  vipsthumbnail "$folder/medium.jpg" -s '128x128!' -o "$folder/thumbnail.raw"
+  "$vipsthumbnail" "$work/camera.jpg" -s 427x320 -o "$folder/medium.jpg[Q=100]"
+  "$vipsthumbnail" "$folder/medium.jpg" -s '128x128!' -o "$folder/thumbnail.raw"
 }
 vips_saves() {
   for ((n = 0; n < saves; n++)); do vips_save "$1" "$work/vips-saves/$1/$n"; done
 }
 
-echo "Background saves of a $(identify -format '%wx%h' "$work/camera.jpg") camera JPEG, $saves each, $(nproc) cores:"
+echo "Background saves of a $("$identify" -format '%wx%h' "$work/camera.jpg") camera JPEG, $saves each, cores $bench_cores:"
 for index in 2 1 0; do
   pelmo=$("$tool" save "$work/save-$index" "$work/camera.jpg" "$index" "$saves")
   decoded=$("$tool" save "$work/save-decode-$index" "$work/camera.jpg" "$index" "$saves" --decode)
@@ -73,25 +77,28 @@ for index in 2 1 0; do
   echo "  index $index: Pelmo $(rate "$saves" "$pelmo")/s ($(rate "$saves" "$decoded")/s counting the camera's decode)," \
     "vipsthumbnail $(rate "$saves" "$vips")/s; ratio $(ratio "$pelmo" "$vips") ($(ratio "$decoded" "$vips") with the decode)"
 done
-original=$(identify -format '%wx%h' "$work/save-0/Documents/Photos/1/original.jpg")
-medium=$(identify -format '%wx%h' "$work/save-0/Documents/Photos/1/medium.jpg")
+original=$("$identify" -format '%wx%h' "$work/save-0/Documents/Photos/1/original.jpg")
+medium=$("$identify" -format '%wx%h' "$work/save-0/Documents/Photos/1/medium.jpg")
 echo "  (index 0 files: Pelmo original $original, medium $medium;" \
-  "vipsthumbnail original $(identify -format '%wx%h' "$work/vips-saves/0/0/original.jpg"), medium $(identify -format '%wx%h' "$work/vips-saves/0/0/medium.jpg"))"
+  "vipsthumbnail original $("$identify" -format '%wx%h' "$work/vips-saves/0/0/original.jpg")," \
+  "medium $("$identify" -format '%wx%h' "$work/vips-saves/0/0/medium.jpg"))"
 
 # A library of 8-megapixel photos whose thumbnails are still to be made.
 library="$work/thumbnails"
 "$tool" save "$library" "$work/eight.jpg" 2 "$thumbnails" >/dev/null
-sqlite3 "$library/Documents/PhotoLibrary" "UPDATE Photos SET States=NULL;"
+"$sqlite3" "$library/Documents/PhotoLibrary" "UPDATE Photos SET States=NULL;"
 find "$library/Documents/Photos" -name thumbnail.raw -delete
 mapfile -t originals < <(find "$library/Documents/Photos" -name original.jpg)
 vips_thumbnails() {
-  printf '%s\n' "${originals[@]}" | xargs -P "$(nproc)" -n $(((${#originals[@]} + $(nproc) - 1) / $(nproc))) \
-    vipsthumbnail -s '128x128!' -o vips.raw
+  local cores
+  cores=$(nproc)
+  printf '%s\n' "${originals[@]}" | xargs -P "$cores" -n $(((${#originals[@]} + cores - 1) / cores)) \
+    "$vipsthumbnail" -s '128x128!' -o vips.raw
 }
 pelmo=$("$tool" thumbnails "$library")
 vips=$(seconds vips_thumbnails)
 made=$(find "$library/Documents/Photos" -name thumbnail.raw -size 49152c | wc -l)
-echo "Raw thumbnails from $(identify -format '%wx%h' "$work/eight.jpg") originals, $thumbnails (Pelmo made $made):"
+echo "Raw thumbnails from $("$identify" -format '%wx%h' "$work/eight.jpg") originals, $thumbnails (Pelmo made $made):"
 echo "  Pelmo $(rate "$thumbnails" "$pelmo")/s, vipsthumbnail $(rate "$thumbnails" "$vips")/s; ratio $(ratio "$pelmo" "$vips")"
 
 # A library of $media rows and folders, made the way an older library would look.
@@ -135,15 +142,20 @@ SQL
   done
   echo "SELECT Tag FROM Tags;"
 } >"$listing"
-rounds_of() { for ((n = 0; n < rounds; n++)); do "$@"; echo; done | grep . | median; }
-opened=$(rounds_of "$tool" open "$library")
-floor_open=$(rounds_of "$floor" open "$library/Documents" 2>/dev/null)
-cli_open=$(rounds_of seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $opening")
-listed=$(rounds_of "$tool" list "$library")
-floor_list=$(rounds_of "$floor" list "$library/Documents" 2>/dev/null)
-cli_list=$(seconds sqlite3 -batch "$library/Documents/PhotoLibrary" ".read $listing")
-echo "A library of $media media (median of $rounds; load $(cut -d' ' -f1-3 /proc/loadavg)):"
-echo "  to a usable store: Pelmo ${opened} s, sqlite3 with the same queries ${cli_open} s, floor ${floor_open} s;" \
-  "ratio $(ratio "$opened" "$cli_open"), to the floor $(ratio "$opened" "$floor_open")"
-echo "  listed:            Pelmo ${listed} s, sqlite3 with the same queries ${cli_list} s, floor ${floor_list} s;" \
-  "ratio $(ratio "$listed" "$cli_list"), to the floor $(ratio "$listed" "$floor_list")"
+# Each round runs Pelmo, the floor and the sqlite3 tool, in an order that turns every round.
+for ((n = 0; n < rounds; n++)); do
+  for ((k = 0; k < 3; k++)); do
+    case $(((n + k) % 3)) in
+      0) record opened "$("$tool" open "$library")"; record listed "$("$tool" list "$library")" ;;
+      1) record floor-open "$("$floor" open "$library/Documents" 2>/dev/null)"
+         record floor-list "$("$floor" list "$library/Documents" 2>/dev/null)" ;;
+      2) record cli-open "$(seconds "$sqlite3" -batch "$library/Documents/PhotoLibrary" ".read $opening")"
+         record cli-list "$(seconds "$sqlite3" -batch "$library/Documents/PhotoLibrary" ".read $listing")" ;;
+    esac
+  done
+done
+echo "A library of $media media (median (range) of $rounds rounds, cores $bench_cores; load $(load_now)):"
+echo "  to a usable store: Pelmo $(spread_of opened 4) s, sqlite3 with the same queries $(spread_of cli-open 4) s," \
+  "floor $(spread_of floor-open 4) s; ratio $(ratio_spread opened cli-open), to the floor $(ratio_spread opened floor-open)"
+echo "  listed:            Pelmo $(spread_of listed 4) s, sqlite3 with the same queries $(spread_of cli-list 4) s," \
+  "floor $(spread_of floor-list 4) s; ratio $(ratio_spread listed cli-list), to the floor $(ratio_spread listed floor-list)"

@@ -1,34 +1,37 @@
 #!/usr/bin/env bash
 # Loads Pelmo's WiFi servers and their peers side by side on loopback, in one run, over the same
 # files, and prints Pelmo's figure as a ratio to the peer's (above 1.0: Pelmo does better):
-#   - thumbnails, at 16 and at 64 connections: requests a second with wrk; Pelmo turns
-#     "thumbnail.raw" into BMP once and serves it from its cache after that, nginx serves the same
-#     image converted beforehand;
+#   - thumbnails, at 16 connections from one address (one browser) and at 64 from four addresses
+#     (four browsers): requests a second with wrk; Pelmo turns "thumbnail.raw" into BMP once and
+#     serves it from its cache after that, nginx serves the same image converted beforehand;
 #   - originals: MB/s with wrk downloading a 64 MB photo over and over;
 #   wrk runs WRK_THREADS (4) threads for these, so that the servers, not the client, are the limit;
-#   each figure comes with the server's CPU use meanwhile (100% is one core, all either server
-#   uses here);
+#   each figure comes with the server's CPU use meanwhile (100% is one core);
 #   - load: 100 connections for LOAD_SECONDS (60) with wrk, each cycling through the photos page
 #     (a saved copy of Pelmo's for nginx), a thumbnail and a 1 MB download: requests a second,
 #     errors (socket errors and non-2xx replies) and the servers' largest resident memory;
-#   - FTP: MB/s of one RETR of a 1 GB movie with curl, against vsftpd (anonymous, read-only),
-#     and the servers' peak memory during it;
+#   - FTP: MB/s of one RETR of a 1 GB movie with curl, against vsftpd (anonymous, read-only,
+#     otherwise its defaults), the servers' peak memory during it and Pelmo's sendfile calls;
 #   - FTP under load: 10 sessions at once, each from a loopback address of its own, each
 #     downloading the 64 MB photo twice: failed downloads and Pelmo's memory meanwhile.
-# Both web servers run one worker; every figure is the median of RUNS runs. wrk opens all its
-# connections from one address, where Pelmo gives one browser 16 of its 64: Pelmo runs with all 64
-# open to one address here, as they would be to four browsers.
+# The peers run as an operator who cares would set them up: nginx with one worker, sendfile,
+# tcp_nopush and an open-file cache, vsftpd as installed. Both servers run on the same cores
+# (BENCH_CORES), wrk and curl on others (LOAD_CORES); rounds alternate which server goes first,
+# at least five of them (RUNS), and every figure is the median with its range.
 #   bench/compare-sharing-servers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
-runs=${RUNS:-3}
 seconds=${SECONDS_PER_RUN:-5}
 load_seconds=${LOAD_SECONDS:-60}
 threads=${WRK_THREADS:-4}
+nginx=/usr/sbin/nginx
+vsftpd=/usr/sbin/vsftpd
+wrk=/usr/bin/wrk
+curl=/usr/bin/curl
 
-if ! command -v nginx >/dev/null || ! command -v vsftpd >/dev/null || ! command -v wrk >/dev/null; then
-  apt_install nginx-light vsftpd wrk curl
+if [[ ! -x $nginx || ! -x $vsftpd || ! -x $wrk || ! -x $curl ]]; then
+  apt_install nginx-light vsftpd wrk curl strace
 fi
 
 build=build/bench
@@ -37,6 +40,10 @@ tool="$PWD/$build/bench/SharingServerTool"
 
 work=$(mktemp -d)
 chmod 755 "$work"
+source bench/Support/timing.sh
+runs=$(rounds_wanted 5)
+four_addresses="$work/source-addresses.so"
+cc -shared -fPIC -O2 -o "$four_addresses" bench/Support/source-addresses.c -ldl
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -66,18 +73,16 @@ chmod -R a+rX "$docs"
 cat "$docs/Photos/1/thumbnail.raw" "$docs/Photos/1/original.jpg" "$docs/Videos/2/original.mov" > /dev/null
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# Pelmo
-"$tool" "$work/home" 0 0 64 > "$work/pelmo.out" 2> "$work/pelmo.err" &
+# Pelmo, with the places every browser gets (16 connections of each address, 64 in all)
+taskset -c "$bench_cores" "$tool" "$work/home" 0 0 > "$work/pelmo.out" 2> "$work/pelmo.err" &
 pids+=($!)
 pelmo_pid=$!
 for _ in $(seq 50); do grep -q '^address' "$work/pelmo.out" 2>/dev/null && break; sleep 0.1; done
 web_port=$(awk '/^web/ { print $2 }' "$work/pelmo.out")
 ftp_port=$(awk '/^ftp/ { print $2 }' "$work/pelmo.out")
 
-# nginx, one worker, files sent with sendfile
+# nginx, one worker, files sent with sendfile and kept open between requests
 nginx_port=$(free_port)
 mkdir -p "$work/nginx"
 cat > "$work/nginx/nginx.conf" <<CONF
@@ -90,6 +95,9 @@ http {
   access_log off;
   sendfile on;
   tcp_nopush on;
+  open_file_cache max=1000 inactive=60s;
+  open_file_cache_valid 60s;
+  open_file_cache_errors on;
   keepalive_requests 1000000;
   client_body_temp_path $work/nginx/body;
   proxy_temp_path $work/nginx/proxy;
@@ -99,10 +107,10 @@ http {
   server { listen 127.0.0.1:$nginx_port; root $docs; }
 }
 CONF
-nginx -c "$work/nginx/nginx.conf" &
+taskset -c "$bench_cores" "$nginx" -c "$work/nginx/nginx.conf" &
 pids+=($!)
 
-# vsftpd, anonymous and read-only
+# vsftpd, anonymous and read-only, otherwise as installed
 vsftpd_port=$(free_port)
 mkdir -p /var/run/vsftpd/empty
 cat > "$work/vsftpd.conf" <<CONF
@@ -121,27 +129,29 @@ pasv_min_port=40000
 pasv_max_port=40100
 xferlog_enable=NO
 CONF
-vsftpd "$work/vsftpd.conf" &
+taskset -c "$bench_cores" "$vsftpd" "$work/vsftpd.conf" &
 pids+=($!)
 sleep 1
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Runs wrk against url $3 and appends to file $2 its requests a second ($1 "req/s") or MB a
-# second ($1 "MB/s") and the CPU use of process $4 (% of one core) meanwhile. Then wrk's options.
+# Runs wrk against url $3 and records in series $2 its requests a second ($1 "req/s") or MB a
+# second ($1 "MB/s"), and in series $2-cpu the CPU use of process $4 (% of one core) meanwhile.
+# Then wrk's options.
 wrk_with_cpu() {
-  local measure=$1 into=$2 url=$3 process=$4 before after figure
+  local measure=$1 series=$2 url=$3 process=$4 before after figure
   shift 4
   before=$(cpu_ticks "$process")
-  figure=$(wrk -t"$threads" -d"${seconds}s" "$@" "$url" | awk -v measure="$measure" '
+  figure=$(on_load_cores "$wrk" -t"$threads" -d"${seconds}s" "$@" "$url" | awk -v measure="$measure" '
     /Requests\/sec/ { requests = $2 }
     /Transfer\/sec/ { v = $2; u = substr(v, length(v) - 1); n = v + 0
       if (u == "GB") n *= 1024; else if (u == "KB") n /= 1024
       megabytes = n }
     END { print (measure == "MB/s" ? megabytes : requests) }')
   after=$(cpu_ticks "$process")
-  echo "$figure $(((after - before) * 100 / $(getconf CLK_TCK) / seconds))" >> "$into"
+  record "$series" "$figure"
+  record "$series-cpu" "$(((after - before) * 100 / $(getconf CLK_TCK) / seconds))"
 }
-ftp_speed() { curl -s -o /dev/null -w '%{speed_download}\n' "$1" | awk '{ print $1 / 1048576 }'; }
+ftp_speed() { on_load_cores "$curl" -s -o /dev/null -w '%{speed_download}\n' "$1" | awk '{ print $1 / 1048576 }'; }
 peak_kb() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
 
 # FTP under load: prints the failed downloads and the largest resident size of process $2 (kB).
@@ -151,7 +161,7 @@ ftp_load() {
   ( while sleep 0.05; do awk '/VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true; done ) > "$work/load.rss" &
   local watcher=$!
   for i in $(seq "$sessions"); do
-    curl -s --interface "127.0.0.$((10 + i))" -o /dev/null -o /dev/null -w '%{size_download}\n' \
+    on_load_cores "$curl" -s --interface "127.0.0.$((10 + i))" -o /dev/null -o /dev/null -w '%{size_download}\n' \
       "ftp://127.0.0.1:$port/Photos/1.jpg" "ftp://127.0.0.1:$port/Photos/1.jpg" > "$work/load.$i" &
     clients+=($!)
   done
@@ -164,28 +174,60 @@ ftp_load() {
 }
 
 nginx_worker=$(pgrep -P "$(cat "$work/nginx/nginx.pid")" | head -1)
-for _ in $(seq "$runs"); do
-  for connections in 16 64; do
-    wrk_with_cpu req/s "$work/thumb$connections.pelmo" "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" "$pelmo_pid" -c$connections
-    wrk_with_cpu req/s "$work/thumb$connections.nginx" "http://127.0.0.1:$nginx_port/Photos/1/thumbnail.bmp" "$nginx_worker" -c$connections
-  done
-  wrk_with_cpu MB/s "$work/orig.pelmo" "http://127.0.0.1:$web_port/Photos/1/original.jpg" "$pelmo_pid" -c4
-  wrk_with_cpu MB/s "$work/orig.nginx" "http://127.0.0.1:$nginx_port/Photos/1/original.jpg" "$nginx_worker" -c4
-done
-pelmo_before=$(peak_kb "$pelmo_pid")
-for _ in $(seq "$runs"); do
-  ftp_speed "ftp://127.0.0.1:$ftp_port/Videos/2.mov" >> "$work/ftp.pelmo"
+pelmo_thumbnails() {
+  wrk_with_cpu req/s "thumb$1.pelmo" "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" "$pelmo_pid" -c"$1"
+}
+nginx_thumbnails() {
+  wrk_with_cpu req/s "thumb$1.nginx" "http://127.0.0.1:$nginx_port/Photos/1/thumbnail.bmp" "$nginx_worker" -c"$1"
+}
+pelmo_originals() {
+  wrk_with_cpu MB/s orig.pelmo "http://127.0.0.1:$web_port/Photos/1/original.jpg" "$pelmo_pid" -c4
+}
+nginx_originals() {
+  wrk_with_cpu MB/s orig.nginx "http://127.0.0.1:$nginx_port/Photos/1/original.jpg" "$nginx_worker" -c4
+}
+pelmo_ftp() { record ftp.pelmo "$(ftp_speed "ftp://127.0.0.1:$ftp_port/Videos/2.mov")"; }
+vsftpd_ftp() {
   # vsftpd forks a session per client: watch the largest of its processes during the download.
   ( while sleep 0.05; do for p in $(pgrep -x vsftpd); do peak_kb "$p" 2>/dev/null || true; done; done ) >> "$work/vsftpd.rss" &
-  watcher=$!
-  ftp_speed "ftp://127.0.0.1:$vsftpd_port/Videos/2/original.mov" >> "$work/ftp.vsftpd"
+  local watcher=$!
+  record ftp.vsftpd "$(ftp_speed "ftp://127.0.0.1:$vsftpd_port/Videos/2/original.mov")"
   kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
-done
+}
+# Runs commands $1 and $2 once a round each, $1 first in even rounds and $2 first in odd ones.
+alternate() {
+  local round
+  for ((round = 0; round < runs; round++)); do
+    if ((round % 2 == 0)); then "$1"; "$2"; else "$2"; "$1"; fi
+  done
+}
+thumbnails16_pelmo() { pelmo_thumbnails 16; }
+thumbnails16_nginx() { nginx_thumbnails 16; }
+# 64 connections from four addresses, 16 from each, as four browsers would open them.
+thumbnails64_pelmo() { LD_PRELOAD="$four_addresses" SOURCE_ADDRESSES=4 pelmo_thumbnails 64; }
+thumbnails64_nginx() { LD_PRELOAD="$four_addresses" SOURCE_ADDRESSES=4 nginx_thumbnails 64; }
+
+alternate thumbnails16_pelmo thumbnails16_nginx
+alternate thumbnails64_pelmo thumbnails64_nginx
+alternate pelmo_originals nginx_originals
+pelmo_before=$(peak_kb "$pelmo_pid")
+alternate pelmo_ftp vsftpd_ftp
 pelmo_after=$(peak_kb "$pelmo_pid")
 read -r ftp_load_errors ftp_load_rss < <(ftp_load "$ftp_port" "$pelmo_pid")
+# One more download, untimed, with Pelmo's sendfile calls counted.
+[[ -x /usr/bin/strace ]] || apt_install strace
+sendfile_calls() {
+  /usr/bin/strace -f -e trace=sendfile -c -o "$work/strace.$1" -p "$2" 2>/dev/null &
+  local tracer=$!
+  sleep 1
+  ftp_speed "$3" >/dev/null
+  kill -INT "$tracer"; wait "$tracer" 2>/dev/null || true
+  awk '$NF == "sendfile" { print $4 }' "$work/strace.$1"
+}
+pelmo_sendfiles=$(sendfile_calls pelmo "$pelmo_pid" "ftp://127.0.0.1:$ftp_port/Videos/2.mov")
 
 # Load: the same mix on both web servers, one after the other.
-curl -s -o "$docs/photos.html" "http://127.0.0.1:$web_port/photos"
+"$curl" -s -o "$docs/photos.html" "http://127.0.0.1:$web_port/photos"
 mix_script() {
   cat <<LUA
 local paths = { "$1", "$2", "$3" }
@@ -202,7 +244,8 @@ rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
 load() { # name url process
   ( while sleep 0.2; do rss_kb "$3"; done ) > "$work/load.$1.rss" &
   local watcher=$!
-  wrk -t2 -c100 -d"${load_seconds}s" --timeout 10s -s "$work/mix.$1.lua" "$2" > "$work/load.$1"
+  LD_PRELOAD="$four_addresses" SOURCE_ADDRESSES=7 on_load_cores "$wrk" -t2 -c100 -d"${load_seconds}s" --timeout 10s \
+    -s "$work/mix.$1.lua" "$2" > "$work/load.$1"
   kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
 }
 load pelmo "http://127.0.0.1:$web_port" "$pelmo_pid"
@@ -212,26 +255,26 @@ load_errors() {
   awk '/Socket errors/ { gsub(",", ""); n += $4 + $6 + $8 + $10 } /Non-2xx/ { n += $NF } END { print n + 0 }' "$1"
 }
 load_peak() { sort -g "$1" | tail -1; }
-
-# The median run of file $1 by its figure: "figure cpu%".
-median_run() { sort -g "$1" | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }'; }
-ftp_pelmo=$(median < "$work/ftp.pelmo"); ftp_vsftpd=$(median < "$work/ftp.vsftpd")
 vsftpd_peak=$(sort -g "$work/vsftpd.rss" | tail -1)
 
-# Prints one line: label $1, unit $2, the files of Pelmo's and nginx's runs.
+# Prints one line: label $1, unit $2, Pelmo's and nginx's series.
 compare() {
-  read -r pelmo pelmo_cpu < <(median_run "$3")
-  read -r nginx nginx_cpu < <(median_run "$4")
-  printf '%-17s Pelmo %9.1f %s (CPU %3d%%)   nginx %9.1f %s (CPU %3d%%)   ratio %s\n' \
-    "$1" "$pelmo" "$2" "$pelmo_cpu" "$nginx" "$2" "$nginx_cpu" "$(ratio "$pelmo" "$nginx")"
+  printf '%-17s Pelmo %s %s (CPU %s%%)   nginx %s %s (CPU %s%%)   ratio %s\n' \
+    "$1" "$(spread_of "$3")" "$2" "$(median_of "$3-cpu")" "$(spread_of "$4")" "$2" "$(median_of "$4-cpu")" \
+    "$(ratio_spread "$3" "$4")"
 }
-echo "web server, wrk with $threads threads, median of $runs runs of ${seconds} s; load $(cut -d' ' -f1-3 /proc/loadavg)"
-curl -s "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" | cmp -s - "$docs/Photos/1/thumbnail.bmp" &&
+print_peer_versions "$nginx" "$vsftpd" "$wrk" "$curl"
+echo "per unit of work: a GET answered from a file kept open (Pelmo: its BMP cache; nginx: open_file_cache) with sendfile;" \
+  "an FTP RETR answered with sendfile"
+echo "servers on cores $bench_cores, wrk and curl on $load_cores; wrk with $threads threads," \
+  "median (range) of $runs alternating rounds of ${seconds} s; load $(load_now)"
+"$curl" -s "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" | cmp -s - "$docs/Photos/1/thumbnail.bmp" &&
   echo "thumbnail bodies byte-identical" || echo "thumbnail bodies DIFFER"
-compare "thumbnails, 16" "req/s" "$work/thumb16.pelmo" "$work/thumb16.nginx"
-compare "thumbnails, 64" "req/s" "$work/thumb64.pelmo" "$work/thumb64.nginx"
-compare "originals" "MB/s" "$work/orig.pelmo" "$work/orig.nginx"
-printf 'FTP RETR 1GB Pelmo %10.1f MB/s    vsftpd %10.1f MB/s    ratio %s\n' "$ftp_pelmo" "$ftp_vsftpd" "$(ratio "$ftp_pelmo" "$ftp_vsftpd")"
+compare "thumbnails, 16" "req/s" thumb16.pelmo thumb16.nginx
+compare "thumbnails, 64" "req/s" thumb64.pelmo thumb64.nginx
+compare "originals" "MB/s" orig.pelmo orig.nginx
+printf 'FTP RETR 1GB Pelmo %s MB/s    vsftpd %s MB/s    ratio %s   Pelmo sendfile calls %s\n' \
+  "$(spread_of ftp.pelmo)" "$(spread_of ftp.vsftpd)" "$(ratio_spread ftp.pelmo ftp.vsftpd)" "${pelmo_sendfiles:-?}"
 printf 'load 100 conn Pelmo %9.0f req/s   nginx  %10.0f req/s   ratio %s   errors Pelmo %d, nginx %d\n' \
   "$(load_rate "$work/load.pelmo")" "$(load_rate "$work/load.nginx")" \
   "$(ratio "$(load_rate "$work/load.pelmo")" "$(load_rate "$work/load.nginx")")" \

@@ -2,8 +2,9 @@
 # The video core beside its peers, in one run:
 # - encoding 500 recorder frames of 320 x 400 into an intra-only MPEG-4 QuickTime movie, through
 #   the in-process transcoder (frames fed through the frame ring) and through the ffmpeg command
-#   line reading the same raw YUV with the same settings; one encoder thread each, median wall
-#   and CPU time of RUNS fresh processes. The floor is libavcodec's own encode time for the same
+#   line reading the same raw YUV with the same settings; one encoder thread each, fresh processes
+#   on the same cores in alternating rounds (RUNS, at least five), median and range of wall and
+#   CPU time. The floor is libavcodec's own encode time for the same
 #   frames (the sum of ffmpeg's per-frame encode times, -benchmark_all), which both pay;
 # - the frame converters against swscale turning the same BGRA grabs into YUV 4:2:0. swscale's
 #   plain upright conversion is the yardstick for every mode: it cannot tint or turn a picture,
@@ -13,7 +14,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
-runs=${RUNS:-9}
 width=320 height=400 rate=15 frames=500
 
 build=build/bench
@@ -22,6 +22,11 @@ tool="$PWD/$build/bench/VideoEncodeTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source bench/Support/timing.sh
+runs=$(rounds_wanted 9)
+pin_to_bench_cores
+ffmpeg=/usr/bin/ffmpeg
+ffprobe=/usr/bin/ffprobe
 "$tool" --make-frames "$work/frames.yuv" $width $height $frames
 mkdir -p "$work/pelmo" "$work/ffmpeg"
 
@@ -30,45 +35,51 @@ pelmo() {
   "$tool" "$work/frames.yuv" $width $height $rate "$work/pelmo/original.mov"
 }
 ffmpeg_cli() {
-  ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s ${width}x${height} -r $rate -i "$work/frames.yuv" \
+  "$ffmpeg" -v error -y -f rawvideo -pix_fmt yuv420p -s ${width}x${height} -r $rate -i "$work/frames.yuv" \
     -c:v mpeg4 -qscale:v 2 -g 0 -b:v 1500k -dct fastint -idct auto -threads 1 "$work/ffmpeg/original.mov"
 }
 
-source bench/Support/timing.sh
-
 pelmo && ffmpeg_cli
 # The same settings give the same pictures: compare the decoded frames of both movies.
-digest() { ffmpeg -v error -i "$1" -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }' | md5sum; }
+digest() { "$ffmpeg" -v error -i "$1" -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }' | md5sum; }
 same=$([[ "$(digest "$work/pelmo/original.mov")" == "$(digest "$work/ffmpeg/original.mov")" ]] && echo yes || echo no)
-count=$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$work/pelmo/original.mov")
+count=$("$ffprobe" -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$work/pelmo/original.mov")
 
 # CPU time (user and system, ms) of one run of a command, each its own process.
 cpu_ms() {
   local TIMEFORMAT='%3U %3S'
   { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ printf "%.1f", ($1 + $2) * 1000 }'
 }
-median_cpu_ms() { for ((i = 0; i < runs; i++)); do cpu_ms "$@"; echo; done | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
 # libavcodec's own time (user and system, ms) encoding the frames, as ffmpeg reports it frame by frame.
 encode_floor() {
-  ffmpeg -hide_banner -benchmark_all -f rawvideo -pix_fmt yuv420p -s ${width}x${height} -r $rate -i "$work/frames.yuv" \
+  "$ffmpeg" -hide_banner -benchmark_all -f rawvideo -pix_fmt yuv420p -s ${width}x${height} -r $rate -i "$work/frames.yuv" \
     -c:v mpeg4 -qscale:v 2 -g 0 -b:v 1500k -dct fastint -idct auto -threads 1 -f null - 2>&1 |
     awk '/bench:.*encode_video/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "user" || $(i + 1) == "sys") t += $i }
       END { printf "%.1f", t / 1000 }'
 }
 
-p=$(median_ms pelmo)
-f=$(median_ms ffmpeg_cli)
-pc=$(median_cpu_ms pelmo)
-fc=$(median_cpu_ms ffmpeg_cli)
-floor=$(for ((i = 0; i < runs; i++)); do encode_floor; echo; done | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+print_peer_versions "$ffmpeg"
+echo "per unit of work, each side: start, read 500 raw YUV frames, encode each intra-only with one thread, write the movie"
+timed_rounds pelmo ffmpeg_cli
+for ((i = 0; i < runs; i++)); do
+  if ((i % 2 == 0)); then
+    record pelmo-cpu "$(cpu_ms pelmo)"; record ffmpeg-cpu "$(cpu_ms ffmpeg_cli)"
+  else
+    record ffmpeg-cpu "$(cpu_ms ffmpeg_cli)"; record pelmo-cpu "$(cpu_ms pelmo)"
+  fi
+  record floor "$(encode_floor)"
+done
 echo "encoding $frames frames of ${width}x${height} at $rate fps ($count frames written, same pictures as ffmpeg: $same)," \
-  "median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg):"
-echo "  Pelmo transcoder       ${p} ms wall, ${pc} ms CPU   ratio to the floor (CPU) $(ratio "$pc" "$floor")"
-echo "  ffmpeg command line    ${f} ms wall, ${fc} ms CPU   ratio $(ratio "$p" "$f") (CPU $(ratio "$pc" "$fc"))"
-echo "  floor: libavcodec's own encode time ${floor} ms CPU"
+  "cores $bench_cores, median (range) of $runs alternating rounds; load $(load_now):"
+echo "  Pelmo transcoder       $(spread_of pelmo) ms wall, $(spread_of pelmo-cpu) ms CPU" \
+  "  ratio to the floor (CPU) $(ratio_spread pelmo-cpu floor)"
+echo "  ffmpeg command line    $(spread_of ffmpeg_cli) ms wall, $(spread_of ffmpeg-cpu) ms CPU" \
+  "  ratio $(ratio_spread pelmo ffmpeg_cli) (CPU $(ratio_spread pelmo-cpu ffmpeg-cpu))"
+echo "  floor: libavcodec's own encode time $(spread_of floor) ms CPU"
 
 echo "frame converters, BGRA 320 x 400 points to YUV 4:2:0, against swscale's plain upright conversion (point):"
-"$build/bench/FrameConverterBench" --benchmark_min_time=0.5 --benchmark_repetitions=${RUNS:-9} \
+"$build/bench/FrameConverterBench" --benchmark_min_time=0.5 --benchmark_repetitions=$runs \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
   awk -F, '/_median"/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); t[name] = $4 }
     END {

@@ -16,7 +16,9 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/NavigationController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -34,6 +36,62 @@ platform::AffineTransform snapped(platform::AffineTransform transform)
     for (double* entry : { &transform.a, &transform.b, &transform.c, &transform.d })
         *entry = std::round(*entry);
     return transform;
+}
+
+bool isUnitEntry(double entry)
+{
+    return entry == 0.0 || entry == 1.0 || entry == -1.0;
+}
+
+// An opaque full-size photo under a quarter turn or mirror: every pixel lands on a pixel, so it
+// is copied straight to its place, a square block at a time so that the source's rows and the
+// target's columns both stay in the cache. Drawing the same through a general transform costs
+// two whole-picture conversions and a slow sampling path on a 48 MB picture. Nothing when the
+// picture or the transform is of another kind.
+std::optional<platform::Image> turnedPixels(
+    const platform::Image& image, const platform::AffineTransform& transform, platform::Size canvas)
+{
+    const platform::PixelBuffer& source = image.pixels();
+    const int width = source.width();
+    const int height = source.height();
+    const bool swapsSides = transform.a == 0.0;
+    if (image.orientation() != platform::ImageOrientation::Up || image.scale() != 1.0 || source.hasAlpha()
+        || !isUnitEntry(transform.a) || !isUnitEntry(transform.b) || !isUnitEntry(transform.c)
+        || !isUnitEntry(transform.d) || std::abs(transform.a * transform.d - transform.b * transform.c) != 1.0
+        || canvas.width != (swapsSides ? height : width) || canvas.height != (swapsSides ? width : height))
+        return std::nullopt;
+    auto target = platform::PixelBuffer::allocate(
+        static_cast<int>(canvas.width), static_cast<int>(canvas.height), platform::PixelFormat::RGBX);
+    if (!target)
+        return std::nullopt;
+    // The centre of source pixel (x, y), moved about the picture's centre onto the canvas's,
+    // is the centre of target pixel (a x + c y + x0, b x + d y + y0).
+    const auto a = static_cast<std::ptrdiff_t>(transform.a);
+    const auto b = static_cast<std::ptrdiff_t>(transform.b);
+    const auto c = static_cast<std::ptrdiff_t>(transform.c);
+    const auto d = static_cast<std::ptrdiff_t>(transform.d);
+    const auto x0 = std::lround(transform.a * (0.5 - width / 2.0) + transform.c * (0.5 - height / 2.0)
+        + canvas.width / 2.0 - 0.5);
+    const auto y0 = std::lround(transform.b * (0.5 - width / 2.0) + transform.d * (0.5 - height / 2.0)
+        + canvas.height / 2.0 - 0.5);
+    const auto stride = static_cast<std::ptrdiff_t>(target->bytesPerRow() / 4);
+    const std::ptrdiff_t stepX = (b * stride + a) * 4;
+    std::uint8_t* const origin = target->row(0) + (y0 * stride + x0) * 4;
+    constexpr int Block = 64;
+    for (int top = 0; top < height; top += Block) {
+        for (int left = 0; left < width; left += Block) {
+            const int right = std::min(left + Block, width);
+            for (int y = top; y < std::min(top + Block, height); ++y) {
+                const std::uint8_t* from = source.row(y) + left * 4;
+                std::uint8_t* to = origin + ((d * stride + c) * y) * 4 + stepX * left;
+                for (int x = left; x < right; ++x, from += 4, to += stepX) {
+                    std::memcpy(to, from, 3);
+                    to[3] = 255;
+                }
+            }
+        }
+    }
+    return platform::Image(std::move(target));
 }
 
 }
@@ -69,6 +127,8 @@ std::optional<platform::Image> VKRotateController::applyRotationToImageWithTrans
     const platform::Size size = image.size();
     const platform::Rect bounds { 0, 0, size.width, size.height };
     const platform::Rect canvas = transform.apply(bounds);
+    if (auto turned = turnedPixels(image, transform, canvas.size))
+        return turned;
     auto context = platform::BitmapContext::createImageContext(canvas.size, !image.pixels().hasAlpha(), 1.0);
     if (!context)
         return std::nullopt;

@@ -17,9 +17,14 @@ build_bench() {
   cmake --build "$build" -j "${PELMO_JOBS:-$(nproc)}" --target "$@" >/dev/null
 }
 
+# The peers by the paths their packages install, so that no other program of the same name on the
+# PATH stands in for them.
+convert=/usr/bin/convert
+identify=/usr/bin/identify
+
 # Installs ImageMagick, the peer of the picture scripts, unless it is there already.
 need_imagemagick() {
-  command -v convert >/dev/null || apt_install imagemagick
+  [[ -x $convert && -x $identify ]] || apt_install imagemagick
 }
 
 # Headless software GL, as the tests draw.
@@ -37,8 +42,8 @@ make_photo_unless_given() {
 # bytes at the path given third; sets size ("WxH"), width and height for the caller.
 photo_as_rgba() {
   make_photo_unless_given "$1" "$2"
-  size=$(identify -format '%wx%h' "$2")
+  size=$("$identify" -format '%wx%h' "$2")
   width=${size%x*}
   height=${size#*x}
-  convert "$2" -alpha opaque -depth 8 "rgba:$3"
+  "$convert" "$2" -alpha opaque -depth 8 "rgba:$3"
 }

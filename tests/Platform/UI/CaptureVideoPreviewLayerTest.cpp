@@ -1,10 +1,13 @@
 #include "Platform/UI/CaptureVideoPreviewLayer.h"
 
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Media/CameraFeed.h"
 #include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/CaptureDeviceInput.h"
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/UI/Compositor.h"
+#include "Platform/UI/Window.h"
 #include "Support/ExternalTools.h"
 #include "Support/TestHome.h"
 
@@ -78,6 +81,29 @@ TEST_F(PreviewLayerTest, AStoppedSessionLeavesThePictureAsItWas)
     session->stopRunning();
     layer->refresh();
     EXPECT_FALSE(layer->layer().contents());
+}
+
+// A screen recording grabs 25 times a second: it finds a new picture in nearly every frame only
+// when the preview changes more often than that.
+TEST_F(PreviewLayerTest, InAWindowThePreviewTakesThirtyNewPicturesASecond)
+{
+    VirtualClock clock;
+    CameraFeed::shared().usePattern();
+    auto window = Window::create({ 0, 0, 320, 480 });
+    window->addSubview(layer);
+    const PixelBuffer* shown = nullptr;
+    int pictures = 0;
+    for (int refresh = 0; refresh < 60; ++refresh) {
+        RunLoop::main().runFor(1.0 / 60);
+        layer->displayIfNeeded();
+        const PixelBuffer* now = layer->layer().contents()->sharedPixels().get();
+        pictures += now != shown;
+        shown = now;
+    }
+    EXPECT_GE(pictures, 29);
+    EXPECT_LE(pictures, 31);
+    layer->removeFromSuperview();
+    RunLoop::resetMain();
 }
 
 }
