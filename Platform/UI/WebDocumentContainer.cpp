@@ -1,6 +1,7 @@
 #include "Platform/UI/WebDocumentContainer.h"
 
 #include "Platform/Foundation/URL.h"
+#include "Platform/Graphics/FontFace.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -78,19 +79,6 @@ void setColor(cairo_t* cairo, litehtml::web_color color)
 int fontconfigWeight(int weight)
 {
     return FcWeightFromOpenType(std::clamp(weight, 100, 900));
-}
-
-cairo_font_options_t* fontOptions()
-{
-    // Unhinted metrics keep a line as wide at scale 2 as at scale 1, so the layout holds.
-    static cairo_font_options_t* options = [] {
-        auto* made = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(made, CAIRO_ANTIALIAS_GRAY);
-        return made;
-    }();
-    return options;
 }
 
 std::string trimmed(std::string_view text)
@@ -309,7 +297,7 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
     cairo_matrix_t scale, identity;
     cairo_matrix_init_scale(&scale, loaded->size, loaded->size);
     cairo_matrix_init_identity(&identity);
-    loaded->font = cairo_scaled_font_create(loaded->face->face, &scale, &identity, fontOptions());
+    loaded->font = cairo_scaled_font_create(loaded->face->face, &scale, &identity, Font::Face::options());
     loaded->decoration = decoration;
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(loaded->font, &extents);

@@ -75,6 +75,9 @@ private:
             return std::nullopt;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_t* cairo = cairo_create(surface);
+        // A page that paints no background of its own shows on white, as pages expect.
+        cairo_set_source_rgb(cairo, 1, 1, 1);
+        cairo_paint(cairo);
         cairo_scale(cairo, scale * page_.zoom_, scale * page_.zoom_);
         const double top = box.origin.y / page_.zoom_;
         cairo_translate(cairo, 0, -top);
@@ -133,29 +136,27 @@ void WebDocumentView::showTilesNear(const Rect& visible)
     }
 }
 
-void WebDocumentView::touchesBegan(const Touches& touches, const Event& event)
+void WebDocumentView::touchesBegan(const Touches& touches, const Event&)
 {
-    View::touchesBegan(touches, event);
-    if (!document_ || touches.empty())
-        return;
-    const Point point = touches.front()->locationInView(this);
-    const int x = static_cast<int>(point.x / zoom_), y = static_cast<int>(point.y / zoom_);
-    litehtml::position::vector redraw;
-    document_->on_lbutton_down(x, y, x, y, redraw);
+    pressAt(touches, &litehtml::document::on_lbutton_down);
 }
 
-void WebDocumentView::touchesEnded(const Touches& touches, const Event& event)
+void WebDocumentView::touchesEnded(const Touches& touches, const Event&)
 {
-    View::touchesEnded(touches, event);
+    pressAt(touches, &litehtml::document::on_lbutton_up);
+}
+
+void WebDocumentView::pressAt(const Touches& touches, Press press)
+{
     if (!document_ || touches.empty())
         return;
     const Point point = touches.front()->locationInView(this);
     const int x = static_cast<int>(point.x / zoom_), y = static_cast<int>(point.y / zoom_);
     litehtml::position::vector redraw;
-    // The page may be replaced by the link it follows; it stays alive until the tap is done.
+    // The page may be replaced by the link it follows; it stays alive until the press is done.
     auto keep = document_;
     auto keepContainer = container_;
-    keep->on_lbutton_up(x, y, x, y, redraw);
+    ((*keep).*press)(x, y, x, y, redraw);
 }
 
 }

@@ -34,6 +34,9 @@ public:
 
 private:
     class Tile;
+    using Press = bool (litehtml::document::*)(int, int, int, int, litehtml::position::vector&);
+
+    void pressAt(const Touches& touches, Press press);
 
     litehtml::document::ptr document_;
     std::shared_ptr<WebDocumentContainer> container_;

@@ -483,7 +483,18 @@ std::optional<Rect> WebView::frameOfElement(std::string_view selector) const
     auto found = document->root()->select_one(std::string(selector));
     if (!found)
         return std::nullopt;
-    const auto box = found->get_placement();
+    auto box = found->get_placement();
+    // An inline element has no box of its own: its first line's piece is where it shows.
+    litehtml::position::vector pieces;
+    if (box.width == 0 && box.height == 0 && found->parent()) {
+        found->get_inline_boxes(pieces);
+        if (!pieces.empty()) {
+            const auto parent = found->parent()->get_placement();
+            box = pieces.front();
+            box.x += parent.x;
+            box.y += parent.y;
+        }
+    }
     const double zoom = documentView_->zoom();
     return Rect { box.x * zoom, box.y * zoom, box.width * zoom, box.height * zoom };
 }
