@@ -153,9 +153,10 @@ void WebDocumentView::pressAt(const Touches& touches, Press press)
     const Point point = touches.front()->locationInView(this);
     const int x = static_cast<int>(point.x / zoom_), y = static_cast<int>(point.y / zoom_);
     litehtml::position::vector redraw;
-    // The page may be replaced by the link it follows; it stays alive until the press is done.
-    auto keep = document_;
+    // The page may be replaced by the link it follows; it stays alive until the press is done,
+    // its container the longer of the two.
     auto keepContainer = container_;
+    auto keep = document_;
     ((*keep).*press)(x, y, x, y, redraw);
 }
 

@@ -38,8 +38,9 @@ private:
 
     void pressAt(const Touches& touches, Press press);
 
-    litehtml::document::ptr document_;
+    // Declared first so that it goes last: the document hands its fonts back to it as it goes.
     std::shared_ptr<WebDocumentContainer> container_;
+    litehtml::document::ptr document_;
     double zoom_ = 1.0;
     std::vector<std::shared_ptr<Tile>> tiles_;
 };

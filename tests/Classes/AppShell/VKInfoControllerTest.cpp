@@ -140,6 +140,9 @@ protected:
 
 TEST_F(VKInfoControllerTest, OpensOnMoreAndEachTabShowsItsOwnContentAndBar)
 {
+    // The built-in product page is not on loopback; a port nobody listens on refuses at once.
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value("http://127.0.0.1:1/product"), VKSettingsKeys::ProductPageURL);
     present();
     struct Case {
         const char* tab;
@@ -177,7 +180,8 @@ TEST_F(VKInfoControllerTest, OpensOnMoreAndEachTabShowsItsOwnContentAndBar)
     EXPECT_EQ(info->mAboutContainerView()->contentSize(), (platform::Size { 320, 670 }));
     ASSERT_TRUE(info->mHelpImageView()->image());
     EXPECT_EQ(info->mContainerView()->contentSize(), info->mHelpImageView()->image()->size());
-    EXPECT_FALSE(info->mAdvertisementView()->isLoading()) << "no product page is set";
+    ASSERT_TRUE(waitForPage());
+    EXPECT_EQ(info->mAdvertisementView()->title(), "Cannot open the page") << "a refused page says so";
 
     tapView(*info->mDoneButton());
     EXPECT_FALSE(camera->modalViewController());

@@ -143,7 +143,7 @@ protected:
         window->tap(view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr));
     }
 
-    pelmo::test::TestHome home;
+    TestHome home;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<WebView> webView;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
@@ -316,8 +316,9 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         }
         EXPECT_NE(webView->title(), "Cannot open the page");
         EXPECT_TRUE(webView->frameOfElement(c.shown));
-        if (std::string_view(c.page) == "filepicture")
+        if (std::string_view(c.page) == "filepicture") {
             EXPECT_EQ(webView->partsRequested(), 0u) << "a file: picture is never asked for";
+        }
     }
     EXPECT_NE(requestLog().find("/huge.png"), std::string::npos);
 }
