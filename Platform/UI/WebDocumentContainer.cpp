@@ -65,9 +65,9 @@ input, select, textarea, button { display: inline-block; font-size: 13px; vertic
 input, select, textarea { width: 150px; height: 22px; border: 1px solid #999999; margin: 2px 0 }
 input[type="hidden"] { display: none }
 input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; border: none; margin: 2px 4px }
-input[type="submit"], input[type="button"], input[type="reset"] { width: 88px; height: 26px }
+input[type="submit"], input[type="button"], input[type="reset"] { width: 88px; height: 26px; border: none }
 textarea { width: 200px; height: 48px; overflow: hidden }
-button { padding: 4px 10px; border: 1px solid #999999; background-color: #eeeeee; margin: 2px 0 }
+button { padding: 4px 10px; border: none; margin: 2px 0 }
 )CSS";
 
 void setColor(cairo_t* cairo, litehtml::web_color color)

@@ -15,6 +15,8 @@ constexpr std::string_view unchecked = "\u2610";
 constexpr std::string_view checked = "\u2611";
 constexpr std::string_view radioOff = "\u25CB";
 constexpr std::string_view radioOn = "\u25C9";
+// A select shows its choice with a mark that says a tap changes it.
+const std::string menuMark = " \u25BE";
 
 std::string lowercase(std::string text)
 {
@@ -205,9 +207,8 @@ void WebFormControls::makeControl(const std::shared_ptr<Field>& shared, View& pa
         field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
     } else if (field.kind == Kind::Select) {
         const auto& options = field.options;
-        field.button->setTitle(options.empty() ? std::string() : options[field.chosen].second, ControlState::Normal);
+        field.button->setTitle(options.empty() ? std::string() : options[field.chosen].second + menuMark, ControlState::Normal);
         field.button->setAccessibilityLabel(field.label.empty() ? name : field.label);
-        field.button->layer().setBorderWidth(1);
         field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
     } else {
         const std::string title = field.element->get_tagName() == std::string("button") ? textOf(field.element)
@@ -227,7 +228,7 @@ void WebFormControls::choose(Field& field)
         if (field.options.empty())
             return;
         field.chosen = (field.chosen + 1) % field.options.size();
-        field.button->setTitle(field.options[field.chosen].second, ControlState::Normal);
+        field.button->setTitle(field.options[field.chosen].second + menuMark, ControlState::Normal);
         return;
     }
     if (field.kind == Kind::Check) {
@@ -309,7 +310,7 @@ void WebFormControls::restore(const std::vector<std::string>& state)
             field.text->setText(state[i]);
         } else if (field.kind == Kind::Select && !field.options.empty()) {
             field.chosen = std::min<std::size_t>(std::stoul("0" + state[i]), field.options.size() - 1);
-            field.button->setTitle(field.options[field.chosen].second, ControlState::Normal);
+            field.button->setTitle(field.options[field.chosen].second + menuMark, ControlState::Normal);
         } else if (field.button && (field.kind == Kind::Check || field.kind == Kind::Radio)) {
             field.button->setSelected(!state[i].empty());
         }
