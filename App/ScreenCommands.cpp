@@ -52,7 +52,9 @@ std::string describe(const platform::View& view)
     if (auto* label = dynamic_cast<const platform::Label*>(&view); label && !label->text().empty())
         line << " text \"" << label->text() << "\"";
     if (auto* field = dynamic_cast<const platform::TextField*>(&view))
-        line << " field \"" << field->text() << "\"" << (field->isEditing() ? " editing" : "");
+        // A password stays hidden in the tree as on the screen.
+        line << " field \"" << (field->isSecureTextEntry() ? std::string(field->text().empty() ? "" : "(hidden)") : field->text())
+             << "\"" << (field->isEditing() ? " editing" : "");
     if (auto* slider = dynamic_cast<const platform::Slider*>(&view))
         line << " value " << slider->value();
     if (view.tag() != 0)

@@ -13,6 +13,7 @@
 #include "App/SharingCommands.h"
 #include "App/VideoCommands.h"
 #include "App/WebSearchCommands.h"
+#include "App/WebViewCommands.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/UI/Application.h"
@@ -97,7 +98,7 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands() })
+             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), webViewCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -13,6 +13,8 @@ pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv1_cm)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample libavfilter)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
+# The web view's HTML and CSS layout (it brings its HTML parser with it).
+find_package(litehtml REQUIRED)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(asio INTERFACE)

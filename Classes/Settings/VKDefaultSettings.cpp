@@ -56,6 +56,7 @@ Dictionary VKDefaultSettings::defaults()
     table.set(Key::VideoFilterKey, Value::fromInt(0));
     table.set(Key::LEDFlashMode, Value::fromShort(0));
     table.set(Key::SwapCameraMode, Value::fromShort(1));
+    table.set(Key::ProductPageURL, Value(std::string(defaultProductPageURL)));
     return table;
 }
 

@@ -59,8 +59,7 @@ inline constexpr std::string_view ShouldFollow = "ShouldFollow";
 inline constexpr std::string_view LaunchCount = "LaunchCount";
 // Where the geotag screen looks places up (an http or https address); unset, there is no service.
 inline constexpr std::string_view GeocodingServiceURL = "GeocodingServiceURL";
-// The maker's product page that the information screen shows (an http or https address); unset,
-// the page stays empty.
+// The maker's product page that the information screen shows (an http or https address).
 inline constexpr std::string_view ProductPageURL = "ProductPageURL";
 // The web image search's service address (ending where its first parameter follows) and the
 // application ID it issued; unset, the built-in values.

@@ -1,19 +1,30 @@
 #pragma once
 
 #include "Platform/Foundation/URLRequest.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/WebPageText.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace litehtml {
+class element;
+}
 
 namespace platform {
 
-class ScrollView;
 class URLConnection;
 struct URLError;
+class WebDocumentContainer;
+class WebDocumentView;
+class WebFormControls;
+class WebResourceLoader;
 class WebView;
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
@@ -28,15 +39,26 @@ public:
     {
         return true;
     }
+    // Asked before leaving for an address of another scheme than http or https (mailto:, the
+    // application's own): such an address never loads in the view. A yes hands an address of the
+    // application's own scheme to its open-URL entry; other schemes go nowhere.
+    virtual bool webViewShouldOpenOutsideURLNavigationType(
+        WebView& /*webView*/, const std::string& /*url*/, WebViewNavigationType /*type*/)
+    {
+        return true;
+    }
     virtual void webViewDidStartLoad(WebView& /*webView*/) { }
     virtual void webViewDidFinishLoad(WebView& /*webView*/) { }
     virtual void webViewDidFailLoadWithError(WebView& /*webView*/, const URLError& /*error*/) { }
 };
 
-// A page of the web, loaded through the URL connection and shown as text: its title, its
-// paragraphs, and its links as buttons that load their page when tapped. It runs no scripts and
-// shows no pictures. The pages it has shown make a history to go back through.
-class WebView : public View {
+// A page of the web, loaded through the URL connection, laid out by litehtml with its style
+// sheets and pictures and drawn by our own container, in the scroll view. Its forms are controls
+// of our own placed where the layout puts them. It runs no scripts. Only http and https pages
+// load here; every load (link, form, redirect, back, reload) asks the delegate first. A page that
+// cannot be had is replaced by a short page that says why. The pages it has shown make a history
+// to go back through.
+class WebView : public View, private ScrollViewDelegate {
 public:
     // A page larger than this fails to load rather than fill the memory.
     static constexpr std::size_t maximumPageBytes = 4 * 1024 * 1024;
@@ -50,27 +72,56 @@ public:
 
     // Loads a page as the program asks for it (navigation type Other).
     void loadRequest(URLRequest request);
+    // Shows the HTML as if it had come from `baseURL` (an http or https address).
+    void loadHTMLStringBaseURL(const std::string& html, const URL& baseURL);
+    void reload();
     // The page shown or being loaded; after a redirect, where it led.
     const std::optional<URLRequest>& request() const { return request_; }
-    bool isLoading() const { return static_cast<bool>(load_); }
+    // Until the page and its parts have come (or failed).
+    bool isLoading() const;
     void stopLoading();
     bool canGoBack() const { return history_.size() > 1; }
     void goBack();
     // What a tap on a link of the page does: its address, taken against the page's.
     void followLink(const std::string& href);
 
+    // A page wider than the view is shrunk to the view's width rather than scrolled sideways.
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool scales);
+    // Seconds each step of loading a part of the page (a style sheet, a picture) may take.
+    void setPartTimeoutInterval(double seconds) { partTimeoutInterval_ = seconds; }
+
     const WebPageText& page() const { return page_; }
+    // The page's title as the layout found it.
+    std::string title() const;
+    // Where the first element the CSS selector matches lies in the scroll view's content, in points.
+    std::optional<Rect> frameOfElement(std::string_view selector) const;
+    // Parts of the current page asked for, loaded or not.
+    std::size_t partsRequested() const;
     const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
 
     void layoutSubviews() override;
 
 private:
     class Load;
+    struct Parts;
 
     void navigate(URLRequest request, WebViewNavigationType type);
+    void open(const std::string& address, WebViewNavigationType type);
+    void openOutside(const std::string& address, WebViewNavigationType type);
     void loadFinished(Load& load);
     void loadFailed(const URLError& error);
-    void showPage();
+    void redirectedOutside(const std::string& location);
+    enum class Outcome { Finished, Failed };
+    void showHTML(std::string html, const URL& url, Outcome outcome = Outcome::Finished);
+    void showFailure(const std::string& why);
+    // False when the page is refused; what was shown stays.
+    bool layOutPage();
+    void loadMissingParts();
+    void partArrived(const std::string& url, std::optional<std::string> bytes);
+    void pageComplete();
+    void submitForm(const std::shared_ptr<litehtml::element>& form, const std::shared_ptr<litehtml::element>& submitter);
+    void scrollViewDidScroll(ScrollView& scrollView) override;
     std::shared_ptr<WebViewDelegate> liveDelegate() const { return delegate_.lock(); }
 
     std::weak_ptr<WebViewDelegate> delegate_;
@@ -80,6 +131,16 @@ private:
     WebViewNavigationType loadType_ = WebViewNavigationType::Other;
     std::vector<URL> history_;
     WebPageText page_;
+    bool scalesPageToFit_ = false;
+    double partTimeoutInterval_ = 30;
+    // The page on show: its HTML, where it came from, its layout and what it has loaded.
+    std::string html_;
+    std::optional<URL> pageURL_;
+    std::shared_ptr<WebDocumentContainer> container_;
+    std::shared_ptr<WebDocumentView> documentView_;
+    std::unique_ptr<WebFormControls> formControls_;
+    std::unique_ptr<Parts> parts_;
+    double laidOutWidth_ = 0;
 };
 
 }

@@ -106,13 +106,16 @@ protected:
         window->tap(view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr));
     }
 
-    std::shared_ptr<platform::View> link(const std::string& text) const
+    // Taps the middle of the page's link to the address, where the layout put it.
+    bool tapLink(const std::string& href) const
     {
-        for (const auto& view : info->mAdvertisementView()->scrollView()->subviews()) {
-            if (view->accessibilityLabel() == text)
-                return view;
-        }
-        return nullptr;
+        const auto& page = info->mAdvertisementView();
+        page->layoutIfNeeded();
+        auto frame = page->frameOfElement("a[href=\"" + href + "\"]");
+        if (!frame)
+            return false;
+        window->tap(page->scrollView()->convertPointToView({ frame->midX(), frame->midY() }, nullptr));
+        return true;
     }
 
     std::shared_ptr<platform::Button> tabButton(const std::string& name) const
@@ -137,6 +140,9 @@ protected:
 
 TEST_F(VKInfoControllerTest, OpensOnMoreAndEachTabShowsItsOwnContentAndBar)
 {
+    // The built-in product page is not on loopback; a port nobody listens on refuses at once.
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value("http://127.0.0.1:1/product"), VKSettingsKeys::ProductPageURL);
     present();
     struct Case {
         const char* tab;
@@ -174,7 +180,8 @@ TEST_F(VKInfoControllerTest, OpensOnMoreAndEachTabShowsItsOwnContentAndBar)
     EXPECT_EQ(info->mAboutContainerView()->contentSize(), (platform::Size { 320, 670 }));
     ASSERT_TRUE(info->mHelpImageView()->image());
     EXPECT_EQ(info->mContainerView()->contentSize(), info->mHelpImageView()->image()->size());
-    EXPECT_FALSE(info->mAdvertisementView()->isLoading()) << "no product page is set";
+    ASSERT_TRUE(waitForPage());
+    EXPECT_EQ(info->mAdvertisementView()->title(), "Cannot open the page") << "a refused page says so";
 
     tapView(*info->mDoneButton());
     EXPECT_FALSE(camera->modalViewController());
@@ -200,7 +207,7 @@ TEST_F(VKInfoControllerTest, TheProductPageLoadsOnceAndLinksInsideItSwapTheBarFo
     info->showMore();
     EXPECT_FALSE(info->mAdvertisementView()->isLoading()) << "a loaded page is not asked for again";
 
-    tapView(*link("Read more"));
+    ASSERT_TRUE(tapLink("/detail"));
     EXPECT_FALSE(tabBarShows());
     ASSERT_TRUE(waitForPage());
     EXPECT_EQ(info->mAdvertisementView()->page().title, "Detail");
@@ -209,7 +216,7 @@ TEST_F(VKInfoControllerTest, TheProductPageLoadsOnceAndLinksInsideItSwapTheBarFo
     EXPECT_EQ(info->mAdvertisementView()->page().title, "Pelmo & friends");
     EXPECT_TRUE(tabBarShows()) << "the product page's return brings the bar back";
 
-    tapView(*link("Get it"));
+    ASSERT_TRUE(tapLink("http://apps.store.invalid/app/1"));
     EXPECT_FALSE(info->mAdvertisementView()->isLoading());
     EXPECT_TRUE(tabBarShows());
     ASSERT_FALSE(Application::shared().openedURLs().empty());
@@ -237,6 +244,7 @@ TEST_F(VKInfoControllerTest, AFailedLoadAlertsOnlyWhenThereIsNoConnection)
         present();
         ASSERT_TRUE(waitForPage());
         EXPECT_FALSE(info->mIsRequestLoaded());
+        EXPECT_EQ(info->mAdvertisementView()->title(), "Cannot open the page") << "never a blank page";
         EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
         const auto alerts = platform::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), offline ? 1u : 0u);

@@ -3,6 +3,7 @@
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Settings/Screens/VKSettingsController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Graphics/PixelBuffer.h"
@@ -464,6 +465,9 @@ TEST_F(VKPhotoUIControllerTest, SettingsAndInformationOpenOverTheCameraAndCloseT
     screen->dismissModalViewController(false);
 
     overlay->showFeatures(true);
+    // The built-in product page is not on loopback; the screen gets one that refuses at once.
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value("http://127.0.0.1:1/product"), VKSettingsKeys::ProductPageURL);
     tapView(optionButton("Information"));
     EXPECT_TRUE(std::dynamic_pointer_cast<VKInfoController>(screen->modalViewController()));
 }

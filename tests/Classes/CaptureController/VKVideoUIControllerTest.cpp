@@ -4,6 +4,7 @@
 #include "Classes/Settings/Screens/VKSettingsController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
@@ -324,6 +325,9 @@ TEST_F(VKVideoUIControllerTest, SettingsAndInformationOpenOverTheCamera)
     screen->dismissModalViewController(false);
 
     video->showFeatures(true);
+    // The built-in product page is not on loopback; the screen gets one that refuses at once.
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value("http://127.0.0.1:1/product"), VKSettingsKeys::ProductPageURL);
     tapView(stripButton("Information"));
     EXPECT_TRUE(std::dynamic_pointer_cast<VKInfoController>(screen->modalViewController()));
 }

@@ -63,6 +63,7 @@ TEST_F(VKDefaultSettingsTest, FreshInstallReadsEveryKeyInOrderWithItsTypeAndDefa
         { "VideoFilterKey", Type::Int32, Value::fromInt(0) },
         { "LEDFlashMode", Type::Int16, Value::fromShort(0) },
         { "SwapCameraMode", Type::Int16, Value::fromShort(1) },
+        { "ProductPageURL", Type::String, Value("https://pelmo.example/more/") },
     };
     auto registered = VKDefaultSettings::defaults();
     ASSERT_EQ(registered.size(), std::size(table));

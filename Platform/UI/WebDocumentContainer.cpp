@@ -1,0 +1,579 @@
+#include "Platform/UI/WebDocumentContainer.h"
+
+#include "Platform/Foundation/URL.h"
+#include "Platform/Graphics/FontFace.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+namespace platform {
+
+namespace {
+
+// How elements look before a page says otherwise. Form fields get a box of their own here so
+// that the web view can put its controls where the layout leaves room for them.
+constexpr std::string_view defaultStyle = R"CSS(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6,
+noframes, ol, p, ul, center, dir, hr, menu, pre, article, aside, footer, header, main, nav, section, figure,
+figcaption, details, summary, legend { display: block }
+head, script, style, title, meta, link, template, noscript, base, option, optgroup, datalist, param { display: none }
+li { display: list-item }
+body { margin: 8px }
+h1 { font-size: 2em; margin: .67em 0; font-weight: bold }
+h2 { font-size: 1.5em; margin: .75em 0; font-weight: bold }
+h3 { font-size: 1.17em; margin: .83em 0; font-weight: bold }
+h4 { margin: 1.12em 0; font-weight: bold }
+h5 { font-size: .83em; margin: 1.5em 0; font-weight: bold }
+h6 { font-size: .75em; margin: 1.67em 0; font-weight: bold }
+p, blockquote, ul, ol, dl, figure, fieldset, pre { margin: 1em 0 }
+blockquote, figure { margin-left: 40px; margin-right: 40px }
+form { margin-bottom: 1em }
+b, strong, th { font-weight: bold }
+i, em, cite, var, dfn, address { font-style: italic }
+u, ins { text-decoration: underline }
+s, strike, del { text-decoration: line-through }
+small { font-size: .83em }
+big { font-size: 1.17em }
+sub { vertical-align: sub; font-size: .83em }
+sup { vertical-align: super; font-size: .83em }
+pre, code, tt, kbd, samp { font-family: monospace }
+pre { white-space: pre }
+a[href] { color: #0000ee; text-decoration: underline; cursor: pointer }
+ul, ol, menu, dir { padding-left: 40px }
+ul { list-style-type: disc }
+ol { list-style-type: decimal }
+ul ul, ol ul { list-style-type: circle }
+dd { margin-left: 40px }
+hr { border: 1px inset #888888; margin: 8px 0 }
+table { display: table; border-spacing: 2px }
+thead { display: table-header-group }
+tbody { display: table-row-group }
+tfoot { display: table-footer-group }
+tr { display: table-row }
+td, th { display: table-cell; padding: 1px; vertical-align: middle }
+caption { display: table-caption; text-align: center }
+img { display: inline-block }
+fieldset { border: 1px solid #c0c0c0; padding: 6px }
+input, select, textarea, button { display: inline-block; font-size: 13px; vertical-align: middle }
+input, select, textarea { width: 150px; height: 22px; border: 1px solid #999999; margin: 2px 0 }
+input[type="hidden"] { display: none }
+input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; border: none; margin: 2px 4px }
+input[type="submit"], input[type="button"], input[type="reset"] { width: 88px; height: 26px; border: none }
+textarea { width: 200px; height: 48px; overflow: hidden }
+button { padding: 4px 10px; border: none; margin: 2px 0 }
+)CSS";
+
+void setColor(cairo_t* cairo, litehtml::web_color color)
+{
+    cairo_set_source_rgba(cairo, color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
+}
+
+// CSS's 100 to 900 on fontconfig's scale.
+int fontconfigWeight(int weight)
+{
+    return FcWeightFromOpenType(std::clamp(weight, 100, 900));
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n'\"");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n'\"");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool hasOwnScheme(std::string_view reference)
+{
+    const auto colon = reference.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    return std::all_of(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+std::string lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Cairo's pixel order on this machine, from the image's R, G, B, A (both premultiplied).
+std::shared_ptr<_cairo_surface> surfaceOf(const Image& picture)
+{
+    auto upright = picture.upright();
+    if (!upright)
+        return nullptr;
+    const auto& pixels = upright->pixels();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const bool opaque = !pixels.hasAlpha();
+    for (int y = 0; y < pixels.height(); ++y) {
+        const std::uint8_t* from = pixels.row(y);
+        auto* to = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < pixels.width(); ++x, from += 4) {
+            const std::uint32_t alpha = opaque ? 255 : from[3];
+            to[x] = alpha << 24 | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return { surface, cairo_surface_destroy };
+}
+
+// How deep the page's elements go, measured without recursion so that a hostile page cannot
+// exhaust the stack here either.
+std::size_t nestingDepth(const std::string& html)
+{
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::size_t deepest = 0;
+    std::vector<std::pair<const GumboNode*, std::size_t>> pending { { output->root, 1 } };
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+            continue;
+        const GumboVector& children = node->v.element.children;
+        for (unsigned int i = 0; i < children.length; ++i)
+            pending.emplace_back(static_cast<const GumboNode*>(children.data[i]), depth + 1);
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return deepest;
+}
+
+void roundedRectangle(cairo_t* cairo, const litehtml::position& box, const litehtml::border_radiuses& radius)
+{
+    const double x = box.x, y = box.y, w = box.width, h = box.height;
+    const double tl = std::min({ double(radius.top_left_x), w / 2, h / 2 });
+    const double tr = std::min({ double(radius.top_right_x), w / 2, h / 2 });
+    const double br = std::min({ double(radius.bottom_right_x), w / 2, h / 2 });
+    const double bl = std::min({ double(radius.bottom_left_x), w / 2, h / 2 });
+    const double pi = std::numbers::pi;
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, x + w - tr, y + tr, tr, -pi / 2, 0);
+    cairo_arc(cairo, x + w - br, y + h - br, br, 0, pi / 2);
+    cairo_arc(cairo, x + bl, y + h - bl, bl, pi / 2, pi);
+    cairo_arc(cairo, x + tl, y + tl, tl, pi, 3 * pi / 2);
+    cairo_close_path(cairo);
+}
+
+}
+
+// One typeface as fontconfig matched it, shared by every size of it.
+struct WebDocumentContainer::FontFace {
+    ~FontFace() { cairo_font_face_destroy(face); }
+    cairo_font_face_t* face = nullptr;
+};
+
+struct WebDocumentContainer::LoadedFont {
+    ~LoadedFont() { cairo_scaled_font_destroy(font); }
+    std::shared_ptr<FontFace> face;
+    cairo_scaled_font_t* font = nullptr;
+    unsigned int decoration = 0;
+    int ascent = 0;
+    int descent = 0;
+    int size = 0;
+};
+
+WebDocumentContainer::WebDocumentContainer(std::string pageURL, int viewportWidth, int viewportHeight)
+    : pageURL_(std::move(pageURL))
+    , baseURL_(pageURL_)
+    , viewportWidth_(viewportWidth)
+    , viewportHeight_(viewportHeight)
+    , context_(std::make_unique<litehtml::context>())
+{
+    context_->load_master_stylesheet(std::string(defaultStyle).c_str());
+}
+
+WebDocumentContainer::~WebDocumentContainer() = default;
+
+litehtml::document::ptr WebDocumentContainer::layOut(const std::string& html)
+{
+    missing_.clear();
+    baseURL_ = pageURL_;
+    if (nestingDepth(html) > maximumNesting)
+        return nullptr;
+    auto document = litehtml::document::createFromUTF8(html.c_str(), this, context_.get());
+    if (document)
+        document->render(viewportWidth_);
+    return document;
+}
+
+void WebDocumentContainer::setPicture(const std::string& url, const std::optional<Image>& picture)
+{
+    pictures_[url] = picture ? surfaceOf(*picture) : nullptr;
+}
+
+std::string WebDocumentContainer::absoluteURL(std::string_view reference) const
+{
+    const std::string cleaned = trimmed(reference);
+    const std::string scheme = lowercase(cleaned.substr(0, cleaned.find(':') + 1));
+    if (hasOwnScheme(cleaned) && scheme != "http:" && scheme != "https:")
+        return cleaned;
+    auto base = URL::parse(baseURL_);
+    if (!base)
+        base = URL::parse(pageURL_);
+    auto resolved = base ? base->resolve(cleaned) : URL::parse(cleaned);
+    return resolved ? resolved->string() : std::string();
+}
+
+std::string WebDocumentContainer::partURL(const char* src, const char* baseURL) const
+{
+    if (!src || !*src)
+        return {};
+    const std::string reference = trimmed(src);
+    if (lowercase(reference.substr(0, 5)) == "data:")
+        return reference;
+    std::string url;
+    if (baseURL && *baseURL) {
+        auto base = URL::parse(baseURL);
+        auto resolved = base ? base->resolve(reference) : std::nullopt;
+        url = resolved ? resolved->string() : std::string();
+    } else {
+        url = absoluteURL(reference);
+    }
+    // Only the network's own schemes come through absoluteURL as http(s); file: and the rest stay raw.
+    return url.starts_with("http://") || url.starts_with("https://") ? url : std::string();
+}
+
+void WebDocumentContainer::want(std::string url, PartKind kind)
+{
+    if (!url.empty())
+        missing_.insert({ std::move(url), kind });
+}
+
+std::shared_ptr<WebDocumentContainer::FontFace> WebDocumentContainer::face(
+    const std::string& families, int weight, bool italic)
+{
+    const std::string key = families + "|" + std::to_string(weight) + (italic ? "i" : "");
+    if (auto found = faces_.find(key); found != faces_.end())
+        return found->second;
+    FcPattern* pattern = FcPatternCreate();
+    std::string_view rest = families;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string family = trimmed(rest.substr(0, comma));
+        if (!family.empty())
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    FcPatternAddInteger(pattern, FC_WEIGHT, fontconfigWeight(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* matched = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    auto made = std::make_shared<FontFace>();
+    made->face = matched ? cairo_ft_font_face_create_for_pattern(matched) : cairo_toy_font_face_create(
+                     "sans-serif", italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                     weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    if (matched)
+        FcPatternDestroy(matched);
+    faces_[key] = made;
+    return made;
+}
+
+litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
+    litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm)
+{
+    auto loaded = std::make_unique<LoadedFont>();
+    loaded->face = face(faceName ? faceName : "sans-serif", weight, italic == litehtml::fontStyleItalic);
+    loaded->size = std::clamp(size, 1, 1000);
+    cairo_matrix_t scale, identity;
+    cairo_matrix_init_scale(&scale, loaded->size, loaded->size);
+    cairo_matrix_init_identity(&identity);
+    loaded->font = cairo_scaled_font_create(loaded->face->face, &scale, &identity, Font::Face::options());
+    loaded->decoration = decoration;
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(loaded->font, &extents);
+    loaded->ascent = static_cast<int>(std::ceil(extents.ascent));
+    loaded->descent = static_cast<int>(std::ceil(extents.descent));
+    if (fm) {
+        cairo_text_extents_t x;
+        cairo_scaled_font_text_extents(loaded->font, "x", &x);
+        fm->ascent = loaded->ascent;
+        fm->descent = loaded->descent;
+        fm->height = loaded->ascent + loaded->descent;
+        fm->x_height = static_cast<int>(std::round(-x.y_bearing));
+        fm->draw_spaces = (decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) != 0;
+    }
+    return reinterpret_cast<litehtml::uint_ptr>(loaded.release());
+}
+
+void WebDocumentContainer::delete_font(litehtml::uint_ptr font)
+{
+    delete reinterpret_cast<LoadedFont*>(font);
+}
+
+int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font)
+{
+    cairo_text_extents_t extents;
+    cairo_scaled_font_text_extents(reinterpret_cast<LoadedFont*>(font)->font, text, &extents);
+    return static_cast<int>(std::ceil(extents.x_advance));
+}
+
+void WebDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
+    litehtml::web_color color, const litehtml::position& pos)
+{
+    auto* cairo = reinterpret_cast<cairo_t*>(hdc);
+    const auto* loaded = reinterpret_cast<LoadedFont*>(font);
+    cairo_save(cairo);
+    applyClip(cairo);
+    setColor(cairo, color);
+    cairo_set_scaled_font(cairo, loaded->font);
+    const double baseline = pos.bottom() - loaded->descent;
+    cairo_move_to(cairo, pos.left(), baseline);
+    cairo_show_text(cairo, text);
+    const double lineWidth = std::max(1.0, loaded->size / 14.0);
+    const auto line = [&](double y) {
+        cairo_rectangle(cairo, pos.left(), y, text_width(text, font), lineWidth);
+        cairo_fill(cairo);
+    };
+    if (loaded->decoration & litehtml::font_decoration_underline)
+        line(baseline + lineWidth);
+    if (loaded->decoration & litehtml::font_decoration_linethrough)
+        line(baseline - loaded->ascent / 3.0);
+    if (loaded->decoration & litehtml::font_decoration_overline)
+        line(pos.top());
+    cairo_restore(cairo);
+}
+
+void WebDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker)
+{
+    auto* cairo = reinterpret_cast<cairo_t*>(hdc);
+    cairo_save(cairo);
+    applyClip(cairo);
+    setColor(cairo, marker.color);
+    const auto& box = marker.pos;
+    if (!marker.image.empty()) {
+        auto found = pictures_.find(partURL(marker.image.c_str(), marker.baseurl));
+        if (found != pictures_.end() && found->second) {
+            litehtml::background_paint paint;
+            paint.clip_box = paint.border_box = box;
+            paint.image_size.width = box.width;
+            paint.image_size.height = box.height;
+            paint.position_x = box.x;
+            paint.position_y = box.y;
+            paint.repeat = litehtml::background_repeat_no_repeat;
+            drawPicture(cairo, found->second, paint);
+            cairo_restore(cairo);
+            return;
+        }
+    }
+    switch (marker.marker_type) {
+    case litehtml::list_style_type_circle:
+        cairo_set_line_width(cairo, 1);
+        cairo_arc(cairo, box.x + box.width / 2.0, box.y + box.height / 2.0, box.width / 2.0 - 0.5, 0,
+            2 * std::numbers::pi);
+        cairo_stroke(cairo);
+        break;
+    case litehtml::list_style_type_disc:
+        cairo_arc(cairo, box.x + box.width / 2.0, box.y + box.height / 2.0, box.width / 2.0, 0, 2 * std::numbers::pi);
+        cairo_fill(cairo);
+        break;
+    case litehtml::list_style_type_square:
+        cairo_rectangle(cairo, box.x, box.y, box.width, box.height);
+        cairo_fill(cairo);
+        break;
+    default:
+        // Numbered markers are text, which litehtml draws itself.
+        break;
+    }
+    cairo_restore(cairo);
+}
+
+void WebDocumentContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseURL, bool)
+{
+    auto url = partURL(src, baseURL);
+    if (!url.empty() && !pictures_.contains(url))
+        want(std::move(url), PartKind::Picture);
+}
+
+void WebDocumentContainer::get_image_size(
+    const litehtml::tchar_t* src, const litehtml::tchar_t* baseURL, litehtml::size& size)
+{
+    size.width = 0;
+    size.height = 0;
+    auto found = pictures_.find(partURL(src, baseURL));
+    if (found == pictures_.end() || !found->second)
+        return;
+    size.width = cairo_image_surface_get_width(found->second.get());
+    size.height = cairo_image_surface_get_height(found->second.get());
+}
+
+void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background)
+{
+    auto* cairo = reinterpret_cast<cairo_t*>(hdc);
+    cairo_save(cairo);
+    applyClip(cairo);
+    roundedRectangle(cairo, background.border_box, background.border_radius);
+    cairo_clip(cairo);
+    cairo_rectangle(cairo, background.clip_box.x, background.clip_box.y, background.clip_box.width,
+        background.clip_box.height);
+    cairo_clip(cairo);
+    if (background.color.alpha) {
+        setColor(cairo, background.color);
+        cairo_paint(cairo);
+    }
+    if (!background.image.empty()) {
+        auto found = pictures_.find(partURL(background.image.c_str(), background.baseurl.c_str()));
+        if (found != pictures_.end() && found->second)
+            drawPicture(cairo, found->second, background);
+    }
+    cairo_restore(cairo);
+}
+
+void WebDocumentContainer::drawPicture(
+    cairo_t* cairo, const Surface& surface, const litehtml::background_paint& background) const
+{
+    const int width = cairo_image_surface_get_width(surface.get());
+    const int height = cairo_image_surface_get_height(surface.get());
+    const auto& size = background.image_size;
+    if (width <= 0 || height <= 0 || size.width <= 0 || size.height <= 0)
+        return;
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
+    cairo_matrix_t matrix;
+    cairo_matrix_init_translate(&matrix, background.position_x, background.position_y);
+    cairo_matrix_scale(&matrix, double(size.width) / width, double(size.height) / height);
+    cairo_matrix_invert(&matrix);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    const auto repeat = background.repeat;
+    cairo_pattern_set_extend(pattern,
+        repeat == litehtml::background_repeat_no_repeat ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_REPEAT);
+    const auto& clip = background.clip_box;
+    double left = clip.x, top = clip.y, right = clip.right(), bottom = clip.bottom();
+    if (repeat == litehtml::background_repeat_no_repeat || repeat == litehtml::background_repeat_repeat_y) {
+        left = std::max(left, double(background.position_x));
+        right = std::min(right, double(background.position_x + size.width));
+    }
+    if (repeat == litehtml::background_repeat_no_repeat || repeat == litehtml::background_repeat_repeat_x) {
+        top = std::max(top, double(background.position_y));
+        bottom = std::min(bottom, double(background.position_y + size.height));
+    }
+    if (right > left && bottom > top) {
+        cairo_set_source(cairo, pattern);
+        cairo_rectangle(cairo, left, top, right - left, bottom - top);
+        cairo_fill(cairo);
+    }
+    cairo_pattern_destroy(pattern);
+}
+
+void WebDocumentContainer::draw_borders(
+    litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box, bool)
+{
+    auto* cairo = reinterpret_cast<cairo_t*>(hdc);
+    cairo_save(cairo);
+    applyClip(cairo);
+    const auto side = [&](const litehtml::border& border, double x, double y, double w, double h) {
+        if (border.width <= 0 || border.style <= litehtml::border_style_hidden)
+            return;
+        setColor(cairo, border.color);
+        cairo_rectangle(cairo, x, y, w, h);
+        cairo_fill(cairo);
+    };
+    side(borders.top, box.x, box.y, box.width, borders.top.width);
+    side(borders.bottom, box.x, box.bottom() - borders.bottom.width, box.width, borders.bottom.width);
+    side(borders.left, box.x, box.y, borders.left.width, box.height);
+    side(borders.right, box.right() - borders.right.width, box.y, borders.right.width, box.height);
+    cairo_restore(cairo);
+}
+
+void WebDocumentContainer::set_base_url(const litehtml::tchar_t* baseURL)
+{
+    auto resolved = baseURL ? absoluteURL(baseURL) : std::string();
+    if (resolved.starts_with("http"))
+        baseURL_ = resolved;
+}
+
+void WebDocumentContainer::on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr&)
+{
+    if (url && anchorClicked_)
+        anchorClicked_(url);
+}
+
+void WebDocumentContainer::transform_text(litehtml::tstring& text, litehtml::text_transform transform)
+{
+    const auto change = [&](auto convert) {
+        for (auto& c : text)
+            c = static_cast<char>(convert(static_cast<unsigned char>(c)));
+    };
+    if (transform == litehtml::text_transform_uppercase)
+        change(::toupper);
+    else if (transform == litehtml::text_transform_lowercase)
+        change(::tolower);
+    else if (transform == litehtml::text_transform_capitalize && !text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseURL)
+{
+    auto absolute = partURL(url.c_str(), baseURL.c_str());
+    if (absolute.empty())
+        return;
+    if (auto found = styleSheets_.find(absolute); found != styleSheets_.end()) {
+        text = found->second;
+        baseURL = absolute;
+        return;
+    }
+    want(std::move(absolute), PartKind::StyleSheet);
+}
+
+void WebDocumentContainer::set_clip(
+    const litehtml::position& box, const litehtml::border_radiuses&, bool, bool)
+{
+    clips_.push_back(box);
+}
+
+void WebDocumentContainer::del_clip()
+{
+    if (!clips_.empty())
+        clips_.pop_back();
+}
+
+void WebDocumentContainer::applyClip(cairo_t* cairo) const
+{
+    for (const auto& clip : clips_) {
+        cairo_rectangle(cairo, clip.x, clip.y, clip.width, clip.height);
+        cairo_clip(cairo);
+    }
+}
+
+void WebDocumentContainer::get_client_rect(litehtml::position& client) const
+{
+    client = { 0, 0, viewportWidth_, viewportHeight_ };
+}
+
+void WebDocumentContainer::get_media_features(litehtml::media_features& media) const
+{
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = viewportWidth_;
+    media.height = media.device_height = viewportHeight_;
+    media.color = 8;
+    media.color_index = 256;
+    media.monochrome = 0;
+    media.resolution = 96;
+}
+
+void WebDocumentContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const
+{
+    language = "en";
+    culture = "";
+}
+
+}

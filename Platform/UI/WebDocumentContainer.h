@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Platform/Graphics/Image.h"
+
+#include <litehtml/litehtml.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _cairo;
+struct _cairo_surface;
+struct _cairo_scaled_font;
+
+namespace platform {
+
+// What litehtml asks of the web view, answered over Cairo with fonts that fontconfig picks by
+// family, weight and style. It lays out one document at a viewport width and draws it into any
+// Cairo context (the hdc litehtml hands back is a cairo_t*), at whatever scale that context has.
+//
+// It never fetches: style sheets and pictures that the document names are answered from what the
+// web view has already loaded, and the ones still missing are listed so that the view can load
+// them and build the document again. Only http, https and data parts are ever listed.
+class WebDocumentContainer final : public litehtml::document_container {
+public:
+    enum class PartKind { StyleSheet, Picture };
+    struct Part {
+        std::string url;
+        PartKind kind;
+        friend bool operator<(const Part& a, const Part& b) { return a.url < b.url; }
+    };
+
+    // `pageURL` is the absolute address the page came from; parts are taken against it.
+    WebDocumentContainer(std::string pageURL, int viewportWidth, int viewportHeight);
+    ~WebDocumentContainer();
+    WebDocumentContainer(const WebDocumentContainer&) = delete;
+    WebDocumentContainer& operator=(const WebDocumentContainer&) = delete;
+
+    // Deeper pages are refused: litehtml walks the tree recursively, and the stack must hold.
+    static constexpr std::size_t maximumNesting = 256;
+
+    // The page parsed and laid out to the viewport's width; null for a page nested too deeply or
+    // one litehtml refuses.
+    litehtml::document::ptr layOut(const std::string& html);
+
+    void setStyleSheet(const std::string& url, std::string text) { styleSheets_[url] = std::move(text); }
+    // Empty means the picture could not be had: it is not asked for again.
+    void setPicture(const std::string& url, const std::optional<Image>& picture);
+    // What the last layout asked for and has not been given.
+    const std::set<Part>& missingParts() const { return missing_; }
+
+    const std::string& title() const { return title_; }
+    // A link's href taken against the page's base; raw when it names a scheme of its own.
+    std::string absoluteURL(std::string_view reference) const;
+    void setAnchorClicked(std::function<void(const std::string& url)> handler) { anchorClicked_ = std::move(handler); }
+
+    // litehtml's side.
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+        litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm) override;
+    void delete_font(litehtml::uint_ptr font) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
+        litehtml::web_color color, const litehtml::position& pos) override;
+    int pt_to_px(int pt) const override { return pt * 96 / 72; }
+    int get_default_font_size() const override { return 16; }
+    const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redrawOnReady) override;
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& size) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box,
+        bool root) override;
+    void set_caption(const litehtml::tchar_t* caption) override { title_ = caption ? caption : ""; }
+    void set_base_url(const litehtml::tchar_t* baseURL) override;
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override { }
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& element) override;
+    void set_cursor(const litehtml::tchar_t*) override { }
+    void transform_text(litehtml::tstring& text, litehtml::text_transform transform) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseURL) override;
+    void set_clip(const litehtml::position& box, const litehtml::border_radiuses& radius, bool validX,
+        bool validY) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(
+        const litehtml::tchar_t*, const litehtml::string_map&, const std::shared_ptr<litehtml::document>&) override
+    {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+private:
+    struct FontFace;
+    struct LoadedFont;
+    using Surface = std::shared_ptr<_cairo_surface>;
+
+    std::shared_ptr<FontFace> face(const std::string& families, int weight, bool italic);
+    // An absolute address for a part, or empty when it is not one the page may load.
+    std::string partURL(const char* src, const char* baseURL) const;
+    void want(std::string url, PartKind kind);
+    void applyClip(_cairo* cairo) const;
+    void drawPicture(_cairo* cairo, const Surface& surface, const litehtml::background_paint& background) const;
+
+    std::string pageURL_;
+    std::string baseURL_;
+    int viewportWidth_ = 0;
+    int viewportHeight_ = 0;
+    std::string title_;
+    std::map<std::string, std::string> styleSheets_;
+    // An empty surface marks a picture that could not be had.
+    std::map<std::string, Surface> pictures_;
+    std::set<Part> missing_;
+    std::map<std::string, std::shared_ptr<FontFace>> faces_;
+    std::vector<litehtml::position> clips_;
+    std::function<void(const std::string&)> anchorClicked_;
+    std::unique_ptr<litehtml::context> context_;
+};
+
+}

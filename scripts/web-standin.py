@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Web pages for trying the web view without the network.
+
+Serves HTTP on 127.0.0.1 at a port the system picks and prints that port on the first line of its
+output. Pages:
+  /product.html, /detail.html, /product.css, /camera.png   a styled product page with a picture
+  /login.html (?multipart=1 for a multipart form)         a sign-in form posting to /session
+  /session (POST)        records the fields, sets the cookie "session" and sends the browser to /welcome
+  /welcome               greets the signed-in user when the cookie comes back
+  /authorize             redirects to pelmo://auth?frob=<frob> (the application's own scheme)
+  /wide.html             a page laid out 960 pixels wide
+  /article.html          some 200 KB of text
+  /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
+                         filepicture)
+--log FILE appends one JSON line per request: method, path, cookie and the form fields it carried.
+Usage: scripts/web-standin.py [--log FILE]
+"""
+
+import email.parser
+import email.policy
+import io
+import json
+import os
+import struct
+import time
+import urllib.parse
+import zlib
+
+from standin_server import StandInHandler, serve
+
+PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web-pages")
+TYPES = {".html": "text/html; charset=utf-8", ".css": "text/css", ".png": "image/png"}
+
+
+def camera_png():
+    from PIL import Image, ImageDraw
+    picture = Image.new("RGB", (96, 72), (45, 93, 138))
+    draw = ImageDraw.Draw(picture)
+    draw.rounded_rectangle((8, 18, 88, 64), radius=8, fill=(235, 235, 235))
+    draw.rectangle((30, 10, 52, 20), fill=(235, 235, 235))
+    draw.ellipse((32, 24, 64, 56), fill=(40, 40, 40))
+    draw.ellipse((40, 32, 56, 48), fill=(120, 170, 220))
+    draw.rectangle((72, 24, 82, 30), fill=(230, 80, 60))
+    out = io.BytesIO()
+    picture.save(out, "PNG")
+    return out.getvalue()
+
+
+def huge_png():
+    """A PNG whose header claims 65,000 x 65,000 pixels over a few bytes of data."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", 65000, 65000, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b"")
+
+
+def article():
+    words = ("the quick camera takes a picture of every small thing that moves in the light of a "
+             "late afternoon while the city slowly turns its windows to gold").split()
+    paragraphs = []
+    size = 0
+    index = 0
+    while size < 200 * 1024:
+        text = " ".join(words[(index + i) % len(words)] for i in range(120))
+        paragraphs.append("<h2>Section %d</h2><p>%s.</p>" % (index + 1, text.capitalize()))
+        size += len(paragraphs[-1])
+        index += 1
+    return ("<!DOCTYPE html><html><head><title>A long article</title><style>body { font-family: serif; "
+            "margin: 12px; line-height: 1.4 } h2 { font-family: sans-serif; color: #2d5d8a }</style></head><body>"
+            "<h1>A long article</h1>" + "".join(paragraphs) + "</body></html>").encode()
+
+
+HOSTILE = {
+    "nested": lambda: ("<html><body>" + "<div>" * 10000 + "deep" + "</div>" * 10000 + "</body></html>").encode(),
+    "longline": lambda: ("<html><body><p>" + "x" * (4 * 1024 * 1024 - 64) + "</p></body></html>").encode(),
+    "bigpicture": lambda: b"<html><body><p>Before</p><img src='/huge.png'><p>After</p></body></html>",
+    "endlesscss": lambda: b"<html><head><link rel='stylesheet' href='/endless.css'></head><body><p>Shown anyway</p></body></html>",
+    "filepicture": lambda: b"<html><body><p>No local files</p><img src='file:///etc/hostname'></body></html>",
+}
+
+
+def form_fields(content_type, body):
+    if content_type.startswith("multipart/form-data"):
+        message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+            b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + body)
+        return {part.get_param("name", header="content-disposition"): part.get_content()
+                for part in message.iter_parts()}
+    return {key: values[0] for key, values in urllib.parse.parse_qs(body.decode(), keep_blank_values=True).items()}
+
+
+class WebHandler(StandInHandler):
+    def record(self, fields=None):
+        if not self.log:
+            return
+        entry = {"method": self.command, "path": self.path, "cookie": self.headers.get("Cookie", ""),
+                 "content_type": self.headers.get("Content-Type", ""), "fields": fields or {}}
+        with open(self.log, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        self.record()
+        path = url.path
+        if path == "/camera.png":
+            return self.reply(200, camera_png(), "image/png")
+        if path == "/huge.png":
+            return self.reply(200, huge_png(), "image/png")
+        if path == "/endless.css":
+            return self.trickle()
+        if path == "/authorize":
+            return self.redirect("pelmo://auth?frob=123456-789-frob")
+        if path == "/welcome":
+            cookie = self.headers.get("Cookie", "")
+            user = next((c.split("=", 1)[1] for c in cookie.split("; ") if c.startswith("user=")), "")
+            signed = "session=" in cookie
+            text = "<h1>Welcome, %s</h1>" % user if signed else "<h1>Not signed in</h1>"
+            return self.reply(200, ("<html><head><title>Welcome</title></head><body>%s"
+                                    "<p><a href='/authorize'>Allow Pelmo</a></p></body></html>" % text).encode(),
+                              TYPES[".html"])
+        if path == "/article.html":
+            return self.reply(200, article(), TYPES[".html"])
+        if path.startswith("/hostile/") and path[9:] in HOSTILE:
+            return self.reply(200, HOSTILE[path[9:]](), TYPES[".html"])
+        if path == "/login.html":
+            page = open(os.path.join(PAGES, "login.html"), "rb").read()
+            multipart = "multipart=1" in (url.query or "")
+            page = page.replace(b"ENCTYPE", b'enctype="multipart/form-data"' if multipart else b"")
+            return self.reply(200, page, TYPES[".html"])
+        name = os.path.basename(path)
+        file = os.path.join(PAGES, name)
+        if name and os.path.isfile(file):
+            return self.reply(200, open(file, "rb").read(), TYPES.get(os.path.splitext(name)[1], "text/plain"))
+        self.reply(404, b"<html><body>Not here</body></html>", TYPES[".html"])
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        body = self.rfile.read(min(length, 1 << 20))
+        fields = form_fields(self.headers.get("Content-Type", ""), body)
+        self.record(fields)
+        if urllib.parse.urlsplit(self.path).path != "/session":
+            return self.reply(404, b"", "text/plain")
+        self.send_response(303)
+        self.send_header("Location", "/welcome")
+        self.send_header("Set-Cookie", "session=s3cr3t-session; Path=/; HttpOnly")
+        self.send_header("Set-Cookie", "user=%s; Path=/" % urllib.parse.quote(fields.get("user", "")))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def trickle(self):
+        """A style sheet that never ends: a byte now and then, for as long as the client listens."""
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/css")
+            self.end_headers()
+            self.wfile.write(b"p { color: #aa0000 }\n")
+            self.wfile.flush()
+            while True:
+                time.sleep(0.2)
+                self.wfile.write(b" ")
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+if __name__ == "__main__":
+    raise SystemExit(serve(WebHandler, __doc__.splitlines()[0]))

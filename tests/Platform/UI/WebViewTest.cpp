@@ -1,0 +1,326 @@
+#include "App/StandInService.h"
+#include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/Graphics/BitmapContext.h"
+#include "Platform/Services/Device.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ApplicationDelegate.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Compositor.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
+#include "Support/MainLoop.h"
+#include "Support/PeakMemory.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using platform::Rect;
+using platform::URL;
+using platform::WebView;
+using platform::WebViewNavigationType;
+
+namespace {
+
+// Every question the view asks and every answer it gives, in order.
+class RecordingDelegate : public platform::WebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequestNavigationType(
+        WebView&, const platform::URLRequest& request, WebViewNavigationType type) override
+    {
+        asked.emplace_back(request.url.path(), type);
+        return true;
+    }
+    bool webViewShouldOpenOutsideURLNavigationType(WebView&, const std::string& url, WebViewNavigationType) override
+    {
+        outside.push_back(url);
+        return true;
+    }
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(WebView&, const platform::URLError&) override { ++failed; }
+
+    std::vector<std::pair<std::string, WebViewNavigationType>> asked;
+    std::vector<std::string> outside;
+    int finished = 0;
+    int failed = 0;
+};
+
+class OpenURLRecorder : public platform::ApplicationDelegate {
+public:
+    bool applicationHandleOpenURL(platform::Application&, const std::string& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+class WebViewTest : public testing::Test {
+protected:
+    WebViewTest()
+    {
+        platform::Application::reset();
+        window = platform::Window::create({ 0, 0, 320, 480 });
+        window->makeKeyAndVisible();
+        webView = WebView::create({ 0, 0, 320, 480 });
+        webView->setDelegate(delegate);
+        window->addSubview(webView);
+    }
+
+    ~WebViewTest() override
+    {
+        platform::Device::current().setScreenScale(1);
+        platform::Application::reset();
+    }
+
+    // The stand-in pages of scripts/, logging each request as a JSON line.
+    std::string startPages()
+    {
+        log = (platform::Paths::temporaryDirectory() / "web-requests.log").string();
+        pages = StandInService::start("web-standin.py", { "--log", log });
+        return pages ? pages->address() : std::string();
+    }
+
+    std::string requestLog() const
+    {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    bool load(const std::string& address, double timeout = 30)
+    {
+        auto url = URL::parse(address);
+        if (!url)
+            return false;
+        webView->loadRequest(platform::URLRequest(*url));
+        return pelmo::test::runMainUntil([&] { return !webView->isLoading(); }, timeout);
+    }
+
+    // What the person sees of the page: the window drawn at the screen's scale.
+    std::optional<platform::Image> screen()
+    {
+        webView->layoutIfNeeded();
+        return platform::Compositor::renderView(*window, platform::Device::current().screenScale());
+    }
+
+    template <typename T>
+    std::shared_ptr<T> control(const std::string& label) const
+    {
+        std::vector<std::shared_ptr<platform::View>> pending { webView };
+        while (!pending.empty()) {
+            auto view = pending.back();
+            pending.pop_back();
+            if (auto found = std::dynamic_pointer_cast<T>(view); found && view->accessibilityLabel() == label)
+                return found;
+            pending.insert(pending.end(), view->subviews().begin(), view->subviews().end());
+        }
+        return nullptr;
+    }
+
+    // Taps the middle of the first element the selector finds, where the layout put it.
+    bool tapElement(const std::string& selector) const
+    {
+        auto frame = webView->frameOfElement(selector);
+        if (!frame)
+            return false;
+        window->tap(webView->scrollView()->convertPointToView({ frame->midX(), frame->midY() }, nullptr));
+        return true;
+    }
+
+    void tapControl(const platform::View& view) const
+    {
+        const auto bounds = view.bounds();
+        window->tap(view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr));
+    }
+
+    TestHome home;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<WebView> webView;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::unique_ptr<StandInService> pages;
+    std::string log;
+};
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel pixelAt(const platform::Image& image, double x, double y)
+{
+    const auto scale = image.scale();
+    const auto* p = image.pixels().row(static_cast<int>(y * scale)) + static_cast<int>(x * scale) * 4;
+    return { p[0], p[1], p[2] };
+}
+
+// Dark pixels (text) inside the rectangle, in points.
+int inkIn(const platform::Image& image, const Rect& box)
+{
+    int ink = 0;
+    for (double y = box.minY(); y < box.maxY(); y += 0.5 / image.scale())
+        for (double x = box.minX(); x < box.maxX(); x += 0.5 / image.scale())
+            ink += pixelAt(image, x, y).r < 100;
+    return ink;
+}
+
+std::string greenPictureDataURL()
+{
+    auto context = platform::BitmapContext::create(8, 8);
+    context->setFillColor({ 0, 0.8, 0, 1 });
+    context->fillRect({ 0, 0, 8, 8 });
+    return "data:image/png;base64," + platform::Base64::encode(context->makeImage()->pngData());
+}
+
+TEST_F(WebViewTest, DrawsBlocksPicturesAndTwoFontsWhereTheLayoutPutsThem)
+{
+    const std::string html = "<html><body style='margin:0'>"
+                             "<div id='block' style='position:absolute; left:40px; top:100px; width:50px; "
+                             "height:30px; background-color:#ff0000'></div>"
+                             "<p style='margin:0; font-size:20px'><span id='serif' style='font-family:serif'>iiiiiiii</span></p>"
+                             "<p style='margin:0; font-size:20px'><span id='mono' style='font-family:monospace'>iiiiiiii</span></p>"
+                             "<img id='picture' src='"
+        + greenPictureDataURL() + "' width='24' height='24' style='position:absolute; left:200px; top:200px'>"
+                                  "</body></html>";
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        platform::Device::current().setScreenScale(scale);
+        webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/page"));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+        auto block = webView->frameOfElement("#block");
+        auto picture = webView->frameOfElement("#picture");
+        auto serif = webView->frameOfElement("#serif");
+        auto mono = webView->frameOfElement("#mono");
+        ASSERT_TRUE(block && picture && serif && mono);
+        EXPECT_EQ(*block, (Rect { 40, 100, 50, 30 }));
+        EXPECT_EQ(*picture, (Rect { 200, 200, 24, 24 }));
+        auto image = screen();
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->pixelWidth(), static_cast<int>(320 * scale));
+        const auto red = pixelAt(*image, block->midX(), block->midY());
+        EXPECT_TRUE(red.r > 240 && red.g < 20 && red.b < 20);
+        const auto outside = pixelAt(*image, block->maxX() + 2, block->midY());
+        EXPECT_GT(outside.g, 200) << "the block stops at its edge";
+        const auto green = pixelAt(*image, picture->midX(), picture->midY());
+        EXPECT_TRUE(green.g > 180 && green.r < 30);
+        // The same letters take another width in each face, and each is drawn inside its own box.
+        EXPECT_GT(mono->size.width, serif->size.width * 1.3);
+        EXPECT_GT(inkIn(*image, *serif), 10);
+        EXPECT_GT(inkIn(*image, *mono), 10);
+        EXPECT_EQ(inkIn(*image, { serif->maxX() + 2, serif->minY(), 40, serif->size.height }), 0);
+    }
+}
+
+TEST_F(WebViewTest, ASignInFormSendsWhatWasTypedTakesTheCookieAndHandsTheApplicationsSchemeOver)
+{
+    const auto site = startPages();
+    ASSERT_FALSE(site.empty());
+    auto application = std::make_shared<OpenURLRecorder>();
+    platform::Application::shared().setDelegate(application);
+    const struct {
+        const char* page;
+        const char* contentType;
+    } cases[] = {
+        { "/login.html", "application/x-www-form-urlencoded" },
+        { "/login.html?multipart=1", "multipart/form-data; boundary=" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        platform::HTTPCookieStorage::shared().removeAllCookies();
+        std::ofstream(log, std::ios::trunc);
+        ASSERT_TRUE(load(site + c.page));
+        auto user = control<platform::TextField>("User name");
+        auto password = control<platform::TextField>("Password");
+        auto remember = control<platform::Button>("Keep me signed in");
+        auto signIn = control<platform::Button>("Sign in");
+        ASSERT_TRUE(user && password && remember && signIn);
+        EXPECT_TRUE(password->isSecureTextEntry());
+        tapControl(*user);
+        user->insertText("ann");
+        tapControl(*password);
+        password->insertText("pa ss&word");
+        tapControl(*remember);
+        tapControl(*signIn);
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->title() == "Welcome" && !webView->isLoading(); }));
+
+        const auto requests = requestLog();
+        const auto post = requests.find("\"POST\"");
+        ASSERT_NE(post, std::string::npos);
+        const auto postLine = requests.substr(post, requests.find('\n', post) - post);
+        for (const char* sent : { "\"user\": \"ann\"", "\"password\": \"pa ss&word\"", "\"remember\": \"yes\"",
+                 "\"state\": \"xyz\"", "\"scope\": \"write\"", "\"go\": \"Sign in\"" })
+            EXPECT_NE(postLine.find(sent), std::string::npos) << sent << " in " << postLine;
+        EXPECT_NE(postLine.find(std::string("\"content_type\": \"") + c.contentType), std::string::npos) << postLine;
+        const auto welcome = requests.find("\"path\": \"/welcome\"", post);
+        ASSERT_NE(welcome, std::string::npos);
+        EXPECT_NE(requests.find("session=s3cr3t-session", welcome), std::string::npos) << "the cookie comes back";
+        EXPECT_NE(std::find(delegate->asked.begin(), delegate->asked.end(),
+                      std::pair<std::string, WebViewNavigationType>("/session", WebViewNavigationType::FormSubmitted)),
+            delegate->asked.end());
+    }
+
+    // The service's answer leads back into the application, which gets the address; nothing loads.
+    ASSERT_TRUE(tapElement("a"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !application->opened.empty(); }));
+    EXPECT_EQ(application->opened, (std::vector<std::string> { "pelmo://auth?frob=123456-789-frob" }));
+    EXPECT_EQ(delegate->outside, application->opened);
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(webView->title(), "Welcome");
+}
+
+TEST_F(WebViewTest, AWidePageIsShrunkToTheViewOnlyWhenAsked)
+{
+    const auto site = startPages();
+    ASSERT_FALSE(site.empty());
+    ASSERT_TRUE(load(site + "/wide.html"));
+    EXPECT_EQ(webView->frameOfElement(".page")->size.width, 960);
+    EXPECT_EQ(webView->scrollView()->contentSize().width, 960);
+    webView->setScalesPageToFit(true);
+    EXPECT_NEAR(webView->frameOfElement(".page")->size.width, 320, 1);
+    EXPECT_NEAR(webView->scrollView()->contentSize().width, 320, 1);
+}
+
+TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
+{
+    const auto site = startPages();
+    ASSERT_FALSE(site.empty());
+    webView->setPartTimeoutInterval(1);
+    const struct {
+        const char* page;
+        // An element that shows, or none when the page must fail with a reason.
+        const char* shown;
+    } cases[] = {
+        { "nested", nullptr },
+        { "longline", "p" },
+        { "bigpicture", "p" },
+        { "endlesscss", "p" },
+        { "filepicture", "p" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        pelmo::test::PeakMemory cost;
+        ASSERT_TRUE(load(site + "/hostile/" + c.page, 90));
+        ASSERT_TRUE(screen());
+        EXPECT_LT(cost.riseInBytes(), 768u << 20);
+        if (!c.shown) {
+            EXPECT_EQ(webView->title(), "Cannot open the page");
+            continue;
+        }
+        EXPECT_NE(webView->title(), "Cannot open the page");
+        EXPECT_TRUE(webView->frameOfElement(c.shown));
+        if (std::string_view(c.page) == "filepicture") {
+            EXPECT_EQ(webView->partsRequested(), 0u) << "a file: picture is never asked for";
+        }
+    }
+    EXPECT_NE(requestLog().find("/huge.png"), std::string::npos);
+}
+
+}
