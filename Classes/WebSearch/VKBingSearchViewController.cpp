@@ -137,9 +137,6 @@ void VKBingSearchViewController::viewDidLoad()
         platform::BarButtonItemStyle::Done, platform::weakCallback(self(), &VKBingSearchViewController::done));
     navigationItem().rightBarButtonItem = mDoneButton_;
     mTableView_->reloadData();
-    memoryWarning_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::Application::DidReceiveMemoryWarningNotification, nullptr,
-        platform::weakCallback(self(), &VKBingSearchViewController::didReceiveMemoryWarning));
 }
 
 void VKBingSearchViewController::viewWillAppear(bool)
@@ -172,6 +169,7 @@ void VKBingSearchViewController::viewDidUnload()
 
 void VKBingSearchViewController::didReceiveMemoryWarning()
 {
+    ViewController::didReceiveMemoryWarning();
     stopThumbnailDownloads();
 }
 
