@@ -123,7 +123,7 @@ void VKBingSearchViewController::loadView()
 void VKBingSearchViewController::viewDidLoad()
 {
     application().setStatusBarStyle(platform::StatusBarStyle::Default);
-    application().setStatusBarHidden(false);
+    application().setStatusBarHidden(false, platform::StatusBarAnimation::Fade);
     mSeachBar_->setPlaceholder(platform::localizedString("Bing Image Search"));
     setTitle(platform::localizedString("Bing"));
     mBing_ = Bing::initWithApplicationID(Bing::applicationID());
@@ -522,7 +522,7 @@ void VKBingSearchViewController::showAlert(const std::string& title, const std::
 void VKBingSearchViewController::done()
 {
     application().setNetworkActivityIndicatorVisible(false);
-    application().setStatusBarHidden(true);
+    application().setStatusBarHidden(true, platform::StatusBarAnimation::Fade);
     stopThumbnailDownloadsForever();
     if (mBing_)
         mBing_->cancelRequest();

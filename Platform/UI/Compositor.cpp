@@ -55,15 +55,13 @@ std::optional<Image> imageFromSurface(cairo_surface_t* surface, double scale)
     auto pixels = PixelBuffer::allocate(width, height, PixelFormat::RGBX);
     if (!pixels)
         return std::nullopt;
+    // A word a pixel: every frame the display presents goes through here.
     for (int y = 0; y < height; ++y) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        std::uint8_t* to = pixels->row(y);
-        for (int x = 0; x < width; ++x, to += 4) {
-            const std::uint32_t pixel = from[x];
-            to[0] = static_cast<std::uint8_t>(pixel >> 16);
-            to[1] = static_cast<std::uint8_t>(pixel >> 8);
-            to[2] = static_cast<std::uint8_t>(pixel);
-            to[3] = 0xFF;
+        auto* to = reinterpret_cast<std::uint32_t*>(pixels->row(y));
+        for (int x = 0; x < width; ++x) {
+            // 0xXXRRGGBB in the native word, bytes R, G, B, 0xFF in memory.
+            to[x] = __builtin_bswap32(from[x] << 8) | 0xFF000000u;
         }
     }
     return Image(std::move(pixels), scale);

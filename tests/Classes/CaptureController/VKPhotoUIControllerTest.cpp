@@ -431,7 +431,7 @@ TEST_F(VKPhotoUIControllerTest, WhiteFlashFadesOutAndIsReadyForTheNextShot)
         EXPECT_NEAR(brightness(), test.start, 0.02);
         runFor(0.15);
         EXPECT_NEAR(brightness(), test.middle, 0.02);
-        keepScreenshot("white-flash-" + std::to_string(int(test.scale)));
+        keepScreenshot("white-flash");
         runFor(0.15);
         EXPECT_NEAR(brightness(), 0.0, 0.02);
         runFor(0.3);

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -129,6 +131,12 @@ TEST_F(GeotagMapTilesTest, TilesComeFromTheServerAndLieWhereTheirPlacesAreAtEach
             std::ofstream(*folder / "requests.log", std::ios::trunc);
             auto map = showMap(paris, span);
             const Image screen = screenWhenLoaded();
+            if (const char* folder = std::getenv("PELMO_SCREENSHOTS"); folder && span < 1) {
+                const auto png = screen.pngData();
+                std::ofstream(std::filesystem::path(folder) / ("map-tiles@" + std::to_string(int(scale)) + "x.png"),
+                    std::ios::binary)
+                    .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            }
             const auto asked = requests();
             ASSERT_FALSE(asked.empty());
             EXPECT_LE(asked.size(), 12u) << "only the tiles in view";

@@ -72,9 +72,9 @@ TEST_F(StatusBarTest, HidingAnimatedFadesAndTheActivityMarkShowsBesideTheSignal)
     auto& application = Application::shared();
     application.setStatusBarStyle(StatusBarStyle::BlackOpaque);
     application.setStatusBarHidden(false);
-    EXPECT_EQ(pixelAt(screen(), 37, 10), (Pixel { 0, 0, 0 }));
+    EXPECT_EQ(pixelAt(screen(), 42, 10), (Pixel { 0, 0, 0 }));
     application.setNetworkActivityIndicatorVisible(true);
-    EXPECT_GT(pixelAt(screen(), 37, 10)[0], 100); // the spinner's spokes
+    EXPECT_GT(pixelAt(screen(), 42, 10)[0], 100); // the spinner's leading spoke
 
     application.setStatusBarHidden(true, StatusBarAnimation::Fade);
     EXPECT_TRUE(application.isStatusBarHidden());

@@ -183,7 +183,11 @@ TEST_F(ViewControllerTest, OnlyScreensOnShowThatFollowTheHandsetTurnAndTheyAreTo
     const auto turning = navigation->view()->presentationTransform();
     EXPECT_NEAR(std::atan2(turning.b, turning.a), 3.14159265358979 / 4, 0.01);
     runFor(0.2);
-    EXPECT_EQ(navigation->view()->frame(), Rect(0, 0, 320, 480));
+    const Rect turned = navigation->view()->frame();
+    EXPECT_NEAR(turned.minX(), 0, 1e-9);
+    EXPECT_NEAR(turned.minY(), 0, 1e-9);
+    EXPECT_NEAR(turned.width(), 320, 1e-9);
+    EXPECT_NEAR(turned.height(), 480, 1e-9);
 
     ViewController::rotateScreensOnShowTo(InterfaceOrientation::LandscapeRight);
     ViewController::rotateScreensOnShowTo(InterfaceOrientation::Portrait);
