@@ -7,6 +7,7 @@
 #include "Platform/UI/Animator.h"
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/DisplayLink.h"
+#include "Platform/UI/Screen.h"
 
 #include <algorithm>
 
@@ -93,8 +94,10 @@ std::shared_ptr<const Image> Display::currentFrame()
         std::lock_guard lock(mutex_);
         const bool stale = (moving_ || (main && Animator::shared().hasRunningAnimations()))
             && Clock::seconds(Clock::now() - lastPresent_) >= DisplayLink::refreshInterval;
-        // Views changed since: the screen keeps the last frame until their refresh.
-        const bool fresh = lastFrame_ && (!stale || isPresentScheduled());
+        // Views changed since: the screen keeps the last frame until their refresh. A frame of
+        // another scale is of another screen (tests change it between cases).
+        const bool fresh = lastFrame_ && lastFrame_->scale() == Screen::mainScreen().scale()
+            && (!stale || isPresentScheduled());
         if (fresh)
             return lastFrame_;
         if (!main) {

@@ -309,7 +309,7 @@ TEST_F(VKPhotoUIControllerTest, ManualSaveScreenShowsTheScreenGrabAndKeepsOrDisc
     // Something of the camera's picture that the grab must carry.
     auto marker = View::create({ 100, 150, 60, 40 });
     marker->setBackgroundColor(Color { 1, 0, 0, 1 });
-    screen->view()->insertSubviewAtIndex(marker, 0);
+    screen->view()->addSubview(marker);
     for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(scale);
         Device::current().setScreenScale(scale);
