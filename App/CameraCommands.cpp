@@ -6,6 +6,7 @@
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/Services/Accelerometer.h"
 #include "Platform/Services/Device.h"
+#include "Platform/UI/ViewController.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,8 @@ using Arguments = std::vector<std::string>;
 using platform::Accelerometer;
 using platform::Device;
 using platform::DeviceOrientation;
+using platform::InterfaceOrientation;
+using platform::ViewController;
 
 namespace {
 
@@ -89,6 +92,16 @@ DeviceOrientation orientationForGravity(double x, double y, double z)
     return y < 0 ? DeviceOrientation::Portrait : DeviceOrientation::PortraitUpsideDown;
 }
 
+// The handset turned: the screens on show that follow it turn too (the device's orientations
+// 1 to 4 are the interface's of the same number; face up and down leave the interface as it is).
+void holdHandset(DeviceOrientation orientation)
+{
+    Device::current().setOrientation(orientation);
+    const int number = static_cast<int>(orientation);
+    if (number >= 1 && number <= 4)
+        ViewController::rotateScreensOnShowTo(static_cast<InterfaceOrientation>(number));
+}
+
 bool tilt(Simulator& simulator, const Arguments& arguments)
 {
     double values[3] = {};
@@ -101,7 +114,7 @@ bool tilt(Simulator& simulator, const Arguments& arguments)
     if (!valid)
         return simulator.fail("usage: tilt X Y Z (in units of gravity; 0 -1 0 is upright)");
     Accelerometer::sharedAccelerometer().setCurrentReading(values[0], values[1], values[2]);
-    Device::current().setOrientation(orientationForGravity(values[0], values[1], values[2]));
+    holdHandset(orientationForGravity(values[0], values[1], values[2]));
     return true;
 }
 
@@ -124,7 +137,7 @@ bool orientation(Simulator& simulator, const Arguments& arguments)
     for (const auto& held : helds) {
         if (arguments.size() == 1 && arguments[0] == held.name) {
             Accelerometer::sharedAccelerometer().setCurrentReading(held.x, held.y, held.z);
-            Device::current().setOrientation(held.orientation);
+            holdHandset(held.orientation);
             return true;
         }
     }

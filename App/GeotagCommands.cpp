@@ -5,6 +5,7 @@
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/Reachability.h"
+#include "Platform/UI/MapTiles.h"
 
 #include <memory>
 #include <ostream>
@@ -13,36 +14,60 @@ using Arguments = std::vector<std::string>;
 
 namespace {
 
-constexpr std::string_view geocoderScript = "geocoder-standin.py";
+// A stand-in service of scripts/ that the simulator runs while asked to, with the setting that
+// points the application at it.
+struct StandIn {
+    std::string_view script;
+    std::string_view name;
+    std::string_view settingKey;
+    // Added to the service's address to make the setting's value.
+    std::string_view addressSuffix;
+    std::unique_ptr<StandInService> running;
+};
 
-std::unique_ptr<StandInService>& runningGeocoder()
+StandIn& geocoderStandIn()
 {
-    static std::unique_ptr<StandInService> geocoder;
+    static StandIn geocoder { "geocoder-standin.py", "geocoding service", VKSettingsKeys::GeocodingServiceURL, "", {} };
     return geocoder;
 }
 
-// The setting keeps the stopped service's address, so that a search then fails as it does when
-// the service cannot be reached.
-bool geocoder(Simulator& simulator, const Arguments& arguments)
+StandIn& tileStandIn()
+{
+    static StandIn tiles { "tile-standin.py", "map tile server", platform::MapTiles::ServerURLKey, "/{z}/{x}/{y}.png", {} };
+    return tiles;
+}
+
+// The setting keeps the stopped service's address, so that the application then fails as it does
+// when the service cannot be reached.
+bool runStandIn(Simulator& simulator, StandIn& standIn, const Arguments& arguments, const std::string& command)
 {
     const std::string what = arguments.size() == 1 ? arguments[0] : "";
-    auto& running = runningGeocoder();
     if (what == "stop") {
-        running.reset();
-        simulator.out() << "the geocoding service stopped\n";
+        standIn.running.reset();
+        simulator.out() << "the " << standIn.name << " stopped\n";
         return true;
     }
     if (what != "start")
-        return simulator.fail("usage: geocoder start|stop");
-    if (!running)
-        running = StandInService::start(geocoderScript);
-    if (!running)
-        return simulator.fail(
-            "the geocoding stand-in did not start (" + StandInService::scriptPath(geocoderScript).string() + ")");
-    platform::UserDefaults::standard().setObjectForKey(
-        platform::Value(running->address()), VKSettingsKeys::GeocodingServiceURL);
-    simulator.out() << "geocoding service at " << running->address() << "\n";
+        return simulator.fail("usage: " + command + " start|stop");
+    if (!standIn.running)
+        standIn.running = StandInService::start(standIn.script);
+    if (!standIn.running)
+        return simulator.fail("the " + std::string(standIn.name) + " stand-in did not start ("
+            + StandInService::scriptPath(standIn.script).string() + ")");
+    const std::string address = standIn.running->address() + std::string(standIn.addressSuffix);
+    platform::UserDefaults::standard().setObjectForKey(platform::Value(address), standIn.settingKey);
+    simulator.out() << standIn.name << " at " << address << "\n";
     return true;
+}
+
+bool geocoder(Simulator& simulator, const Arguments& arguments)
+{
+    return runStandIn(simulator, geocoderStandIn(), arguments, "geocoder");
+}
+
+bool tiles(Simulator& simulator, const Arguments& arguments)
+{
+    return runStandIn(simulator, tileStandIn(), arguments, "tiles");
 }
 
 bool network(Simulator& simulator, const Arguments& arguments)
@@ -62,6 +87,8 @@ std::vector<SimulatorCommand> geotagCommands()
     return {
         { "geocoder", "start|stop",
             "run the stand-in geocoding service on 127.0.0.1 and point the setting at it, or stop it", geocoder },
+        { "tiles", "start|stop",
+            "run the stand-in map tile server on 127.0.0.1 and point the setting at it, or stop it", tiles },
         { "network", "on|off", "the handset has a network connection, or none", network },
     };
 }

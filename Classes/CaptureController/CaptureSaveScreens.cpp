@@ -9,9 +9,9 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/Button.h"
-#include "Platform/UI/Compositor.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/ScreenGrab.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Toolbar.h"
 
@@ -63,7 +63,7 @@ CaptureSaveScreens::CaptureSaveScreens(const std::shared_ptr<platform::View>& co
 std::optional<platform::Image> CaptureSaveScreens::screenGrab(double heightInPoints)
 {
     const double scale = platform::Screen::mainScreen().scale();
-    auto screen = platform::Compositor::renderKeyWindow();
+    auto screen = platform::ScreenGrab::frame();
     if (!screen)
         return std::nullopt;
     auto cropped = croppedImage(*screen, { 0, 0, 320 * scale, heightInPoints * scale });

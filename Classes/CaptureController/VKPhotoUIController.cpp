@@ -733,7 +733,9 @@ void VKPhotoUIController::flashScreenOnCapture()
     if (screenScale() > 1.0) {
         auto flash = platform::View::create({ 0, 0, 320, 427 });
         flash->setBackgroundColor(platform::Color::white(1.0, 1.0));
-        flash->setAlpha(0.0);
+        // Raised to 1 and lowered to 0 in one animation, the flash would move from 0 to 0 and
+        // never show: it starts white and fades.
+        flash->setAlpha(1.0);
         flash->setUserInteractionEnabled(false);
         container->addSubview(flash);
         if (auto screen = cameraScreen())

@@ -531,16 +531,11 @@ void QuickRollSlideViewController::showTransition(bool fromLeft)
 {
     if (!glView_)
         return;
-    // The picture moves in from the side the next medium lies on.
-    const auto rest = glView_->frame();
-    auto start = rest;
-    start.origin.x += fromLeft ? -rest.width() : rest.width();
-    glView_->setFrame(start);
-    platform::Animation::beginAnimations("DeleteAnimation");
-    platform::Animation::setAnimationDuration(transitionDuration);
-    platform::Animation::setAnimationCurve(platform::AnimationCurve::EaseOut);
-    glView_->setFrame(rest);
-    platform::Animation::commitAnimations();
+    // The next medium moves in over the deleted one from the side it lies on.
+    platform::Animation::addTransition(*glView_,
+        { platform::Transition::Type::MoveIn,
+            fromLeft ? platform::Transition::Subtype::FromLeft : platform::Transition::Subtype::FromRight,
+            transitionDuration, platform::AnimationCurve::EaseOut });
 }
 
 // Leaving for another screen.
@@ -657,19 +652,19 @@ void QuickRollSlideViewController::playVideo()
 
 // Rotation.
 
-bool QuickRollSlideViewController::shouldAutorotateToInterfaceOrientation(int orientation) const
+bool QuickRollSlideViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const
 {
-    return orientation >= 1 && orientation <= 4;
+    return true;
 }
 
-void QuickRollSlideViewController::willRotateToInterfaceOrientation()
+void QuickRollSlideViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation, double)
 {
     platform::Application::shared().beginIgnoringInteractionEvents();
     if (glView_)
         glView_->stopAnimation();
 }
 
-void QuickRollSlideViewController::didRotateFromInterfaceOrientation()
+void QuickRollSlideViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation)
 {
     platform::Application::shared().endIgnoringInteractionEvents();
     const auto bounds = view()->bounds();

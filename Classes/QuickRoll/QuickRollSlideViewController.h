@@ -69,11 +69,11 @@ public:
     void unlockButtonPressed();
     void cancelButtonPressed();
 
-    // Interface orientations 1 to 4 (portrait, upside down, landscape left and right).
-    bool shouldAutorotateToInterfaceOrientation(int orientation) const;
-    void willRotateToInterfaceOrientation();
+    // Every orientation; called by the platform when the handset turns.
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const override;
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     // After the view took its new size.
-    void didRotateFromInterfaceOrientation();
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

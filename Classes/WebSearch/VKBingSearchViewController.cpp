@@ -123,7 +123,7 @@ void VKBingSearchViewController::loadView()
 void VKBingSearchViewController::viewDidLoad()
 {
     application().setStatusBarStyle(platform::StatusBarStyle::Default);
-    application().setStatusBarHidden(false);
+    application().setStatusBarHidden(false, platform::StatusBarAnimation::Fade);
     mSeachBar_->setPlaceholder(platform::localizedString("Bing Image Search"));
     setTitle(platform::localizedString("Bing"));
     mBing_ = Bing::initWithApplicationID(Bing::applicationID());
@@ -137,9 +137,6 @@ void VKBingSearchViewController::viewDidLoad()
         platform::BarButtonItemStyle::Done, platform::weakCallback(self(), &VKBingSearchViewController::done));
     navigationItem().rightBarButtonItem = mDoneButton_;
     mTableView_->reloadData();
-    memoryWarning_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::Application::DidReceiveMemoryWarningNotification, nullptr,
-        platform::weakCallback(self(), &VKBingSearchViewController::didReceiveMemoryWarning));
 }
 
 void VKBingSearchViewController::viewWillAppear(bool)
@@ -172,6 +169,7 @@ void VKBingSearchViewController::viewDidUnload()
 
 void VKBingSearchViewController::didReceiveMemoryWarning()
 {
+    ViewController::didReceiveMemoryWarning();
     stopThumbnailDownloads();
 }
 
@@ -524,7 +522,7 @@ void VKBingSearchViewController::showAlert(const std::string& title, const std::
 void VKBingSearchViewController::done()
 {
     application().setNetworkActivityIndicatorVisible(false);
-    application().setStatusBarHidden(true);
+    application().setStatusBarHidden(true, platform::StatusBarAnimation::Fade);
     stopThumbnailDownloadsForever();
     if (mBing_)
         mBing_->cancelRequest();

@@ -2,7 +2,6 @@
 
 #include "Classes/WebSearch/BingResponseDelegate.h"
 #include "Classes/WebSearch/IconDownloaderDelegate.h"
-#include "Platform/Foundation/NotificationToken.h"
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/UI/AlertView.h"
@@ -60,8 +59,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void viewDidUnload();
-    void didReceiveMemoryWarning();
+    void viewDidUnload() override;
+    void didReceiveMemoryWarning() override;
 
     const std::shared_ptr<platform::TableView>& mTableView() const { return mTableView_; }
     const std::shared_ptr<platform::SearchBar>& mSeachBar() const { return mSeachBar_; }
@@ -142,5 +141,4 @@ private:
     std::optional<std::string> mSearchTerm_;
     std::map<platform::IndexPath, std::shared_ptr<VKBingThumbnailDownloader>> imageDownloadsInProgress_;
     std::optional<std::string> mDownloadMediaContentType_;
-    platform::NotificationToken memoryWarning_;
 };

@@ -6,6 +6,8 @@ namespace platform {
 
 namespace {
 
+std::atomic<GLLayer::PresentObserver> presentObserver = nullptr;
+
 bool canHonour(const std::string& key, const Value& value)
 {
     if (key == GLLayer::retainedBackingKey)
@@ -70,8 +72,17 @@ std::optional<Image> GLLayer::presentedFrame() const
 
 void GLLayer::setPresentedFrame(Image frame)
 {
-    std::lock_guard lock(mutex_);
-    presentedFrame_ = std::move(frame);
+    {
+        std::lock_guard lock(mutex_);
+        presentedFrame_ = std::move(frame);
+    }
+    if (auto observer = presentObserver.load())
+        observer();
+}
+
+void GLLayer::setPresentObserver(PresentObserver observer)
+{
+    presentObserver = observer;
 }
 
 }

@@ -44,6 +44,11 @@ public:
     std::optional<Image> presentedFrame() const;
     void setPresentedFrame(Image frame);
 
+    // Called, on the presenting thread, after every present of any layer: the display above this
+    // layer of the platform shows the new frame through it.
+    using PresentObserver = void (*)();
+    static void setPresentObserver(PresentObserver observer);
+
 private:
     mutable std::mutex mutex_;
     int drawableWidth_ = 0;

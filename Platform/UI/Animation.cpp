@@ -1,79 +1,63 @@
 #include "Platform/UI/Animation.h"
 
-#include "Platform/Foundation/RunLoop.h"
-
-#include <vector>
+#include "Platform/UI/Animator.h"
 
 namespace platform {
 
-namespace {
-
-struct OpenAnimation {
-    std::string id;
-    double duration = 0.2;
-    double delay = 0.0;
-    Animation::DidStop didStop;
-};
-
-// Animations are set up and committed on the main thread, like every other change to views.
-std::vector<OpenAnimation> openAnimations;
-
-}
-
 void Animation::beginAnimations(std::string animationID)
 {
-    openAnimations.push_back({ std::move(animationID), 0.2, 0.0, {} });
+    Animator::shared().begin(std::move(animationID));
 }
 
 void Animation::setAnimationDuration(double seconds)
 {
-    if (!openAnimations.empty())
-        openAnimations.back().duration = seconds;
+    Animator::shared().setDuration(seconds);
 }
 
 void Animation::setAnimationDelay(double seconds)
 {
-    if (!openAnimations.empty())
-        openAnimations.back().delay = seconds;
+    Animator::shared().setDelay(seconds);
 }
 
-void Animation::setAnimationCurve(AnimationCurve)
+void Animation::setAnimationCurve(AnimationCurve curve)
 {
-    // End values are shown at once, so the curve changes nothing anyone can see.
+    Animator::shared().setCurve(curve);
 }
 
 void Animation::setAnimationDidStop(DidStop didStop)
 {
-    if (!openAnimations.empty())
-        openAnimations.back().didStop = std::move(didStop);
+    auto& animator = Animator::shared();
+    if (!didStop || !animator.isOpen())
+        return;
+    animator.setOnStop([didStop = std::move(didStop), id = animator.openName()](bool finished) { didStop(id, finished); });
 }
 
 void Animation::commitAnimations()
 {
-    if (openAnimations.empty())
-        return;
-    auto animation = std::move(openAnimations.back());
-    openAnimations.pop_back();
-    finishAfter(animation.delay + animation.duration, [animation] {
-        if (animation.didStop)
-            animation.didStop(animation.id, true);
-    });
+    Animator::shared().commit();
 }
 
 void Animation::animate(
     double duration, double delay, const std::function<void()>& changes, std::function<void(bool finished)> completion)
 {
+    auto& animator = Animator::shared();
+    animator.begin({});
+    animator.setDuration(duration);
+    animator.setDelay(delay);
+    animator.setOnStop(std::move(completion));
     if (changes)
         changes();
-    finishAfter(delay + duration, [completion = std::move(completion)] {
-        if (completion)
-            completion(true);
-    });
+    animator.commit();
 }
 
-void Animation::finishAfter(double seconds, std::function<void()> report)
+void Animation::removeAllAnimations(const View& view)
 {
-    RunLoop::current().postAfter(seconds, std::move(report));
+    Animator::shared().removeAnimations(view);
+}
+
+void Animation::addTransition(View& view, const Transition& transition)
+{
+    Animator::shared().addTransition(view, transition);
 }
 
 }

@@ -1,16 +1,31 @@
 #pragma once
 
+#include "Platform/UI/AnimatedValue.h"
+
 #include <functional>
 #include <string>
 
 namespace platform {
 
-enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+class View;
 
-// View animations. Properties changed inside an animation take their end values at once (the
-// compositor shows where a view is going, not the frames between); what the animation reports
-// at its end comes on the current run loop after its delay and duration, so a test with a
-// virtual clock sees it without waiting.
+// A layer transition: how the view's new look replaces the one last shown.
+struct Transition {
+    enum class Type { Fade, MoveIn, Push, Reveal };
+    // The side the new look comes from.
+    enum class Subtype { FromRight, FromLeft, FromTop, FromBottom };
+
+    Type type = Type::Fade;
+    Subtype subtype = Subtype::FromLeft;
+    double duration = 0.25;
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+};
+
+// View animations. Inside an animation each changed frame, centre, bounds, transform, alpha and
+// background colour keeps its new model value at once (code that reads it afterwards sees it),
+// while what the compositor draws moves there over the duration, after the delay, along the
+// curve, on the run loop's clock (see Animator). The end is reported on the main run loop, once:
+// finished = false when a later animation of the same property or a removal cut it short.
 class Animation {
 public:
     using DidStop = std::function<void(const std::string& animationID, bool finished)>;
@@ -23,12 +38,18 @@ public:
     static void setAnimationDidStop(DidStop didStop);
     static void commitAnimations();
 
-    // The block form: runs `changes` at once and `completion` (finished = true) at the end.
+    // The block form: `changes` animate with an ease-in-out curve, and `completion` is told at
+    // the end whether they finished.
     static void animate(double duration, double delay, const std::function<void()>& changes,
         std::function<void(bool finished)> completion = {});
 
-private:
-    static void finishAfter(double seconds, std::function<void()> report);
+    // Cuts the view's animations short, as the handset does when it leaves the view tree.
+    static void removeAllAnimations(const View& view);
+
+    // Runs a transition over the view: its picture as the display last showed it stays while
+    // its look as changed in this turn moves, fades or is uncovered in over it.
+    static void addTransition(View& view, const Transition& transition);
+
 };
 
 }

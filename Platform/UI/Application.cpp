@@ -2,7 +2,12 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Singletons.h"
+#include "Platform/UI/Animation.h"
+#include "Platform/UI/Animator.h"
 #include "Platform/UI/ApplicationDelegate.h"
+#include "Platform/UI/Display.h"
+#include "Platform/UI/StatusBar.h"
+#include "Platform/UI/ViewController.h"
 
 namespace platform {
 
@@ -28,6 +33,42 @@ void Application::reset()
 {
     delete instance;
     instance = nullptr;
+    Animator::reset();
+    Display::reset();
+}
+
+const std::shared_ptr<StatusBar>& Application::statusBar()
+{
+    if (!statusBar_) {
+        statusBar_ = StatusBar::create();
+        statusBar_->setStyle(statusBarStyle_);
+        statusBar_->setAlpha(statusBarHidden_ ? 0.0 : 1.0);
+        statusBar_->setNetworkActivityIndicatorVisible(networkActivityIndicatorVisible_);
+    }
+    return statusBar_;
+}
+
+void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation)
+{
+    statusBarHidden_ = hidden;
+    const auto& bar = statusBar();
+    const double alpha = hidden ? 0.0 : 1.0;
+    if (animation == StatusBarAnimation::Fade)
+        Animation::animate(StatusBarFadeDuration, 0.0, [&] { bar->setAlpha(alpha); });
+    else
+        bar->setAlpha(alpha);
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style)
+{
+    statusBarStyle_ = style;
+    statusBar()->setStyle(style);
+}
+
+void Application::setNetworkActivityIndicatorVisible(bool visible)
+{
+    networkActivityIndicatorVisible_ = visible;
+    statusBar()->setNetworkActivityIndicatorVisible(visible);
 }
 
 void Application::launch()
@@ -52,6 +93,7 @@ void Application::enterBackground()
 
 void Application::receiveMemoryWarning()
 {
+    ViewController::warnEveryScreenOfLowMemory();
     NotificationCenter::defaultCenter().post(DidReceiveMemoryWarningNotification, this);
 }
 

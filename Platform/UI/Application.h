@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UI/InterfaceOrientation.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,12 +10,13 @@
 namespace platform {
 
 class ApplicationDelegate;
+class StatusBar;
 class Window;
 
 enum class ApplicationState { Active, Inactive, Background };
 enum class StatusBarStyle { Default, BlackTranslucent, BlackOpaque };
-// The handset's interface orientations, in its numbering.
-enum class InterfaceOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+// How the status bar comes and goes: at once, or fading over StatusBarFadeDuration.
+enum class StatusBarAnimation { None, Fade };
 
 // The running application: its delegate, its windows and the state a person sees around them.
 // The life-cycle calls (launch, enterBackground, ...) are what the system would do; the entry
@@ -28,8 +31,9 @@ public:
     static constexpr std::string_view DidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 
     static Application& shared();
-    // Back to a fresh, unlaunched application (tests).
+    // Back to a fresh, unlaunched application, its animations stopped and its screen dark (tests).
     static void reset();
+    static constexpr double StatusBarFadeDuration = 0.3;
 
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -63,11 +67,14 @@ public:
     void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
     // The spinning mark in the status bar that says the network is in use.
     bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
-    void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
+    void setNetworkActivityIndicatorVisible(bool visible);
+    // The status bar is drawn over the top 20 points of the key window while shown; screens lay
+    // themselves out below it or let a translucent one lie over their content.
     bool isStatusBarHidden() const { return statusBarHidden_; }
-    void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+    void setStatusBarHidden(bool hidden, StatusBarAnimation animation = StatusBarAnimation::None);
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
-    void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+    void setStatusBarStyle(StatusBarStyle style);
+    const std::shared_ptr<StatusBar>& statusBar();
     InterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { statusBarOrientation_ = orientation; }
 
@@ -88,6 +95,7 @@ private:
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     InterfaceOrientation statusBarOrientation_ = InterfaceOrientation::Portrait;
     std::vector<std::string> openedURLs_;
+    std::shared_ptr<StatusBar> statusBar_;
 };
 
 }

@@ -1,8 +1,10 @@
 #include "Platform/UI/Compositor.h"
 
 #include "Platform/GL/GLLayer.h"
+#include "Platform/UI/Animator.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/StatusBar.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 
@@ -53,15 +55,13 @@ std::optional<Image> imageFromSurface(cairo_surface_t* surface, double scale)
     auto pixels = PixelBuffer::allocate(width, height, PixelFormat::RGBX);
     if (!pixels)
         return std::nullopt;
+    // A word a pixel: every frame the display presents goes through here.
     for (int y = 0; y < height; ++y) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        std::uint8_t* to = pixels->row(y);
-        for (int x = 0; x < width; ++x, to += 4) {
-            const std::uint32_t pixel = from[x];
-            to[0] = static_cast<std::uint8_t>(pixel >> 16);
-            to[1] = static_cast<std::uint8_t>(pixel >> 8);
-            to[2] = static_cast<std::uint8_t>(pixel);
-            to[3] = 0xFF;
+        auto* to = reinterpret_cast<std::uint32_t*>(pixels->row(y));
+        for (int x = 0; x < width; ++x) {
+            // 0xXXRRGGBB in the native word, bytes R, G, B, 0xFF in memory.
+            to[x] = __builtin_bswap32(from[x] << 8) | 0xFF000000u;
         }
     }
     return Image(std::move(pixels), scale);
@@ -180,36 +180,50 @@ public:
 
     void draw(View& view)
     {
-        if (view.isHidden() || view.alpha() < 0.01)
+        if (Animator::shared().hasRunningAnimations()) {
+            if (auto transition = Animator::shared().transition(view))
+                return drawInTransition(view, *transition);
+        }
+        drawView(view);
+    }
+
+private:
+    void drawView(View& view)
+    {
+        const double alpha = view.presentationAlpha();
+        if (view.isHidden() || alpha < 0.01)
             return;
-        view.displayIfNeeded();
-        const Rect bounds = view.bounds();
+        const Rect bounds = view.presentationBounds();
         const Layer& layer = view.layer();
-        const bool group = view.alpha() < 0.99;
+        const bool clips = view.clipsToBounds() || layer.masksToBounds();
+        // A view wholly outside what its clipping ancestors let through is neither prepared nor
+        // drawn; its subviews may still stick out of it unless it clips them too.
+        const bool visible = isInsideClip(bounds);
+        if (!visible && clips)
+            return;
+        const bool group = alpha < 0.99;
         if (group)
             cairo_push_group(cr_);
 
-        if (auto background = view.backgroundColor(); background && background->alpha > 0) {
-            addRoundedRect(cr_, bounds, layer.cornerRadius());
-            setColor(cr_, *background);
-            cairo_fill(cr_);
-        }
+        if (visible)
+            drawOwnPicture(view, bounds);
         cairo_save(cr_);
-        if (view.clipsToBounds() || layer.masksToBounds()) {
+        if (clips) {
             addRoundedRect(cr_, bounds, layer.cornerRadius());
             cairo_clip(cr_);
         }
-        drawContents(view);
+        if (visible)
+            drawContents(view, bounds);
         for (const auto& subview : std::vector(view.subviews())) {
             cairo_save(cr_);
-            const cairo_matrix_t matrix = toCairo(subview->transformToSuperview());
+            const cairo_matrix_t matrix = toCairo(subview->presentationTransformToSuperview());
             cairo_transform(cr_, &matrix);
             draw(*subview);
             cairo_restore(cr_);
         }
         cairo_restore(cr_);
 
-        if (layer.borderWidth() > 0) {
+        if (visible && layer.borderWidth() > 0) {
             const double inset = layer.borderWidth() / 2;
             addRoundedRect(cr_, bounds.insetBy(inset, inset), std::max(0.0, layer.cornerRadius() - inset));
             setColor(cr_, layer.borderColor());
@@ -218,15 +232,87 @@ public:
         }
         if (group) {
             cairo_pop_group_to_source(cr_);
-            cairo_paint_with_alpha(cr_, view.alpha());
+            cairo_paint_with_alpha(cr_, alpha);
         }
     }
 
-private:
-    void drawContents(View& view)
+    // The view's picture from before the transition and its look now, moving or fading as the
+    // transition's type says, inside the view's bounds.
+    void drawInTransition(View& view, const Animator::TransitionState& state)
+    {
+        const Rect bounds = view.presentationBounds();
+        const double p = state.progress;
+        using Subtype = Transition::Subtype;
+        const Point side = state.transition.subtype == Subtype::FromRight ? Point { bounds.width(), 0 }
+            : state.transition.subtype == Subtype::FromLeft              ? Point { -bounds.width(), 0 }
+            : state.transition.subtype == Subtype::FromTop               ? Point { 0, -bounds.height() }
+                                                                         : Point { 0, bounds.height() };
+        cairo_save(cr_);
+        cairo_rectangle(cr_, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
+        cairo_clip(cr_);
+        switch (state.transition.type) {
+        case Transition::Type::Fade:
+            drawBefore(state, bounds, { 0, 0 });
+            cairo_push_group(cr_);
+            drawView(view);
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, p);
+            break;
+        case Transition::Type::MoveIn:
+            drawBefore(state, bounds, { 0, 0 });
+            drawMoved(view, { side.x * (1 - p), side.y * (1 - p) });
+            break;
+        case Transition::Type::Push:
+            drawBefore(state, bounds, { -side.x * p, -side.y * p });
+            drawMoved(view, { side.x * (1 - p), side.y * (1 - p) });
+            break;
+        case Transition::Type::Reveal:
+            drawView(view);
+            drawBefore(state, bounds, { -side.x * p, -side.y * p });
+            break;
+        }
+        cairo_restore(cr_);
+    }
+
+    void drawBefore(const Animator::TransitionState& state, const Rect& bounds, Point offset)
+    {
+        if (!state.before)
+            return;
+        if (auto surface = surfaceFromPixels(state.before->pixels()))
+            drawPixels(cr_, surface.get(), *state.before, bounds.offsetBy(offset.x, offset.y));
+    }
+
+    void drawMoved(View& view, Point offset)
+    {
+        cairo_save(cr_);
+        cairo_translate(cr_, offset.x, offset.y);
+        drawView(view);
+        cairo_restore(cr_);
+    }
+
+    bool isInsideClip(const Rect& bounds) const
+    {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+        cairo_clip_extents(cr_, &left, &top, &right, &bottom);
+        return bounds.maxX() > left && bounds.minX() < right && bounds.maxY() > top && bounds.minY() < bottom;
+    }
+
+    void drawOwnPicture(View& view, const Rect& bounds)
+    {
+        view.displayIfNeeded();
+        if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
+            addRoundedRect(cr_, bounds, view.layer().cornerRadius());
+            setColor(cr_, *background);
+            cairo_fill(cr_);
+        }
+    }
+
+    void drawContents(View& view, const Rect& bounds)
     {
         const Layer& layer = view.layer();
-        const Rect bounds = view.bounds();
         if (const auto& contents = layer.contents()) {
             if (auto surface = contentsSurface(layer))
                 drawPixels(cr_, surface.get(), *contents, placeContent(contents->size(), bounds, view.contentMode()));
@@ -249,10 +335,15 @@ std::optional<Image> Compositor::renderKeyWindow()
     auto window = Application::shared().keyWindow();
     if (!window)
         return std::nullopt;
-    return renderView(*window, Screen::mainScreen().scale());
+    return render(*window, Screen::mainScreen().scale(), Application::shared().statusBar().get());
 }
 
 std::optional<Image> Compositor::renderView(View& view, double scale)
+{
+    return render(view, scale, nullptr);
+}
+
+std::optional<Image> Compositor::render(View& view, double scale, View* overlay)
 {
     view.layoutIfNeeded();
     const Rect bounds = view.bounds();
@@ -266,7 +357,14 @@ std::optional<Image> Compositor::renderView(View& view, double scale)
     cairo_paint(cr);
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -bounds.minX(), -bounds.minY());
-    Renderer(cr).draw(view);
+    Renderer renderer(cr);
+    renderer.draw(view);
+    if (overlay) {
+        overlay->layoutIfNeeded();
+        const cairo_matrix_t matrix = toCairo(overlay->presentationTransformToSuperview());
+        cairo_transform(cr, &matrix);
+        renderer.draw(*overlay);
+    }
     cairo_destroy(cr);
     auto image = imageFromSurface(surface, scale);
     cairo_surface_destroy(surface);

@@ -5,6 +5,7 @@
 #include "Platform/Graphics/Path.h"
 #include "Platform/UI/MapAnnotation.h"
 #include "Platform/UI/MapCalloutView.h"
+#include "Platform/UI/MapTiles.h"
 #include "Platform/UI/MapViewDelegate.h"
 #include "Platform/UI/PinAnnotationView.h"
 #include "Platform/UI/Touch.h"
@@ -29,6 +30,22 @@ constexpr double longitudeRowHeight = 13.0;
 constexpr double latitudeColumnWidth = 40.0;
 
 const Color ground { 0.93, 0.91, 0.85, 1 };
+constexpr double pi = 3.14159265358979323846;
+// The Web Mercator square ends here, north and south.
+constexpr double mercatorLimit = 85.0511287798;
+
+// Latitude on the Mercator map, in degrees of the equator's length: one degree at the equator is
+// one degree of longitude.
+double mercator(double latitude)
+{
+    const double radians = std::clamp(latitude, -mercatorLimit, mercatorLimit) * pi / 180;
+    return std::log(std::tan(pi / 4 + radians / 2)) * 180 / pi;
+}
+
+double latitudeOfMercator(double value)
+{
+    return std::atan(std::sinh(value * pi / 180)) * 180 / pi;
+}
 const Color gridLine { 0.62, 0.70, 0.78, 1 };
 const Color ink { 0.2, 0.2, 0.25, 1 };
 
@@ -206,20 +223,23 @@ double MapView::degreesPerPoint() const
 {
     double width = std::max(1.0, bounds().width());
     double height = std::max(1.0, bounds().height());
-    return std::max(region_.span.latitudeDelta / height, region_.span.longitudeDelta / width);
+    const double latitude = region_.center.latitude;
+    const double half = region_.span.latitudeDelta / 2;
+    const double mercatorSpan = mercator(latitude + half) - mercator(latitude - half);
+    return std::max(mercatorSpan / height, region_.span.longitudeDelta / width);
 }
 
 Point MapView::pointForCoordinate(MapCoordinate coordinate) const
 {
     double scale = degreesPerPoint();
     return { bounds().width() / 2 + (coordinate.longitude - region_.center.longitude) / scale,
-        bounds().height() / 2 - (coordinate.latitude - region_.center.latitude) / scale };
+        bounds().height() / 2 - (mercator(coordinate.latitude) - mercator(region_.center.latitude)) / scale };
 }
 
 MapCoordinate MapView::coordinateForPoint(Point point) const
 {
     double scale = degreesPerPoint();
-    return { region_.center.latitude - (point.y - bounds().height() / 2) * scale,
+    return { latitudeOfMercator(mercator(region_.center.latitude) - (point.y - bounds().height() / 2) * scale),
         region_.center.longitude + (point.x - bounds().width() / 2) * scale };
 }
 
@@ -239,9 +259,71 @@ void MapView::drawRect(BitmapContext& context, const Rect&)
 {
     context.setFillColor(ground);
     context.fillRect(bounds());
-    drawGraticule(context);
+    // Until every tile has come (or when the server cannot be reached) the grid shows where
+    // things are.
+    if (!drawTiles(context))
+        drawGraticule(context);
     drawCentre(context);
     drawScaleBar(context);
+    drawAttribution(context);
+}
+
+int MapView::tileZoom() const
+{
+    // The zoom whose tile pixels come closest to the screen's pixels.
+    const double pixelsPerDegree = contentScaleFactor() / degreesPerPoint();
+    const double zoom = std::round(std::log2(pixelsPerDegree * 360 / MapTiles::tileSize));
+    return static_cast<int>(std::clamp(zoom, 0.0, double(MapTiles::maximumZoom)));
+}
+
+bool MapView::drawTiles(BitmapContext& context)
+{
+    const int zoom = tileZoom();
+    const double count = std::ldexp(1.0, zoom);
+    const MapCoordinate topLeft = coordinateForPoint({ 0, 0 });
+    const MapCoordinate bottomRight = coordinateForPoint({ bounds().width(), bounds().height() });
+    auto column = [&](double longitude) { return static_cast<int>(std::floor((longitude + 180) / 360 * count)); };
+    auto row = [&](double latitude) {
+        const double y = (1 - mercator(latitude) / 180) / 2 * count;
+        return static_cast<int>(std::clamp(std::floor(y), 0.0, count - 1));
+    };
+    std::weak_ptr<View> weak = weak_from_this();
+    auto redraw = [weak] {
+        if (auto map = weak.lock())
+            map->setNeedsDisplay();
+    };
+    bool complete = true;
+    const int side = static_cast<int>(count);
+    for (int y = row(topLeft.latitude); y <= row(bottomRight.latitude); ++y) {
+        const double north = latitudeOfMercator(180 * (1 - 2 * y / count));
+        const double south = latitudeOfMercator(180 * (1 - 2 * (y + 1) / count));
+        for (int x = column(topLeft.longitude); x <= column(bottomRight.longitude); ++x) {
+            // Past the date line the map goes on with the same tiles.
+            const MapTiles::Key key { zoom, ((x % side) + side) % side, y };
+            auto tile = MapTiles::shared().tile(key, redraw);
+            if (!tile) {
+                complete = false;
+                continue;
+            }
+            const Point corner = pointForCoordinate({ north, x / count * 360 - 180 });
+            const Point opposite = pointForCoordinate({ south, (x + 1) / count * 360 - 180 });
+            context.drawImageInRect(
+                *tile, { corner.x, corner.y, opposite.x - corner.x, opposite.y - corner.y });
+        }
+    }
+    return complete;
+}
+
+void MapView::drawAttribution(BitmapContext& context) const
+{
+    const std::string text = MapTiles::attribution();
+    const Font font = Font::systemFont(9);
+    const double width = font.widthOfText(text) + 6;
+    const Rect box { bounds().width() - width - 4, bounds().height() - 16, width, 12 };
+    context.setFillColor({ 1, 1, 1, 0.8 });
+    context.fillRect(box);
+    context.setFillColor(ink);
+    context.drawTextAtPoint(text, { box.minX() + 3, box.minY() }, font);
 }
 
 void MapView::drawGraticule(BitmapContext& context) const
@@ -303,11 +385,12 @@ void MapView::drawCentre(BitmapContext& context) const
 
 void MapView::drawScaleBar(BitmapContext& context) const
 {
-    const double metresPerPoint = degreesPerPoint() * metresPerDegree;
+    const double metresPerPoint
+        = degreesPerPoint() * metresPerDegree * std::cos(region_.center.latitude * pi / 180);
     const double metres = roundLength(metresPerPoint * 100);
     const double length = metres / metresPerPoint;
     const double right = bounds().width() - 10;
-    const double y = bounds().height() - 26;
+    const double y = bounds().height() - 40;
     context.setFillColor(ink);
     context.fillRect({ right - length, y, length, 3 });
     context.fillRect({ right - length, y - 4, 1.5, 7 });
@@ -324,7 +407,7 @@ void MapView::touchesMoved(const Touches& touches, const Event&)
     Point now = touches.front()->locationInView(this);
     Point before = touches.front()->previousLocationInView(this);
     double scale = degreesPerPoint();
-    region_.center.latitude = std::clamp(region_.center.latitude + (now.y - before.y) * scale, -90.0, 90.0);
+    region_.center.latitude = latitudeOfMercator(mercator(region_.center.latitude) + (now.y - before.y) * scale);
     region_.center.longitude -= (now.x - before.x) * scale;
     dragged_ = true;
     setNeedsDisplay();

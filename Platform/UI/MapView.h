@@ -13,9 +13,11 @@ class MapCalloutView;
 class MapViewDelegate;
 class PinAnnotationView;
 
-// A map of a region with annotations marked by pins. No map data is at hand offline, so it draws
-// its own ground: a graticule every 0.1 degree with its labels, the centre's coordinates and a
-// scale bar. The region shows whole: the span that fits the view's shape is widened to it.
+// A map of a region with annotations marked by pins, on the Web Mercator projection: the tile
+// server's raster tiles (MapTiles) at the zoom that fits the region and the screen's scale, with
+// the server's attribution, the centre's coordinates and a scale bar over them. Where tiles have
+// not come (offline, or the server fails) a graticule with its labels shows where things are.
+// The region shows whole: the span that fits the view's shape is widened to it.
 // A one-finger drag moves the map; a tap on a pin selects it, a tap elsewhere lets go of it.
 class MapView : public View {
 public:
@@ -45,7 +47,7 @@ public:
     // Where a place is in the view's bounds, and back.
     Point pointForCoordinate(MapCoordinate coordinate) const;
     MapCoordinate coordinateForPoint(Point point) const;
-    // Degrees of latitude (and of longitude) one point covers.
+    // Degrees of longitude one point covers (of latitude too, at the equator).
     double degreesPerPoint() const;
 
     void layoutSubviews() override;
@@ -62,6 +64,10 @@ private:
     void closeCallout();
     void placeCallout();
     void drawGraticule(BitmapContext& context) const;
+    // The tiles at hand; false while some of the view is still without one.
+    bool drawTiles(BitmapContext& context);
+    int tileZoom() const;
+    void drawAttribution(BitmapContext& context) const;
     void drawCentre(BitmapContext& context) const;
     void drawScaleBar(BitmapContext& context) const;
 

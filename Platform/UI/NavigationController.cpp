@@ -165,4 +165,19 @@ void NavigationController::viewDidDisappear(bool animated)
         top->viewDidDisappear(animated);
 }
 
+bool NavigationController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+{
+    auto top = topViewController();
+    return top ? top->shouldAutorotateToInterfaceOrientation(orientation)
+               : ViewController::shouldAutorotateToInterfaceOrientation(orientation);
+}
+
+void NavigationController::didRotateFromInterfaceOrientation(InterfaceOrientation)
+{
+    Rect bar = bar_->frame();
+    bar.size.width = view()->bounds().width();
+    bar_->setFrame(bar);
+    layoutContent();
+}
+
 }

@@ -35,6 +35,10 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The screen on top decides whether the stack turns with the handset.
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    // The bar and the screen on top take the turned width.
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override;
 
 protected:
     void titleDidChange() override;

@@ -6,11 +6,13 @@
 
 namespace platform {
 
-// The handset's screen-image call: the whole screen (320 x 480 points at the screen's scale) with
-// only the application's window on it, in the handset's layout: bytes B, G, R, A, rows unpadded,
-// top-left first. Composition stays on the main thread; a grab asked from another thread waits
-// for a screen composed after it asked, and the screen is composed at most once per display
-// refresh however many threads ask, so grabbing never takes the main loop from the user.
+class Image;
+
+// The handset's screen-image call: the frame the display last presented (320 x 480 points at the
+// screen's scale, the status bar included), in the handset's layout: bytes B, G, R, A, rows
+// unpadded, top-left first. Changes made since the last refresh are not in it, as on the handset,
+// so a view shown just before the grab is not yet in its own picture. Safe from any thread; a
+// frame is converted once however many threads ask for it.
 class ScreenGrab {
 public:
     struct Pixels {
@@ -19,9 +21,11 @@ public:
         std::vector<std::uint8_t> bgra;
     };
 
-    // Null when there is no key window, or when the main loop did not answer within a few seconds
-    // (it has ended, or is blocked).
+    // Null when nothing has been presented: no key window yet, or (off the main thread) no frame
+    // composed yet. On the main thread a screen never presented is composed at once.
     static std::shared_ptr<const Pixels> grab();
+    // The same frame as an image at the screen's scale, for code that crops or shows it.
+    static std::shared_ptr<const Image> frame();
 };
 
 }

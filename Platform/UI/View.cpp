@@ -2,6 +2,8 @@
 
 #include "Platform/GL/GLLayer.h"
 #include "Platform/Graphics/BitmapContext.h"
+#include "Platform/UI/Animator.h"
+#include "Platform/UI/Display.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -45,12 +47,51 @@ Rect View::frame() const
 void View::setFrame(const Rect& frame)
 {
     const Rect standard = frame.standardized();
-    center_ = { standard.midX(), standard.midY() };
+    setCenter({ standard.midX(), standard.midY() });
     setBounds({ bounds_.origin, standard.size });
+}
+
+void View::setCenter(Point center)
+{
+    if (center == center_)
+        return;
+    willChange(AnimatedProperty::Center);
+    center_ = center;
+    didChange();
+}
+
+void View::setTransform(const AffineTransform& transform)
+{
+    if (transform == layer_.transform())
+        return;
+    willChange(AnimatedProperty::Transform);
+    layer_.setTransform(transform);
+    didChange();
+}
+
+void View::setHidden(bool hidden)
+{
+    if (hidden == hidden_)
+        return;
+    hidden_ = hidden;
+    didChange();
+}
+
+void View::setBackgroundColor(std::optional<Color> color)
+{
+    if (color == backgroundColor_)
+        return;
+    willChange(AnimatedProperty::BackgroundColor);
+    backgroundColor_ = color;
+    didChange();
 }
 
 void View::setBounds(const Rect& bounds)
 {
+    if (bounds == bounds_)
+        return;
+    willChange(AnimatedProperty::Bounds);
+    didChange();
     if (bounds.size != bounds_.size) {
         needsLayout_ = true;
         if (contentMode_ == ContentMode::Redraw)
@@ -73,7 +114,51 @@ void View::setContentScaleFactor(double scale)
 
 void View::setAlpha(double alpha)
 {
-    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha == alpha_)
+        return;
+    willChange(AnimatedProperty::Alpha);
+    alpha_ = alpha;
+    didChange();
+}
+
+void View::willChange(AnimatedProperty property) const
+{
+    auto& animator = Animator::shared();
+    if (animator.isOpen())
+        animator.propertyWillChange(*this, property);
+}
+
+void View::didChange()
+{
+    Display::shared().setNeedsPresent();
+}
+
+AnimatedValue View::modelValue(AnimatedProperty property) const
+{
+    switch (property) {
+    case AnimatedProperty::Center:
+        return center_;
+    case AnimatedProperty::Bounds:
+        return bounds_;
+    case AnimatedProperty::Transform:
+        return layer_.transform();
+    case AnimatedProperty::Alpha:
+        return alpha_;
+    case AnimatedProperty::BackgroundColor:
+        break;
+    }
+    return backgroundColor_;
+}
+
+AnimatedValue View::presentationValue(AnimatedProperty property) const
+{
+    const auto& animator = Animator::shared();
+    if (animator.hasRunningAnimations()) {
+        if (auto moving = animator.presentationValue(*this, property))
+            return *moving;
+    }
+    return modelValue(property);
 }
 
 void View::addSubview(const std::shared_ptr<View>& view)
@@ -118,6 +203,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = weak_from_this();
+    didChange();
     if (sameParent)
         return;
     view->didMoveToSuperview();
@@ -131,6 +217,8 @@ void View::removeFromSuperview()
     if (!parent)
         return;
     auto self = shared_from_this(); // the superview may hold the last reference
+    Animator::shared().removeAnimations(*this);
+    didChange();
     parent->willRemoveSubview(*this);
     willMoveToSuperview(nullptr);
     detachFromSuperview();
@@ -253,6 +341,15 @@ AffineTransform View::transformToSuperview() const
     return AffineTransform::translation(-bounds_.midX(), -bounds_.midY())
         .concat(layer_.transform())
         .concat(AffineTransform::translation(center_.x, center_.y));
+}
+
+AffineTransform View::presentationTransformToSuperview() const
+{
+    const Rect bounds = presentationBounds();
+    const Point center = presentationCenter();
+    return AffineTransform::translation(-bounds.midX(), -bounds.midY())
+        .concat(presentationTransform())
+        .concat(AffineTransform::translation(center.x, center.y));
 }
 
 AffineTransform View::transformToWindow() const

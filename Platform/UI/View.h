@@ -3,6 +3,7 @@
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
+#include "Platform/UI/AnimatedValue.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/Responder.h"
 
@@ -66,26 +67,43 @@ public:
     Rect bounds() const { return bounds_; }
     void setBounds(const Rect& bounds);
     Point center() const { return center_; }
-    void setCenter(Point center) { center_ = center; }
+    void setCenter(Point center);
     AffineTransform transform() const { return layer_.transform(); }
-    void setTransform(const AffineTransform& transform) { layer_.setTransform(transform); }
+    void setTransform(const AffineTransform& transform);
     // Pixels per point of the view's drawing; the screen's scale unless set.
     double contentScaleFactor() const;
     void setContentScaleFactor(double scale);
 
     // Appearance.
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden);
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = color; }
+    void setBackgroundColor(std::optional<Color> color);
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
     Layer& layer() { return layer_; }
     const Layer& layer() const { return layer_; }
+
+    // What is on screen: the model values above, or where an animation has them now (Animation).
+    AnimatedValue modelValue(AnimatedProperty property) const;
+    AnimatedValue presentationValue(AnimatedProperty property) const;
+    Point presentationCenter() const { return std::get<Point>(presentationValue(AnimatedProperty::Center)); }
+    Rect presentationBounds() const { return std::get<Rect>(presentationValue(AnimatedProperty::Bounds)); }
+    AffineTransform presentationTransform() const
+    {
+        return std::get<AffineTransform>(presentationValue(AnimatedProperty::Transform));
+    }
+    double presentationAlpha() const { return std::get<double>(presentationValue(AnimatedProperty::Alpha)); }
+    std::optional<Color> presentationBackgroundColor() const
+    {
+        return std::get<std::optional<Color>>(presentationValue(AnimatedProperty::BackgroundColor));
+    }
+    // The map from this view's bounds to its superview's bounds as they are on screen.
+    AffineTransform presentationTransformToSuperview() const;
 
     // Identity for code and for people driving the screen.
     int tag() const { return tag_; }
@@ -127,7 +145,11 @@ public:
 
     // Drawing: a view that draws (a draw callback or an override of drawRect) is drawn into a
     // bitmap of its bounds at its scale when it needs display, and that bitmap becomes its picture.
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplay()
+    {
+        needsDisplay_ = true;
+        didChange();
+    }
     bool needsDisplay() const { return needsDisplay_; }
     void setDrawCallback(DrawCallback callback);
     virtual void drawRect(BitmapContext& context, const Rect& rect);
@@ -169,6 +191,9 @@ private:
     friend class Window;
 
     void detachFromSuperview();
+    // Lets a running animation pick the old value up, and the display show the new one.
+    void willChange(AnimatedProperty property) const;
+    static void didChange();
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
     void notifyDidMoveToWindow();
     AffineTransform transformToWindow() const;

@@ -1,16 +1,91 @@
 #include "Platform/UI/ViewController.h"
 
+#include "Platform/UI/Animation.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
+#include <numbers>
 
 namespace platform {
 
+namespace {
+
+constexpr double rotationDuration = 0.3;
+
+// Every live screen, for the calls the system makes to all of them. Main thread only.
+std::vector<ViewController*>& liveScreens()
+{
+    static std::vector<ViewController*> screens;
+    return screens;
+}
+
+std::vector<std::shared_ptr<ViewController>> holdLiveScreens()
+{
+    std::vector<std::shared_ptr<ViewController>> held;
+    for (auto* screen : liveScreens()) {
+        if (auto owner = screen->weak_from_this().lock())
+            held.push_back(std::move(owner));
+    }
+    return held;
+}
+
+bool isLandscape(InterfaceOrientation orientation)
+{
+    return orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
+}
+
+double turnFor(InterfaceOrientation orientation)
+{
+    switch (orientation) {
+    case InterfaceOrientation::Portrait:
+        break;
+    case InterfaceOrientation::PortraitUpsideDown:
+        return std::numbers::pi;
+    case InterfaceOrientation::LandscapeRight:
+        return std::numbers::pi / 2;
+    case InterfaceOrientation::LandscapeLeft:
+        return -std::numbers::pi / 2;
+    }
+    return 0.0;
+}
+
+int depth(const View& view)
+{
+    int levels = 0;
+    for (auto parent = view.superview(); parent; parent = parent->superview())
+        ++levels;
+    return levels;
+}
+
+// The outermost screen turns in the window; a container lays out the screens inside it.
+void turnView(View& view, InterfaceOrientation orientation)
+{
+    auto parent = view.superview();
+    if (!parent || parent->superview())
+        return;
+    const Rect screen = parent->bounds();
+    const Size size = isLandscape(orientation) ? Size { screen.height(), screen.width() } : screen.size;
+    Animation::animate(rotationDuration, 0.0, [&] {
+        view.setTransform(AffineTransform::rotation(turnFor(orientation)));
+        view.setBounds({ 0, 0, size.width, size.height });
+        view.setCenter({ screen.midX(), screen.midY() });
+    });
+}
+
+}
+
+ViewController::ViewController()
+{
+    liveScreens().push_back(this);
+}
+
 ViewController::~ViewController()
 {
+    std::erase(liveScreens(), this);
     if (view_ && view_->viewController_ == this)
         view_->viewController_ = nullptr;
 }
@@ -33,6 +108,54 @@ void ViewController::setView(std::shared_ptr<View> view)
     view_ = std::move(view);
     if (view_)
         view_->viewController_ = this;
+}
+
+bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+{
+    return orientation == InterfaceOrientation::Portrait;
+}
+
+void ViewController::rotateScreensOnShowTo(InterfaceOrientation orientation)
+{
+    auto window = Application::shared().keyWindow();
+    if (!window)
+        return;
+    auto screens = holdLiveScreens();
+    std::erase_if(screens, [&](const auto& screen) {
+        return !screen->view_ || screen->view_->window() != window || screen->interfaceOrientation_ == orientation
+            || !screen->shouldAutorotateToInterfaceOrientation(orientation);
+    });
+    // Containers first, so that the screens inside fill them once turned.
+    std::stable_sort(screens.begin(), screens.end(),
+        [](const auto& a, const auto& b) { return depth(*a->view_) < depth(*b->view_); });
+    // Every screen hears before anything turns, and after everything has.
+    std::vector<InterfaceOrientation> from;
+    for (const auto& screen : screens) {
+        from.push_back(screen->interfaceOrientation_);
+        screen->willRotateToInterfaceOrientation(orientation, rotationDuration);
+    }
+    for (const auto& screen : screens) {
+        screen->interfaceOrientation_ = orientation;
+        turnView(*screen->view_, orientation);
+    }
+    for (std::size_t index = 0; index < screens.size(); ++index)
+        screens[index]->didRotateFromInterfaceOrientation(from[index]);
+    if (!screens.empty())
+        Application::shared().setStatusBarOrientation(orientation);
+}
+
+void ViewController::didReceiveMemoryWarning()
+{
+    if (!view_ || view_->window())
+        return;
+    setView(nullptr);
+    viewDidUnload();
+}
+
+void ViewController::warnEveryScreenOfLowMemory()
+{
+    for (const auto& screen : holdLiveScreens())
+        screen->didReceiveMemoryWarning();
 }
 
 void ViewController::loadView()

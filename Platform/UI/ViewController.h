@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/InterfaceOrientation.h"
 #include "Platform/UI/NavigationItem.h"
 #include "Platform/UI/Responder.h"
 
@@ -19,7 +20,7 @@ enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDi
 // controller; both retain the controllers they show.
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
 public:
-    ViewController() = default;
+    ViewController();
     ~ViewController() override;
 
     ViewController(const ViewController&) = delete;
@@ -36,6 +37,24 @@ public:
     virtual void viewDidAppear(bool /*animated*/) { }
     virtual void viewWillDisappear(bool /*animated*/) { }
     virtual void viewDidDisappear(bool /*animated*/) { }
+
+    // Turning with the handset: the screen on show is asked whether it follows the handset to an
+    // orientation, and told before and after its view turns.
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation /*orientation*/, double /*duration*/) { }
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation /*from*/) { }
+    InterfaceOrientation interfaceOrientation() const { return interfaceOrientation_; }
+    // Every screen on show that follows the handset turns to the orientation (Window does this
+    // when the handset turns).
+    static void rotateScreensOnShowTo(InterfaceOrientation orientation);
+
+    // Memory runs short: the default lets the view of a screen that is not in a window go, and
+    // then tells viewDidUnload, so that the screen drops what points into it; the next use of
+    // view() loads it again. An override calls this one. Every live screen is told when the
+    // application receives a memory warning.
+    virtual void didReceiveMemoryWarning();
+    virtual void viewDidUnload() { }
+    static void warnEveryScreenOfLowMemory();
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
@@ -81,6 +100,7 @@ private:
     std::weak_ptr<View> coveredSuperview_;
     std::size_t coveredIndex_ = 0;
     ModalTransitionStyle modalTransitionStyle_ = ModalTransitionStyle::CoverVertical;
+    InterfaceOrientation interfaceOrientation_ = InterfaceOrientation::Portrait;
 };
 
 }

@@ -48,7 +48,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    void viewDidUnload();
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void setupNavigationBarItems();

@@ -51,7 +51,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    void viewDidUnload();
+    void viewDidUnload() override;
     void viewWillDisappear(bool animated) override;
 
     void goBack();

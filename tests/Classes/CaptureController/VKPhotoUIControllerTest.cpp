@@ -326,10 +326,16 @@ TEST_F(VKPhotoUIControllerTest, ManualSaveScreenShowsTheScreenGrabAndKeepsOrDisc
 {
     const Point save { 24 + 40.5, 458 };
     const Point discard { 320 - 24 - 40.5, 458 };
+    // Something of the camera's picture that the grab must carry.
+    auto marker = View::create({ 100, 150, 60, 40 });
+    marker->setBackgroundColor(Color { 1, 0, 0, 1 });
+    screen->view()->addSubview(marker);
     for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(scale);
         Device::current().setScreenScale(scale);
         makeOverlay();
+        marker->setNeedsDisplay();
+        runFor(0.1); // the camera screen is on the display
         overlay->displayPhotoSaveScreen();
         runFor(0.5);
         ASSERT_FALSE(overlay->mBGContainerView()->isHidden());
@@ -338,6 +344,12 @@ TEST_F(VKPhotoUIControllerTest, ManualSaveScreenShowsTheScreenGrabAndKeepsOrDisc
         EXPECT_EQ(grab->pixelWidth(), 320 * scale);
         EXPECT_EQ(grab->pixelHeight(), 418 * scale);
         EXPECT_EQ(grab->size(), Size(320, 418));
+        // The picture is the screen as it was, not the black save screen grabbing itself.
+        EXPECT_GT(pixelAt(*grab, { 130, 170 }).red, 0.95);
+        EXPECT_LT(pixelAt(*grab, { 130, 170 }).green, 0.05);
+        auto shown = keepScreenshot("manual-save-picture");
+        ASSERT_TRUE(shown);
+        EXPECT_GT(pixelAt(*shown, { 130, 170 }).red, 0.95) << "the save screen shows it";
 
         window->tap(discard);
         EXPECT_EQ(controller->saves, 0);
@@ -431,18 +443,26 @@ TEST_F(VKPhotoUIControllerTest, FrozenScreenShowsTheGrabAtTheScreensScaleAndShri
 
 TEST_F(VKPhotoUIControllerTest, WhiteFlashFadesOutAndIsReadyForTheNextShot)
 {
-    for (double scale : { 1.0, 2.0 }) {
-        SCOPED_TRACE(scale);
-        Device::current().setScreenScale(scale);
+    // The brightness of the screen under the flash at the start, half way and after 0.3 s.
+    struct Case {
+        double scale;
+        double start;
+        double middle;
+    };
+    for (const Case test : { Case { 1.0, 0.7, 0.35 }, Case { 2.0, 1.0, 0.5 } }) {
+        SCOPED_TRACE(test.scale);
+        Device::current().setScreenScale(test.scale);
         makeOverlay();
         const auto viewsBefore = screen->view()->subviews().size();
         overlay->setupCameraFlash(true);
         overlay->flashScreenOnCapture();
-        if (scale > 1.0)
-            EXPECT_EQ(screen->view()->subviews().size(), viewsBefore + 1) << "a flash view of its own";
-        else
-            EXPECT_FALSE(overlay->mFlashView()->isHidden());
-        runFor(0.3);
+        const auto brightness = [] { return pixelAt(*Compositor::renderKeyWindow(), { 160, 200 }).green; };
+        EXPECT_NEAR(brightness(), test.start, 0.02);
+        runFor(0.15);
+        EXPECT_NEAR(brightness(), test.middle, 0.02);
+        keepScreenshot("white-flash");
+        runFor(0.15);
+        EXPECT_NEAR(brightness(), 0.0, 0.02);
         runFor(0.3);
         EXPECT_EQ(screen->view()->subviews().size(), viewsBefore);
         EXPECT_TRUE(overlay->mFlashView()->isHidden());

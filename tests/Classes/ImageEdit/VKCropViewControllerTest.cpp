@@ -8,6 +8,8 @@
 #include "Classes/OpenGL/EAGLView.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/PixelBuffer.h"
@@ -15,6 +17,7 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Compositor.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Slider.h"
 #include "Platform/UI/Window.h"
@@ -28,6 +31,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -446,10 +450,33 @@ TEST_F(VKCropViewControllerTest, ACropOrSaveWithoutBitmapsChangesNothingAndSaysS
 
 TEST_F(VKCropViewControllerTest, TheHelpShowsOnTheFirstOpeningOnlyAndFadesAway)
 {
+    platform::VirtualClock clock;
     openPlain();
     auto help = tool->view()->viewWithTag(100);
     ASSERT_TRUE(help);
-    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return !help->superview(); }));
+    const Rect area = help->convertRectToView(help->bounds(), nullptr);
+    auto screen = [] { return *platform::Compositor::renderKeyWindow(); };
+    // How far the help's area of one screen is from another's, summed over the channels.
+    auto distance = [&](const platform::Image& a, const platform::Image& b) {
+        long total = 0;
+        for (int y = int(area.minY()); y < int(area.maxY()); ++y)
+            for (int x = int(area.minX()); x < int(area.maxX()); ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    total += std::abs(int(pixel(a, x, y)[channel]) - int(pixel(b, x, y)[channel]));
+        return total;
+    };
+    const auto shown = screen();
+    platform::RunLoop::main().runFor(1.5);
+    const auto halfway = screen();
+    platform::RunLoop::main().runFor(1.6);
+    EXPECT_FALSE(help->superview());
+    const auto gone = screen();
+    if (const char* folder = std::getenv("PELMO_SCREENSHOTS"))
+        writePNG(halfway, std::filesystem::path(folder) / "crop-help-halfway.png");
+
+    const long full = distance(shown, gone);
+    EXPECT_GT(full, long(area.width() * area.height())) << "the help is on the screen at first";
+    EXPECT_NEAR(double(distance(halfway, gone)) / full, 0.5, 0.05) << "a linear fade is half gone half way";
     navigation->popViewController(false);
 
     openPlain();

@@ -8,12 +8,16 @@
 #include "Classes/WebSearch/VKBingSearchViewController.h"
 #include "Classes/WebSearch/VKBingThumbnailDownloader.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Compositor.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TextField.h"
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using pelmo::test::runMainUntil;
@@ -385,6 +389,32 @@ TEST_F(WebSearchScreenTest, TheSearchComesBackAsItWasLeftOnTheNextVisit)
     ASSERT_TRUE(runMainUntil([&] { return again->mResults()[0]->mThumbnailImage().has_value(); }));
     EXPECT_FALSE(requests("/thumb/0.jpg").empty());
     EXPECT_TRUE(requests("/xml.aspx").empty());
+}
+
+TEST_F(WebSearchScreenTest, TheStatusBarFadesInOverTheTopOfTheScreenAndOutOnLeaving)
+{
+    auto screen = openSearch();
+    ASSERT_TRUE(screen);
+    const auto top = [] {
+        const auto image = platform::Compositor::renderKeyWindow();
+        const std::uint8_t* p = image->pixels().row(int(10 * image->scale())) + int(60 * image->scale()) * 4;
+        return std::array<int, 3> { p[0], p[1], p[2] };
+    };
+    platform::RunLoop::main().runFor(platform::Application::StatusBarFadeDuration);
+    EXPECT_EQ(top(), (std::array<int, 3> { 184, 184, 184 })) << "the default style's grey band";
+    if (const char* folder = std::getenv("PELMO_SCREENSHOTS")) {
+        const auto png = platform::Compositor::renderKeyWindow()->pngData();
+        std::ofstream(std::filesystem::path(folder) / "websearch-status-bar.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    auto done = titled(searchNavigation->view(), platform::localizedString("Done"));
+    ASSERT_TRUE(done);
+    const auto frame = done->convertRectToView(done->bounds(), nullptr);
+    EXPECT_GE(frame.minY(), 20) << "the bar is laid out below the status bar";
+    delegate->window()->tap({ frame.midX(), frame.midY() });
+    platform::RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(platform::Application::shared().isStatusBarHidden());
+    EXPECT_NE(top(), (std::array<int, 3> { 184, 184, 184 }));
 }
 
 }

@@ -3,6 +3,9 @@
 
 #include "UIFixture.h"
 
+#include <cmath>
+#include <numbers>
+
 using namespace platform;
 
 namespace {
@@ -48,10 +51,142 @@ TEST_F(AnimationTest, TheBlockFormRunsItsChangesAndCompletesAfterItsDuration)
         },
         [&](bool finished) { completed = finished; });
     EXPECT_EQ(view->center(), (Point { 100, 100 }));
-    runFor(0.4);
+    // The block form eases in and out: half way in time is half way there.
+    runFor(0.25);
+    EXPECT_NEAR(view->presentationCenter().x, 52.5, 1e-3);
+    runFor(0.15);
     EXPECT_FALSE(completed);
     runFor(0.2);
     EXPECT_TRUE(completed);
+}
+
+// One property changed inside an animation, and how to read it back as a number at a moment.
+struct PropertyCase {
+    const char* name;
+    std::function<void(View&)> change;
+    std::function<double(const View&)> shown;
+    double from;
+    double to;
+};
+
+std::vector<PropertyCase> propertyCases()
+{
+    return {
+        { "centre", [](View& v) { v.setCenter({ 105, 5 }); }, [](const View& v) { return v.presentationCenter().x; },
+            5, 105 },
+        { "frame", [](View& v) { v.setFrame({ 0, 0, 50, 10 }); },
+            [](const View& v) { return v.presentationBounds().width(); }, 10, 50 },
+        { "bounds", [](View& v) { v.setBounds({ 0, 40, 10, 10 }); },
+            [](const View& v) { return v.presentationBounds().minY(); }, 0, 40 },
+        { "transform", [](View& v) { v.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); },
+            [](const View& v) {
+                const auto t = v.presentationTransform();
+                // A turn keeps its size all the way round.
+                EXPECT_NEAR(std::hypot(t.a, t.b), 1.0, 1e-9);
+                return std::atan2(t.b, t.a) * 180 / std::numbers::pi;
+            },
+            0, 90 },
+        { "alpha", [](View& v) { v.setAlpha(0.0); }, [](const View& v) { return v.presentationAlpha(); }, 1, 0 },
+        { "background", [](View& v) { v.setBackgroundColor(Color { 1, 0, 0, 1 }); },
+            [](const View& v) { return v.presentationBackgroundColor()->red; }, 0, 1 },
+    };
+}
+
+TEST_F(AnimationTest, EveryPropertyMovesFromItsOldToItsNewValueAlongTheCurve)
+{
+    // The share of the way at half time for each curve.
+    const std::vector<std::pair<AnimationCurve, double>> curves { { AnimationCurve::Linear, 0.5 },
+        { AnimationCurve::EaseInOut, 0.5 }, { AnimationCurve::EaseIn, 0.315357 }, { AnimationCurve::EaseOut, 0.684643 } };
+    for (const auto& property : propertyCases()) {
+        for (const auto& [curve, halfway] : curves) {
+            SCOPED_TRACE(std::string(property.name) + " curve " + std::to_string(static_cast<int>(curve)));
+            auto view = View::create({ 0, 0, 10, 10 });
+            view->setBackgroundColor(Color { 0, 0, 0, 1 });
+            Animation::beginAnimations(property.name);
+            Animation::setAnimationDuration(1.0);
+            Animation::setAnimationDelay(0.5);
+            Animation::setAnimationCurve(curve);
+            property.change(*view);
+            Animation::commitAnimations();
+
+            EXPECT_NEAR(property.shown(*view), property.from, 1e-6);
+            runFor(0.5); // the delay: still where it was
+            EXPECT_NEAR(property.shown(*view), property.from, 1e-6);
+            runFor(0.5);
+            EXPECT_NEAR(property.shown(*view), property.from + (property.to - property.from) * halfway, 1e-3);
+            runFor(0.5);
+            EXPECT_NEAR(property.shown(*view), property.to, 1e-6);
+        }
+    }
+}
+
+TEST_F(AnimationTest, ACutAnimationReportsNotFinishedOnceAndTheNextStartsWhereItWas)
+{
+    auto view = View::create({ 0, 0, 10, 10 });
+    window->addSubview(view);
+    std::vector<std::string> stopped;
+    auto record = [&](const std::string& id, bool finished) { stopped.push_back(id + (finished ? " yes" : " no")); };
+    Animation::beginAnimations("out");
+    Animation::setAnimationDuration(1.0);
+    Animation::setAnimationCurve(AnimationCurve::Linear);
+    Animation::setAnimationDidStop(record);
+    view->setAlpha(0.0);
+    Animation::commitAnimations();
+    runFor(0.25);
+
+    Animation::beginAnimations("in");
+    Animation::setAnimationDuration(1.0);
+    Animation::setAnimationCurve(AnimationCurve::Linear);
+    Animation::setAnimationDidStop(record);
+    view->setAlpha(1.0);
+    Animation::commitAnimations();
+    EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-6);
+    runFor(0.5);
+    EXPECT_NEAR(view->presentationAlpha(), 0.875, 1e-6);
+    EXPECT_EQ(stopped, (std::vector<std::string> { "out no" }));
+    runFor(2.0);
+    EXPECT_EQ(stopped, (std::vector<std::string> { "out no", "in yes" }));
+
+    // Taking the view off the screen cuts its animations too, and leaves the model value shown.
+    bool completion = true;
+    int completions = 0;
+    Animation::animate(1.0, 0.0, [&] { view->setCenter({ 200, 200 }); }, [&](bool finished) {
+        completion = finished;
+        ++completions;
+    });
+    runFor(0.5);
+    view->removeFromSuperview();
+    EXPECT_EQ(view->presentationCenter(), (Point { 200, 200 }));
+    runFor(2.0);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(completion);
+}
+
+TEST_F(AnimationTest, NestedAnimationsKeepTheirOwnTimingAndAnAnimationOfNothingStillEnds)
+{
+    auto outer = View::create({ 0, 0, 10, 10 });
+    auto inner = View::create({ 0, 0, 10, 10 });
+    std::vector<std::string> stopped;
+    auto record = [&](const std::string& id, bool) { stopped.push_back(id); };
+    Animation::beginAnimations("outer");
+    Animation::setAnimationDuration(2.0);
+    Animation::setAnimationCurve(AnimationCurve::Linear);
+    Animation::setAnimationDidStop(record);
+    outer->setAlpha(0.0);
+    Animation::beginAnimations("inner");
+    Animation::setAnimationDuration(1.0);
+    Animation::setAnimationCurve(AnimationCurve::Linear);
+    Animation::setAnimationDidStop(record);
+    inner->setAlpha(0.0);
+    Animation::commitAnimations();
+    Animation::commitAnimations();
+    Animation::animate(0.3, 0.0, {}, [&](bool finished) { stopped.push_back(finished ? "empty yes" : "empty no"); });
+
+    runFor(0.5);
+    EXPECT_NEAR(outer->presentationAlpha(), 0.75, 1e-6);
+    EXPECT_NEAR(inner->presentationAlpha(), 0.5, 1e-6);
+    runFor(2.0);
+    EXPECT_EQ(stopped, (std::vector<std::string> { "empty yes", "inner", "outer" }));
 }
 
 TEST_F(AnimationTest, AnImageViewCyclesItsFramesAndStopsAfterItsRepeats)

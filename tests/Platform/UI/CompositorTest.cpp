@@ -2,6 +2,7 @@
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLLayer.h"
 #include "Platform/Graphics/BitmapContext.h"
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 
@@ -212,4 +213,65 @@ TEST_F(CompositorTest, AGLViewShowsItsLastPresentedFrameUpright)
     ASSERT_TRUE(GLContext::setCurrentContext(nullptr));
 }
 
+}
+
+TEST_F(CompositorTest, DrawsAFadeWhereItIsNow)
+{
+    window->setBackgroundColor(blue);
+    auto fading = addView({ 0, 0, 320, 480 }, red);
+    Animation::beginAnimations("fade");
+    Animation::setAnimationDuration(1.0);
+    Animation::setAnimationCurve(AnimationCurve::Linear);
+    fading->setAlpha(0.0);
+    Animation::commitAnimations();
+
+    const Pixel start = pixelAt(render(), 10, 10);
+    runFor(0.5);
+    const Image middle = render();
+    keep(middle, "mid-fade");
+    runFor(0.6);
+    const Pixel end = pixelAt(render(), 10, 10);
+    EXPECT_EQ(start, (Pixel { 255, 0, 0 }));
+    for (int channel : { 0, 2 })
+        EXPECT_NEAR(pixelAt(middle, 10, 10)[channel], 128, 2);
+    EXPECT_EQ(end, (Pixel { 0, 0, 255 }));
+}
+
+TEST_F(CompositorTest, ViewsOutsideTheirClippingAncestorsAreNotPrepared)
+{
+    auto clipper = addView({ 0, 0, 100, 100 }, std::nullopt);
+    clipper->setClipsToBounds(true);
+    int drawn = 0;
+    auto drawer = [&](const Rect& frame, const std::shared_ptr<View>& parent) {
+        auto view = View::create(frame);
+        view->setDrawCallback([&](BitmapContext&, const Rect&) { ++drawn; });
+        parent->addSubview(view);
+        return view;
+    };
+    drawer({ 10, 5000, 50, 50 }, clipper);
+    drawer({ 400, 10, 50, 50 }, window);
+    // A view outside the clip that does not clip may still have subviews inside it.
+    auto outsider = addView({ 10, 2000, 10, 10 }, std::nullopt, clipper);
+    drawer({ 0, -1990, 20, 20 }, outsider);
+    drawer({ 90, 90, 50, 50 }, clipper);
+
+    render();
+    EXPECT_EQ(drawn, 2);
+}
+
+TEST_F(CompositorTest, AMoveInTransitionSlidesTheNewLookOverTheOneLastShown)
+{
+    auto page = addView({ 0, 0, 320, 480 }, red);
+    runFor(0.05); // the red page is on the display
+    page->setBackgroundColor(blue);
+    Animation::addTransition(
+        *page, { Transition::Type::MoveIn, Transition::Subtype::FromRight, 1.0, AnimationCurve::Linear });
+    EXPECT_EQ(pixelAt(render(), 310, 10), (Pixel { 255, 0, 0 }));
+    runFor(0.5);
+    const Image middle = render();
+    keep(middle, "move-in");
+    EXPECT_EQ(pixelAt(middle, 150, 10), (Pixel { 255, 0, 0 }));
+    EXPECT_EQ(pixelAt(middle, 170, 10), (Pixel { 0, 0, 255 }));
+    runFor(0.6);
+    EXPECT_EQ(pixelAt(render(), 10, 10), (Pixel { 0, 0, 255 }));
 }

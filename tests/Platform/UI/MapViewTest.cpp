@@ -74,12 +74,16 @@ TEST_F(MapViewTest, FinishesLoadingARunLoopTurnAfterEachRegionChangeAndADrag)
     // The whole span shows: the narrower side sets the scale.
     EXPECT_DOUBLE_EQ(map->degreesPerPoint(), 0.5 / 320);
     EXPECT_EQ(map->pointForCoordinate({ 12.5, 77.25 }), (platform::Point { 160, 200 }));
-    EXPECT_EQ(map->pointForCoordinate({ 12.75, 77.5 }), (platform::Point { 320, 40 }));
+    // Web Mercator: a degree of latitude here is 1 / cos(12.6°) as long as one of longitude.
+    const auto corner = map->pointForCoordinate({ 12.75, 77.5 });
+    EXPECT_DOUBLE_EQ(corner.x, 320);
+    EXPECT_NEAR(corner.y, 36.035, 1e-3);
+    EXPECT_NEAR(map->coordinateForPoint(corner).latitude, 12.75, 1e-9);
 
     window->touchDown({ 100, 200 });
     window->touchMove({ 132, 232 });
     window->touchUp({ 132, 232 });
-    EXPECT_DOUBLE_EQ(map->centerCoordinate().latitude, 12.55);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 12.5488, 1e-4);
     EXPECT_DOUBLE_EQ(map->centerCoordinate().longitude, 77.2);
     runFor(0);
     EXPECT_EQ(watcher->loaded, 2);

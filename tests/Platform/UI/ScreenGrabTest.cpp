@@ -1,5 +1,6 @@
 #include "Platform/UI/ScreenGrab.h"
 #include "Platform/Services/Device.h"
+#include "Platform/UI/Display.h"
 #include "Platform/UI/DisplayLink.h"
 #include "Platform/UI/View.h"
 
@@ -25,6 +26,9 @@ BGRA pixelAt(const ScreenGrab::Pixels& screen, int x, int y)
 class ScreenGrabTest : public UIFixture {
 protected:
     ~ScreenGrabTest() override { Device::current().setScreenScale(1.0); }
+
+    // Lets the display refresh, so that what the test changed is on screen.
+    void refresh() { runFor(DisplayLink::refreshInterval * 2); }
 
     // Grabs from `count` worker threads at once while the main loop turns, as the recorder does.
     std::vector<std::shared_ptr<const ScreenGrab::Pixels>> grabFromWorkers(int count)
@@ -57,6 +61,8 @@ TEST_F(ScreenGrabTest, WholeScreenInTheHandsetsByteOrderAtEachScale)
     for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(scale);
         Device::current().setScreenScale(scale);
+        window->setNeedsDisplay();
+        refresh();
         auto screen = grabFromWorkers(1).front();
         ASSERT_TRUE(screen);
         const auto s = [scale](int points) { return static_cast<int>(points * scale); };
@@ -71,29 +77,43 @@ TEST_F(ScreenGrabTest, WholeScreenInTheHandsetsByteOrderAtEachScale)
     }
 }
 
-TEST_F(ScreenGrabTest, WorkersGetAScreenComposedAfterTheyAsked)
+TEST_F(ScreenGrabTest, IsTheFramePresentedLastEvenAfterTheTreeHasChanged)
 {
     auto marker = View::create({ 0, 0, 320, 480 });
     marker->setBackgroundColor(Color { 0, 1, 0, 1 });
     window->addSubview(marker);
-    auto green = grabFromWorkers(1).front();
-    ASSERT_TRUE(green);
-    EXPECT_EQ(pixelAt(*green, 5, 5), (BGRA { 0, 255, 0, 255 }));
+    refresh();
+    const auto presented = Display::shared().frameNumber();
 
+    // Shown in this turn of the loop: not on the screen until the display refreshes.
     marker->setBackgroundColor(Color { 0, 0, 1, 1 });
-    auto screens = grabFromWorkers(4);
-    for (const auto& screen : screens) {
+    auto mainGrab = ScreenGrab::grab();
+    ASSERT_TRUE(mainGrab);
+    EXPECT_EQ(pixelAt(*mainGrab, 5, 5), (BGRA { 0, 255, 0, 255 }));
+    for (const auto& screen : grabFromWorkers(3)) {
         ASSERT_TRUE(screen);
-        EXPECT_EQ(pixelAt(*screen, 5, 5), (BGRA { 255, 0, 0, 255 }));
+        EXPECT_EQ(screen.get(), mainGrab.get()); // one conversion a frame
     }
+
+    refresh();
+    EXPECT_EQ(Display::shared().frameNumber(), presented + 1);
+    auto blue = ScreenGrab::grab();
+    EXPECT_EQ(pixelAt(*blue, 5, 5), (BGRA { 255, 0, 0, 255 }));
+    // With nothing changing the display rests.
+    refresh();
+    EXPECT_EQ(Display::shared().frameNumber(), presented + 1);
 }
 
-TEST_F(ScreenGrabTest, OnTheMainThreadComposesAtOnceAndNeedsAKeyWindow)
+TEST_F(ScreenGrabTest, AScreenNeverPresentedIsComposedOnTheMainThreadOnly)
 {
+    std::shared_ptr<const ScreenGrab::Pixels> fromWorker;
+    std::thread([&] { fromWorker = ScreenGrab::grab(); }).join();
+    EXPECT_FALSE(fromWorker);
     auto screen = ScreenGrab::grab();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->width, 320);
     Application::shared().setKeyWindow(nullptr);
+    Display::reset();
     EXPECT_FALSE(ScreenGrab::grab());
 }
 

@@ -5,6 +5,8 @@
 
 #include "UIFixture.h"
 
+#include <cmath>
+
 using namespace platform;
 
 namespace {
@@ -29,6 +31,23 @@ public:
     void viewDidAppear(bool) override { journal_.push_back(name_ + " didAppear"); }
     void viewWillDisappear(bool) override { journal_.push_back(name_ + " willDisappear"); }
     void viewDidDisappear(bool) override { journal_.push_back(name_ + " didDisappear"); }
+    void viewDidUnload() override { journal_.push_back(name_ + " didUnload"); }
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override
+    {
+        return turns || orientation == InterfaceOrientation::Portrait;
+    }
+    void willRotateToInterfaceOrientation(InterfaceOrientation to, double) override
+    {
+        journal_.push_back(name_ + " willRotate " + std::to_string(static_cast<int>(to)));
+    }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override
+    {
+        const Size size = view()->bounds().size;
+        journal_.push_back(name_ + " didRotate from " + std::to_string(static_cast<int>(from)) + " "
+            + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+    }
+
+    bool turns = false;
 
 private:
     std::string name_;
@@ -140,6 +159,55 @@ TEST_F(ViewControllerTest, AScreenInsideANavigationPresentsForTheWholeNavigation
     take();
     share->dismissModalViewController(false);
     EXPECT_EQ(take(), (Lines { "share willDisappear", "root willAppear", "share didDisappear", "root didAppear" }));
+}
+
+TEST_F(ViewControllerTest, OnlyScreensOnShowThatFollowTheHandsetTurnAndTheyAreToldAroundIt)
+{
+    auto slide = screen("slide");
+    slide->turns = true;
+    auto navigation = NavigationController::create(slide);
+    auto fixed = screen("fixed");
+    window->addSubview(navigation->view());
+    fixed->view();
+    take();
+
+    ViewController::rotateScreensOnShowTo(InterfaceOrientation::LandscapeRight);
+    // Under the stack's bar, which takes the turned width too.
+    EXPECT_EQ(take(), (Lines { "slide willRotate 3", "slide didRotate from 1 480x276" }));
+    EXPECT_EQ(navigation->navigationBar().bounds().width(), 480);
+    EXPECT_EQ(slide->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(fixed->interfaceOrientation(), InterfaceOrientation::Portrait) << "not on show";
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    // The turn is seen: the stack's view is on its side half way and upright across at the end.
+    runFor(0.15);
+    const auto turning = navigation->view()->presentationTransform();
+    EXPECT_NEAR(std::atan2(turning.b, turning.a), 3.14159265358979 / 4, 0.01);
+    runFor(0.2);
+    const Rect turned = navigation->view()->frame();
+    EXPECT_NEAR(turned.minX(), 0, 1e-9);
+    EXPECT_NEAR(turned.minY(), 0, 1e-9);
+    EXPECT_NEAR(turned.width(), 320, 1e-9);
+    EXPECT_NEAR(turned.height(), 480, 1e-9);
+
+    ViewController::rotateScreensOnShowTo(InterfaceOrientation::LandscapeRight);
+    ViewController::rotateScreensOnShowTo(InterfaceOrientation::Portrait);
+    EXPECT_EQ(take(), (Lines { "slide willRotate 1", "slide didRotate from 3 320x436" }));
+}
+
+TEST_F(ViewControllerTest, AMemoryWarningUnloadsTheViewsOfScreensNotOnShow)
+{
+    auto shown = screen("shown");
+    auto covered = screen("covered");
+    window->addSubview(shown->view());
+    covered->view();
+    take();
+
+    Application::shared().receiveMemoryWarning();
+    EXPECT_EQ(take(), (Lines { "covered didUnload" }));
+    EXPECT_TRUE(shown->isViewLoaded());
+    EXPECT_FALSE(covered->isViewLoaded());
+    window->addSubview(covered->view());
+    EXPECT_EQ(take(), (Lines { "covered load", "covered didLoad", "covered willAppear", "covered didAppear" }));
 }
 
 }

@@ -1,0 +1,125 @@
+#include "Platform/UI/Display.h"
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/Thread.h"
+#include "Platform/GL/GLLayer.h"
+#include "Platform/UI/Animator.h"
+#include "Platform/UI/Compositor.h"
+#include "Platform/UI/DisplayLink.h"
+#include "Platform/UI/Screen.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Display& Display::shared()
+{
+    static Display* display = [] {
+        Singletons::registerReset(&Display::reset);
+        GLLayer::setPresentObserver([] { Display::shared().contentDidMove(); });
+        return new Display();
+    }();
+    return *display;
+}
+
+void Display::reset()
+{
+    auto& display = shared();
+    std::lock_guard lock(display.mutex_);
+    display.scheduledOn_.reset();
+    display.lastFrame_.reset();
+    display.lastPresent_ = {};
+    display.moving_ = false;
+}
+
+void Display::setNeedsPresent()
+{
+    std::lock_guard lock(mutex_);
+    if (auto loop = scheduledOn_.lock(); loop && !loop->hasEnded())
+        return;
+    scheduleLocked();
+}
+
+void Display::scheduleLocked()
+{
+    auto& main = RunLoop::main();
+    scheduledOn_ = main.handle();
+    const double sinceLast = Clock::seconds(Clock::now() - lastPresent_);
+    const double wait = std::clamp(DisplayLink::refreshInterval - sinceLast, 0.0, DisplayLink::refreshInterval);
+    main.postAfter(wait, [this] { presentIfScheduled(); });
+}
+
+void Display::contentDidMove()
+{
+    moving_ = true;
+}
+
+bool Display::isPresentScheduled() const
+{
+    auto loop = scheduledOn_.lock();
+    return loop && !loop->hasEnded();
+}
+
+void Display::presentIfScheduled()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (scheduledOn_.expired())
+            return;
+        scheduledOn_.reset();
+    }
+    present();
+}
+
+void Display::present()
+{
+    auto frame = Compositor::renderKeyWindow();
+    const bool animating = Animator::shared().hasRunningAnimations();
+    std::lock_guard lock(mutex_);
+    // Composing draws views and lays them out; what that changed is in this frame already.
+    scheduledOn_.reset();
+    if (!frame)
+        return;
+    lastFrame_ = std::make_shared<const Image>(std::move(*frame));
+    lastPresent_ = Clock::now();
+    ++frameNumber_;
+    moving_ = animating;
+}
+
+std::shared_ptr<const Image> Display::currentFrame()
+{
+    const bool main = Thread::isMainThread();
+    {
+        std::lock_guard lock(mutex_);
+        const bool stale = (moving_ || (main && Animator::shared().hasRunningAnimations()))
+            && Clock::seconds(Clock::now() - lastPresent_) >= DisplayLink::refreshInterval;
+        // Views changed since: the screen keeps the last frame until their refresh. A frame of
+        // another scale is of another screen (tests change it between cases).
+        const bool fresh = lastFrame_ && lastFrame_->scale() == Screen::mainScreen().scale()
+            && (!stale || isPresentScheduled());
+        if (fresh)
+            return lastFrame_;
+        if (!main) {
+            if (!isPresentScheduled())
+                scheduleLocked();
+            return lastFrame_;
+        }
+    }
+    present();
+    return lastFrame();
+}
+
+std::shared_ptr<const Image> Display::lastFrame() const
+{
+    std::lock_guard lock(mutex_);
+    return lastFrame_;
+}
+
+std::uint64_t Display::frameNumber() const
+{
+    std::lock_guard lock(mutex_);
+    return frameNumber_;
+}
+
+}
