@@ -4,7 +4,8 @@
 #   - download: one 200 MB file straight to disk;
 #   - keep-alive: 1,000 small requests one after the other, each program in one process reusing
 #     its connection.
-# Every figure is the median of RUNS runs.
+# Every figure is the median of RUNS runs. Then the peak memory of Pelmo's client taking a gzip
+# bomb (250 KB inflating to 250 MB) into memory, which it must refuse within its in-memory limit.
 #   bench/compare-http-client.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,7 @@ trap cleanup EXIT
 mkdir -p "$work/www" "$work/home/Documents" "$work/home/Library" "$work/home/tmp"
 head -c $((200 * 1024 * 1024)) /dev/urandom > "$work/www/large.bin"
 printf 'small answer\n' > "$work/www/small.txt"
+head -c $((250 * 1024 * 1024)) /dev/zero | gzip -9 > "$work/www/bomb"
 chmod -R a+rX "$work/www"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat > "$work/nginx.conf" <<CONF
@@ -51,7 +53,11 @@ http {
   fastcgi_temp_path $work/fastcgi;
   uwsgi_temp_path $work/uwsgi;
   scgi_temp_path $work/scgi;
-  server { listen 127.0.0.1:$port; root $work/www; }
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+    location = /bomb { add_header Content-Encoding gzip; }
+  }
 }
 CONF
 nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
@@ -70,3 +76,4 @@ curl_requests=$(median_ms curl -sf -K "$work/curl-requests")
 
 echo "download 200 MB: pelmo ${pelmo_download} ms, curl ${curl_download} ms, ratio $(ratio "$curl_download" "$pelmo_download")"
 echo "1000 keep-alive requests: pelmo ${pelmo_requests} ms, curl ${curl_requests} ms, ratio $(ratio "$curl_requests" "$pelmo_requests")"
+echo "gzip bomb into memory: peak $("$tool" "$work/home" memory "$base/bomb" -)"

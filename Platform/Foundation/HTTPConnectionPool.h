@@ -30,10 +30,11 @@ public:
     HTTPConnectionPool& operator=(const HTTPConnectionPool&) = delete;
 
     // Sends `request` on an idle connection to `origin` when there is one, else on a new one, and
-    // reads the answer up to its head into `parser` (made afresh here). A kept-alive connection that
-    // fails before the first byte of the answer was most likely closed by the peer meanwhile: the
-    // request goes once more on a new connection, its body source rewound. The caller reads the
-    // body from the connection it gets and gives the connection back.
+    // reads the answer up to its head into `parser` (made afresh here). An idle connection with
+    // bytes waiting or a closed peer is dropped, not used. When the peer closes a kept-alive
+    // connection before the first byte of the answer, an idempotent request (never a POST, never
+    // after a time-out) goes once more on a new connection, its body source rewound. The caller
+    // reads the body from the connection it gets and gives the connection back.
     std::unique_ptr<HTTPClientConnection> sendRequest(const HTTPOrigin& origin, const HTTPConnectionOptions& options,
         const HTTPRequestMessage& request, HTTPResponseParser& parser, std::error_code& error);
 
@@ -52,6 +53,8 @@ private:
 
     std::unique_ptr<HTTPClientConnection> takeIdle(const HTTPOrigin& origin);
     void startTimerIfNeeded();
+    static bool maySendAgain(
+        const HTTPRequestMessage& request, const HTTPResponseParser& parser, std::error_code error);
     static std::error_code exchange(
         HTTPClientConnection& connection, const HTTPRequestMessage& request, HTTPResponseParser& parser);
 
