@@ -35,8 +35,11 @@ string(REPLACE "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
 # Copied only when changed, so that a new configure does not rebuild the engine.
 file(WRITE "${duktape_config_dir}/duk_config.h.new" "${duktape_config}")
 configure_file("${duktape_config_dir}/duk_config.h.new" "${duktape_config_dir}/duk_config.h" COPYONLY)
+# The source and its header sit beside the changed configuration, which their quoted includes
+# would otherwise find in the package's folder.
 configure_file("${duktape_source_dir}/duktape.h" "${duktape_config_dir}/duktape.h" COPYONLY)
-add_library(duktape STATIC "${DUKTAPE_SOURCE}")
+configure_file("${DUKTAPE_SOURCE}" "${duktape_config_dir}/duktape.c" COPYONLY)
+add_library(duktape STATIC "${duktape_config_dir}/duktape.c")
 target_include_directories(duktape SYSTEM BEFORE PUBLIC "${duktape_config_dir}")
 # Someone else's code: its warnings are not ours to fix.
 target_compile_options(duktape PRIVATE -w)

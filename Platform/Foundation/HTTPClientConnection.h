@@ -71,6 +71,7 @@ public:
     HTTPClientConnection& operator=(const HTTPClientConnection&) = delete;
 
     const HTTPOrigin& origin() const { return origin_; }
+    const std::optional<HTTPOrigin>& proxy() const { return options_.proxy; }
     // A kept-alive connection taken up by another request works under that request's time-outs,
     // progress callback and cancellation (where it goes and how it was opened stay).
     void setRequestOptions(const HTTPConnectionOptions& options);

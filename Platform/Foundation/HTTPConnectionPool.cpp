@@ -45,7 +45,7 @@ std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::sendRequest(const HTTP
     const HTTPConnectionOptions& options, const HTTPRequestMessage& request, HTTPResponseParser& parser,
     std::error_code& error)
 {
-    auto connection = takeIdle(origin);
+    auto connection = takeIdle(origin, options.proxy);
     if (connection) {
         connection->setRequestOptions(options);
         parser = freshParser(request);
@@ -146,7 +146,8 @@ void HTTPConnectionPool::startTimerIfNeeded()
     });
 }
 
-std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::takeIdle(const HTTPOrigin& origin)
+std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::takeIdle(
+    const HTTPOrigin& origin, const std::optional<HTTPOrigin>& proxy)
 {
     // Dropped connections are closed outside the lock: a TLS connection says goodbye to its peer.
     std::vector<IdleConnection> dropped;
@@ -154,7 +155,8 @@ std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::takeIdle(const HTTPOri
     auto now = Clock::now();
     for (auto at = idle_.begin(); at != idle_.end();) {
         bool expired = at->expires <= now;
-        if (!expired && at->connection->origin() != origin) {
+        // A connection made through another proxy, or none, goes somewhere else.
+        if (!expired && (at->connection->origin() != origin || at->connection->proxy() != proxy)) {
             ++at;
             continue;
         }

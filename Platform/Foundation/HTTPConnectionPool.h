@@ -15,7 +15,7 @@ namespace platform {
 class HTTPRequestMessage;
 class HTTPResponseParser;
 
-// Kept-alive connections waiting for their next request, keyed by scheme, host and port. A
+// Kept-alive connections waiting for their next request, keyed by scheme, host, port and proxy. A
 // connection is lent to one request at a time and comes back only when its last response left it
 // reusable. At most maxIdleConnections wait (the longest waiting goes first), and each is closed
 // when its time is up even if no request comes, by a timer thread of the pool's own.
@@ -51,7 +51,7 @@ private:
         Clock::time_point expires;
     };
 
-    std::unique_ptr<HTTPClientConnection> takeIdle(const HTTPOrigin& origin);
+    std::unique_ptr<HTTPClientConnection> takeIdle(const HTTPOrigin& origin, const std::optional<HTTPOrigin>& proxy);
     void startTimerIfNeeded();
     static bool maySendAgain(
         const HTTPRequestMessage& request, const HTTPResponseParser& parser, std::error_code error);

@@ -36,7 +36,10 @@ void* allocate(void* data, duk_size_t size)
 {
     auto& sandbox = *static_cast<Sandbox*>(data);
     if (size > sandbox.heapLimit - sandbox.heapUsed) {
+        // The engine collects and tries again after every refusal, which takes ever longer as the
+        // heap fills: the script's time is up too, so the next check stops it.
         sandbox.outOfMemory = true;
+        sandbox.deadline = Clock::time_point::min();
         return nullptr;
     }
     auto* block = static_cast<unsigned char*>(std::malloc(size + headerSize));
@@ -266,9 +269,9 @@ std::optional<std::string> HTTPProxyAutoConfiguration::findProxyForURL(
     }
     Call call { &script_, &url, &host, {}, {} };
     if (duk_safe_call(context.get(), runScript, &call, 0, 1) != DUK_EXEC_SUCCESS) {
-        failure = Clock::now() > sandbox.deadline ? "the script ran out of time"
-            : sandbox.outOfMemory                 ? "the script ran out of memory"
-                                                  : duk_safe_to_string(context.get(), -1);
+        failure = sandbox.outOfMemory         ? "the script ran out of memory"
+            : Clock::now() > sandbox.deadline ? "the script ran out of time"
+                                              : duk_safe_to_string(context.get(), -1);
         return std::nullopt;
     }
     if (!call.failure.empty()) {

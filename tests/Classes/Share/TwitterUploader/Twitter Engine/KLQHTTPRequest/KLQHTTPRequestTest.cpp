@@ -675,8 +675,9 @@ TEST_F(KLQHTTPRequestTest, NTLMProxyOpensTheTunnelWithAllLegsOnOneConnection)
         bool right = password == "secret";
         EXPECT_EQ(errorCode(*request), right ? 0 : KLQHTTPRequestError::AuthenticationErrorType);
         EXPECT_EQ(request->proxyAuthenticationScheme(), "NTLM");
-        if (right)
+        if (right) {
             EXPECT_EQ(request->responseString().value_or(""), "through the tunnel");
+        }
     }
 }
 
