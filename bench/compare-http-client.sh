@@ -6,6 +6,8 @@
 #     its connection.
 # Both clients run on the same cores, nginx on others, in alternating rounds (RUNS, at least
 # five); medians and ranges count.
+# Then the peak memory of Pelmo's client taking a gzip bomb (250 KB inflating to 250 MB) into
+# memory, which it must refuse within its in-memory limit.
 #   bench/compare-http-client.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +39,7 @@ trap cleanup EXIT
 mkdir -p "$work/www" "$work/home/Documents" "$work/home/Library" "$work/home/tmp"
 head -c $((200 * 1024 * 1024)) /dev/urandom > "$work/www/large.bin"
 printf 'small answer\n' > "$work/www/small.txt"
+head -c $((250 * 1024 * 1024)) /dev/zero | gzip -9 > "$work/www/bomb"
 chmod -R a+rX "$work/www"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat > "$work/nginx.conf" <<CONF
@@ -54,7 +57,11 @@ http {
   fastcgi_temp_path $work/fastcgi;
   uwsgi_temp_path $work/uwsgi;
   scgi_temp_path $work/scgi;
-  server { listen 127.0.0.1:$port; root $work/www; }
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+    location = /bomb { add_header Content-Encoding gzip; }
+  }
 }
 CONF
 taskset -c "$load_cores" "$nginx" -p "$work" -e "$work/error.log" -c "$work/nginx.conf" &
@@ -81,3 +88,4 @@ echo "download 200 MB: pelmo $(spread_of pelmo_download) ms, curl $(spread_of cu
   "ratio $(ratio_spread curl_download pelmo_download)"
 echo "1000 keep-alive requests: pelmo $(spread_of pelmo_requests) ms, curl $(spread_of curl_requests) ms," \
   "ratio $(ratio_spread curl_requests pelmo_requests)"
+echo "gzip bomb into memory: peak $("$tool" "$work/home" memory "$base/bomb" -)"

@@ -5,7 +5,8 @@
 # sources yet keep their place in the order; the one that gets sources adds what it calls.
 
 # The platform layer.
-pelmo_module(Platform/Foundation LIBS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
+pelmo_module(Platform/Foundation LIBS asio LibXml2::LibXml2 OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads
+  PkgConfig::LIBPSL duktape)
 pelmo_module(Platform/Graphics LIBS PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG)
 pelmo_module(Platform/GL USES Platform/Foundation Platform/Graphics LIBS PkgConfig::EGL)
 pelmo_module(Platform/Services USES Platform/Foundation Platform/Graphics)

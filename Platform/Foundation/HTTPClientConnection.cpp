@@ -4,6 +4,7 @@
 #include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPClientTransport.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
+#include "Platform/Foundation/HTTPResponseParser.h"
 
 #include <array>
 
@@ -43,6 +44,11 @@ bool HTTPClientConnection::isReusable() const
     return reusable_ && !(options_.cancellation && options_.cancellation->isCancelled());
 }
 
+bool HTTPClientConnection::isQuiet() const
+{
+    return start_ == end_ && transport_->isQuiet();
+}
+
 void HTTPClientConnection::setRequestOptions(const HTTPConnectionOptions& options)
 {
     options_.ioTimeout = options.ioTimeout;
@@ -67,7 +73,22 @@ std::error_code HTTPClientConnection::sendRequest(const HTTPRequestMessage& requ
         return std::make_error_code(std::errc::invalid_argument);
     if (auto error = transport_->write(*head, options_.ioTimeout))
         return error;
-    return writeBody(request);
+    answeredEarly_ = false;
+    auto error = writeBody(request);
+    // A server that answers early and closes makes the rest of the body fail to go; its answer
+    // may still be waiting to be read.
+    if (error == std::errc::operation_in_progress || isPeerClose(error)) {
+        answeredEarly_ = true;
+        return {};
+    }
+    return error;
+}
+
+bool HTTPClientConnection::isPeerClose(std::error_code error)
+{
+    return error == std::errc::connection_aborted || error == std::errc::connection_reset
+        || error == std::errc::broken_pipe || error == asio::error::eof || error == asio::error::connection_reset
+        || error == asio::error::broken_pipe || error == asio::error::connection_aborted;
 }
 
 HTTPResponseParser::Result HTTPClientConnection::readResponse(HTTPResponseParser& parser, std::error_code& error)
@@ -78,7 +99,7 @@ HTTPResponseParser::Result HTTPClientConnection::readResponse(HTTPResponseParser
         auto result = parser.appendBytes(std::string_view(buffer_.data() + start_, end_ - start_), consumed);
         start_ += consumed;
         if (result == HTTPResponseParser::Result::Complete)
-            reusable_ = parser.keepsConnection() && start_ == end_;
+            reusable_ = parser.keepsConnection() && start_ == end_ && !answeredEarly_;
         if (result == HTTPResponseParser::Result::Bad || result == HTTPResponseParser::Result::TooLarge)
             error = std::make_error_code(std::errc::bad_message);
         if (result != HTTPResponseParser::Result::NeedMore)
@@ -122,6 +143,10 @@ std::error_code HTTPClientConnection::writeBody(const HTTPRequestMessage& reques
 
 std::error_code HTTPClientConnection::writeCounted(std::string_view bytes)
 {
+    // An answer already here ends the upload. Only plain connections are asked: TLS sends
+    // records of its own (session tickets) that are no answer.
+    if (origin_.scheme != "https" && !transport_->isQuiet())
+        return std::make_error_code(std::errc::operation_in_progress);
     if (auto error = transport_->write(bytes, options_.ioTimeout))
         return error;
     bodyBytesWritten_ += bytes.size();

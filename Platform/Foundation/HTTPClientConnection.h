@@ -45,6 +45,9 @@ struct HTTPConnectionOptions {
     // Told the status and header fields when the proxy refuses a CONNECT (a 407 carries the
     // challenge to answer); the connection then fails.
     std::function<void(int, const HeaderFields&)> tunnelRefused;
+    // Asked, when the proxy answers a CONNECT with a 407 it means to go on with on the same
+    // connection (NTLM's second leg), for the next Proxy-Authorization value; empty gives up.
+    std::function<std::string(const HeaderFields&)> tunnelChallenged;
     // Told the total of body bytes written after every write.
     std::function<void(std::uint64_t)> bodyBytesWritten;
     // Lets another thread stop the connection's calls; none: only time-outs end them.
@@ -68,11 +71,14 @@ public:
     HTTPClientConnection& operator=(const HTTPClientConnection&) = delete;
 
     const HTTPOrigin& origin() const { return origin_; }
+    const std::optional<HTTPOrigin>& proxy() const { return options_.proxy; }
     // A kept-alive connection taken up by another request works under that request's time-outs,
     // progress callback and cancellation (where it goes and how it was opened stay).
     void setRequestOptions(const HTTPConnectionOptions& options);
 
-    // The head, then the body from memory or from its source, counting the body bytes written.
+    // The head, then the body from memory or from its source, counting the body bytes written. A
+    // server may answer before it has the whole body (a 413, say) and close: then the rest of the
+    // body is not sent, and the answer is what readResponse reads.
     [[nodiscard]] std::error_code sendRequest(const HTTPRequestMessage& request);
     std::uint64_t bodyBytesWritten() const { return bodyBytesWritten_; }
 
@@ -83,6 +89,10 @@ public:
     // The last response ended cleanly and the peer keeps the connection open for another request.
     // Never after a cancel.
     bool isReusable() const;
+    // The peer ended the connection: what a server does to an idle connection it no longer keeps.
+    static bool isPeerClose(std::error_code error);
+    // Nothing waits to be read and the peer has not closed: an idle connection fit for reuse.
+    bool isQuiet() const;
     // Requests sent on this connection so far.
     int requestCount() const { return requestCount_; }
 
@@ -101,6 +111,8 @@ private:
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool reusable_ = false;
+    // The server answered before the whole body was sent: the connection ends with this answer.
+    bool answeredEarly_ = false;
     int requestCount_ = 0;
 };
 

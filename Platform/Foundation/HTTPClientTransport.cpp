@@ -6,6 +6,7 @@
 #include "Platform/Foundation/HTTPText.h"
 
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <thread>
@@ -101,6 +102,18 @@ std::error_code HTTPClientTransport::write(std::string_view bytes, double timeou
     return result;
 }
 
+bool HTTPClientTransport::isQuiet()
+{
+    auto& socket = stream_.lowest_layer();
+    if (!socket.is_open())
+        return false;
+    if (secure_ && SSL_pending(stream_.native_handle()) > 0)
+        return false;
+    char byte = 0;
+    auto count = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 std::size_t HTTPClientTransport::readSome(char* buffer, std::size_t capacity, double timeout, std::error_code& error)
 {
     std::size_t count = 0;
@@ -171,35 +184,65 @@ std::error_code HTTPClientTransport::openTunnel(
     std::string authority = origin.host + ":" + std::to_string(origin.port);
     if (isAddress(origin.host) && origin.host.find(':') != std::string::npos)
         authority = "[" + origin.host + "]:" + std::to_string(origin.port);
-    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
-    if (!options.proxyAuthorization.empty()) {
-        if (!httptext::isFieldValue(options.proxyAuthorization))
-            return std::make_error_code(std::errc::invalid_argument);
-        request += "Proxy-Authorization: " + options.proxyAuthorization + "\r\n";
+    std::string authorization = options.proxyAuthorization;
+    // A handshake bound to its connection (NTLM) takes two refusals before the tunnel opens.
+    for (int leg = 0;; ++leg) {
+        std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+        if (!authorization.empty()) {
+            if (!httptext::isFieldValue(authorization))
+                return std::make_error_code(std::errc::invalid_argument);
+            request += "Proxy-Authorization: " + authorization + "\r\n";
+        }
+        request += "\r\n";
+        if (auto error = writePlain(request, remaining(deadline)))
+            return error;
+        HTTPResponseParser parser(HTTPResponseParser::RequestKind::Connect);
+        if (auto error = readTunnelAnswer(parser, HTTPResponseParser::Result::HeadComplete, deadline))
+            return error;
+        if (parser.statusCode() / 100 == 2)
+            return {};
+        if (parser.statusCode() == 407 && leg < 2 && options.tunnelChallenged) {
+            // Its body is read first, so that the next CONNECT starts on a clean connection.
+            auto next = options.tunnelChallenged(parser.headerFields());
+            if (!next.empty() && !readTunnelAnswer(parser, HTTPResponseParser::Result::Complete, deadline)
+                && parser.keepsConnection()) {
+                authorization = next;
+                continue;
+            }
+        }
+        // Refused: the answer's body is not read, since the connection ends here.
+        if (options.tunnelRefused)
+            options.tunnelRefused(parser.statusCode(), parser.headerFields());
+        if (parser.statusCode() == 407)
+            return std::make_error_code(std::errc::permission_denied);
+        return std::make_error_code(std::errc::connection_refused);
     }
-    request += "\r\n";
-    if (auto error = writePlain(request, remaining(deadline)))
-        return error;
-    // Read one byte at a time: whatever follows the proxy's answer belongs to the TLS handshake.
-    HTTPResponseParser parser(HTTPResponseParser::RequestKind::Connect);
+}
+
+std::error_code HTTPClientTransport::readTunnelAnswer(
+    HTTPResponseParser& parser, HTTPResponseParser::Result until, Clock::time_point deadline)
+{
+    // One byte at a time: whatever follows the proxy's answer belongs to the TLS handshake.
+    using Result = HTTPResponseParser::Result;
+    std::size_t consumed = 0;
+    auto result = parser.appendBytes({}, consumed);
     for (;;) {
+        while (result == Result::BodyPiece)
+            result = parser.appendBytes({}, consumed);
+        if (result == until || result == Result::Complete)
+            return {};
+        if (result == Result::HeadComplete) {
+            result = parser.appendBytes({}, consumed);
+            continue;
+        }
+        if (result != Result::NeedMore)
+            return std::make_error_code(std::errc::bad_message);
         char byte = 0;
         std::error_code error;
         std::size_t count = readSome(&byte, 1, std::chrono::duration<double>(remaining(deadline)).count(), error);
         if (error)
             return error;
-        std::size_t consumed = 0;
-        auto result = parser.appendBytes(std::string_view(&byte, count), consumed);
-        if (result == HTTPResponseParser::Result::NeedMore)
-            continue;
-        if (result == HTTPResponseParser::Result::HeadComplete && parser.statusCode() / 100 == 2)
-            return {};
-        // Refused: the answer's body is not read, since the connection ends here.
-        if (result == HTTPResponseParser::Result::HeadComplete && options.tunnelRefused)
-            options.tunnelRefused(parser.statusCode(), parser.headerFields());
-        if (parser.statusCode() == 407)
-            return std::make_error_code(std::errc::permission_denied);
-        return std::make_error_code(std::errc::connection_refused);
+        result = parser.appendBytes(std::string_view(&byte, count), consumed);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <asio.hpp>
 #include <asio/ssl.hpp>
 
+#include "Platform/Foundation/HTTPResponseParser.h"
+
 namespace platform {
 
 class HTTPCancellation;
@@ -34,6 +36,8 @@ public:
     void setCancellation(std::shared_ptr<HTTPCancellation> cancellation);
 
     [[nodiscard]] std::error_code write(std::string_view bytes, double timeout);
+    // Nothing is waiting to be read, not even the peer's close; never blocks.
+    bool isQuiet();
     // Some bytes, or 0 with asio::error::eof when the peer closed.
     std::size_t readSome(char* buffer, std::size_t capacity, double timeout, std::error_code& error);
 
@@ -47,6 +51,9 @@ private:
     std::error_code connectSocket(const HTTPOrigin& to, Clock::time_point deadline);
     std::error_code openTunnel(
         const HTTPOrigin& origin, const HTTPConnectionOptions& options, Clock::time_point deadline);
+    // Reads the proxy's answer to a CONNECT into `parser` until `until` (the head, or the end).
+    std::error_code readTunnelAnswer(
+        HTTPResponseParser& parser, HTTPResponseParser::Result until, Clock::time_point deadline);
     std::error_code startTLS(
         const HTTPOrigin& origin, const HTTPConnectionOptions& options, Clock::time_point deadline);
     // Runs the pending operation until it completes, `timeout` passes or the request is cancelled;

@@ -10,6 +10,11 @@ namespace platform {
 
 namespace {
 
+bool isIdempotent(const std::string& method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "PUT" || method == "DELETE";
+}
+
 HTTPResponseParser freshParser(const HTTPRequestMessage& request)
 {
     if (request.method() == "HEAD")
@@ -40,15 +45,14 @@ std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::sendRequest(const HTTP
     const HTTPConnectionOptions& options, const HTTPRequestMessage& request, HTTPResponseParser& parser,
     std::error_code& error)
 {
-    auto connection = takeIdle(origin);
+    auto connection = takeIdle(origin, options.proxy);
     if (connection) {
         connection->setRequestOptions(options);
         parser = freshParser(request);
         error = exchange(*connection, request, parser);
         if (!error)
             return connection;
-        bool rewound = !request.bodySource() || request.bodySource()->rewind();
-        if (parser.receivedAnyByte() || !rewound)
+        if (!maySendAgain(request, parser, error))
             return nullptr;
     }
     connection = HTTPClientConnection::open(origin, options, error);
@@ -59,6 +63,17 @@ std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::sendRequest(const HTTP
     if (error)
         return nullptr;
     return connection;
+}
+
+bool HTTPConnectionPool::maySendAgain(
+    const HTTPRequestMessage& request, const HTTPResponseParser& parser, std::error_code error)
+{
+    // The server may have acted on a request whose connection failed: only one that means the
+    // same when done twice goes again, and only when the peer plainly closed the idle connection
+    // before answering. A silent peer may be working on it still.
+    if (!isIdempotent(request.method()) || parser.receivedAnyByte() || !HTTPClientConnection::isPeerClose(error))
+        return false;
+    return !request.bodySource() || request.bodySource()->rewind();
 }
 
 void HTTPConnectionPool::giveBack(std::unique_ptr<HTTPClientConnection> connection, double seconds)
@@ -131,18 +146,32 @@ void HTTPConnectionPool::startTimerIfNeeded()
     });
 }
 
-std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::takeIdle(const HTTPOrigin& origin)
+std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::takeIdle(
+    const HTTPOrigin& origin, const std::optional<HTTPOrigin>& proxy)
 {
+    // Dropped connections are closed outside the lock: a TLS connection says goodbye to its peer.
+    std::vector<IdleConnection> dropped;
     std::lock_guard lock(mutex_);
     auto now = Clock::now();
-    std::erase_if(idle_, [&](const auto& idle) { return idle.expires <= now; });
-    auto found = std::find_if(
-        idle_.begin(), idle_.end(), [&](const auto& idle) { return idle.connection->origin() == origin; });
-    if (found == idle_.end())
-        return nullptr;
-    auto connection = std::move(found->connection);
-    idle_.erase(found);
-    return connection;
+    for (auto at = idle_.begin(); at != idle_.end();) {
+        bool expired = at->expires <= now;
+        // A connection made through another proxy, or none, goes somewhere else.
+        if (!expired && (at->connection->origin() != origin || at->connection->proxy() != proxy)) {
+            ++at;
+            continue;
+        }
+        // Bytes that came while it waited (a server's stray answer) or the peer's close would be
+        // taken for the next request's answer.
+        if (expired || !at->connection->isQuiet()) {
+            dropped.push_back(std::move(*at));
+            at = idle_.erase(at);
+            continue;
+        }
+        auto connection = std::move(at->connection);
+        idle_.erase(at);
+        return connection;
+    }
+    return nullptr;
 }
 
 std::error_code HTTPConnectionPool::exchange(

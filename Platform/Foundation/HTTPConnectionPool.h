@@ -15,7 +15,7 @@ namespace platform {
 class HTTPRequestMessage;
 class HTTPResponseParser;
 
-// Kept-alive connections waiting for their next request, keyed by scheme, host and port. A
+// Kept-alive connections waiting for their next request, keyed by scheme, host, port and proxy. A
 // connection is lent to one request at a time and comes back only when its last response left it
 // reusable. At most maxIdleConnections wait (the longest waiting goes first), and each is closed
 // when its time is up even if no request comes, by a timer thread of the pool's own.
@@ -30,10 +30,11 @@ public:
     HTTPConnectionPool& operator=(const HTTPConnectionPool&) = delete;
 
     // Sends `request` on an idle connection to `origin` when there is one, else on a new one, and
-    // reads the answer up to its head into `parser` (made afresh here). A kept-alive connection that
-    // fails before the first byte of the answer was most likely closed by the peer meanwhile: the
-    // request goes once more on a new connection, its body source rewound. The caller reads the
-    // body from the connection it gets and gives the connection back.
+    // reads the answer up to its head into `parser` (made afresh here). An idle connection with
+    // bytes waiting or a closed peer is dropped, not used. When the peer closes a kept-alive
+    // connection before the first byte of the answer, an idempotent request (never a POST, never
+    // after a time-out) goes once more on a new connection, its body source rewound. The caller
+    // reads the body from the connection it gets and gives the connection back.
     std::unique_ptr<HTTPClientConnection> sendRequest(const HTTPOrigin& origin, const HTTPConnectionOptions& options,
         const HTTPRequestMessage& request, HTTPResponseParser& parser, std::error_code& error);
 
@@ -50,8 +51,10 @@ private:
         Clock::time_point expires;
     };
 
-    std::unique_ptr<HTTPClientConnection> takeIdle(const HTTPOrigin& origin);
+    std::unique_ptr<HTTPClientConnection> takeIdle(const HTTPOrigin& origin, const std::optional<HTTPOrigin>& proxy);
     void startTimerIfNeeded();
+    static bool maySendAgain(
+        const HTTPRequestMessage& request, const HTTPResponseParser& parser, std::error_code error);
     static std::error_code exchange(
         HTTPClientConnection& connection, const HTTPRequestMessage& request, HTTPResponseParser& parser);
 

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/HTTPText.h"
 #include "Platform/Foundation/URL.h"
 
+#include <libpsl.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -141,6 +143,26 @@ std::optional<HTTPCookie::TimePoint> maxAgeExpiry(std::string_view value, HTTPCo
     return now + std::chrono::seconds(seconds);
 }
 
+const psl_ctx_t* publicSuffixList()
+{
+    // The list built into the library; a library built without one reads the system's copy.
+    static const psl_ctx_t* list = psl_builtin() ? psl_builtin() : psl_latest(nullptr);
+    return list;
+}
+
+bool isPublicSuffix(const std::string& domain)
+{
+    if (const auto* list = publicSuffixList())
+        return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
+    // Without a list, a domain of one label ("com", "local") is taken for one.
+    return domain.find('.') == std::string::npos;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
 struct Attributes {
     std::optional<HTTPCookie::TimePoint> expires;
     std::optional<HTTPCookie::TimePoint> maxAge;
@@ -206,9 +228,9 @@ std::optional<HTTPCookie> HTTPCookie::parse(std::string_view setCookie, const UR
 
     const std::string& host = url.host();
     if (attributes.domain) {
-        // Without a list of public suffixes, a domain of one label ("com", "local") is treated as
-        // one: it may only name the host itself.
-        bool publicSuffix = attributes.domain->find('.') == std::string::npos;
+        // A public suffix ("co.uk", "github.io") is shared by unrelated owners: it may only name
+        // the host itself.
+        bool publicSuffix = isPublicSuffix(*attributes.domain);
         if (publicSuffix && *attributes.domain != host)
             return std::nullopt;
         if (!publicSuffix && !domainMatches(host, *attributes.domain))
@@ -225,7 +247,40 @@ std::optional<HTTPCookie> HTTPCookie::parse(std::string_view setCookie, const UR
         return std::nullopt;
     cookie.httpOnly = attributes.httpOnly;
     cookie.created = now;
+    if (!keepsItsPrefix(cookie, attributes.domain.has_value()))
+        return std::nullopt;
     return cookie;
+}
+
+bool HTTPCookie::makeRoom(std::vector<HTTPCookie>& jar, const HTTPCookie& cookie, TimePoint now)
+{
+    bool persistentWent = false;
+    auto drop = [&](std::vector<HTTPCookie>::iterator at) {
+        persistentWent = persistentWent || !at->isSessionOnly();
+        return jar.erase(at);
+    };
+    for (auto at = jar.begin(); at != jar.end();)
+        at = at->isExpired(now) ? drop(at) : at + 1;
+    bool isNew = std::none_of(jar.begin(), jar.end(), [&](const auto& kept) { return kept.isSameCookie(cookie); });
+    if (!isNew || cookie.isExpired(now))
+        return persistentWent;
+    auto sameDomain = [&](const auto& kept) { return kept.domain == cookie.domain; };
+    if (static_cast<std::size_t>(std::count_if(jar.begin(), jar.end(), sameDomain)) >= maxPerDomain)
+        drop(std::find_if(jar.begin(), jar.end(), sameDomain));
+    if (jar.size() >= maxInAll)
+        drop(jar.begin());
+    return persistentWent;
+}
+
+bool HTTPCookie::keepsItsPrefix(const HTTPCookie& cookie, bool hadDomain)
+{
+    // The prefixes promise a reader that the cookie came over https (and, for __Host-, from that
+    // very host for the whole site), so a cookie that breaks the promise is not taken.
+    if (startsWithIgnoringCase(cookie.name, "__Secure-"))
+        return cookie.secure;
+    if (startsWithIgnoringCase(cookie.name, "__Host-"))
+        return cookie.secure && !hadDomain && cookie.path == "/";
+    return true;
 }
 
 bool HTTPCookie::domainMatches(std::string_view host, std::string_view domain)

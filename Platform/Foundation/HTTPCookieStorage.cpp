@@ -14,14 +14,6 @@ namespace platform {
 
 namespace {
 
-// A server that sets cookies without end fills no more than this for its domain; the oldest go.
-constexpr std::size_t maxCookiesPerDomain = 50;
-
-bool sameCookie(const HTTPCookie& a, const HTTPCookie& b)
-{
-    return a.name == b.name && a.domain == b.domain && a.path == b.path;
-}
-
 std::filesystem::path cookieFile()
 {
     return Paths::libraryDirectory() / "Cookies" / "Cookies.plist";
@@ -144,8 +136,9 @@ void HTTPCookieStorage::setCookie(const HTTPCookie& cookie)
     // Session cookies are not in the file, so only a change to another cookie needs a write.
     bool persistent = !cookie.isSessionOnly();
     auto now = std::chrono::system_clock::now();
+    persistent = HTTPCookie::makeRoom(cookies_, cookie, now) || persistent;
     auto old = std::find_if(
-        cookies_.begin(), cookies_.end(), [&](const auto& kept) { return sameCookie(kept, cookie); });
+        cookies_.begin(), cookies_.end(), [&](const auto& kept) { return kept.isSameCookie(cookie); });
     if (old != cookies_.end())
         persistent = persistent || !old->isSessionOnly();
     if (cookie.isExpired(now)) {
@@ -156,13 +149,6 @@ void HTTPCookieStorage::setCookie(const HTTPCookie& cookie)
         *old = cookie;
         old->created = created;
     } else {
-        auto sameDomain = [&](const auto& kept) { return kept.domain == cookie.domain; };
-        if (static_cast<std::size_t>(std::count_if(cookies_.begin(), cookies_.end(), sameDomain))
-            >= maxCookiesPerDomain) {
-            auto evicted = std::find_if(cookies_.begin(), cookies_.end(), sameDomain);
-            persistent = persistent || !evicted->isSessionOnly();
-            cookies_.erase(evicted);
-        }
         cookies_.push_back(cookie);
     }
     if (persistent)
@@ -203,7 +189,7 @@ void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie)
 {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    if (std::erase_if(cookies_, [&](const auto& kept) { return sameCookie(kept, cookie); }) > 0)
+    if (std::erase_if(cookies_, [&](const auto& kept) { return kept.isSameCookie(cookie); }) > 0)
         save();
 }
 

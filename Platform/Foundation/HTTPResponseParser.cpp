@@ -166,9 +166,9 @@ HTTPResponseParser::Result HTTPResponseParser::takeLine(const std::string& line)
             state_ = State::Done;
             return Result::Complete;
         }
-        // Trailer fields are checked for form and dropped: nothing here asks for them.
-        return line.find(':') == std::string::npos || !isToken(line.substr(0, line.find(':'))) ? fail(Result::Bad)
-                                                                                               : Result::NeedMore;
+        // Trailer fields are checked as strictly as header fields, then dropped: nothing here asks
+        // for them.
+        return isFieldLine(line) ? Result::NeedMore : fail(Result::Bad);
     default:
         return fail(Result::Bad);
     }
@@ -193,15 +193,27 @@ HTTPResponseParser::Result HTTPResponseParser::takeStatusLine(const std::string&
 
 HTTPResponseParser::Result HTTPResponseParser::takeHeaderLine(const std::string& line)
 {
+    // A folded line continues the field before it; a user agent reads the fold as one blank.
+    if (line.front() == ' ' || line.front() == '\t') {
+        auto continuation = trimmed(line);
+        if (headers_.empty() || !isFieldValue(continuation))
+            return fail(Result::Bad);
+        auto& value = headers_.back().second;
+        value = std::string(trimmed(value + " " + std::string(continuation)));
+        return Result::NeedMore;
+    }
+    if (!isFieldLine(line))
+        return fail(Result::Bad);
     auto colon = line.find(':');
-    if (colon == std::string::npos)
-        return fail(Result::Bad);
-    std::string_view name(line.data(), colon);
-    auto value = trimmed(std::string_view(line).substr(colon + 1));
-    if (!isToken(name) || !isFieldValue(value))
-        return fail(Result::Bad);
-    headers_.emplace_back(std::string(name), std::string(value));
+    headers_.emplace_back(line.substr(0, colon), std::string(trimmed(std::string_view(line).substr(colon + 1))));
     return Result::NeedMore;
+}
+
+bool HTTPResponseParser::isFieldLine(std::string_view line)
+{
+    auto colon = line.find(':');
+    return colon != std::string_view::npos && isToken(line.substr(0, colon))
+        && isFieldValue(trimmed(line.substr(colon + 1)));
 }
 
 HTTPResponseParser::Result HTTPResponseParser::finishHead()
@@ -215,11 +227,21 @@ HTTPResponseParser::Result HTTPResponseParser::finishHead()
         state_ = State::StatusLine;
         return Result::NeedMore;
     }
+    if (!hasOneLocation())
+        return fail(Result::Bad);
     for (const auto& [name, value] : headers_) {
         if (equalsIgnoringCase(name, "Transfer-Encoding")) {
+            // Only chunked is decoded here, and it must come last: a body in any other coding
+            // would be handed on as if it were plain.
             std::string_view last;
-            forEachListElement(value, [&](std::string_view coding) { last = coding; });
-            chunked_ = equalsIgnoringCase(last, "chunked");
+            bool known = true;
+            forEachListElement(value, [&](std::string_view coding) {
+                known = known && equalsIgnoringCase(coding, "chunked") && last.empty();
+                last = coding;
+            });
+            if (!known || last.empty())
+                return fail(Result::Bad);
+            chunked_ = true;
             transferEncoded_ = true;
         }
         if (!equalsIgnoringCase(name, "Content-Length"))
@@ -240,6 +262,20 @@ HTTPResponseParser::Result HTTPResponseParser::finishHead()
     headComplete_ = true;
     state_ = State::StartBody;
     return Result::HeadComplete;
+}
+
+bool HTTPResponseParser::hasOneLocation() const
+{
+    // Two different targets leave no way to tell which one the server meant.
+    const std::string* first = nullptr;
+    for (const auto& [name, value] : headers_) {
+        if (!equalsIgnoringCase(name, "Location"))
+            continue;
+        if (first && *first != value)
+            return false;
+        first = &value;
+    }
+    return true;
 }
 
 void HTTPResponseParser::startBody()

@@ -79,6 +79,8 @@ private:
     Result takeStatusLine(const std::string& line);
     Result takeHeaderLine(const std::string& line);
     Result finishHead();
+    bool hasOneLocation() const;
+    static bool isFieldLine(std::string_view line);
     void startBody();
     Result takeChunkSizeLine(const std::string& line);
     Result takeBody(std::string_view bytes, std::size_t& consumed, State next);

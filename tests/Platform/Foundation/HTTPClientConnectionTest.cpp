@@ -156,7 +156,8 @@ TEST(HTTPClientConnectionTest, ReopensOnceWhenAKeptConnectionWasClosed)
     options.bodyBytesWritten = [&](std::uint64_t total) { reported = total; };
     HTTPOrigin origin { "http", "127.0.0.1", server.port() };
     auto source = std::make_shared<StringSource>(std::string(100000, 'b'));
-    auto upload = get("/upload", "POST");
+    // PUT, which means the same when done twice; a POST is never sent again.
+    auto upload = get("/upload", "PUT");
     upload.setHeaderField("Content-Length", "100000");
     upload.setBodySource(source);
     EXPECT_EQ(fetch(pool, origin, options, upload).body, "first0");

@@ -107,8 +107,24 @@ TEST(HTTPResponseParserTest, FramesBodiesAsThePeerAnnouncesThem)
         { "not HTTP", Kind::Ordinary, "SSH-2.0-x\r\n\r\n", false, Result::Bad, 0, "", false },
         { "HTTP/2 status line", Kind::Ordinary, "HTTP/2.0 200 OK\r\n\r\n", false, Result::Bad, 0, "", false },
         { "switching protocols", Kind::Ordinary, "HTTP/1.1 101 Switching\r\n\r\n", false, Result::Bad, 101, "", false },
-        { "folded header", Kind::Ordinary, "HTTP/1.1 200 OK\r\nA: b\r\n c\r\n\r\n", false, Result::Bad, 200, "",
+        { "folded header", Kind::Ordinary, "HTTP/1.1 200 OK\r\nA: b\r\n c\r\nContent-Length: 0\r\n\r\n", false,
+            Result::Complete, 200, "", true },
+        { "fold before any field", Kind::Ordinary, "HTTP/1.1 200 OK\r\n c\r\n\r\n", false, Result::Bad, 200, "",
             false },
+        { "NUL in a trailer", Kind::Ordinary,
+            std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nX: a\0b\r\n\r\n", 67),
+            false, Result::Bad, 200, "ok", false },
+        { "two different locations", Kind::Ordinary,
+            "HTTP/1.1 302 Found\r\nLocation: /a\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n", false, Result::Bad, 302,
+            "", false },
+        { "the same location twice", Kind::Ordinary,
+            "HTTP/1.1 302 Found\r\nLocation: /a\r\nLocation: /a\r\nContent-Length: 0\r\n\r\n", false, Result::Complete,
+            302, "", true },
+        { "unknown last coding", Kind::Ordinary, "HTTP/1.1 200 OK\r\nTransfer-Encoding: identityx\r\n\r\nbody", true,
+            Result::Bad, 200, "", false },
+        { "undecoded coding before chunked", Kind::Ordinary,
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false, Result::Bad, 200,
+            "", false },
         { "control in value", Kind::Ordinary, std::string("HTTP/1.1 200 OK\r\nA: b\x01\r\n\r\n"), false, Result::Bad,
             200, "", false },
     };
@@ -124,6 +140,13 @@ TEST(HTTPResponseParserTest, FramesBodiesAsThePeerAnnouncesThem)
             EXPECT_LE(outcome.heads, 1);
         }
     }
+}
+
+TEST(HTTPResponseParserTest, ReadsAFoldedFieldAsOneValueJoinedByABlank)
+{
+    HTTPResponseParser parser;
+    parse(parser, "HTTP/1.1 200 OK\r\nX-Long: first\r\n \t second\r\n\tthird\r\nContent-Length: 0\r\n\r\n", 3, false);
+    EXPECT_EQ(parser.headerField("X-Long"), "first second third");
 }
 
 TEST(HTTPResponseParserTest, LeavesTheNextResponseUnconsumedAndKeepsTheHead)

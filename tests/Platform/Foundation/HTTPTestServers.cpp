@@ -148,11 +148,12 @@ void TinyProxy::serve(asio::ip::tcp::socket& client)
     upward.join();
 }
 
-AuthServer::AuthServer(const std::string& user, const std::string& password, const std::string& domain)
+AuthServer::AuthServer(
+    const std::string& user, const std::string& password, const std::string& domain, const std::string& proxyScheme)
 {
     auto portFile = folder_ / "port";
     process_ = runCommandAsync("timeout 120 python3 " + std::string(PELMO_TEST_DATA_DIR) + "/http/auth_server.py '"
-        + portFile.string() + "' '" + user + "' '" + password + "' '" + domain + "'");
+        + portFile.string() + "' '" + user + "' '" + password + "' '" + domain + "' '" + proxyScheme + "'");
     if (!platform::RunLoop::current().runUntil([&] { return std::filesystem::exists(portFile); }, 20))
         return;
     std::ifstream(portFile) >> port_;

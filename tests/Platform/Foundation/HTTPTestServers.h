@@ -82,10 +82,11 @@ private:
 };
 
 // The Python server of tests/data/http/auth_server.py on a free loopback port: Basic, Digest and
-// NTLM challenges for one user, and a proxy that wants Basic proxy credentials.
+// NTLM challenges for one user, and a proxy that wants Basic (or `proxyScheme`) proxy credentials.
 class AuthServer {
 public:
-    AuthServer(const std::string& user, const std::string& password, const std::string& domain);
+    AuthServer(const std::string& user, const std::string& password, const std::string& domain,
+        const std::string& proxyScheme = "Basic");
     ~AuthServer();
     bool running() const { return port_ != 0; }
     std::uint16_t port() const { return port_; }

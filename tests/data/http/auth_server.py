@@ -1,11 +1,12 @@
 """A loopback HTTP server that asks for credentials, for the client's authentication tests.
 
-Usage: auth_server.py PORT_FILE USER PASSWORD DOMAIN
+Usage: auth_server.py PORT_FILE USER PASSWORD DOMAIN [PROXY_SCHEME]
 
 Paths: /basic/..., /digest/md5/..., /digest/sha256/..., /digest/stale/... (the first right answer
 is told its nonce went stale), /ntlm/... (NTLMv2, all legs on one connection), /ntlm-loop/...
 (answers every authenticate message with a new challenge), and any absolute-form request as a
-proxy that wants Basic proxy credentials, CONNECT tunnels (to loopback only) included. /quit stops the server. Each success answers
+proxy that wants Basic proxy credentials (NTLM ones when PROXY_SCHEME is "NTLM", all legs on one
+connection), CONNECT tunnels (to loopback only) included. /quit stops the server. Each success answers
 "ok <what>". The responses are checked here with Python's own hashes, apart from the client's.
 """
 
@@ -21,6 +22,7 @@ import sys
 import http.server
 
 PORT_FILE, USER, PASSWORD, DOMAIN = sys.argv[1:5]
+PROXY_SCHEME = sys.argv[5] if len(sys.argv) > 5 else "Basic"
 REALM = "pelmo-test@127.0.0.1"
 
 
@@ -135,21 +137,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  f'nonce="{nonce}", opaque="opaque-1"')])
 
     def ntlm(self):
-        header = self.headers.get("Authorization", "")
+        status, challenge = self.ntlm_step(self.headers.get("Authorization", ""), self.path.startswith("/ntlm-loop/"))
+        if status == 200:
+            return self.answer(200, "ok ntlm")
+        self.answer(401, "challenge", [("WWW-Authenticate", challenge)])
+
+    def ntlm_step(self, header, loop=False):
+        """200 and None when `header` proves the user, else 401 and the challenge to send."""
         message = base64.b64decode(header[5:]) if header.startswith("NTLM ") else b""
         kind = struct.unpack("<I", message[8:12])[0] if len(message) >= 12 else 0
-        if kind == 1 or (kind == 3 and self.path.startswith("/ntlm-loop/")):
+        if kind == 1 or (kind == 3 and loop):
             self.server_challenge = os.urandom(8)
             name = "TEST".encode("utf-16-le")
             info = struct.pack("<HH", 2, len(name)) + name + struct.pack("<HH", 0, 0)
             challenge = (b"NTLMSSP\0" + struct.pack("<I", 2) + struct.pack("<HHI", len(name), len(name), 56)
                          + struct.pack("<I", 0xA2898205) + self.server_challenge + b"\0" * 8
                          + struct.pack("<HHI", len(info), len(info), 56 + len(name)) + b"\0" * 8 + name + info)
-            return self.answer(401, "challenge", [("WWW-Authenticate",
-                                                   "NTLM " + base64.b64encode(challenge).decode())])
+            return 401, "NTLM " + base64.b64encode(challenge).decode()
         if kind == 3 and self.server_challenge and self.check_authenticate(message):
-            return self.answer(200, "ok ntlm")
-        self.answer(401, "who are you", [("WWW-Authenticate", "NTLM")])
+            return 200, None
+        return 401, "NTLM"
 
     def check_authenticate(self, message):
         def field(at):
@@ -165,7 +172,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_CONNECT(self):
         expected = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
         host, _, port = self.path.rpartition(":")
-        if self.headers.get("Proxy-Authorization") != expected:
+        if PROXY_SCHEME == "NTLM":
+            status, challenge = self.ntlm_step(self.headers.get("Proxy-Authorization", ""))
+            if status != 200:
+                return self.answer(407, "proxy wants you", [("Proxy-Authenticate", challenge)])
+        elif self.headers.get("Proxy-Authorization") != expected:
             return self.answer(407, "proxy wants you", [("Proxy-Authenticate", 'Basic realm="proxy"')])
         if host not in ("localhost", "127.0.0.1"):
             return self.answer(403, "loopback only")

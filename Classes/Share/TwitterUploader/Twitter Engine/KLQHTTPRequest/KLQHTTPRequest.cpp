@@ -13,6 +13,7 @@
 #include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
+#include "Platform/Foundation/HTTPProxyAutoConfiguration.h"
 #include "Platform/Foundation/HTTPProxySettings.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
@@ -24,6 +25,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 using platform::httptext::equalsIgnoringCase;
 
@@ -32,6 +34,8 @@ namespace {
 constexpr int maxRedirects = 5;
 // A request without a time-out still gives up on a peer silent for a day.
 constexpr double noTimeOut = 86400;
+// A proxy script comes from the local network or not at all: it does not hold a request up long.
+constexpr double pacFetchTimeOut = 30;
 
 // The request whose body this thread is sending. Pooled connections outlive the request that
 // opened them and keep its options, so their byte counter must not point at any one request.
@@ -429,11 +433,18 @@ std::shared_ptr<KLQInputStream> KLQHTTPRequest::makeBodyStream()
 bool KLQHTTPRequest::findProxy(const platform::URL& target)
 {
     if (proxyHost_.empty() && proxyPort_ == 0) {
-        // Auto-configuration scripts are not run: a request told to use one has no proxy answer.
         if (!PACurl_.empty()) {
-            failWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileBuildingRequestType,
-                "Unable to obtain information on proxy servers needed for request"));
-            return false;
+            auto proxies = proxiesForURLFromPAC(target.string(), PACurl_);
+            if (!proxies) {
+                failWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::InternalErrorWhileBuildingRequestType,
+                    "Unable to obtain information on proxy servers needed for request"));
+                return false;
+            }
+            if (const auto& first = proxies->front()) {
+                proxyHost_ = first->host;
+                proxyPort_ = first->port;
+            }
+            return true;
         }
         if (auto proxy = platform::HTTPProxySettings::fromEnvironment().proxyFor(target.origin())) {
             proxyHost_ = proxy->host;
@@ -441,6 +452,36 @@ bool KLQHTTPRequest::findProxy(const platform::URL& target)
         }
     }
     return true;
+}
+
+std::optional<std::vector<std::optional<platform::HTTPOrigin>>> KLQHTTPRequest::proxiesForURLFromPAC(
+    const std::string& url, const std::string& PACurl)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const platform::HTTPProxyAutoConfiguration>> scripts;
+    std::shared_ptr<const platform::HTTPProxyAutoConfiguration> script;
+    {
+        std::lock_guard guard(lock);
+        if (auto found = scripts.find(PACurl); found != scripts.end())
+            script = found->second;
+    }
+    if (!script) {
+        auto fetch = requestWithURL(PACurl);
+        fetch->setUseCookiePersistance(false);
+        fetch->setUseSessionPersistance(false);
+        fetch->setShouldPresentProxyAuthenticationDialog(false);
+        fetch->setTimeOutSeconds(pacFetchTimeOut);
+        fetch->startSynchronous();
+        auto body = fetch->responseData();
+        if (fetch->error() || fetch->responseStatusCode() != 200
+            || body.size() > platform::HTTPProxyAutoConfiguration::maxScriptLength)
+            return std::nullopt;
+        script = std::make_shared<const platform::HTTPProxyAutoConfiguration>(std::move(body));
+        std::lock_guard guard(lock);
+        scripts.emplace(PACurl, script);
+    }
+    auto target = platform::URL::parse(url);
+    return script->choicesForURL(url, target ? target->host() : std::string());
 }
 
 KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& message, const platform::URL& target)
@@ -463,6 +504,10 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     }
     responseHeaders_.clear();
     responseStatusCode_ = 0;
+    responseStatusMessage_.clear();
+    inflatedResponseData_.reset();
+    resumesDownload_ = false;
+    unfollowableRedirect_.reset();
     if (downloadDestinationPath_.empty())
         rawResponseData_.clear();
 
@@ -574,6 +619,18 @@ bool KLQHTTPRequest::prepareTunnel(platform::HTTPRequestMessage& message, const 
         return false;
     }
     options.proxyAuthorization = connect.headerField("Proxy-Authorization").value_or("");
+    // NTLM's challenge and answer belong to the connection that carried its first message.
+    if (proxyAuthentication_ && proxyCredentials_ && proxyAuthentication_->method() == "NTLM") {
+        options.tunnelChallenged = [this, connect](
+                                       const platform::HTTPConnectionOptions::HeaderFields& fields) mutable {
+            proxyAuthentication_->takeResponse(407, fields);
+            if (!proxyAuthentication_->isValid()
+                || !proxyAuthentication_->applyCredentials(*proxyCredentials_, connect))
+                return std::string();
+            ++proxyAuthenticationRetryCount_;
+            return connect.headerField("Proxy-Authorization").value_or("");
+        };
+    }
     options.tunnelRefused = [&exchange](int status, const platform::HTTPConnectionOptions::HeaderFields& fields) {
         exchange.tunnelStatus = status;
         exchange.tunnelFields = fields;
@@ -597,11 +654,12 @@ void KLQHTTPRequest::readResponseHeaders(const platform::HTTPResponseParser& par
     responseStatusMessage_ = parser.statusLine();
     if (responseStatusCode_ == 401)
         authenticationNeeded_ = 1;
-    else if (responseStatusCode_ == 407)
+    else if (responseStatusCode_ == 407 && isForwardedByProxy(target))
         authenticationNeeded_ = 2;
     if (authenticationNeeded_ != 0)
         return;
     storeAcceptedCredentials(target);
+    resumesDownload_ = responseStatusCode_ == 206 && partialDownloadSize_ > 0;
     if (auto length = parser.contentLength()) {
         contentLength_ = *length;
         if (mainRequest_)
@@ -629,8 +687,10 @@ void KLQHTTPRequest::readResponseHeaders(const platform::HTTPResponseParser& par
     if (!shouldRedirect_ || !location || !redirectStatus)
         return;
     auto next = target.resolve(*location);
-    if (!next)
+    if (!next || (next->scheme() != "http" && next->scheme() != "https")) {
+        unfollowableRedirect_ = *location;
         return;
+    }
     requestMethod_ = "GET";
     postBody_.clear();
     compressedPostBody_.reset();
@@ -660,6 +720,44 @@ void KLQHTTPRequest::readKeepAlive(const platform::HTTPResponseParser& parser)
     }
 }
 
+bool KLQHTTPRequest::isForwardedByProxy(const platform::URL& target) const
+{
+    // An https request's proxy speaks only to the CONNECT; what comes through the tunnel is the
+    // server's, and a server's 407 names no proxy of ours.
+    return !proxyHost_.empty() && proxyPort_ > 0 && target.scheme() == "http";
+}
+
+bool KLQHTTPRequest::resumesAtPartialSize() const
+{
+    // Anything but the very range asked for would splice unrelated bytes onto the partial file.
+    auto range = responseHeader("Content-Range");
+    auto expected = "bytes " + std::to_string(partialDownloadSize_) + "-";
+    return range && range->starts_with(expected);
+}
+
+bool KLQHTTPRequest::openDownloadFile()
+{
+    if (temporaryFileDownloadPath_.empty()) {
+        if (auto path = KLQTemporaryFile::create())
+            temporaryFileDownloadPath_ = *path;
+    }
+    if (resumesDownload_ && !resumesAtPartialSize()) {
+        cancelLoad();
+        failWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::ConnectionFailureErrorType,
+            "The server resumed the download at another place than asked"));
+        return false;
+    }
+    // A server that ignored the Range sends the whole body again: it replaces the partial file.
+    if (!resumesDownload_)
+        partialDownloadSize_ = 0;
+    if (!temporaryFileDownloadPath_.empty())
+        fileDownloadOutputStream_.reset(std::fopen(temporaryFileDownloadPath_.c_str(), resumesDownload_ ? "ab" : "wb"));
+    // Pieces arrive in large reads: each goes to the file in one write, not split by a buffer.
+    if (fileDownloadOutputStream_)
+        std::setvbuf(fileDownloadOutputStream_.get(), nullptr, _IONBF, 0);
+    return true;
+}
+
 bool KLQHTTPRequest::handleBytesAvailable(std::string_view bytes)
 {
     totalBytesRead_ += bytes.size();
@@ -667,19 +765,8 @@ bool KLQHTTPRequest::handleBytesAvailable(std::string_view bytes)
     throttle.incrementBandwidthUsedInLastSecond(bytes.size());
     throttle.performThrottling();
     if (!downloadDestinationPath_.empty()) {
-        if (!fileDownloadOutputStream_) {
-            if (temporaryFileDownloadPath_.empty()) {
-                auto path = KLQTemporaryFile::create();
-                if (path)
-                    temporaryFileDownloadPath_ = *path;
-            }
-            bool resume = allowResumeForFileDownloads_ && partialDownloadSize_ > 0;
-            if (!temporaryFileDownloadPath_.empty())
-                fileDownloadOutputStream_.reset(std::fopen(temporaryFileDownloadPath_.c_str(), resume ? "ab" : "wb"));
-            // Pieces arrive in large reads: each goes to the file in one write, not split by a buffer.
-            if (fileDownloadOutputStream_)
-                std::setvbuf(fileDownloadOutputStream_.get(), nullptr, _IONBF, 0);
-        }
+        if (!fileDownloadOutputStream_ && !openDownloadFile())
+            return false;
         if (!fileDownloadOutputStream_
             || std::fwrite(bytes.data(), 1, bytes.size(), fileDownloadOutputStream_.get()) != bytes.size()) {
             cancelLoad();
@@ -690,8 +777,7 @@ bool KLQHTTPRequest::handleBytesAvailable(std::string_view bytes)
     } else {
         if (rawResponseData_.size() + bytes.size() > maxDecompressedLength()) {
             cancelLoad();
-            failWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::FileManagementError,
-                "The response is larger than " + std::to_string(maxDecompressedLength()) + " bytes"));
+            failWithError(tooLargeError());
             return false;
         }
         rawResponseData_.append(bytes);
@@ -715,6 +801,11 @@ KLQHTTPRequest::Next KLQHTTPRequest::handleStreamComplete(const platform::URL& t
         else
             checkDecompressedBody();
     }
+    if (unfollowableRedirect_) {
+        failWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::UnableToCreateRequestErrorType,
+            "Unable to follow the redirect to '" + *unfollowableRedirect_ + "'"));
+        return Next::Finished;
+    }
     if (needsRedirect_)
         return performRedirect();
     if (authenticationNeeded_ != 0)
@@ -728,16 +819,18 @@ KLQHTTPRequest::Next KLQHTTPRequest::handleStreamComplete(const platform::URL& t
 
 bool KLQHTTPRequest::finishDownload()
 {
+    bool wroteNothing = !fileDownloadOutputStream_;
     fileDownloadOutputStream_.reset();
-    if (temporaryFileDownloadPath_.empty()) {
-        // An empty body wrote nothing: the destination is an empty file.
-        if (auto path = KLQTemporaryFile::create())
-            temporaryFileDownloadPath_ = *path;
-    }
+    // An empty body wrote nothing: the destination is an empty file, whatever a resumed partial
+    // file held, unless the server resumed it with nothing more to send.
+    if (wroteNothing && !resumesDownload_)
+        openDownloadFile();
+    fileDownloadOutputStream_.reset();
     std::error_code error;
     if (isResponseCompressed()) {
+        // A file on disk is bounded by the disk alone.
         int status = KLQGzip::uncompressZippedDataFromFile(
-            temporaryFileDownloadPath_, downloadDestinationPath_, maxDecompressedLength());
+            temporaryFileDownloadPath_, downloadDestinationPath_, std::numeric_limits<std::uint64_t>::max());
         std::filesystem::remove(temporaryFileDownloadPath_, error);
         if (status != KLQGzip::ok) {
             std::filesystem::remove(downloadDestinationPath_, error);
@@ -753,7 +846,7 @@ bool KLQHTTPRequest::finishDownload()
                 "Unable to remove file at path '" + downloadDestinationPath_.string() + "'")
                              .withUnderlying(error);
         } else {
-            std::filesystem::rename(temporaryFileDownloadPath_, downloadDestinationPath_, error);
+            moveFile(temporaryFileDownloadPath_, downloadDestinationPath_, error);
             if (error) {
                 fileError_ = KLQHTTPRequestError::make(KLQHTTPRequestError::FileManagementError,
                     "Failed to move file from '" + temporaryFileDownloadPath_.string() + "' to '"
@@ -772,18 +865,43 @@ bool KLQHTTPRequest::checkDecompressedBody()
 {
     if (!isResponseCompressed() || rawResponseData_.empty())
         return true;
-    // A gzip answer that would inflate past the cap is refused rather than held; a corrupt one
-    // only has no data.
+    // Inflated once, here, and kept: a gzip answer that would inflate past the cap is refused
+    // rather than held; a corrupt one only has no data.
     int status = KLQGzip::ok;
-    if (KLQGzip::uncompressZippedData(rawResponseData_, maxDecompressedLength(), &status)
-        || status != KLQGzip::tooLarge)
+    inflatedResponseData_ = KLQGzip::uncompressZippedData(rawResponseData_, maxDecompressedLength(), &status);
+    if (inflatedResponseData_ || status != KLQGzip::tooLarge) {
+        if (!inflatedResponseData_)
+            inflatedResponseData_.emplace();
         return true;
+    }
     rawResponseData_.clear();
-    char description[128];
-    std::snprintf(description, sizeof description, "Decompression of %s failed with code %hi", "the response",
-        static_cast<short>(status));
-    fileError_ = KLQHTTPRequestError::make(KLQHTTPRequestError::FileManagementError, description);
+    fileError_ = tooLargeError();
     return false;
+}
+
+KLQHTTPRequestError KLQHTTPRequest::tooLargeError()
+{
+    return KLQHTTPRequestError::make(KLQHTTPRequestError::FileManagementError,
+        "The response is larger than " + std::to_string(maxDecompressedLength()) + " bytes");
+}
+
+void KLQHTTPRequest::moveFile(
+    const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)
+{
+    std::filesystem::rename(from, to, error);
+    if (error != std::errc::cross_device_link)
+        return;
+    // Another file system: a copy beside the destination first, so that the destination is only
+    // ever the whole file.
+    auto beside = to.parent_path() / ("." + to.filename().string() + ".download");
+    std::filesystem::copy_file(from, beside, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error)
+        std::filesystem::rename(beside, to, error);
+    std::error_code ignored; // the copy's own outcome is what gets reported
+    if (error)
+        std::filesystem::remove(beside, ignored);
+    else
+        std::filesystem::remove(from, ignored);
 }
 
 KLQHTTPRequest::Next KLQHTTPRequest::handleStreamError(std::error_code cause)

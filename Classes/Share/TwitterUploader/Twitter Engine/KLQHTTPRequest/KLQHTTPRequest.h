@@ -24,6 +24,7 @@ namespace platform {
 class HTTPAuthentication;
 class HTTPCancellation;
 struct HTTPConnectionOptions;
+struct HTTPOrigin;
 class HTTPClientConnection;
 class HTTPRequestMessage;
 class HTTPResponseParser;
@@ -229,13 +230,18 @@ public:
     static std::optional<std::string> defaultUserAgentString();
     static std::string base64forData(std::string_view data);
     static std::string mimeTypeForFileAtPath(const std::filesystem::path& path);
+    // The proxies the auto-configuration script at `PACurl` names for `url`, in its order (no origin:
+    // direct); nullopt when the script cannot be fetched. Each address is fetched once per process.
+    static std::optional<std::vector<std::optional<platform::HTTPOrigin>>> proxiesForURLFromPAC(
+        const std::string& url, const std::string& PACurl);
     static void setMaxBandwidthPerSecond(std::uint64_t bytes);
     static std::uint64_t maxBandwidthPerSecond();
     static bool isBandwidthThrottled();
     static std::uint64_t averageBandwidthUsedPerSecond();
     static void setShouldThrottleBandwidthForWWAN(bool throttle);
     static void throttleBandwidthForWWANUsingLimit(std::uint64_t limit);
-    // The most a gzip answer may inflate to; above it the request fails as unreadable.
+    // The most an answer kept in memory may hold, as received and as inflated (32 MB unless set);
+    // above it the request fails. Answers written to a file are bounded by the disk alone.
     static void setMaxDecompressedLength(std::uint64_t bytes);
     static std::uint64_t maxDecompressedLength();
     // One more certificate authority to trust besides the system's (tests point it at theirs).
@@ -277,7 +283,13 @@ private:
     bool handleBytesAvailable(std::string_view bytes);
     Next handleStreamComplete(const platform::URL& target);
     bool finishDownload();
+    bool openDownloadFile();
+    bool resumesAtPartialSize() const;
+    bool isForwardedByProxy(const platform::URL& target) const;
     bool checkDecompressedBody();
+    static KLQHTTPRequestError tooLargeError();
+    // Renames, or copies across file systems through a file beside the destination.
+    static void moveFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
     Next handleStreamError(std::error_code cause);
     Next performRedirect();
     // Answers a 401 (or with `proxy` a 407) challenge: Again when the request goes once more.
@@ -347,6 +359,12 @@ private:
     std::string proxyPassword_;
     std::string proxyDomain_;
     std::string rawResponseData_;
+    // The gzip body inflated when the answer ended.
+    std::optional<std::string> inflatedResponseData_;
+    // The server answered the Range asked for: the body goes after the partial file.
+    bool resumesDownload_ = false;
+    // A Location that is no address this client can go to.
+    std::optional<std::string> unfollowableRedirect_;
     std::shared_ptr<platform::HTTPAuthentication> requestAuthentication_;
     std::shared_ptr<platform::HTTPAuthentication> proxyAuthentication_;
     std::optional<platform::HTTPCredentials> requestCredentials_;

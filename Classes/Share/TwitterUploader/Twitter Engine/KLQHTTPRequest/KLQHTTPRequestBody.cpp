@@ -25,7 +25,8 @@ constexpr std::size_t fileCopyBlock = 262144;
 
 std::atomic<std::uint64_t>& decompressionCap()
 {
-    static std::atomic<std::uint64_t> cap { 256ull * 1024 * 1024 };
+    // What a handset can hold for one answer besides everything else it runs.
+    static std::atomic<std::uint64_t> cap { 32ull * 1024 * 1024 };
     return cap;
 }
 
@@ -179,6 +180,8 @@ std::string KLQHTTPRequest::responseData() const
 {
     if (!isResponseCompressed())
         return rawResponseData_;
+    if (inflatedResponseData_)
+        return *inflatedResponseData_;
     return KLQGzip::uncompressZippedData(rawResponseData_, maxDecompressedLength()).value_or(std::string());
 }
 

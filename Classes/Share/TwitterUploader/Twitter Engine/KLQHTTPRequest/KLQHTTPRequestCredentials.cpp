@@ -16,8 +16,9 @@
 namespace {
 
 constexpr double credentialsWaitSlice = 3600;
-// NTLM's two legs; a server that challenges again after both has refused.
-constexpr int ntlmAttempts = 2;
+// The same credentials go at most twice: NTLM's two legs, or Digest's answer and one renewal of a
+// stale nonce. A server that challenges again after both has refused, whatever it says.
+constexpr int sameCredentialsAttempts = 2;
 
 std::string basicValue(const platform::HTTPCredentials& credentials)
 {
@@ -265,7 +266,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::answerChallenge(bool proxy, const platform:
             authentication.reset();
         } else if (applied) {
             // The exchange goes on with the same credentials: NTLM's second leg, a stale nonce.
-            if (authentication->method() == "NTLM" && retries >= ntlmAttempts) {
+            if (retries >= sameCredentialsAttempts) {
                 endWithError(KLQHTTPRequestError::authenticationNeeded());
                 return Next::Finished;
             }
@@ -413,8 +414,10 @@ void KLQHTTPRequest::addSessionCookie(const platform::HTTPCookie& cookie)
 {
     auto& list = sessionCookieList();
     std::lock_guard lock(list.mutex);
-    std::erase_if(list.cookies, [&](const platform::HTTPCookie& stored) {
-        return stored.domain == cookie.domain && stored.path == cookie.path && stored.name == cookie.name;
-    });
-    list.cookies.push_back(cookie);
+    auto now = std::chrono::system_clock::now();
+    (void)platform::HTTPCookie::makeRoom(list.cookies, cookie, now); // the list is never written out
+    std::erase_if(list.cookies, [&](const platform::HTTPCookie& stored) { return stored.isSameCookie(cookie); });
+    // A cookie set already expired is how a server deletes one.
+    if (!cookie.isExpired(now))
+        list.cookies.push_back(cookie);
 }

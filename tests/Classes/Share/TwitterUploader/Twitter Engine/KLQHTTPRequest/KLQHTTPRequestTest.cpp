@@ -109,6 +109,20 @@ protected:
         return recorder;
     }
     std::string url(const std::string& path) const { return server_->url(path); }
+    // A fresh session's request for nginx's "tunnelled.txt" over https through `proxy` as "user".
+    static std::shared_ptr<KLQHTTPRequest> tunnelledRequest(
+        const NginxServer& nginx, const AuthServer& proxy, const std::string& password)
+    {
+        KLQHTTPRequest::clearSession();
+        auto request = KLQHTTPRequest::requestWithURL(
+            "https://localhost:" + std::to_string(nginx.httpsPort()) + "/tunnelled.txt");
+        request->setProxyHost("127.0.0.1");
+        request->setProxyPort(proxy.port());
+        request->setProxyUsername("user");
+        request->setProxyPassword(password);
+        request->setShouldPresentProxyAuthenticationDialog(false);
+        return request;
+    }
 
     TestHome home_;
     static RequestTestServer* server_;
@@ -633,14 +647,7 @@ TEST_F(KLQHTTPRequestTest, ProxyRefusingATunnelIsAnsweredWithProxyCredentials)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        KLQHTTPRequest::clearSession();
-        auto request = KLQHTTPRequest::requestWithURL(
-            "https://localhost:" + std::to_string(nginx.httpsPort()) + "/tunnelled.txt");
-        request->setProxyHost("127.0.0.1");
-        request->setProxyPort(proxy.port());
-        request->setProxyUsername("user");
-        request->setProxyPassword(test.password);
-        request->setShouldPresentProxyAuthenticationDialog(false);
+        auto request = tunnelledRequest(nginx, proxy, test.password);
         run(request);
         EXPECT_EQ(request->responseStatusCode(), test.status);
         EXPECT_EQ(errorCode(*request), test.error);
@@ -648,6 +655,28 @@ TEST_F(KLQHTTPRequestTest, ProxyRefusingATunnelIsAnsweredWithProxyCredentials)
             EXPECT_EQ(request->responseString().value_or(""), "through the tunnel");
             EXPECT_EQ(request->proxyAuthenticationScheme(), "Basic");
             EXPECT_EQ(request->proxyAuthenticationRealm(), "proxy");
+        }
+    }
+}
+
+TEST_F(KLQHTTPRequestTest, NTLMProxyOpensTheTunnelWithAllLegsOnOneConnection)
+{
+    AuthServer proxy("user", "secret", "DOMAIN", "NTLM");
+    NginxServer nginx;
+    ASSERT_TRUE(proxy.running());
+    ASSERT_TRUE(nginx.running());
+    KLQHTTPRequest::setExtraTrustedCertificateAuthorityFile(nginx.certificates().authority);
+    std::ofstream(nginx.www() / "tunnelled.txt") << "through the tunnel";
+    for (const std::string password : { "wrong", "secret" }) {
+        SCOPED_TRACE(password);
+        auto request = tunnelledRequest(nginx, proxy, password);
+        request->setProxyDomain("DOMAIN");
+        run(request);
+        bool right = password == "secret";
+        EXPECT_EQ(errorCode(*request), right ? 0 : KLQHTTPRequestError::AuthenticationErrorType);
+        EXPECT_EQ(request->proxyAuthenticationScheme(), "NTLM");
+        if (right) {
+            EXPECT_EQ(request->responseString().value_or(""), "through the tunnel");
         }
     }
 }

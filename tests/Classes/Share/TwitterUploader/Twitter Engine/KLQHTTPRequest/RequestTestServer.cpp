@@ -12,12 +12,12 @@ extern char** environ;
 
 namespace pelmo::test {
 
-RequestTestServer::RequestTestServer()
+RequestTestServer::RequestTestServer(const std::string& script)
 {
-    std::string script = std::string(PELMO_SOURCE_DIR)
-        + "/tests/Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/request_test_server.py";
+    std::string path = std::string(PELMO_SOURCE_DIR)
+        + "/tests/Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/" + script;
     std::string portFile = (folder_ / "ports").string();
-    std::vector<std::string> arguments { "python3", script, portFile };
+    std::vector<std::string> arguments { "python3", path, portFile };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());

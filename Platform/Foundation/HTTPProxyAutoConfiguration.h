@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Platform/Foundation/HTTPClientConnection.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A proxy auto-configuration script: JavaScript that answers FindProxyForURL(url, host) with
+// "PROXY host:port; DIRECT"-style text. The script comes from the network, so each call runs in a
+// fresh engine that has only the usual helper functions (isPlainHostName, dnsDomainIs,
+// localHostOrDomainIs, isResolvable, isInNet, dnsResolve, myIpAddress, dnsDomainLevels,
+// shExpMatch, weekdayRange), no other way out, and a limit on time and memory. Stateless between
+// calls; safe to call from any thread.
+class HTTPProxyAutoConfiguration {
+public:
+    struct Limits {
+        double secondsPerCall = 1.0;
+        std::size_t heapBytes = 8 * 1024 * 1024;
+    };
+    // One choice of the answer; no origin means going direct.
+    using Choice = std::optional<HTTPOrigin>;
+
+    // Larger scripts are refused before they run.
+    static constexpr std::size_t maxScriptLength = 1024 * 1024;
+
+    explicit HTTPProxyAutoConfiguration(std::string script);
+    HTTPProxyAutoConfiguration(std::string script, Limits limits);
+
+    // The script's answer for `url`, or nullopt with the reason when the script failed, ran out of
+    // time or memory, or answered with something other than text.
+    std::optional<std::string> findProxyForURL(
+        const std::string& url, const std::string& host, std::string& failure) const;
+    // The choices for `url` this client can use, in the script's order (PROXY and DIRECT; SOCKS
+    // and malformed ones are passed over). A script that fails, or names nothing usable, means
+    // going direct, and the log says why: the list is never empty.
+    std::vector<Choice> choicesForURL(const std::string& url, const std::string& host) const;
+
+    // The choices of an answer in its order, the unusable ones left out.
+    static std::vector<Choice> choicesInAnswer(std::string_view answer);
+
+private:
+    std::string script_;
+    Limits limits_;
+};
+
+}
