@@ -9,8 +9,10 @@
 #include "App/GeotagCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
+#include "App/ServicesCommands.h"
 #include "App/SettingsCommands.h"
 #include "App/SharingCommands.h"
+#include "App/TwitterCommands.h"
 #include "App/VideoCommands.h"
 #include "App/WebSearchCommands.h"
 #include "App/WebViewCommands.h"
@@ -98,7 +100,8 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), webViewCommands() })
+             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), webViewCommands(),
+             servicesCommands(), twitterCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

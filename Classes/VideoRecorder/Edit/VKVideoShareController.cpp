@@ -4,6 +4,7 @@
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Model/VKVideo.h"
+#include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 #include "Classes/VideoRecorder/Edit/NXTableViewCell.h"
 #include "Classes/VideoRecorder/Edit/VideoScreenBarItems.h"
 #include "Platform/Foundation/Bundle.h"
@@ -295,11 +296,15 @@ void VKVideoShareController::showMailActivity(bool shown)
     platform::Animation::commitAnimations();
 }
 
-// The services' own screens come with their share issues; until then their entries do nothing.
-
 void VKVideoShareController::TwitterShare()
 {
+    auto screen = NXTwitterViewController::initWithNibName(NXTwitterViewController::VideoLayout);
+    screen->setMActivePhotoId(mActivePhotoId_);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(screen, true);
 }
+
+// The other services' own screens come with their share issues; until then their entries do nothing.
 
 void VKVideoShareController::FaceBookShare()
 {
