@@ -1,5 +1,6 @@
 #include "Clients/FBSession.h"
 
+#include "Platform/Foundation/Singletons.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <chrono>
@@ -14,6 +15,12 @@ constexpr std::string_view expiresKey = "FBSessionExpires";
 std::shared_ptr<FBSession>& current()
 {
     static std::shared_ptr<FBSession> session;
+    // A fresh home starts without a session, as the other singletons do.
+    static const bool registered = [] {
+        platform::Singletons::registerReset([] { session.reset(); });
+        return true;
+    }();
+    (void)registered;
     return session;
 }
 

@@ -275,6 +275,18 @@ std::string FBRequest::description() const
 
 // Answers.
 
+std::variant<XMLNode, FBError> FBRequest::parseXMLResponse(std::string_view answer, const std::string& host)
+{
+    std::string why;
+    auto root = XMLNode::parse(answer, &why);
+    if (!root)
+        return FBError::transport(platform::URLError::badServerResponse, why);
+    if (root->localName() != "error_response")
+        return std::move(*root);
+    return FBError { host, std::atoi(root->valueForKeyPath("error_code").value_or("0").c_str()),
+        root->valueForKeyPath("error_msg").value_or(""), root->valueForKeyPath("request_args").value_or("") };
+}
+
 void FBRequest::connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponse& response)
 {
     responseText_.clear();
@@ -298,23 +310,17 @@ void FBRequest::connectionDidFinishLoading(platform::URLConnection&)
     auto keep = shared_from_this();
     connection_.reset();
     mInputStream_.reset();
-    std::string error;
-    auto root = XMLNode::parse(responseText_, &error);
+    auto url = platform::URL::parse(url_);
+    auto result = parseXMLResponse(responseText_, url ? url->host() : "");
     responseText_.clear();
-    if (!root) {
-        failWithError(FBError::transport(platform::URLError::badServerResponse, error));
+    if (auto* error = std::get_if<FBError>(&result)) {
+        failWithError(*error);
         return;
     }
-    if (root->localName() == "error_response") {
-        auto url = platform::URL::parse(url_);
-        failWithError({ url ? url->host() : "", std::atoi(root->valueForKeyPath("error_code").value_or("0").c_str()),
-            root->valueForKeyPath("error_msg").value_or(""),
-            root->child("request_args") ? root->valueForKeyPath("request_args").value_or("") : "" });
-        return;
-    }
+    auto& root = std::get<XMLNode>(result);
     finished();
     if (auto delegate = liveDelegate())
-        delegate->requestDidLoad(*this, *root);
+        delegate->requestDidLoad(*this, root);
 }
 
 void FBRequest::connectionDidFailWithError(platform::URLConnection&, const platform::URLError& error)

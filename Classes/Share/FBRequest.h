@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 class FBRequest;
 class NXStream;
@@ -84,6 +85,9 @@ public:
     static std::string generateSig(const FormParameters& params, const std::string& secret);
     // The multipart body; for a movie upload, its head up to the movie's bytes.
     std::string generatePostBody() const;
+    // The result of an answer, or the error it stands for: the service's "error_response" in the
+    // domain of `host`, or a parse error.
+    static std::variant<XMLNode, FBError> parseXMLResponse(std::string_view answer, const std::string& host);
     // "\r\n--BOUNDARY\r\n", after every part.
     std::string closingLine() const;
 

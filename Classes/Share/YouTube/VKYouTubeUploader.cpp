@@ -45,10 +45,6 @@ std::string VKYouTubeUploader::info(const char* key) const
 
 void VKYouTubeUploader::shareVideo()
 {
-    {
-        std::lock_guard lock(ticketMutex_);
-        workerLoop_ = platform::RunLoop::current().handle();
-    }
     mIsUploadFinished_ = false;
     resetAuthResponse();
     testStandaloneServiceAuth();
@@ -69,12 +65,12 @@ void VKYouTubeUploader::shareVideo()
     }
     {
         std::lock_guard lock(ticketMutex_);
-        if (mUploadIsCancelled_) {
+        // The tickets live on this thread's run loop, so they are cancelled here, once the waits
+        // have seen the cancel.
+        if (mUploadIsCancelled_)
             cancelTickets(mAuthTicket_, mTicket_);
-        }
         mAuthTicket_.reset();
         mTicket_.reset();
-        workerLoop_.reset();
     }
     resetAuthResponse();
 }
@@ -170,15 +166,6 @@ void VKYouTubeUploader::uploadVideo()
 void VKYouTubeUploader::cancelUpload()
 {
     mUploadIsCancelled_ = true;
-    {
-        // The tickets belong to the worker's run loop: they are cancelled there, and a loop that
-        // has ended takes nothing.
-        std::lock_guard lock(ticketMutex_);
-        if (workerLoop_)
-            workerLoop_->post([auth = std::move(mAuthTicket_), upload = std::move(mTicket_)] {
-                cancelTickets(auth, upload);
-            });
-    }
     mIsUploadFinished_ = true;
 }
 

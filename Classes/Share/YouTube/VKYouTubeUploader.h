@@ -10,10 +10,6 @@
 #include <string>
 
 class GDataService;
-
-namespace platform {
-class RunLoop;
-}
 class GDataServiceTicket;
 
 // Uploads one video to YouTube on a thread of its own: signs in with the account, waits for the
@@ -68,7 +64,6 @@ private:
     std::mutex ticketMutex_;
     std::shared_ptr<GDataServiceTicket> mTicket_;
     std::shared_ptr<GDataServiceTicket> mAuthTicket_;
-    std::shared_ptr<platform::RunLoop> workerLoop_;
     std::optional<std::string> mAuthToken_;
     std::optional<GDataError> mAuthError_;
     std::weak_ptr<YouTubeProtocol> mDelegate_;
