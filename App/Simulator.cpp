@@ -10,6 +10,7 @@
 #include "App/GeotagCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
+#include "App/ServicesCommands.h"
 #include "App/SettingsCommands.h"
 #include "App/SharingCommands.h"
 #include "App/VideoCommands.h"
@@ -85,7 +86,8 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), accountsCommands() })
+             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), servicesCommands(),
+             accountsCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 
