@@ -8,10 +8,12 @@ assembled movie is kept and served back at /google/youtube/uploaded/<id> for tes
 
 Accounts: any name with any password but "wrong" signs in.
 
-Scripted failures (services fail google CODE): 403 (the next sign-in is refused), 401 (the next
-call finds its token expired), quota (the next upload is refused for quota), drop (the next upload
-piece is cut off half way, and the service keeps the bytes it got), hold (the next answer waits
-20 s), silent (the next answer waits 200 s).
+Each new account starts with three albums, so that its album feed comes in two pages.
+
+Scripted failures: google (the sign-in): 403 (refused), hold (the answer waits 20 s), silent (it
+waits 200 s); picasa and youtube: 401 (the call finds its token expired), hold, silent; youtube
+also: quota (the upload is refused for quota), drop (the next upload piece is cut off half way,
+and the service keeps the bytes it got).
 """
 
 import hashlib
@@ -26,7 +28,7 @@ from xml.sax.saxutils import escape
 
 from _standin import Reply
 
-SERVICE = "google"
+SERVICES = ["google", "picasa", "youtube"]
 SETTINGS = {
     "GoogleAccountsURL": "/google/www",
     "PicasaWebURL": "/google/picasa",
@@ -37,11 +39,14 @@ CREDENTIALS = {"YouTubeDeveloperKey": DEVELOPER_KEY}
 PAGE_SIZE = 2
 ATOM = "http://www.w3.org/2005/Atom"
 GPHOTO = "http://schemas.google.com/photos/2007"
+SEED_ALBUMS = ["Holidays", "Family", "Pets"]
 _lock = threading.Lock()
+# Tokens are the accounts service's and good for both the photo and the video service.
+_TOKENS = {}
 
 
 def _tokens(state):
-    return state.setdefault("tokens", {})
+    return _TOKENS
 
 
 def _account(request):
@@ -85,7 +90,11 @@ def handle_login(request):
 # Picasa Web Albums.
 
 def _albums(state, user):
-    return state.setdefault("albums", {}).setdefault(user, [])
+    albums = state.setdefault("albums", {})
+    if user not in albums:
+        albums[user] = [{"id": str(index + 1), "title": title, "summary": "", "access": "public", "photos": []}
+                        for index, title in enumerate(SEED_ALBUMS)]
+    return albums[user]
 
 
 def _album_entry(base, user, album):
@@ -235,7 +244,7 @@ def _take_piece(request, upload_id):
     if int(total) != upload["total"] or first != received or last - first + 1 != len(request.body):
         request.verdict = f"piece at {first} but the service holds {received}"
         return Reply(308, b"", headers=_range_header(received))
-    if request.failure == "drop":
+    if request.state.pop("drop", False):
         upload["data"] += request.body[:len(request.body) // 2]
         return Reply(200, b"x" * 100, cut_after=10)
     upload["data"] += request.body
@@ -256,6 +265,8 @@ def handle_youtube(request):
             return Reply(200, bytes(upload["data"]), content_type="application/octet-stream")
         if request.failure in ("hold", "silent"):
             return Reply(503, "busy", content_type="text/plain", delay=20 if request.failure == "hold" else 200)
+        if request.failure == "drop":
+            request.state["drop"] = True
         account = _account(request)
         if account is None:
             return _denied(request, "call without a valid token")
@@ -276,8 +287,8 @@ def handle_uploads_list(request):
 
 
 ROUTES = [
-    ("/google/www/accounts/ClientLogin", handle_login),
-    ("/google/picasa/", handle_picasa),
-    ("/google/youtube/", handle_youtube),
-    ("/google/youtube/uploads-list", handle_uploads_list),
+    ("/google/www/accounts/ClientLogin", handle_login, "google"),
+    ("/google/picasa/", handle_picasa, "picasa"),
+    ("/google/youtube/", handle_youtube, "youtube"),
+    ("/google/youtube/uploads-list", handle_uploads_list, "youtube"),
 ]
