@@ -120,8 +120,7 @@ void NXFlickrViewController::goBack()
     auto manager = NXFlickrManager::sharedManager();
     manager->setTitle(mTitle_->text());
     manager->setDescription(mDescription_->text());
-    if (auto navigation = navigationController())
-        navigation->popViewController(true);
+    AccountScreenParts::leave(*this);
 }
 
 bool NXFlickrViewController::textFieldShouldReturn(platform::TextField& field)

@@ -11,6 +11,7 @@
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextField.h"
 
@@ -139,6 +140,17 @@ std::shared_ptr<platform::Button> addButtonRow(
     form.addSubview(button);
     top += 44 + rowGap;
     return button;
+}
+
+void leave(platform::ViewController& screen)
+{
+    auto navigation = screen.navigationController();
+    if (!navigation)
+        return;
+    if (navigation->viewControllers().size() > 1)
+        navigation->popViewController(true);
+    else
+        navigation->dismissModalViewController(true);
 }
 
 void addSpinner(platform::View& over, int tag)

@@ -15,6 +15,7 @@ class BarButtonItem;
 class Label;
 class ProgressView;
 class View;
+class ViewController;
 }
 
 // What the service account and upload screens share: their navigation bar's title and back
@@ -54,6 +55,10 @@ std::shared_ptr<platform::Label> addLabelRow(platform::View& form, double& top, 
 // A rounded button row with a title, calling `action` when tapped.
 std::shared_ptr<platform::Button> addButtonRow(
     platform::View& form, double& top, const std::string& title, std::function<void()> action);
+
+// Leaves the screen: pops it, or, when it is the first of a navigation controller presented on its
+// own (as the simulator opens it), dismisses that.
+void leave(platform::ViewController& screen);
 
 // The spinner a screen puts over its navigation controller's view while it waits.
 void addSpinner(platform::View& over, int tag);

@@ -122,8 +122,7 @@ void NXFacebookViewController::goBack()
 {
     auto manager = NXFacebookManager::sharedManager();
     manager->setTitle(mPhotoCaption_->text());
-    if (auto navigation = navigationController())
-        navigation->popViewController(true);
+    AccountScreenParts::leave(*this);
 }
 
 bool NXFacebookViewController::textFieldShouldReturn(platform::TextField& field)

@@ -153,8 +153,7 @@ void NXPicasaViewController::goBack()
     auto manager = NXPicasaManager::sharedManager();
     manager->setTitle(mTitle_->text());
     manager->setDescription(mDescription_->text());
-    if (auto navigation = navigationController())
-        navigation->popViewController(true);
+    AccountScreenParts::leave(*this);
 }
 
 void NXPicasaViewController::picasaDidLogin()

@@ -114,8 +114,7 @@ void VKYouTubeShareController::viewWillDisappear(bool)
 void VKYouTubeShareController::goBack()
 {
     mVideoDescription_->resignFirstResponder();
-    if (auto navigation = navigationController())
-        navigation->popViewController(true);
+    AccountScreenParts::leave(*this);
 }
 
 void VKYouTubeShareController::switchAction()
