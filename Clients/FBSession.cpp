@@ -1,5 +1,6 @@
 #include "Clients/FBSession.h"
 
+#include "Clients/ServiceSettings.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -22,12 +23,6 @@ std::shared_ptr<FBSession>& current()
     }();
     (void)registered;
     return session;
-}
-
-std::string setting(std::string_view key, const char* fallback)
-{
-    auto value = platform::UserDefaults::standard().stringForKey(key);
-    return value && !value->empty() ? *value : fallback;
 }
 
 std::int64_t secondsNow()
@@ -65,17 +60,17 @@ FBSession::FBSession(std::string apiKey, std::string apiSecret, std::weak_ptr<FB
 
 std::string FBSession::restURL() const
 {
-    return setting(RESTURLKey, "https://api.facebook.com/restserver.php");
+    return serviceSetting(RESTURLKey, "https://api.facebook.com/restserver.php");
 }
 
 std::string FBSession::videoURL() const
 {
-    return setting(VideoURLKey, "https://api-video.facebook.com/restserver.php");
+    return serviceSetting(VideoURLKey, "https://api-video.facebook.com/restserver.php");
 }
 
 std::string FBSession::webURL() const
 {
-    return setting(WebURLKey, "https://www.facebook.com");
+    return serviceSetting(WebURLKey, "https://www.facebook.com");
 }
 
 bool FBSession::resume()

@@ -1,19 +1,10 @@
 #include "Clients/FlickrAPIContext.h"
 
+#include "Clients/ServiceSettings.h"
 #include "Platform/Foundation/Digest.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <algorithm>
-
-namespace {
-
-std::string setting(std::string_view key, const char* fallback)
-{
-    auto value = platform::UserDefaults::standard().stringForKey(key);
-    return value && !value->empty() ? *value : fallback;
-}
-
-}
 
 FlickrAPIContext FlickrAPIContext::fromCredentials()
 {
@@ -30,17 +21,17 @@ FlickrAPIContext::FlickrAPIContext(std::string key, std::string sharedSecret)
 
 std::string FlickrAPIContext::restURL() const
 {
-    return setting(RESTURLKey, "https://api.flickr.com/services/rest/");
+    return serviceSetting(RESTURLKey, "https://api.flickr.com/services/rest/");
 }
 
 std::string FlickrAPIContext::uploadURL() const
 {
-    return setting(UploadURLKey, "https://up.flickr.com/services/upload/");
+    return serviceSetting(UploadURLKey, "https://up.flickr.com/services/upload/");
 }
 
 std::string FlickrAPIContext::authURL() const
 {
-    return setting(AuthURLKey, "https://www.flickr.com/services/auth/");
+    return serviceSetting(AuthURLKey, "https://www.flickr.com/services/auth/");
 }
 
 std::string FlickrAPIContext::signature(const FormParameters& parameters) const

@@ -70,10 +70,11 @@ void FlickrAPIRequest::start(platform::URLRequest request)
 {
     cancel();
     std::weak_ptr<FlickrAPIRequest> weak = shared_from_this();
-    call_ = GDataCall::start(std::move(request), [weak](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
-        if (auto self = weak.lock())
-            self->answered(std::move(answer), std::move(error));
-    });
+    call_ = GDataCall::start(
+        std::move(request), [weak](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
+            if (auto self = weak.lock())
+                self->answered(std::move(answer), std::move(error));
+        });
 }
 
 FlickrAPIRequest::Outcome FlickrAPIRequest::readAnswer(const std::string& body)

@@ -45,7 +45,8 @@ void GDataCall::connectionDidReceiveData(platform::URLConnection& connection, st
     answer_->body.append(data);
 }
 
-void GDataCall::connectionDidSendBodyData(platform::URLConnection&, std::uint64_t, std::uint64_t totalWritten, std::uint64_t)
+void GDataCall::connectionDidSendBodyData(
+    platform::URLConnection&, std::uint64_t, std::uint64_t totalWritten, std::uint64_t)
 {
     if (progress_)
         progress_(totalWritten);

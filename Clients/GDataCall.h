@@ -31,7 +31,8 @@ public:
     // An answer this large is none of the service's.
     static constexpr std::size_t maximumAnswerBytes = 8u << 20;
 
-    static std::shared_ptr<GDataCall> start(platform::URLRequest request, Completion completion, Progress progress = {});
+    static std::shared_ptr<GDataCall> start(
+        platform::URLRequest request, Completion completion, Progress progress = {});
     GDataCall(Completion completion, Progress progress);
     void cancel();
 

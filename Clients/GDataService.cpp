@@ -2,6 +2,7 @@
 
 #include "Clients/FormEncoding.h"
 #include "Clients/GDataUpload.h"
+#include "Clients/ServiceSettings.h"
 #include "Clients/XMLNode.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/URLError.h"
@@ -11,12 +12,6 @@ namespace {
 
 // A feed that never ends is no feed of the service.
 constexpr int maximumPages = 100;
-
-std::string setting(std::string_view key, const char* fallback)
-{
-    auto value = platform::UserDefaults::standard().stringForKey(key);
-    return value && !value->empty() ? *value : fallback;
-}
 
 bool tokenExpired(const GDataAnswer& answer)
 {
@@ -33,17 +28,17 @@ GDataService::GDataService(std::string serviceName, std::string userAgent)
 
 std::string GDataService::accountsURL()
 {
-    return setting(AccountsURLKey, "https://www.google.com");
+    return serviceSetting(AccountsURLKey, "https://www.google.com");
 }
 
 std::string GDataService::picasaURL()
 {
-    return setting(PicasaURLKey, "https://picasaweb.google.com");
+    return serviceSetting(PicasaURLKey, "https://picasaweb.google.com");
 }
 
 std::string GDataService::youTubeUploadURL()
 {
-    return setting(YouTubeUploadURLKey, "https://uploads.gdata.youtube.com");
+    return serviceSetting(YouTubeUploadURLKey, "https://uploads.gdata.youtube.com");
 }
 
 void GDataService::setUserCredentials(std::string user, std::string password)
@@ -155,10 +150,11 @@ void GDataService::sendOnce(const std::shared_ptr<GDataServiceTicket>& ticket, S
             return;
         if (mayRetry && answer && tokenExpired(*answer) && !self->password_.empty()) {
             self->authToken_.clear();
-            self->login(ticket, [weak, ticket, send, done](std::optional<std::string> token, std::optional<GDataError> error) {
-                if (auto self = weak.lock())
-                    self->afterLogin(ticket, send, done, token, error);
-            });
+            self->login(
+                ticket, [weak, ticket, send, done](std::optional<std::string> token, std::optional<GDataError> error) {
+                    if (auto self = weak.lock())
+                        self->afterLogin(ticket, send, done, token, error);
+                });
             return;
         }
         done(std::move(answer), std::move(error));
@@ -183,7 +179,8 @@ void GDataService::fetchPage(const std::shared_ptr<GDataServiceTicket>& ticket, 
             ticket->setCall(GDataCall::start(self->request(url, "GET"), answered));
     };
     callSigningIn(ticket, send,
-        [weak, ticket, gathered, pagesLeft, completion](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
+        [weak, ticket, gathered, pagesLeft, completion](
+            std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -196,7 +193,8 @@ void GDataService::fetchPage(const std::shared_ptr<GDataServiceTicket>& ticket, 
             auto root = XMLNode::parse(answer->body);
             auto page = root ? GDataFeed::fromXML(*root) : std::nullopt;
             if (!page) {
-                completion(std::nullopt, GDataError { platform::URLError::badServerResponse, "The feed cannot be read." });
+                completion(
+                    std::nullopt, GDataError { platform::URLError::badServerResponse, "The feed cannot be read." });
                 return;
             }
             for (auto& entry : page->entries)
@@ -235,7 +233,8 @@ std::shared_ptr<GDataServiceTicket> GDataService::insertEntry(
             }
             auto root = XMLNode::parse(answer->body);
             if (!root || root->localName() != "entry") {
-                completion(std::nullopt, GDataError { platform::URLError::badServerResponse, "The entry cannot be read." });
+                completion(
+                    std::nullopt, GDataError { platform::URLError::badServerResponse, "The entry cannot be read." });
                 return;
             }
             completion(GDataEntry::fromXML(*root), std::nullopt);

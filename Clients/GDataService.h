@@ -54,9 +54,8 @@ public:
     std::shared_ptr<GDataServiceTicket> insertEntry(
         const std::string& url, std::string entryXML, EntryCompletion completion);
     // The metadata entry first, then the file in pieces of chunkSize bytes.
-    std::shared_ptr<GDataServiceTicket> uploadFile(const std::string& url, std::string entryXML,
-        std::string mimeType, std::string slug, std::filesystem::path file, UploadProgress progress,
-        UploadCompletion completion);
+    std::shared_ptr<GDataServiceTicket> uploadFile(const std::string& url, std::string entryXML, std::string mimeType,
+        std::string slug, std::filesystem::path file, UploadProgress progress, UploadCompletion completion);
 
     // The request with the token, the protocol version and the developer key.
     platform::URLRequest request(const std::string& url, const std::string& method) const;

@@ -123,12 +123,14 @@ void GDataUpload::pieceAnswered(std::optional<GDataAnswer> answer, std::optional
     if (answer && answer->response.statusCode == resumeIncomplete) {
         auto next = acknowledgedOffset(*answer);
         if (!next || *next > total_) {
-            finish(std::nullopt, GDataError { platform::URLError::badServerResponse, "The service's range is not valid." });
+            finish(std::nullopt,
+                GDataError { platform::URLError::badServerResponse, "The service's range is not valid." });
             return;
         }
         resumes_ = *next > offset_ ? 0 : resumes_ + 1;
         if (resumes_ > maximumResumes) {
-            finish(std::nullopt, GDataError { platform::URLError::networkConnectionLost, "The upload made no progress." });
+            finish(
+                std::nullopt, GDataError { platform::URLError::networkConnectionLost, "The upload made no progress." });
             return;
         }
         offset_ = *next;
@@ -155,8 +157,8 @@ void GDataUpload::askOffset()
     auto request = service_->request(uploadURL_, "PUT");
     request.headerFields.emplace_back("Content-Range", "bytes */" + std::to_string(total_));
     auto self = shared_from_this();
-    ticket_->setCall(GDataCall::start(std::move(request),
-        [self](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
+    ticket_->setCall(GDataCall::start(
+        std::move(request), [self](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
             if (self->stopped())
                 return;
             if (answer && answer->response.statusCode == resumeIncomplete) {

@@ -49,8 +49,8 @@ void NXFlickrViewController::loadView()
 void NXFlickrViewController::viewDidLoad()
 {
     navigationItem().titleView = AccountScreenParts::navigationTitleLabel("Flickr");
-    navigationItem().leftBarButtonItem
-        = AccountScreenParts::backButtonItem(platform::weakCallback(self(), &NXFlickrViewController::goBack));
+    navigationItem().leftBarButtonItem = AccountScreenParts::backButtonItem(
+        platform::weakCallback(self(), &NXFlickrViewController::goBack));
     auto manager = NXFlickrManager::sharedManager();
     manager->setMIsPublic(false);
     mTitle_->setText(manager->title());
@@ -98,7 +98,8 @@ void NXFlickrViewController::loginLogout()
     if (!address)
         return;
     const platform::Rect screen = platform::Screen::mainScreen().applicationFrame();
-    auto webView = platform::WebView::create({ 0, 0, screen.width(), screen.height() - platform::NavigationBar::height });
+    auto webView = platform::WebView::create(
+        { 0, 0, screen.width(), screen.height() - platform::NavigationBar::height });
     webView->setAccessibilityLabel("WebView");
     // The service's page is written for a white page.
     webView->setBackgroundColor(platform::Color { 1, 1, 1, 1 });

@@ -8,10 +8,10 @@
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
-#include "Platform/UI/ProgressView.h"
-#include "Platform/UI/Screen.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ProgressView.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextField.h"
 
@@ -42,8 +42,8 @@ std::shared_ptr<platform::BarButtonItem> backButtonItem(std::function<void()> ac
         button->setFrame({ 2, 6, image->size().width, image->size().height });
     }
     button->setAccessibilityLabel(platform::localizedString("Back"));
-    button->addAction([action = std::move(action)](platform::Control&) { action(); },
-        platform::ControlEvents::TouchUpInside);
+    button->addAction(
+        [action = std::move(action)](platform::Control&) { action(); }, platform::ControlEvents::TouchUpInside);
     container->addSubview(button);
     return platform::BarButtonItem::withCustomView(container);
 }
@@ -93,7 +93,8 @@ double formWidth(const platform::View& form)
 std::shared_ptr<platform::ScrollView> formView(double contentHeight)
 {
     const platform::Rect screen = platform::Screen::mainScreen().applicationFrame();
-    auto form = platform::ScrollView::create({ 0, 0, screen.width(), screen.height() - platform::NavigationBar::height });
+    auto form = platform::ScrollView::create(
+        { 0, 0, screen.width(), screen.height() - platform::NavigationBar::height });
     form->setBackgroundColor(platform::Color { 0.12, 0.12, 0.14, 1 });
     form->setContentSize({ screen.width(), contentHeight });
     return form;
@@ -135,8 +136,8 @@ std::shared_ptr<platform::Button> addButtonRow(
     button->setTitleColor(platform::Color { 0, 0, 0, 1 }, platform::ControlState::Normal);
     button->setTitleColor(platform::Color { 0.6, 0.6, 0.6, 1 }, platform::ControlState::Disabled);
     button->setAccessibilityLabel(platform::localizedString(title));
-    button->addAction([action = std::move(action)](platform::Control&) { action(); },
-        platform::ControlEvents::TouchUpInside);
+    button->addAction(
+        [action = std::move(action)](platform::Control&) { action(); }, platform::ControlEvents::TouchUpInside);
     form.addSubview(button);
     top += 44 + rowGap;
     return button;

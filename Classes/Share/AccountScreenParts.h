@@ -38,8 +38,8 @@ struct ProgressAlert {
 ProgressAlert showProgressAlert(std::weak_ptr<platform::AlertViewDelegate> delegate, float progress);
 
 // One localised "OK" button; title and message localised as given.
-std::shared_ptr<platform::AlertView> showAlert(const std::string& title, const std::string& message,
-    std::weak_ptr<platform::AlertViewDelegate> delegate = {});
+std::shared_ptr<platform::AlertView> showAlert(
+    const std::string& title, const std::string& message, std::weak_ptr<platform::AlertViewDelegate> delegate = {});
 // NETWORK_ALERT_TITLE / NETWORK_ALERT_BODY.
 void showNetworkAlert();
 // Whether the network can be reached now.

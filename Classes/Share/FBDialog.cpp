@@ -3,8 +3,8 @@
 #include "Clients/FBSession.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/URLError.h"
-#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 
 FBDialog::FBDialog(std::shared_ptr<FBSession> session, std::string title)
@@ -37,8 +37,8 @@ void FBDialog::viewDidLoad()
     setTitle(title_);
     navigationItem().hidesBackButton = true;
     std::weak_ptr<ViewController> weak = shared_from_this();
-    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Cancel"),
-        platform::BarButtonItemStyle::Bordered, [weak](platform::BarButtonItem&) {
+    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(
+        platform::localizedString("Cancel"), platform::BarButtonItemStyle::Bordered, [weak](platform::BarButtonItem&) {
             if (auto self = std::static_pointer_cast<FBDialog>(weak.lock()))
                 self->cancel();
         });

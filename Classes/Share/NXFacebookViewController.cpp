@@ -76,8 +76,8 @@ void NXFacebookViewController::loadView()
     mStatusLabel_->setAccessibilityLabel("Facebook Status");
     mConnectButton_ = platform::Button::create(platform::ButtonType::Custom, { 10, top, 300, 44 });
     mConnectButton_->setAccessibilityLabel(platform::localizedString("Sign in"));
-    mConnectButton_->addAction(platform::weakCallback(self(), &NXFacebookViewController::connect),
-        platform::ControlEvents::TouchUpInside);
+    mConnectButton_->addAction(
+        platform::weakCallback(self(), &NXFacebookViewController::connect), platform::ControlEvents::TouchUpInside);
     form.addSubview(mConnectButton_);
     top += 56;
     const double rowsTop = top;
@@ -87,16 +87,16 @@ void NXFacebookViewController::loadView()
     mTitle_ = AccountScreenParts::addFieldRow(form, top, "Title", self());
     mVideoTitleViewCell_ = mTitle_->superview();
     mDescription_ = AccountScreenParts::addFieldRow(form, top, "Description", self(), 88);
-    mShareButton_
-        = AccountScreenParts::addButtonRow(form, top, "Share", platform::weakCallback(self(), &NXFacebookViewController::share));
+    mShareButton_ = AccountScreenParts::addButtonRow(
+        form, top, "Share", platform::weakCallback(self(), &NXFacebookViewController::share));
     setView(mScrollView_);
 }
 
 void NXFacebookViewController::viewDidLoad()
 {
     navigationItem().titleView = AccountScreenParts::navigationTitleLabel("Facebook");
-    navigationItem().leftBarButtonItem
-        = AccountScreenParts::backButtonItem(platform::weakCallback(self(), &NXFacebookViewController::goBack));
+    navigationItem().leftBarButtonItem = AccountScreenParts::backButtonItem(
+        platform::weakCallback(self(), &NXFacebookViewController::goBack));
     mShareButton_->setHidden(mIsRequestForPhotoUpload_);
     mCaptionViewCell_->setHidden(!mIsRequestForPhotoUpload_);
     mVideoTitleViewCell_->setHidden(mIsRequestForPhotoUpload_);
@@ -185,7 +185,8 @@ void NXFacebookViewController::facebookDidLogin()
     showSignedIn(true);
     NXFacebookManager::sharedManager()->setCanUpload(true);
     mFaceBookDialog_.reset();
-    permissionDialog_ = std::make_shared<FBPermissionDialog>(NXFacebookManager::sharedManager()->session(), "video_upload");
+    permissionDialog_ = std::make_shared<FBPermissionDialog>(
+        NXFacebookManager::sharedManager()->session(), "video_upload");
     permissionDialog_->setDelegate(self());
     permissionDialog_->show(shared_from_this());
     if (mDelegate_)
@@ -248,7 +249,8 @@ void NXFacebookViewController::upload()
 
 void NXFacebookViewController::readBytesTotalByteCount(std::uint64_t delivered, std::uint64_t total)
 {
-    const float progress = total == 0 ? 1.0f : std::min(1.0f, static_cast<float>(delivered) / static_cast<float>(total));
+    const float progress = total == 0 ? 1.0f
+                                      : std::min(1.0f, static_cast<float>(delivered) / static_cast<float>(total));
     std::weak_ptr<NXFacebookViewController> weak = self();
     platform::RunLoop::main().post([weak, progress] {
         auto screen = weak.lock();

@@ -3,6 +3,7 @@
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/AccountScreenParts.h"
 #include "Clients/FormEncoding.h"
+#include "Clients/ServiceSettings.h"
 #include "Platform/Foundation/Singleton.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -12,15 +13,6 @@
 namespace {
 
 constexpr int forbidden = 403;
-
-std::string trimmed(const std::string& text)
-{
-    constexpr const char* blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 std::string today()
 {
@@ -42,7 +34,7 @@ std::shared_ptr<NXPicasaManager> NXPicasaManager::sharedManager()
 
 std::string NXPicasaManager::completedUserName(const std::string& typed)
 {
-    std::string name = trimmed(typed);
+    std::string name = trimmedText(typed);
     if (!name.empty() && name.find('@') == std::string::npos)
         name += defaultAccountDomain;
     return name;
@@ -141,8 +133,7 @@ void NXPicasaManager::createAnAlbum()
     if (albumCreated_ || !mUserAlbumFeed_)
         return;
     albumCreated_ = true;
-    const std::string url
-        = mUserAlbumFeed_->postLink.empty() ? albumFeedURL(mUserID_) : mUserAlbumFeed_->postLink;
+    const std::string url = mUserAlbumFeed_->postLink.empty() ? albumFeedURL(mUserID_) : mUserAlbumFeed_->postLink;
     std::weak_ptr<NXPicasaManager> weak = weak_from_this();
     createTicket_ = googlePhotosService()->insertEntry(url,
         GDataEntry::albumXML(albumName, "Created " + today(), "private"),

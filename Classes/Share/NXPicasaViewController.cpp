@@ -56,8 +56,8 @@ void NXPicasaViewController::loadView()
 void NXPicasaViewController::viewDidLoad()
 {
     navigationItem().titleView = AccountScreenParts::navigationTitleLabel("Picasa");
-    navigationItem().leftBarButtonItem
-        = AccountScreenParts::backButtonItem(platform::weakCallback(self(), &NXPicasaViewController::goBack));
+    navigationItem().leftBarButtonItem = AccountScreenParts::backButtonItem(
+        platform::weakCallback(self(), &NXPicasaViewController::goBack));
     auto manager = NXPicasaManager::sharedManager();
     mTitle_->setText(manager->title());
     mDescription_->setText(manager->description());
@@ -98,8 +98,8 @@ void NXPicasaViewController::setButtonTitle(bool signedIn)
 
 void NXPicasaViewController::textDidChanged()
 {
-    mLoginButton_->setEnabled(
-        NXPicasaManager::sharedManager()->loginStatus() || (hasText(mUsername_->text()) && !mPassword_->text().empty()));
+    mLoginButton_->setEnabled(NXPicasaManager::sharedManager()->loginStatus()
+        || (hasText(mUsername_->text()) && !mPassword_->text().empty()));
 }
 
 void NXPicasaViewController::textFieldDidBeginEditing(platform::TextField&)

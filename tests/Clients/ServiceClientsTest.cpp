@@ -12,7 +12,8 @@ namespace {
 
 TEST(XMLNodeTest, KeyPathsReachTextsAndAttributes)
 {
-    auto rsp = XMLNode::parse(R"(<rsp stat="ok"><auth><token>45-76</token><user nsid="1@N0" username="bob"/></auth></rsp>)");
+    auto rsp = XMLNode::parse(
+        R"(<rsp stat="ok"><auth><token>45-76</token><user nsid="1@N0" username="bob"/></auth></rsp>)");
     ASSERT_TRUE(rsp);
     EXPECT_EQ(rsp->valueForKeyPath("auth.token"), "45-76");
     EXPECT_EQ(rsp->valueForKeyPath("auth.user.username"), "bob");
@@ -37,8 +38,8 @@ TEST(FlickrAPIContextTest, CallsAreSignedAsTheServiceChecksThem)
 {
     FlickrAPIContext context("abcdef0123456789abcdef0123456789", "0123456789abcdef");
     // hashlib.md5(secret + "api_key" + key + "perms" + "write").
-    EXPECT_EQ(context.signature({ { "perms", "write" }, { "api_key", context.key() } }),
-        "20b2e8fed8a381ba43d8cf094cf26fce");
+    EXPECT_EQ(
+        context.signature({ { "perms", "write" }, { "api_key", context.key() } }), "20b2e8fed8a381ba43d8cf094cf26fce");
     context.setAuthToken("tok");
     auto signedParameters = context.signedParameters({ { "method", "flickr.auth.checkToken" } });
     EXPECT_EQ(signedParameters.back().first, "api_sig");
@@ -86,7 +87,8 @@ TEST(GDataUploadTest, TheServicesRangeGivesTheNextOffset)
 
 TEST(GDataEntryTest, FeedsGiveTheirEntriesAndLinks)
 {
-    auto feed = XMLNode::parse(R"(<feed xmlns="http://www.w3.org/2005/Atom" xmlns:gphoto="http://schemas.google.com/photos/2007">
+    auto feed = XMLNode::parse(
+        R"(<feed xmlns="http://www.w3.org/2005/Atom" xmlns:gphoto="http://schemas.google.com/photos/2007">
         <link rel="http://schemas.google.com/g/2005#post" href="https://h/post"/><link rel="next" href="https://h/p2"/>
         <entry><title>Quorvel &amp; co</title><gphoto:access>private</gphoto:access></entry></feed>)");
     ASSERT_TRUE(feed);

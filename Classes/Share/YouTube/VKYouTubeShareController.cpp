@@ -4,6 +4,7 @@
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/AccountScreenParts.h"
+#include "Clients/ServiceSettings.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
@@ -20,15 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string trimmed(const std::string& text)
-{
-    constexpr const char* blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 std::string stored(std::string_view key)
 {
@@ -85,8 +77,8 @@ void VKYouTubeShareController::loadView()
     AccountScreenParts::addLabelRow(form, top, platform::localizedString("Private") + ":");
     privateSwitch_ = platform::Switch::create({ form.bounds().width() - 10 - platform::Switch::width, switchTop });
     privateSwitch_->setAccessibilityLabel(platform::localizedString("Private"));
-    privateSwitch_->addAction(platform::weakCallback(self(), &VKYouTubeShareController::switchAction),
-        platform::ControlEvents::ValueChanged);
+    privateSwitch_->addAction(
+        platform::weakCallback(self(), &VKYouTubeShareController::switchAction), platform::ControlEvents::ValueChanged);
     form.addSubview(privateSwitch_);
     top += 10;
     mShareButton_ = AccountScreenParts::addButtonRow(
@@ -98,8 +90,8 @@ void VKYouTubeShareController::loadView()
 void VKYouTubeShareController::viewDidLoad()
 {
     navigationItem().titleView = AccountScreenParts::navigationTitleLabel("YouTube");
-    navigationItem().leftBarButtonItem
-        = AccountScreenParts::backButtonItem(platform::weakCallback(self(), &VKYouTubeShareController::goBack));
+    navigationItem().leftBarButtonItem = AccountScreenParts::backButtonItem(
+        platform::weakCallback(self(), &VKYouTubeShareController::goBack));
 }
 
 void VKYouTubeShareController::viewWillDisappear(bool)
@@ -152,9 +144,9 @@ platform::Dictionary VKYouTubeShareController::uploadInfo() const
     platform::Dictionary info;
     info.set(VKYouTubeUploader::UserName, platform::Value(mUserName_->text()));
     info.set(VKYouTubeUploader::UserPassword, platform::Value(mUserPassword_->text()));
-    const std::string title = trimmed(mVideoTitile_->text());
+    const std::string title = trimmedText(mVideoTitile_->text());
     info.set(VKYouTubeUploader::VTitle, platform::Value(title.empty() ? platform::localizedString("Title") : title));
-    const std::string description = trimmed(mVideoDescription_->text());
+    const std::string description = trimmedText(mVideoDescription_->text());
     info.set(VKYouTubeUploader::VDescription,
         platform::Value(description.empty() ? platform::localizedString("Description") : description));
     info.set(VKYouTubeUploader::VPrivate, platform::Value(mVideoIsPrivate_));
@@ -166,8 +158,7 @@ platform::Dictionary VKYouTubeShareController::uploadInfo() const
     info.set(VKYouTubeUploader::VTags, platform::Value(std::move(tags)));
     const auto [latitude, longitude] = source->getLocationForMedia(mActivePhotoId_);
     info.set(VKYouTubeUploader::VGeoTags,
-        platform::Value(platform::Dictionary {
-            { VKYouTubeUploader::VLatitude, platform::Value(latitude) },
+        platform::Value(platform::Dictionary { { VKYouTubeUploader::VLatitude, platform::Value(latitude) },
             { VKYouTubeUploader::VLongitude, platform::Value(longitude) } }));
     auto media = source->getMediaforID(mActivePhotoId_);
     info.set(VKYouTubeUploader::VFilePath, platform::Value(media ? media->getAbsouluteMediaPath().string() : ""));

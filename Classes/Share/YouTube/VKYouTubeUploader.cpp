@@ -56,9 +56,8 @@ void VKYouTubeUploader::shareVideo()
     } else if (!mUploadIsCancelled_) {
         if (!mAuthError_) {
             // A sign-in that ended without a token, or never ended, has failed either way.
-            mAuthError_ = authAnswered_
-                ? GDataError { 403, "The sign-in gave no token." }
-                : GDataError { networkErrorCode, "The sign-in did not answer." };
+            mAuthError_ = authAnswered_ ? GDataError { 403, "The sign-in gave no token." }
+                                        : GDataError { networkErrorCode, "The sign-in did not answer." };
         }
         if (auto delegate = this->delegate())
             delegate->uploadfinishedWithError(mAuthError_);
@@ -145,8 +144,8 @@ void VKYouTubeUploader::uploadVideo()
     auto service = youTubeService();
     service->setDeveloperKey(
         platform::UserDefaults::standard().stringForKey(GDataService::DeveloperKeyKey).value_or(""));
-    const std::string url
-        = GDataService::youTubeUploadURL() + "/resumable/feeds/api/users/" + percentEncoded(info(UserName)) + "/uploads";
+    const std::string url = GDataService::youTubeUploadURL() + "/resumable/feeds/api/users/"
+        + percentEncoded(info(UserName)) + "/uploads";
     const std::string path = info(VFilePath);
     auto progress = [this](std::uint64_t delivered, std::uint64_t total) {
         if (auto delegate = this->delegate(); delegate && !mUploadIsCancelled_)
@@ -182,11 +181,12 @@ std::string VKYouTubeUploader::entryXML(const platform::Dictionary& info)
             keywords += GDataEntry::escapedText(tag.stringValue());
         }
     }
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<entry xmlns=\"http://www.w3.org/2005/Atom\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
-                      "xmlns:yt=\"http://gdata.youtube.com/schemas/2007\" xmlns:georss=\"http://www.georss.org/georss\" "
-                      "xmlns:gml=\"http://www.opengis.net/gml\"><media:group>"
-                      "<media:title type=\"plain\">"
+    std::string xml
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<entry xmlns=\"http://www.w3.org/2005/Atom\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
+          "xmlns:yt=\"http://gdata.youtube.com/schemas/2007\" xmlns:georss=\"http://www.georss.org/georss\" "
+          "xmlns:gml=\"http://www.opengis.net/gml\"><media:group>"
+          "<media:title type=\"plain\">"
         + text(VTitle) + "</media:title><media:description type=\"plain\">" + text(VDescription)
         + "</media:description><media:category scheme=\"http://gdata.youtube.com/schemas/2007/categories.cat\">"
           "Entertainment</media:category><media:keywords>"

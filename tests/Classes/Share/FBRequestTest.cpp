@@ -52,10 +52,7 @@ protected:
         session->beginSession("sessionkey", "sessionsecret", 7, 0);
     }
 
-    std::shared_ptr<FBRequest> request()
-    {
-        return FBRequest::requestWithSession(session, recorder);
-    }
+    std::shared_ptr<FBRequest> request() { return FBRequest::requestWithSession(session, recorder); }
 
     std::shared_ptr<FBSession> session;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -155,7 +152,8 @@ TEST_F(NXStreamTest, TheBodyIsExactlyTheAnnouncedLengthWhateverTheReadSize)
     const std::string head(300, 'h');
     const std::string closing = "\r\n--" + std::string(40, 'b') + "\r\n";
     const auto path = movie(100'003);
-    for (std::size_t capacity : { std::size_t(1), std::size_t(7), head.size() - 1, std::size_t(4096), std::size_t(1) << 20 }) {
+    for (std::size_t capacity :
+        { std::size_t(1), std::size_t(7), head.size() - 1, std::size_t(4096), std::size_t(1) << 20 }) {
         auto delegate = std::make_shared<Recorder>();
         auto stream = NXStream::initWithFilePathBodyDelegate(path, head, closing, delegate);
         ASSERT_TRUE(stream);

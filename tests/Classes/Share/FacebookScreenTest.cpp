@@ -102,8 +102,8 @@ TEST_F(FacebookScreenTest, SigningInAsksForTheVideoPermissionAndTheVideoArrivesW
     EXPECT_EQ(outcome->message(), "Video Uploaded successfully.");
     EXPECT_EQ(lastRequest("/facebook/video/restserver.php").get("verdict").stringValue(), "ok");
     const auto size = std::filesystem::file_size(video->getAbsouluteMediaPath());
-    EXPECT_GT(static_cast<std::uint64_t>(lastRequest("/facebook/video/restserver.php").get("body_size").longValue()),
-        size);
+    EXPECT_GT(
+        static_cast<std::uint64_t>(lastRequest("/facebook/video/restserver.php").get("body_size").longValue()), size);
 
     tap("Sign out");
     EXPECT_EQ(screen->mStatusLabel()->text(), "Not Logged in.");

@@ -1,5 +1,5 @@
-#include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/NXPicasaManager.h"
+#include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Support/TestHome.h"
 

@@ -64,7 +64,8 @@ TEST_F(PicasaScreenTest, ASignInWithoutTheAlbumMakesItOncePrivateAndKeepsTheComp
 
 TEST_F(PicasaScreenTest, AWrongPasswordSignsOutAndForgetsTheAccount)
 {
-    platform::UserDefaults::standard().setObjectForKey(platform::Value("old@gmail.com"), VKSettingsKeys::PicasaUsername);
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value("old@gmail.com"), VKSettingsKeys::PicasaUsername);
     signIn("tester", "wrong");
     ASSERT_TRUE(runMainUntil([] { return lastAlert() != nullptr; }, 30));
     EXPECT_EQ(lastAlert()->title(), "Login Error");

@@ -1,5 +1,5 @@
-#include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Classes/Share/YouTube/VKYouTubeUploader.h"
+#include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Clients/GDataService.h"
 #include "Clients/XMLNode.h"
 #include "Platform/Foundation/Bundle.h"
@@ -27,7 +27,8 @@ platform::Dictionary information(double latitude, double longitude)
         { VKYouTubeUploader::VTitle, platform::Value("A & B") },
         { VKYouTubeUploader::VDescription, platform::Value("<desc>") },
         { VKYouTubeUploader::VPrivate, platform::Value(true) },
-        { VKYouTubeUploader::VTags, platform::Value(platform::Array { platform::Value("one"), platform::Value("two") }) },
+        { VKYouTubeUploader::VTags,
+            platform::Value(platform::Array { platform::Value("one"), platform::Value("two") }) },
         { VKYouTubeUploader::VGeoTags,
             platform::Value(platform::Dictionary { { VKYouTubeUploader::VLatitude, platform::Value(latitude) },
                 { VKYouTubeUploader::VLongitude, platform::Value(longitude) } }) },

@@ -93,8 +93,9 @@ TEST_F(YouTubeScreenTest, TheMovieArrivesWholeInPiecesEvenWhenOneIsDropped)
     EXPECT_EQ(last[7], "Title");
 
     const auto copy = home_.root() / "uploaded.mov";
-    ASSERT_TRUE(pelmo::test::runProgram({ "curl", "-s", "-o", copy.string(), "--cacert",
-        servicesStandIn()->certificateAuthority(), servicesStandIn()->address() + "/google/youtube/uploaded/" + last[0] }));
+    ASSERT_TRUE(pelmo::test::runProgram(
+        { "curl", "-s", "-o", copy.string(), "--cacert", servicesStandIn()->certificateAuthority(),
+            servicesStandIn()->address() + "/google/youtube/uploaded/" + last[0] }));
     EXPECT_EQ(pelmo::test::readFileBytes(copy), pelmo::test::readFileBytes(video->getAbsouluteMediaPath()));
     auto probe = pelmo::test::runProgram(
         { "ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", copy.string() });
