@@ -5,6 +5,8 @@
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Model/VKVideo.h"
 #include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
+#include "Classes/Share/NXFacebookViewController.h"
+#include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Classes/VideoRecorder/Edit/NXTableViewCell.h"
 #include "Classes/VideoRecorder/Edit/VideoScreenBarItems.h"
 #include "Platform/Foundation/Bundle.h"
@@ -304,14 +306,22 @@ void VKVideoShareController::TwitterShare()
         navigation->pushViewController(screen, true);
 }
 
-// The other services' own screens come with their share issues; until then their entries do nothing.
 
 void VKVideoShareController::FaceBookShare()
 {
+    auto screen = NXFacebookViewController::initWithNibNameBundle();
+    screen->setIsRequestForPhotoUpload(false);
+    screen->setMActivePhotoId(mActivePhotoId_);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(screen, true);
 }
 
 void VKVideoShareController::YouTubeShare()
 {
+    auto screen = VKYouTubeShareController::initWithNibNameBundle();
+    screen->setMActivePhotoId(mActivePhotoId_);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(screen, true);
 }
 
 void VKVideoShareController::VimeoShare()
