@@ -39,7 +39,7 @@ pelmo_module(Classes/Flickr USES Platform/Foundation)
 # The screens.
 pelmo_module(Classes/Share/TwitterUploader)
 pelmo_module(Classes/Share/YouTube)
-pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Clients Platform/UI)
+pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Classes/Model Clients Platform/UI)
 # The colour splash renders the editor's picture and stores the photo's files through the editor's
 # image manager and file writer, which it reaches above its line (see scripts/check-layers).
 pelmo_module(Classes/ImageEdit/ColorSplash USES Classes/ImageEdit/Rendering Classes/Model Platform/UI)

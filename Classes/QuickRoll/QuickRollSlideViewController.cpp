@@ -11,7 +11,7 @@
 #include "Classes/OpenGL/NXMedia.h"
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
 #include "Classes/QuickRoll/EditScreens.h"
-#include "Classes/QuickRoll/LocalizedFormat.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/SlideAlbumSync.h"
 #include "Classes/QuickRoll/SlideMoviePlayback.h"

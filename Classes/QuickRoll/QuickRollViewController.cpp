@@ -13,7 +13,7 @@
 #include "Classes/QuickRoll/AlbumExport.h"
 #include "Classes/QuickRoll/AlbumImport.h"
 #include "Classes/QuickRoll/EditScreens.h"
-#include "Classes/QuickRoll/LocalizedFormat.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/QuickRollSlideViewController.h"
 #include "Classes/QuickRoll/QuickRollToolbar.h"
