@@ -4,6 +4,7 @@
 #include "Classes/Share/ShareViewController.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/VirtualClock.h"
+#include "Platform/Services/Device.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -223,6 +224,92 @@ TEST_F(ShareScreenTest, SavedSignInsAreTakenUpOncePerLaunchAndNeverWithoutANetwo
     platform::Reachability::shared().setOverride(std::nullopt);
     EXPECT_EQ(resumed, 1);
     EXPECT_FALSE(application->mShouldResumeSessions());
+}
+
+}
+
+namespace {
+
+class ShareMailTest : public ShareScreenTest {
+protected:
+    std::shared_ptr<platform::MailComposeViewController> mail()
+    {
+        screen->email();
+        EXPECT_GT(screen->mMailAttachmentView()->alpha(), 0.5) << "the overlay shows while the mail is made";
+        pelmo::test::runMainUntil([&] { return navigation->modalViewController() || !platform::AlertView::visibleAlerts().empty(); });
+        return std::dynamic_pointer_cast<platform::MailComposeViewController>(navigation->modalViewController());
+    }
+};
+
+TEST_F(ShareMailTest, WithoutVideoCaptureMoreThanFiveMegabytesOfPhotosAreRefused)
+{
+    const struct {
+        bool videoCapture;
+        std::uintmax_t firstBytes;
+        bool mailed;
+    } cases[] = {
+        { false, 5'242'880, false },
+        { false, 5'242'880 - 20'000, true },
+        { true, 9'000'000, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.videoCapture << " " << c.firstBytes);
+        platform::AlertView::resetRecord();
+        platform::Device::current().setVideoCaptureAvailable(c.videoCapture);
+        auto ids = addPhotos(2);
+        const auto second = store()->getMediaforID(ids[1])->getAbsouluteMediaPath();
+        const auto secondBytes = std::filesystem::file_size(second);
+        // The first photo's size is chosen so that the two together land where the case says.
+        std::filesystem::resize_file(store()->getMediaforID(ids[0])->getAbsouluteMediaPath(),
+            c.firstBytes == 5'242'880 ? c.firstBytes - secondBytes + 1 : c.firstBytes);
+        open(ids);
+        auto composer = mail();
+        EXPECT_EQ(static_cast<bool>(composer), c.mailed);
+        EXPECT_EQ(platform::AlertView::visibleAlerts().empty(), c.mailed);
+        if (!c.mailed) {
+            EXPECT_EQ(platform::AlertView::visibleAlerts().back()->title(), "Mail Sending Failed");
+            EXPECT_EQ(platform::AlertView::visibleAlerts().back()->message(),
+                "Could not send mail as the attachment size exceeds 5MB");
+            EXPECT_EQ(screen->mMailAttachmentView()->alpha(), 0);
+            platform::AlertView::visibleAlerts().back()->pressButtonAtIndex(0);
+        } else {
+            composer->cancel();
+        }
+    }
+}
+
+TEST_F(ShareMailTest, EachPhotoIsAttachedUprightAsAJPEGNamedByItsPlaceInTheList)
+{
+    platform::Device::current().setVideoCaptureAvailable(true);
+    auto ids = addPhotos(2);
+    // The third photo is stored on its side: the mail has it upright.
+    const auto turned = photo(90, 60).withOrientation(platform::ImageOrientation::Right);
+    ids.push_back(store()->createAndAddPhoto(turned));
+    auto record = std::dynamic_pointer_cast<VKPhoto>(store()->getMediaforID(ids.back()));
+    ASSERT_TRUE(record->saveOriginalImage(turned) && record->saveThumbImage(turned));
+    open(ids);
+    auto composer = mail();
+    ASSERT_TRUE(composer);
+    composer->send();
+    const auto files = platform::FileManager::contentsOfDirectory(platform::MailComposeViewController::outboxDirectory())
+                           .value_or(std::vector<std::string>());
+    ASSERT_EQ(files.size(), 1u);
+    const auto answer = python(R"(
+import email, io, sys
+from email import policy
+from PIL import Image
+message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
+for part in message.iter_attachments():
+    picture = Image.open(io.BytesIO(part.get_payload(decode=True)))
+    print(part.get_filename(), part.get_content_type(), picture.format, picture.size)
+print(message.defects)
+)",
+        { (platform::MailComposeViewController::outboxDirectory() / files[0]).string() });
+    EXPECT_EQ(answer,
+        "Image1.jpg image/jpeg JPEG (160, 120)\n"
+        "Image2.jpg image/jpeg JPEG (160, 120)\n"
+        "Image3.jpg image/jpeg JPEG (60, 90)\n"
+        "[]");
 }
 
 }
