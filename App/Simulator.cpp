@@ -9,6 +9,7 @@
 #include "App/GeotagCommands.h"
 #include "App/MicrophoneCommands.h"
 #include "App/ScreenCommands.h"
+#include "App/ServicesCommands.h"
 #include "App/SettingsCommands.h"
 #include "App/SharingCommands.h"
 #include "App/VideoCommands.h"
@@ -84,7 +85,7 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands() })
+             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), servicesCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

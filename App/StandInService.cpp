@@ -1,5 +1,6 @@
 #include "App/StandInService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,12 +21,12 @@ constexpr const char* systemPython = "/usr/bin/python3";
 // The child may take a while to start Python on a busy machine.
 constexpr int portWaitMilliseconds = 30000;
 
-// The first line the child writes, or nothing when it ends or stays silent.
-std::optional<std::string> firstLine(int fd)
+// The first `count` lines the child writes, or nothing when it ends or stays silent.
+std::optional<std::vector<std::string>> firstLines(int fd, std::size_t count)
 {
-    std::string line;
+    std::string text;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(portWaitMilliseconds);
-    while (line.find('\n') == std::string::npos) {
+    while (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < count) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd watched { fd, POLLIN, 0 };
         if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0)
@@ -34,9 +35,15 @@ std::optional<std::string> firstLine(int fd)
         ssize_t count = read(fd, buffer, sizeof buffer);
         if (count <= 0)
             return std::nullopt;
-        line.append(buffer, static_cast<std::size_t>(count));
+        text.append(buffer, static_cast<std::size_t>(count));
     }
-    return line.substr(0, line.find('\n'));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; lines.size() < count;) {
+        auto newline = text.find('\n', start);
+        lines.push_back(text.substr(start, newline - start));
+        start = newline + 1;
+    }
+    return lines;
 }
 
 void endChild(pid_t child)
@@ -52,7 +59,8 @@ std::filesystem::path StandInService::scriptPath(std::string_view script)
     return std::filesystem::path(PELMO_SCRIPTS_DIR) / script;
 }
 
-std::unique_ptr<StandInService> StandInService::start(std::string_view script, const std::vector<std::string>& options)
+std::unique_ptr<StandInService> StandInService::start(
+    std::string_view script, const std::vector<std::string>& options, Announces announces)
 {
     std::vector<std::string> words { systemPython, scriptPath(script).string() };
     words.insert(words.end(), options.begin(), options.end());
@@ -75,19 +83,24 @@ std::unique_ptr<StandInService> StandInService::start(std::string_view script, c
         close(ends[0]);
         return nullptr;
     }
-    auto port = firstLine(ends[0]);
+    auto lines = firstLines(ends[0], announces == Announces::Port ? 1 : 2);
     // The child keeps writing nothing more; its end of the pipe may close with ours.
     close(ends[0]);
-    if (!port || port->empty() || port->find_first_not_of("0123456789") != std::string::npos) {
+    const std::string port = lines ? lines->front() : "";
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) {
         endChild(child);
         return nullptr;
     }
-    return std::unique_ptr<StandInService>(new StandInService(child, "http://127.0.0.1:" + *port));
+    std::string authority = lines->size() > 1 ? lines->back() : "";
+    const std::string scheme = authority.empty() ? "http://" : "https://";
+    return std::unique_ptr<StandInService>(
+        new StandInService(child, scheme + "127.0.0.1:" + port, std::move(authority)));
 }
 
-StandInService::StandInService(pid_t child, std::string address)
+StandInService::StandInService(pid_t child, std::string address, std::string certificateAuthority)
     : child_(child)
     , address_(std::move(address))
+    , certificateAuthority_(std::move(certificateAuthority))
 {
 }
 

@@ -65,6 +65,19 @@ inline constexpr std::string_view ProductPageURL = "ProductPageURL";
 // application ID it issued; unset, the built-in values.
 inline constexpr std::string_view BingServiceURL = "BingServiceURL";
 inline constexpr std::string_view BingAppID = "BingAppID";
+// Twitter's REST interface ("https://host/1"), its OAuth sign-in ("https://host/oauth"), the
+// picture service TwitPic ("https://host", which serves "/1/upload.xml") and the video service
+// TwitVid ("https://host/api"); unset, the public addresses. The account the follow prompt offers.
+inline constexpr std::string_view TwitterAPIURL = "TwitterAPIURL";
+inline constexpr std::string_view TwitterOAuthURL = "TwitterOAuthURL";
+inline constexpr std::string_view TwitPicAPIURL = "TwitPicAPIURL";
+inline constexpr std::string_view TwitVidAPIURL = "TwitVidAPIURL";
+inline constexpr std::string_view TwitterFollowAccount = "TwitterFollowAccount";
+// The application's keys at Twitter and TwitPic, kept in the credentials file; none ships, and
+// while they are empty every Twitter sign-in fails at once.
+inline constexpr std::string_view TwitterConsumerKey = "TwitterConsumerKey";
+inline constexpr std::string_view TwitterConsumerSecret = "TwitterConsumerSecret";
+inline constexpr std::string_view TwitPicAPIKey = "TwitPicAPIKey";
 
 // The platform's own list of preferred languages; read, never written.
 inline constexpr std::string_view AppleLanguages = "AppleLanguages";

@@ -47,8 +47,8 @@ void UserDefaults::resetStandard()
 
 bool UserDefaults::isCredentialKey(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 5> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
-        "TAT", "HTTPCredentials" };
+    static constexpr std::array<std::string_view, 8> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
+        "TAT", "HTTPCredentials", "TwitterConsumerKey", "TwitterConsumerSecret", "TwitPicAPIKey" };
     for (auto secret : secrets) {
         if (key == secret)
             return true;
@@ -82,6 +82,7 @@ void UserDefaults::resetToFiles(std::optional<Files> files)
     dirty_ = false;
     autosaveScheduled_ = false;
     registered_ = {};
+    transient_ = {};
     settings_ = {};
     credentials_ = {};
 }
@@ -131,6 +132,8 @@ void UserDefaults::registerDefaults(const Dictionary& defaults)
 Value UserDefaults::objectForKey(std::string_view key) const
 {
     std::lock_guard lock(mutex_);
+    if (const Value* transient = transient_.find(key))
+        return *transient;
     if (const Value* written = storeFor(key).find(key))
         return *written;
     return registered_.get(key);
@@ -236,6 +239,21 @@ void UserDefaults::setDoubleForKey(double value, std::string_view key)
 void UserDefaults::removeObjectForKey(std::string_view key)
 {
     setObjectForKey(Value(), key);
+}
+
+void UserDefaults::setTransientObjectForKey(Value value, std::string_view key)
+{
+    std::lock_guard lock(mutex_);
+    if (value.isNull())
+        transient_.remove(key);
+    else
+        transient_.set(std::string(key), std::move(value));
+}
+
+void UserDefaults::removeTransientObjects()
+{
+    std::lock_guard lock(mutex_);
+    transient_ = {};
 }
 
 bool UserDefaults::synchronize()

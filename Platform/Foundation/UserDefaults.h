@@ -33,7 +33,8 @@ public:
     static void resetStandard();
 
     // FlickrAuthToken, PicasaPassword, YTUserPassword, TAT, HTTPCredentials (the saved HTTP
-    // logins), and every key that begins with "FBSession" (the Facebook client's session).
+    // logins), the Twitter and TwitPic application keys, and every key that begins with
+    // "FBSession" (the Facebook client's session).
     static bool isCredentialKey(std::string_view key);
 
     UserDefaults(Path settingsFile, Path credentialsFile);
@@ -63,6 +64,12 @@ public:
     void setDoubleForKey(double value, std::string_view key);
     void removeObjectForKey(std::string_view key);
 
+    // Values that answer before written and registered ones and are never saved: a run pointed at
+    // stand-in services (their addresses and test keys) leaves nothing of them behind, even after
+    // a crash. Forgotten by resetStandard too.
+    void setTransientObjectForKey(Value value, std::string_view key);
+    void removeTransientObjects();
+
     // Writes what changed since the last call; false when a file could not be written (the
     // previous file is then left as it was).
     [[nodiscard]] bool synchronize();
@@ -91,6 +98,7 @@ private:
     mutable bool loaded_ = false;
     mutable bool dirty_ = false;
     Dictionary registered_;
+    Dictionary transient_;
     mutable Dictionary settings_;
     mutable Dictionary credentials_;
 };

@@ -45,6 +45,12 @@ void endElement(void* userData, const xmlChar* name)
     static_cast<XMLParserDelegate*>(userData)->parserDidEndElement(textOf(name));
 }
 
+void characters(void* userData, const xmlChar* text, int length)
+{
+    static_cast<XMLParserDelegate*>(userData)->parserFoundCharacters(
+        std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+}
+
 // Errors are read from the context at the end, not printed as they come.
 void ignoreMessage(void*, const char*, ...)
 {
@@ -76,6 +82,8 @@ bool XMLParser::parse(std::string_view document, XMLParserDelegate& delegate, st
     handler.initialized = 1;
     handler.startElement = startElement;
     handler.endElement = endElement;
+    handler.characters = characters;
+    handler.cdataBlock = characters;
     handler.warning = ignoreMessage;
     handler.error = ignoreMessage;
     handler.fatalError = ignoreMessage;

@@ -18,6 +18,8 @@ public:
     // Names are given as the document writes them, prefix included: no namespace processing.
     virtual void parserDidStartElement(std::string_view /*name*/, const Attributes& /*attributes*/) { }
     virtual void parserDidEndElement(std::string_view /*name*/) { }
+    // Text and CDATA between tags, possibly in several pieces; references already resolved.
+    virtual void parserFoundCharacters(std::string_view /*text*/) { }
 };
 
 // Why a document could not be read.
