@@ -1,5 +1,6 @@
 #include "App/Simulator.h"
 
+#include "App/AccountsCommands.h"
 #include "App/AlbumCommands.h"
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
@@ -85,7 +86,8 @@ Simulator::Simulator(std::ostream& out)
         } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
-             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), servicesCommands() })
+             albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), servicesCommands(),
+             accountsCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

@@ -13,7 +13,7 @@ pelmo_module(Platform/Media USES Platform/Services LIBS PkgConfig::SNDFILE PkgCo
 pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media)
 
 # The client libraries.
-pelmo_module(Clients USES Platform/Foundation LIBS PkgConfig::AVAHI)
+pelmo_module(Clients USES Platform/Foundation LIBS PkgConfig::AVAHI LibXml2::LibXml2)
 
 # The application's settings and media library.
 pelmo_module(Classes/Settings USES Platform/Foundation)
@@ -34,12 +34,13 @@ pelmo_module(Classes/CaptureController/Common USES Classes/Model Classes/VideoRe
 pelmo_module(Classes/ImageEdit/Rendering USES Classes/Model)
 pelmo_module("Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" USES Platform/UI LIBS ZLIB::ZLIB)
 pelmo_module("Classes/Share/TwitterUploader/Twitter Engine")
-pelmo_module(Classes/Flickr USES Platform/Foundation)
 
 # The screens.
 pelmo_module(Classes/Share/TwitterUploader)
-pelmo_module(Classes/Share/YouTube)
 pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Classes/Model Clients Platform/UI)
+# The account screens and the video upload build on the share screens' furniture.
+pelmo_module(Classes/Share/YouTube USES Classes/Share Classes/Model Classes/Settings Clients Platform/UI)
+pelmo_module(Classes/Flickr USES Classes/Share Classes/Settings Clients Platform/UI)
 # The colour splash renders the editor's picture and stores the photo's files through the editor's
 # image manager and file writer, which it reaches above its line (see scripts/check-layers).
 pelmo_module(Classes/ImageEdit/ColorSplash USES Classes/ImageEdit/Rendering Classes/Model Platform/UI)
@@ -47,7 +48,7 @@ pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageE
 # The settings screens sit above the tags editor they open; the keys and defaults they write stay
 # in Classes/Settings at the bottom, where the media library reads them.
 pelmo_module(Classes/Settings/Screens USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
-pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Classes/ImageEdit Classes/CaptureController/Common Platform/UI)
+pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Classes/ImageEdit Classes/CaptureController/Common Classes/Share Classes/Share/YouTube Platform/UI)
 pelmo_module(Classes/WebSearch USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
 # The browser screen also reaches the application delegate for the shared GL view it draws in and

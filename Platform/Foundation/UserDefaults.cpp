@@ -47,8 +47,9 @@ void UserDefaults::resetStandard()
 
 bool UserDefaults::isCredentialKey(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 8> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
-        "TAT", "HTTPCredentials", "TwitterConsumerKey", "TwitterConsumerSecret", "TwitPicAPIKey" };
+    static constexpr std::array<std::string_view, 13> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
+        "TAT", "HTTPCredentials", "TwitterConsumerKey", "TwitterConsumerSecret", "TwitPicAPIKey", "FacebookAPIKey",
+        "FacebookAPISecret", "FlickrAPIKey", "FlickrSharedSecret", "YouTubeDeveloperKey" };
     for (auto secret : secrets) {
         if (key == secret)
             return true;

@@ -33,7 +33,8 @@ public:
     static void resetStandard();
 
     // FlickrAuthToken, PicasaPassword, YTUserPassword, TAT, HTTPCredentials (the saved HTTP
-    // logins), the Twitter and TwitPic application keys, and every key that begins with
+    // logins), the Twitter, TwitPic, Facebook, Flickr and YouTube application keys and secrets,
+    // and every key that begins with
     // "FBSession" (the Facebook client's session).
     static bool isCredentialKey(std::string_view key);
 

@@ -4,6 +4,8 @@
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Model/VKVideo.h"
+#include "Classes/Share/NXFacebookViewController.h"
+#include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Classes/VideoRecorder/Edit/NXTableViewCell.h"
 #include "Classes/VideoRecorder/Edit/VideoScreenBarItems.h"
 #include "Platform/Foundation/Bundle.h"
@@ -295,7 +297,7 @@ void VKVideoShareController::showMailActivity(bool shown)
     platform::Animation::commitAnimations();
 }
 
-// The services' own screens come with their share issues; until then their entries do nothing.
+// The Twitter screen comes with its share issue; until then its entry does nothing.
 
 void VKVideoShareController::TwitterShare()
 {
@@ -303,10 +305,19 @@ void VKVideoShareController::TwitterShare()
 
 void VKVideoShareController::FaceBookShare()
 {
+    auto screen = NXFacebookViewController::initWithNibNameBundle();
+    screen->setIsRequestForPhotoUpload(false);
+    screen->setMActivePhotoId(mActivePhotoId_);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(screen, true);
 }
 
 void VKVideoShareController::YouTubeShare()
 {
+    auto screen = VKYouTubeShareController::initWithNibNameBundle();
+    screen->setMActivePhotoId(mActivePhotoId_);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(screen, true);
 }
 
 void VKVideoShareController::VimeoShare()

@@ -1,0 +1,172 @@
+#include "Clients/FBSession.h"
+
+#include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr std::string_view keyKey = "FBSessionKey";
+constexpr std::string_view secretKey = "FBSessionSecret";
+constexpr std::string_view uidKey = "FBSessionUID";
+constexpr std::string_view expiresKey = "FBSessionExpires";
+
+std::shared_ptr<FBSession>& current()
+{
+    static std::shared_ptr<FBSession> session;
+    // A fresh home starts without a session, as the other singletons do.
+    static const bool registered = [] {
+        platform::Singletons::registerReset([] { session.reset(); });
+        return true;
+    }();
+    (void)registered;
+    return session;
+}
+
+std::string setting(std::string_view key, const char* fallback)
+{
+    auto value = platform::UserDefaults::standard().stringForKey(key);
+    return value && !value->empty() ? *value : fallback;
+}
+
+std::int64_t secondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}
+
+std::shared_ptr<FBSession> FBSession::sessionForApplication(std::weak_ptr<FBSessionDelegate> delegate)
+{
+    auto& defaults = platform::UserDefaults::standard();
+    current() = std::make_shared<FBSession>(
+        defaults.stringForKey(APIKeyKey).value_or(""), defaults.stringForKey(APISecretKey).value_or(""), delegate);
+    return current();
+}
+
+std::shared_ptr<FBSession> FBSession::session()
+{
+    return current();
+}
+
+void FBSession::resetCurrent()
+{
+    current().reset();
+}
+
+FBSession::FBSession(std::string apiKey, std::string apiSecret, std::weak_ptr<FBSessionDelegate> delegate)
+    : apiKey_(std::move(apiKey))
+    , apiSecret_(std::move(apiSecret))
+    , delegate_(std::move(delegate))
+{
+}
+
+std::string FBSession::restURL() const
+{
+    return setting(RESTURLKey, "https://api.facebook.com/restserver.php");
+}
+
+std::string FBSession::videoURL() const
+{
+    return setting(VideoURLKey, "https://api-video.facebook.com/restserver.php");
+}
+
+std::string FBSession::webURL() const
+{
+    return setting(WebURLKey, "https://www.facebook.com");
+}
+
+bool FBSession::resume()
+{
+    auto& defaults = platform::UserDefaults::standard();
+    auto key = defaults.stringForKey(keyKey);
+    auto secret = defaults.stringForKey(secretKey);
+    if (!key || key->empty() || !secret)
+        return false;
+    const std::int64_t expires = defaults.integerForKey(expiresKey);
+    if (expires != 0 && expires <= secondsNow()) {
+        logout();
+        return false;
+    }
+    sessionKey_ = *key;
+    sessionSecret_ = *secret;
+    uid_ = defaults.integerForKey(uidKey);
+    expires_ = expires;
+    if (auto delegate = delegate_.lock())
+        delegate->sessionDidLogin(*this, uid_);
+    return true;
+}
+
+void FBSession::beginSession(std::string key, std::string secret, std::int64_t uid, std::int64_t expires)
+{
+    sessionKey_ = std::move(key);
+    sessionSecret_ = std::move(secret);
+    uid_ = uid;
+    expires_ = expires;
+    save();
+    if (auto delegate = delegate_.lock())
+        delegate->sessionDidLogin(*this, uid_);
+}
+
+void FBSession::failLogin()
+{
+    if (auto delegate = delegate_.lock())
+        delegate->sessionDidNotLogin(*this);
+}
+
+void FBSession::logout()
+{
+    sessionKey_.clear();
+    sessionSecret_.clear();
+    uid_ = 0;
+    expires_ = 0;
+    auto& defaults = platform::UserDefaults::standard();
+    for (auto key : { keyKey, secretKey, uidKey, expiresKey })
+        defaults.removeObjectForKey(key);
+    if (auto delegate = delegate_.lock())
+        delegate->sessionDidLogout(*this);
+}
+
+void FBSession::save() const
+{
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObjectForKey(platform::Value(sessionKey_), keyKey);
+    defaults.setObjectForKey(platform::Value(sessionSecret_), secretKey);
+    defaults.setIntegerForKey(uid_, uidKey);
+    defaults.setIntegerForKey(expires_, expiresKey);
+}
+
+std::string FBSession::nextCallId()
+{
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    std::lock_guard lock(callIdMutex_);
+    lastCallId_ = std::max(now, lastCallId_ + 1);
+    return std::to_string(lastCallId_);
+}
+
+void FBSession::send(std::shared_ptr<FBSessionRequest> request)
+{
+    waiting_.push_back(std::move(request));
+    startWaiting();
+}
+
+void FBSession::requestDidEnd()
+{
+    if (running_ > 0)
+        --running_;
+    startWaiting();
+}
+
+void FBSession::startWaiting()
+{
+    while (running_ < maximumRunningRequests && !waiting_.empty()) {
+        auto request = std::move(waiting_.front());
+        waiting_.pop_front();
+        ++running_;
+        request->connect();
+    }
+}

@@ -1,0 +1,174 @@
+#include "Classes/Share/FBDialog.h"
+#include "Classes/Share/NXFacebookManager.h"
+#include "Classes/Share/NXFacebookViewController.h"
+#include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
+#include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ProgressView.h"
+#include "Platform/UI/WebView.h"
+#include "Support/MainLoop.h"
+#include "Support/ServicesStandIn.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pelmo::test::runMainUntil;
+
+// The Facebook screen over the shared stand-in service, opened from a recorded video's share
+// screen as a person opens it.
+class FacebookScreenTest : public VideoScreenFixture {
+protected:
+    void SetUp() override
+    {
+        VideoScreenFixture::SetUp();
+        ASSERT_TRUE(servicesStandIn());
+        video = addVideo(1.0);
+        share = VKVideoShareController::create();
+        share->setMActivePhotoId(video->getPrimaryID());
+        navigation = present(share, false);
+        tap("Facebook");
+        screen = std::dynamic_pointer_cast<NXFacebookViewController>(navigation->topViewController());
+        ASSERT_TRUE(screen);
+    }
+
+    void TearDown() override
+    {
+        if (screen && screen->mUpLoadRequest())
+            screen->mUpLoadRequest()->cancel();
+        platform::RunLoop::main().runFor(0.1);
+    }
+
+    // Waits for the page of the dialog on top to show the link, then follows it.
+    void followLink(const std::string& text)
+    {
+        std::shared_ptr<platform::Button> link;
+        ASSERT_TRUE(runMainUntil(
+            [&] {
+                auto dialog = std::dynamic_pointer_cast<FBDialog>(navigation->topViewController());
+                link = dialog ? std::dynamic_pointer_cast<platform::Button>(find(dialog->webView(), text)) : nullptr;
+                return static_cast<bool>(link);
+            },
+            30))
+            << text;
+        link->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+    }
+
+    void signIn()
+    {
+        tap("Sign in");
+        followLink("Log in");
+        followLink("Allow");
+        ASSERT_TRUE(runMainUntil([&] { return navigation->topViewController() == screen; }, 30));
+    }
+
+    // Share, the short wait before the upload, then the upload's outcome alert.
+    std::shared_ptr<platform::AlertView> shareAndWait()
+    {
+        screen->mTitle()->setText("Holiday");
+        tap("Share");
+        platform::RunLoop::main().runFor(0.6);
+        runMainUntil([] { return lastAlert() && lastAlert()->tag() != 555; }, 60);
+        return lastAlert();
+    }
+
+    // The last request of the stand-in for the given path.
+    static platform::Dictionary lastRequest(const std::string& path)
+    {
+        auto log = servicesStandIn()->log().value_or(platform::Array {});
+        for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
+            if (entry->dictionary() && entry->dictionary()->get("path").stringValue() == path)
+                return *entry->dictionary();
+        }
+        return {};
+    }
+
+    std::shared_ptr<VKVideo> video;
+    std::shared_ptr<VKVideoShareController> share;
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<NXFacebookViewController> screen;
+};
+
+TEST_F(FacebookScreenTest, SigningInAsksForTheVideoPermissionAndTheVideoArrivesWhole)
+{
+    EXPECT_EQ(screen->mStatusLabel()->text(), "Not Logged in.");
+    EXPECT_FALSE(screen->mShareButton()->isEnabled());
+    signIn();
+    EXPECT_EQ(screen->mStatusLabel()->text(), "Logged in.");
+    EXPECT_TRUE(NXFacebookManager::sharedManager()->canUploadToFacebook());
+
+    auto outcome = shareAndWait();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->message(), "Video Uploaded successfully.");
+    EXPECT_EQ(lastRequest("/facebook/video/restserver.php").get("verdict").stringValue(), "ok");
+    const auto size = std::filesystem::file_size(video->getAbsouluteMediaPath());
+    EXPECT_GT(static_cast<std::uint64_t>(lastRequest("/facebook/video/restserver.php").get("body_size").longValue()),
+        size);
+
+    tap("Sign out");
+    EXPECT_EQ(screen->mStatusLabel()->text(), "Not Logged in.");
+    EXPECT_FALSE(NXFacebookManager::sharedManager()->canUploadToFacebook());
+}
+
+TEST_F(FacebookScreenTest, TheServicesErrorsAreToldByCode)
+{
+    signIn();
+    const struct {
+        const char* code;
+        const char* title;
+        const char* message;
+    } cases[] = {
+        { "261", "Upload disabled",
+            "Video Upload not enabled on your Facebook account. Go to 'Edit Applications' page to enable." },
+        { "350", "Upload Error", "Video file is too large." },
+        { "351", "Upload Error", "Video file was corrupt or invalid." },
+        { "352", "Upload Error", "Video file format is not supported." },
+        { "1009", "Upload Error", "Upload failed due to network error." },
+        { "4", "Upload Error", "An unknown error occurred. Please resubmit the request." },
+    };
+    for (const auto& test : cases) {
+        ASSERT_TRUE(servicesStandIn()->fail("facebook", test.code));
+        auto outcome = shareAndWait();
+        ASSERT_TRUE(outcome) << test.code;
+        EXPECT_EQ(outcome->title(), test.title) << test.code;
+        EXPECT_EQ(outcome->message(), test.message) << test.code;
+        outcome->pressButtonAtIndex(0);
+        if (auto progress = screen->mCancelAlertView())
+            progress->pressButtonAtIndex(0);
+        platform::RunLoop::main().runFor(0.1);
+    }
+    // An expired session signs the screen out.
+    ASSERT_TRUE(servicesStandIn()->fail("facebook", "102"));
+    auto expired = shareAndWait();
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(screen->mStatusLabel()->text(), "Not Logged in.");
+    EXPECT_FALSE(NXFacebookManager::sharedManager()->canUploadToFacebook());
+}
+
+TEST_F(FacebookScreenTest, CancellingTheUploadShowsNoOutcome)
+{
+    signIn();
+    ASSERT_TRUE(servicesStandIn()->fail("facebook", "hold"));
+    tap("Share");
+    platform::RunLoop::main().runFor(0.6);
+    ASSERT_TRUE(runMainUntil([&] { return screen->mUpLoadRequest() && screen->mUpLoadRequest()->loading(); }, 30));
+    auto progress = screen->mCancelAlertView();
+    ASSERT_TRUE(progress);
+    progress->pressButtonAtIndex(0);
+    platform::RunLoop::main().runFor(1.0);
+    EXPECT_FALSE(screen->mUpLoadRequest());
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(FacebookScreenTest, PhotoModeHidesShareAndKeepsTheCaption)
+{
+    auto photo = NXFacebookViewController::initWithNibNameBundle();
+    photo->setIsRequestForPhotoUpload(true);
+    navigation->pushViewController(photo, false);
+    EXPECT_TRUE(photo->mShareButton()->isHidden());
+    photo->mPhotoCaption()->setText("At the beach");
+    photo->goBack();
+    EXPECT_EQ(NXFacebookManager::sharedManager()->title(), "At the beach");
+}
+
+}

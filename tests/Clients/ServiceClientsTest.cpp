@@ -1,0 +1,105 @@
+#include "Clients/FlickrAPIContext.h"
+#include "Clients/FlickrAPIRequest.h"
+#include "Clients/FormEncoding.h"
+#include "Clients/GDataEntry.h"
+#include "Clients/GDataUpload.h"
+#include "Clients/XMLNode.h"
+#include "Platform/Foundation/URL.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(XMLNodeTest, KeyPathsReachTextsAndAttributes)
+{
+    auto rsp = XMLNode::parse(R"(<rsp stat="ok"><auth><token>45-76</token><user nsid="1@N0" username="bob"/></auth></rsp>)");
+    ASSERT_TRUE(rsp);
+    EXPECT_EQ(rsp->valueForKeyPath("auth.token"), "45-76");
+    EXPECT_EQ(rsp->valueForKeyPath("auth.user.username"), "bob");
+    EXPECT_EQ(rsp->valueForKeyPath("auth.user.missing"), std::nullopt);
+    EXPECT_EQ(rsp->valueForKeyPath("nothing.here"), std::nullopt);
+}
+
+TEST(XMLNodeTest, EntitiesAndDeepDocumentsAreRefused)
+{
+    std::string deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200; ++i)
+        deep += "</a>";
+    EXPECT_FALSE(XMLNode::parse(deep));
+    auto external = XMLNode::parse(R"(<!DOCTYPE r [<!ENTITY e SYSTEM "file:///etc/hostname">]><r>&e;</r>)");
+    if (external)
+        EXPECT_TRUE(external->text().empty());
+}
+
+TEST(FlickrAPIContextTest, CallsAreSignedAsTheServiceChecksThem)
+{
+    FlickrAPIContext context("abcdef0123456789abcdef0123456789", "0123456789abcdef");
+    // hashlib.md5(secret + "api_key" + key + "perms" + "write").
+    EXPECT_EQ(context.signature({ { "perms", "write" }, { "api_key", context.key() } }),
+        "20b2e8fed8a381ba43d8cf094cf26fce");
+    context.setAuthToken("tok");
+    auto signedParameters = context.signedParameters({ { "method", "flickr.auth.checkToken" } });
+    EXPECT_EQ(signedParameters.back().first, "api_sig");
+    EXPECT_EQ(signedParameters.back().second, context.signature(signedParameters));
+}
+
+TEST(FlickrAPIRequestTest, AnswersAreResponsesOrTheirErrorCodes)
+{
+    EXPECT_TRUE(FlickrAPIRequest::readAnswer(R"(<rsp stat="ok"><photoid>7</photoid></rsp>)").response);
+    auto failed = FlickrAPIRequest::readAnswer(R"(<rsp stat="fail"><err code="98" msg="Invalid auth token"/></rsp>)");
+    EXPECT_FALSE(failed.response);
+    EXPECT_EQ(failed.code, 98);
+    EXPECT_EQ(failed.message, "Invalid auth token");
+    EXPECT_FALSE(FlickrAPIRequest::readAnswer("<html>busy</html>").response);
+}
+
+TEST(FormEncodingTest, ValuesAreEscapedWhole)
+{
+    EXPECT_EQ(percentEncoded("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+    EXPECT_EQ(addressWithQuery("https://h/p?x=1", { { "q", "a&b" } }), "https://h/p?x=1&q=a%26b");
+}
+
+TEST(GDataUploadTest, TheServicesRangeGivesTheNextOffset)
+{
+    struct Case {
+        std::optional<std::string> range;
+        std::optional<std::uint64_t> next;
+    };
+    const Case cases[] = {
+        { std::nullopt, 0 },
+        { "bytes=0-499999", 500000 },
+        { "bytes=0-0", 1 },
+        { "bytes=5-10", std::nullopt },
+        { "bytes=0-", std::nullopt },
+        { "bytes=0-12x", std::nullopt },
+    };
+    for (const auto& test : cases) {
+        auto url = platform::URL::parse("https://h/");
+        GDataAnswer answer { platform::URLResponse { *url, 308, {}, std::nullopt }, "" };
+        if (test.range)
+            answer.response.headerFields.emplace_back("Range", *test.range);
+        EXPECT_EQ(GDataUpload::acknowledgedOffset(answer), test.next) << test.range.value_or("none");
+    }
+}
+
+TEST(GDataEntryTest, FeedsGiveTheirEntriesAndLinks)
+{
+    auto feed = XMLNode::parse(R"(<feed xmlns="http://www.w3.org/2005/Atom" xmlns:gphoto="http://schemas.google.com/photos/2007">
+        <link rel="http://schemas.google.com/g/2005#post" href="https://h/post"/><link rel="next" href="https://h/p2"/>
+        <entry><title>Quorvel &amp; co</title><gphoto:access>private</gphoto:access></entry></feed>)");
+    ASSERT_TRUE(feed);
+    auto read = GDataFeed::fromXML(*feed);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->entries.size(), 1u);
+    EXPECT_EQ(read->entries[0].title, "Quorvel & co");
+    EXPECT_EQ(read->entries[0].access, "private");
+    EXPECT_EQ(read->postLink, "https://h/post");
+    EXPECT_EQ(read->nextLink, "https://h/p2");
+    auto album = XMLNode::parse(GDataEntry::albumXML("A<b", "Created now", "private"));
+    ASSERT_TRUE(album);
+    EXPECT_EQ(GDataEntry::fromXML(*album).title, "A<b");
+}
+
+}
