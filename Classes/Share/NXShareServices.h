@@ -9,6 +9,11 @@
 #include <vector>
 
 class NXUploadOperation;
+class ShareAccountEvents;
+
+namespace platform {
+class ViewController;
+}
 
 // How the share screen and the upload queue reach one service's account: whether it is ticked
 // for the next upload, whether it is signed in, and how a job for one photo is made. The real
@@ -18,8 +23,11 @@ struct NXShareServiceAccess {
     std::function<void(bool)> setCanUpload;
     std::function<bool()> isSignedIn;
     std::function<std::shared_ptr<NXUploadOperation>(std::int64_t mediaId, std::vector<std::string> tags)> makeJob;
-    // The saved sign-in taken up again, once per launch; none for a service that keeps nothing.
-    std::function<void()> resumeSession;
+    // The saved sign-in taken up again, once per launch, telling the share screen.
+    std::function<void(const std::shared_ptr<ShareAccountEvents>&)> resumeSession;
+    // The account's own screen, reporting to the share screen.
+    std::function<std::shared_ptr<platform::ViewController>(const std::shared_ptr<ShareAccountEvents>&)>
+        accountScreen;
     // A request of the account still under way is dropped as the share screen closes.
     std::function<void()> cancelRequest;
 };

@@ -5,8 +5,10 @@
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKMediaBase.h"
+#include "Classes/Share/NXFacebookManager.h"
 #include "Classes/Share/NXShareServices.h"
 #include "Classes/Share/NXUploadManager.h"
+#include "Classes/Share/ShareAccountEvents.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/LocalizedFormat.h"
@@ -208,6 +210,9 @@ void ShareViewController::buildServiceRows(platform::View& root)
     using Action = void (ShareViewController::*)();
     const Action checkBoxes[] = { &ShareViewController::facebookCheckBox, &ShareViewController::twitterCheckBox,
         &ShareViewController::flickrCheckBox, &ShareViewController::picasaCheckBox };
+    const Action signIns[] = { &ShareViewController::showFacebookLoginScreen,
+        &ShareViewController::showTwitterLoginScreen, &ShareViewController::showFlickrLoginScreen,
+        &ShareViewController::showPicasaLoginScreen };
     double top = 202;
     for (auto service : NXUploadServicesInOrder) {
         const std::string name = serviceNames[service];
@@ -225,6 +230,7 @@ void ShareViewController::buildServiceRows(platform::View& root)
         row.signIn = platform::Button::create(platform::ButtonType::Custom, { 214, top + 4, 90, 28 });
         row.signIn->setImage(platform::BundleImages::named("SignIn.png"), platform::ControlState::Normal);
         row.signIn->setAccessibilityLabel(name + " Sign In");
+        row.signIn->addAction(platform::weakCallback(self(), signIns[service]), platform::ControlEvents::TouchUpInside);
         for (const auto& view : { row.checkBox, row.label, row.signIn })
             root.addSubview(view);
         top += 40;
@@ -290,6 +296,8 @@ void ShareViewController::buildOverlays(platform::View& root)
 
 void ShareViewController::viewDidLoad()
 {
+    events_ = std::make_shared<ShareAccountEvents>(self());
+    NXFacebookManager::sharedManager()->adoptDelegate(events_);
     buildOverlays(*view());
     setTitle(text("Share"));
     if (!mUploadPhotoList_.empty())
@@ -367,7 +375,7 @@ void ShareViewController::resumeSessions()
     if (platform::Reachability::shared().internetConnectionStatus() != platform::NetworkStatus::NotReachable)
         for (auto service : NXUploadServicesInOrder)
             if (const auto& resume = NXShareServices::access(service).resumeSession)
-                resume();
+                resume(events_);
     application->setMShouldResumeSessions(false);
 }
 
@@ -392,6 +400,36 @@ void ShareViewController::goBack()
         cancel();
     if (auto navigation = navigationController())
         navigation->dismissModalViewController(true);
+}
+
+// Signing in.
+
+void ShareViewController::showFacebookLoginScreen()
+{
+    showLoginScreen(NXUploadServiceFacebook);
+}
+
+void ShareViewController::showTwitterLoginScreen()
+{
+    showLoginScreen(NXUploadServiceTwitter);
+}
+
+void ShareViewController::showFlickrLoginScreen()
+{
+    showLoginScreen(NXUploadServiceFlickr);
+}
+
+void ShareViewController::showPicasaLoginScreen()
+{
+    showLoginScreen(NXUploadServicePicasa);
+}
+
+void ShareViewController::showLoginScreen(NXUploadService service)
+{
+    const auto& screen = NXShareServices::access(service).accountScreen;
+    auto navigation = navigationController();
+    if (screen && navigation)
+        navigation->pushViewController(screen(events_), true);
 }
 
 // Ticking the services.

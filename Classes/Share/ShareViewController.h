@@ -27,6 +27,8 @@ class View;
 // upload queue, draws its progress bar, asks before stopping an upload and shows one error alert
 // per upload request. Openers hand it the photos with sharePhotos and present it inside a
 // navigation controller of its own. Main thread only.
+class ShareAccountEvents;
+
 class ShareViewController : public platform::ViewController,
                             public NXUploadManagerDelegate,
                             public platform::AlertViewDelegate,
@@ -66,6 +68,10 @@ public:
     void twitterCheckBox();
     void flickrCheckBox();
     void picasaCheckBox();
+    void showFacebookLoginScreen();
+    void showTwitterLoginScreen();
+    void showFlickrLoginScreen();
+    void showPicasaLoginScreen();
     void goBack();
 
     // What the account screens tell.
@@ -137,6 +143,7 @@ private:
     void resumeSessions();
 
     void toggleService(NXUploadService service);
+    void showLoginScreen(NXUploadService service);
     void didLogin(NXUploadService service, bool showsSignOut);
     void didLogout(NXUploadService service);
     void loginFailed(NXUploadService service);
@@ -186,6 +193,7 @@ private:
     std::shared_ptr<platform::AlertView> mAlert_;
     std::shared_ptr<platform::AlertView> mUploadCancelAlert_;
     std::shared_ptr<platform::View> doneButton_;
+    std::shared_ptr<ShareAccountEvents> events_;
     bool previewIsPlaceholder_ = false;
     // The queue is started half a second after Upload, once the bar shows; a stop before that
     // drops the start.

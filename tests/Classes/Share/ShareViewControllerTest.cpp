@@ -211,7 +211,8 @@ TEST_F(ShareScreenTest, StoppingAsksFirstAndTheQuestionGoesWhenTheRequestEndsMea
 TEST_F(ShareScreenTest, SavedSignInsAreTakenUpOncePerLaunchAndNeverWithoutANetwork)
 {
     int resumed = 0;
-    NXShareServices::access(NXUploadServiceFlickr).resumeSession = [&] { ++resumed; };
+    for (auto service : NXUploadServicesInOrder)
+        NXShareServices::access(service).resumeSession = [&](const std::shared_ptr<ShareAccountEvents>&) { ++resumed; };
     auto application = PelmoAppDelegate::create();
     platform::Application::shared().setDelegate(application);
     const auto ids = addPhotos(1);
@@ -222,7 +223,7 @@ TEST_F(ShareScreenTest, SavedSignInsAreTakenUpOncePerLaunchAndNeverWithoutANetwo
         open(ids);
     }
     platform::Reachability::shared().setOverride(std::nullopt);
-    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(resumed, 4);
     EXPECT_FALSE(application->mShouldResumeSessions());
 }
 
