@@ -100,6 +100,8 @@ void NXFlickrViewController::loginLogout()
     const platform::Rect screen = platform::Screen::mainScreen().applicationFrame();
     auto webView = platform::WebView::create({ 0, 0, screen.width(), screen.height() - platform::NavigationBar::height });
     webView->setAccessibilityLabel("WebView");
+    // The service's page is written for a white page.
+    webView->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
     webView->setDelegate(self());
     mWebController_ = std::make_shared<platform::ViewController>();
     mWebController_->setView(webView);

@@ -27,6 +27,8 @@ void FBDialog::loadView()
     const platform::Rect screen = platform::Screen::mainScreen().applicationFrame();
     webView_ = platform::WebView::create({ 0, 0, screen.width(), screen.height() - platform::NavigationBar::height });
     webView_->setAccessibilityLabel(title_);
+    // The service's pages are written for a white page.
+    webView_->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
     setView(webView_);
 }
 

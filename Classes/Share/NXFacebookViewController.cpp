@@ -9,6 +9,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/WeakCallback.h"
+#include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
@@ -27,6 +28,7 @@ constexpr int closedByScreenTag = -AccountScreenParts::progressAlertTag;
 // The service's code for a session that has expired or been revoked.
 constexpr int sessionExpiredCode = 102;
 constexpr double uploadDelay = 0.5;
+constexpr double descriptionScroll = 140;
 
 }
 
@@ -129,6 +131,30 @@ bool NXFacebookViewController::textFieldShouldReturn(platform::TextField& field)
 {
     field.resignFirstResponder();
     return true;
+}
+
+// While the description is edited it scrolls up above the keyboard, with Done in the bar.
+void NXFacebookViewController::textFieldDidBeginEditing(platform::TextField& field)
+{
+    if (&field != mDescription_.get())
+        return;
+    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Done"),
+        platform::BarButtonItemStyle::Done,
+        platform::weakCallback(self(), &NXFacebookViewController::textViewEditingDone));
+    mScrollView_->setContentOffset({ 0, descriptionScroll }, true);
+}
+
+void NXFacebookViewController::textFieldDidEndEditing(platform::TextField& field)
+{
+    if (&field != mDescription_.get())
+        return;
+    navigationItem().rightBarButtonItem.reset();
+    mScrollView_->setContentOffset({ 0, 0 }, true);
+}
+
+void NXFacebookViewController::textViewEditingDone()
+{
+    mDescription_->resignFirstResponder();
 }
 
 // Signing in and out.

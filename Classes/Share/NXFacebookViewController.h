@@ -75,6 +75,9 @@ public:
     // The progress alert and the outcome alerts.
     void alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) override;
     bool textFieldShouldReturn(platform::TextField& field) override;
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
+    void textViewEditingDone();
 
     // The alert's title and message for an upload that failed with `code`.
     struct UploadErrorText {

@@ -74,6 +74,10 @@ def _multipart(request):
         name = parameters.get("name", "").strip('"')
         filename = parameters.get("filename", "").strip('"')
         payload = part.get_payload(decode=True) or b""
+        # The client ends its body with a boundary line rather than the closing one, which leaves
+        # an empty part with no name at the end; the service ignored it.
+        if not name and not filename:
+            continue
         if filename:
             files[filename] = (part.get_content_type(), payload)
         else:

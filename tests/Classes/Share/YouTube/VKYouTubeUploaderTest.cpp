@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,6 +86,12 @@ public:
     }
     ~SilentPort() { ::close(fd_); }
     std::uint16_t port() const { return port_; }
+    // A client has connected (and waits for an answer that never comes).
+    bool reached() const
+    {
+        pollfd waiting { fd_, POLLIN, 0 };
+        return ::poll(&waiting, 1, 0) == 1;
+    }
 
 private:
     int fd_ = -1;
@@ -136,6 +143,8 @@ TEST_F(VKYouTubeUploaderTest, ASilentSignInEndsWithTheNetworkErrorAfterTenSecond
 {
     platform::VirtualClock clock;
     startUpload();
+    // The ten seconds count from the sign-in's start, which the connection shows.
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return silent.reached(); }, 30));
     platform::RunLoop::main().runFor(9.0);
     EXPECT_TRUE(outcomes->seen().empty());
     platform::RunLoop::main().runFor(1.5);

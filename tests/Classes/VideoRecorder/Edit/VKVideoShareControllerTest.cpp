@@ -1,5 +1,7 @@
 #include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
 
+#include "Classes/Share/NXFacebookViewController.h"
+#include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -86,7 +88,7 @@ protected:
     std::shared_ptr<platform::NavigationController> navigation;
 };
 
-TEST_F(VideoShareTest, ShowsTheMoviesPictureSizeAndLengthAndTheServicesWaitForTheirScreens)
+TEST_F(VideoShareTest, ShowsTheMoviesPictureSizeAndLengthAndOpensTheServicesScreens)
 {
     const auto video = addVideoOfSize(1'572'864);
     video->setDuration(65.4);
@@ -95,11 +97,16 @@ TEST_F(VideoShareTest, ShowsTheMoviesPictureSizeAndLengthAndTheServicesWaitForTh
     EXPECT_EQ(share->mSize()->text(), "1.50 MB");
     EXPECT_EQ(share->mDuration()->text(), "01:05 min.");
     EXPECT_FALSE(activityShown());
-    for (const char* service : { "Twitter", "Facebook", "YouTube" }) {
-        tap(service);
-        EXPECT_EQ(navigation->topViewController(), share) << service;
-        EXPECT_EQ(navigation->modalViewController(), nullptr) << service;
-    }
+    tap("Twitter");
+    EXPECT_EQ(navigation->topViewController(), share);
+    tap("Facebook");
+    auto facebook = std::dynamic_pointer_cast<NXFacebookViewController>(navigation->topViewController());
+    ASSERT_TRUE(facebook);
+    EXPECT_FALSE(facebook->isRequestForPhotoUpload());
+    navigation->popViewController(false);
+    tap("YouTube");
+    EXPECT_TRUE(std::dynamic_pointer_cast<VKYouTubeShareController>(navigation->topViewController()));
+    navigation->popViewController(false);
     tap("Done");
     EXPECT_EQ(camera->modalViewController(), nullptr);
 }
