@@ -42,6 +42,9 @@ pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTrans
 # The account screens and the video upload build on the share screens' furniture.
 pelmo_module(Classes/Share/YouTube USES Classes/Share Classes/Model Classes/Settings Clients Platform/UI)
 pelmo_module(Classes/Flickr USES Classes/Share Classes/Settings Clients Platform/UI)
+# The share screen and its upload queue reach the Flickr account (see scripts/check-layers); the two
+# libraries are linked as a group so that either order resolves.
+target_link_libraries(Classes_Share PUBLIC Classes_Flickr)
 # The colour splash renders the editor's picture and stores the photo's files through the editor's
 # image manager and file writer, which it reaches above its line (see scripts/check-layers).
 pelmo_module(Classes/ImageEdit/ColorSplash USES Classes/ImageEdit/Rendering Classes/Model Platform/UI)

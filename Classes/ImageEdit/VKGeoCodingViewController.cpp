@@ -4,7 +4,6 @@
 #include "Classes/ImageEdit/GeocodingService.h"
 #include "Classes/ImageEdit/VKGeotagAnnotation.h"
 #include "Classes/Model/ImageResize.h"
-#include "Classes/Model/VKBitmapHelpers.h"
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Platform/Foundation/Bundle.h"
@@ -22,7 +21,6 @@
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/PinAnnotationView.h"
 
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -161,16 +159,7 @@ void VKGeoCodingViewController::generateThumbnailForPhoto()
     auto media = VKDataSource::sharedDataSource()->getMediaforID(mPhotoID_);
     if (!media)
         return;
-    std::ifstream file(media->getAbsouluteThumbnailPath(), std::ios::binary);
-    std::vector<std::uint8_t> rgb(VKRawThumbnailLength);
-    if (!file.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())))
-        return;
-    std::vector<std::uint8_t> rgba(VKRawThumbnailSide * VKRawThumbnailSide * 4);
-    for (std::size_t pixel = 0; pixel < rgb.size() / 3; ++pixel) {
-        std::copy_n(rgb.begin() + pixel * 3, 3, rgba.begin() + pixel * 4);
-        rgba[pixel * 4 + 3] = 255;
-    }
-    auto full = imageFromRGBABuffer(rgba.data(), VKRawThumbnailSide, VKRawThumbnailSide);
+    auto full = rawThumbnailImage(media->getAbsouluteThumbnailPath());
     auto small = full ? resizedImageInterpolationQuality(
                      *full, { thumbnailSide, thumbnailSide }, platform::InterpolationQuality::High)
                       : std::nullopt;

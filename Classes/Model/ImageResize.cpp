@@ -1,10 +1,12 @@
 #include "Classes/Model/ImageResize.h"
 
+#include "Classes/Model/VKBitmapHelpers.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 
 using namespace platform;
@@ -160,4 +162,18 @@ Data resizedImageDataTransformDrawTransposedInterpolationQuality(
         std::memmove(&buffer[i * 3], &buffer[i * 4], 3);
     buffer.resize(pixelCount * 3);
     return buffer;
+}
+
+std::optional<platform::Image> rawThumbnailImage(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> rgb(VKRawThumbnailLength);
+    if (!file.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())))
+        return std::nullopt;
+    std::vector<std::uint8_t> rgba(VKRawThumbnailSide * VKRawThumbnailSide * 4);
+    for (std::size_t pixel = 0; pixel < rgb.size() / 3; ++pixel) {
+        std::copy_n(rgb.begin() + pixel * 3, 3, rgba.begin() + pixel * 4);
+        rgba[pixel * 4 + 3] = 255;
+    }
+    return imageFromRGBABuffer(rgba.data(), VKRawThumbnailSide, VKRawThumbnailSide);
 }

@@ -6,6 +6,7 @@
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
 
+#include <filesystem>
 #include <optional>
 
 // Resizing, cropping and the packed-RGB raw thumbnail, as an extension of the image type. Every
@@ -16,6 +17,10 @@
 // first, no header: 49152 bytes.
 inline constexpr int VKRawThumbnailSide = 128;
 inline constexpr std::size_t VKRawThumbnailLength = VKRawThumbnailSide * VKRawThumbnailSide * 3;
+
+// A raw thumbnail file read back as an opaque 128 x 128 picture; nothing when the file is missing
+// or shorter than a whole thumbnail.
+std::optional<platform::Image> rawThumbnailImage(const std::filesystem::path& path);
 
 // The part of the stored bitmap inside the rectangle (pixels, made integral); nothing when
 // they do not overlap.

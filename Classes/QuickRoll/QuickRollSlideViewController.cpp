@@ -12,7 +12,7 @@
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
 #include "Classes/QuickRoll/DeleteQuestion.h"
 #include "Classes/QuickRoll/EditScreens.h"
-#include "Classes/QuickRoll/LocalizedFormat.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/SlideAlbumSync.h"
 #include "Classes/QuickRoll/SlideMoviePlayback.h"

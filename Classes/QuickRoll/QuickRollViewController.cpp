@@ -15,7 +15,7 @@
 #include "Classes/QuickRoll/DeleteQuestion.h"
 #include "Classes/QuickRoll/EditScreens.h"
 #include "Classes/QuickRoll/LabelImage.h"
-#include "Classes/QuickRoll/LocalizedFormat.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Classes/QuickRoll/PasswordPanel.h"
 #include "Classes/QuickRoll/QuickRollSlideViewController.h"
 #include "Classes/QuickRoll/QuickRollToolbar.h"

@@ -1,6 +1,6 @@
 #include "Classes/QuickRoll/SyncProgressOverlay.h"
 
-#include "Classes/QuickRoll/LocalizedFormat.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/ImageView.h"

@@ -1,6 +1,6 @@
 #include "Classes/QuickRoll/WiFiFTPSharing.h"
 
-#include "Classes/QuickRoll/LocalizedFormat.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Classes/Share/VKSharingServers.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Services/Reachability.h"

@@ -4,10 +4,12 @@
 Prints its port on the first line. POST and PUT bodies are read in 1 MB pieces and dropped, so the
 figures measure the sender. Answers as the services do: a POST to /video answers a Facebook video
 upload, a POST to /resumable opens an upload at /session, and a PUT there answers 308 with the
-range held until the last byte, then 201.
+range held until the last byte, then 201. A POST to /slow/MS answers after MS milliseconds, as a
+busy service would.
 """
 
 import re
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -32,7 +34,11 @@ class Sink(BaseHTTPRequestHandler):
 
     def do_POST(self):
         self.drain()
-        if self.path.startswith("/resumable"):
+        slow = re.match(r"/slow/(\d+)", self.path)
+        if slow:
+            time.sleep(int(slow.group(1)) / 1000)
+            self.answer(200, b"ok")
+        elif self.path.startswith("/resumable"):
             port = self.server.server_address[1]
             self.answer(200, headers=[("Location", f"http://127.0.0.1:{port}/session")])
         else:

@@ -16,6 +16,7 @@ import email.policy
 import hashlib
 import html
 import io
+import json
 import secrets
 import threading
 import time
@@ -147,6 +148,26 @@ def _get_session(request, params):
                    f"<secret>{secret}</secret>")
 
 
+def _add_tags(request, params):
+    """Tags for an uploaded photo: a JSON list of places (x and y from 0 to 99) with texts."""
+    photos = request.state.setdefault("photos", [])
+    pid = params.get("pid", "")
+    try:
+        tags = json.loads(params.get("tags", ""))
+        places_ok = all(0 <= int(tag["x"]) <= 99 and 0 <= int(tag["y"]) <= 99 and isinstance(tag["tag_text"], str)
+                        for tag in tags)
+    except (ValueError, KeyError, TypeError):
+        tags, places_ok = None, False
+    if not pid.isdigit() or not 1 <= int(pid) <= len(photos):
+        request.verdict = "tags for an unknown photo"
+        return _error(100, "Invalid parameter", params)
+    if not isinstance(tags, list) or not places_ok:
+        request.verdict = "tags are not a JSON list of places"
+        return _error(100, "Invalid parameter", params)
+    photos[int(pid) - 1].setdefault("tags", []).extend(tag["tag_text"] for tag in tags)
+    return _answer("facebook.photos.addTag", "1")
+
+
 def _photo_upload(request, params, files):
     photo = files.get("photo")
     if not photo or photo[0] != "image/png":
@@ -210,7 +231,7 @@ def handle_rest(request):
             "facebook.auth.createToken": lambda: _create_token(request, params),
             "facebook.auth.getSession": lambda: _get_session(request, params),
             "facebook.photos.upload": lambda: _photo_upload(request, params, files),
-            "facebook.photos.addTag": lambda: _answer(method, "1"),
+            "facebook.photos.addTag": lambda: _add_tags(request, params),
             "facebook.fql.query": lambda: _answer(
                 method, f'<user><uid>{USER_ID}</uid><name>Stand-in User</name></user>'),
         }

@@ -1,4 +1,4 @@
-"""Google: account sign-in, Picasa Web Albums (album feeds in pages, album and photo inserts) and
+"""Google: account sign-in, Picasa Web Albums (album feeds in pages, album, photo and tag inserts) and
 YouTube's resumable video upload.
 
 Every call but the sign-in must carry a token the sign-in handed out ("GoogleLogin auth=..."), and
@@ -161,8 +161,45 @@ def _insert_photo(request, user, album_id):
         request.verdict = "photo part is not a jpeg"
         return Reply(400, "Not an image", content_type="text/plain")
     album["photos"].append(len(body))
+    photo_id = str(len(album["photos"]))
+    feed = (f"{_base(request)}/data/feed/api/user/{urllib.parse.quote(user, safe='')}"
+            f"/albumid/{album_id}/photoid/{photo_id}")
     return Reply(201, f'<?xml version="1.0" encoding="UTF-8"?>\n<entry xmlns="{ATOM}">'
-                      f"<id>{len(album['photos'])}</id><title>photo</title></entry>",
+                      f"<id>{photo_id}</id><title>photo</title>"
+                      f'<link rel="http://schemas.google.com/g/2005#feed" type="application/atom+xml" '
+                      f'href="{escape(feed)}"/></entry>',
+                 content_type="application/atom+xml")
+
+
+def _photo_tags(state, user, album_id, photo_id):
+    return state.setdefault("tags", {}).setdefault((user, album_id, photo_id), [])
+
+
+def _insert_tag(request, user, album_id, photo_id):
+    """A tag entry into a photo's feed: an Atom entry of the tag kind with the tag as its title."""
+    album = next((a for a in _albums(request.state, user) if a["id"] == album_id), None)
+    if album is None or not photo_id.isdigit() or not 1 <= int(photo_id) <= len(album["photos"]):
+        return _denied(request, "no such photo", 404)
+    try:
+        entry = ElementTree.fromstring(request.body)
+    except ElementTree.ParseError:
+        request.verdict = "tag entry is not XML"
+        return Reply(400, "Invalid entry", content_type="text/plain")
+    kinds = [c.get("term") for c in entry.findall(f"{{{ATOM}}}category")]
+    title = entry.findtext(f"{{{ATOM}}}title", "")
+    if f"{GPHOTO}#tag" not in kinds or not title:
+        request.verdict = "tag entry without the tag kind or a title"
+        return Reply(400, "Invalid entry", content_type="text/plain")
+    _photo_tags(request.state, user, album_id, photo_id).append(title)
+    return Reply(201, f'<?xml version="1.0" encoding="UTF-8"?>\n<entry xmlns="{ATOM}">'
+                      f"<title>{escape(title)}</title></entry>", content_type="application/atom+xml")
+
+
+def _tag_feed(request, user, album_id, photo_id):
+    """A photo's tags in the order they came, for tests."""
+    entries = "".join(f"<entry><title>{escape(tag)}</title></entry>"
+                      for tag in _photo_tags(request.state, user, album_id, photo_id))
+    return Reply(200, f'<?xml version="1.0" encoding="UTF-8"?>\n<feed xmlns="{ATOM}">{entries}</feed>',
                  content_type="application/atom+xml")
 
 
@@ -187,6 +224,10 @@ def handle_picasa(request):
                 return _insert_album(request, user)
         if len(parts) == 10 and parts[8] == "albumid" and request.method == "POST":
             return _insert_photo(request, user, parts[9])
+        if len(parts) == 12 and parts[8] == "albumid" and parts[10] == "photoid":
+            if request.method == "POST":
+                return _insert_tag(request, user, parts[9], parts[11])
+            return _tag_feed(request, user, parts[9], parts[11])
         return _denied(request, "unknown call", 400)
 
 

@@ -1,4 +1,4 @@
-#include "Classes/QuickRoll/LocalizedFormat.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,189 @@
+#include "Classes/Share/UploadQueueFixture.h"
+
+#include "Classes/Flickr/NXFlickrManager.h"
+#include "Classes/Share/NXFacebookUploadOperation.h"
+#include "Classes/Share/NXFlickrUploadOperation.h"
+#include "Classes/Share/NXPicasaManager.h"
+#include "Classes/Share/NXPicasaUploadOperation.h"
+#include "Clients/XMLNode.h"
+#include "Platform/Services/Reachability.h"
+#include "Platform/UI/Application.h"
+#include "Support/ExternalTools.h"
+#include "Support/ServicesStandIn.h"
+
+#include <cctype>
+
+namespace {
+
+using pelmo::test::runMainUntil;
+
+TEST(UploadTexts, FacebookTagsAreAJSONListWhoseTextsAreEscaped)
+{
+    int next = 0;
+    const auto place = [&] { return next++ * 40 % 100; };
+    EXPECT_EQ(NXFacebookUploadOperation::tagListJSON({}, place), "[]");
+    EXPECT_EQ(NXFacebookUploadOperation::tagListJSON({ "Holiday", "Say \"cheese\"\\\n" }, place),
+        R"([{"x":"0","y":"40","tag_text":"Holiday"},{"x":"80","y":"20","tag_text":"Say \"cheese\"\\\u000a"}])");
+}
+
+TEST(UploadTexts, FlickrTagsAreSeparatedByBlanksAndATagWithABlankIsQuoted)
+{
+    const struct {
+        std::vector<std::string> tags;
+        const char* list;
+    } cases[] = {
+        { {}, "" },
+        { { "Holiday" }, "Holiday" },
+        { { "Holiday", "New York", "Pets" }, "Holiday \"New York\" Pets" },
+        { { "a,b", "say \"hi\"" }, "a,b \"say 'hi'\"" },
+    };
+    for (const auto& [tags, list] : cases)
+        EXPECT_EQ(NXFlickrUploadOperation::prepareTagList(tags), list);
+}
+
+TEST(UploadTexts, APicasaPhotoWithoutAPlaceSendsNoPoint)
+{
+    const auto placed = NXPicasaUploadOperation::photoEntryXML("t", "d", 5, std::pair { 48.5, 2.25 });
+    EXPECT_NE(placed.find("<gml:pos>48.500000 2.250000</gml:pos>"), std::string::npos);
+    EXPECT_EQ(NXPicasaUploadOperation::photoEntryXML("a<b", "", 5, std::nullopt).find("gml:pos"), std::string::npos);
+    EXPECT_TRUE(XMLNode::parse(NXPicasaUploadOperation::photoEntryXML("a<b & \"c\"", "", 5, std::nullopt)));
+    EXPECT_TRUE(XMLNode::parse(NXPicasaUploadOperation::tagEntryXML("R&D <2>")));
+}
+
+// Real jobs against the shared stand-in server; what they sent is read from its log.
+class UploadOperationsTest : public UploadQueueFixture {
+protected:
+    void SetUp() override
+    {
+        UploadQueueFixture::SetUp();
+        ASSERT_TRUE(servicesStandIn());
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+        logStart = standInLogSize();
+    }
+
+    void TearDown() override
+    {
+        platform::Reachability::shared().setOverride(std::nullopt);
+        UploadQueueFixture::TearDown();
+    }
+
+    // A library photo with the given tags and, when given, a place.
+    std::int64_t taggedPhoto(const std::vector<std::string>& tags, std::optional<std::pair<double, double>> place = {})
+    {
+        const auto id = addPhotos(1).front();
+        for (const auto& tag : tags) {
+            store()->addTagOnly(tag);
+            EXPECT_TRUE(store()->addTagToMedia(tag, id));
+        }
+        if (place)
+            store()->addLocationForMedia(place->first, place->second, id);
+        return id;
+    }
+
+    // The stand-in's requests of a service since the test began, as "METHOD path verdict".
+    std::vector<std::string> requestsOf(const std::string& service) const
+    {
+        std::vector<std::string> seen;
+        for (const auto& entry : standInLogSince(logStart)) {
+            const auto* fields = entry.dictionary();
+            if (!fields || fields->get("service").stringValue() != service)
+                continue;
+            seen.push_back(fields->get("method").stringValue() + " " + fields->get("path").stringValue() + " "
+                + fields->get("verdict").stringValue());
+        }
+        return seen;
+    }
+
+    static void signInToFlickr()
+    {
+        auto manager = NXFlickrManager::sharedManager();
+        const auto page = manager->flickrContext()->loginURLForPermission("write");
+        auto headers = pelmo::test::runProgram({ "curl", "-s", "-D", "-", "-o", "/dev/null", "--cacert",
+                                                   servicesStandIn()->certificateAuthority(), page + "&approve=1" })
+                           .value_or("");
+        const auto at = headers.find("ocation: ");
+        ASSERT_NE(at, std::string::npos) << headers;
+        const auto answer = headers.substr(at + 9, headers.find('\r', at) - at - 9);
+        manager->expectSignInAnswer();
+        ASSERT_TRUE(manager->applicationHandleOpenURL(platform::Application::shared(), answer));
+        ASSERT_TRUE(runMainUntil([&] { return manager->loginStatus(); }, 30));
+        manager->setCanUpload(true);
+    }
+
+    class PicasaListener : public NXPicasaManagerDelegate {
+    public:
+        void picasaDidLogin() override { }
+    };
+
+    static void signInToPicasa()
+    {
+        auto manager = NXPicasaManager::sharedManager();
+        manager->setUserID("alice@example.org");
+        manager->setPassword("secret");
+        auto listener = std::make_shared<PicasaListener>();
+        manager->doLoginWithDelegate(listener);
+        ASSERT_TRUE(runMainUntil([&] { return manager->loginStatus() && manager->albumToUpload(); }, 30));
+        manager->setCanUpload(true);
+    }
+
+    std::size_t logStart = 0;
+};
+
+TEST_F(UploadOperationsTest, FlickrUploadsThenSetsTheTextThenThePlaceAndEndsOnce)
+{
+    signInToFlickr();
+    const auto placed = taggedPhoto({ "Holiday", "New York" }, std::pair { 48.85, 2.35 });
+    const auto unplaced = taggedPhoto({});
+    logStart = standInLogSize();
+    queue->uploadImagesWithDelegate({ placed, unplaced }, nullptr);
+    ASSERT_TRUE(waitFor("end", 2));
+    linger();
+    EXPECT_EQ(delegate->count("end"), 2) << "follow-up answers end nothing more";
+    EXPECT_EQ(delegate->count("error"), 0);
+    auto requests = requestsOf("flickr");
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests,
+        (std::vector<std::string> { "POST /flickr/services/rest/ ok", "POST /flickr/services/rest/ ok",
+            "POST /flickr/services/rest/ ok", "POST /flickr/services/upload/ ok", "POST /flickr/services/upload/ ok" }))
+        << "two uploads, two texts, one place";
+}
+
+TEST_F(UploadOperationsTest, PicasaSendsThePhotoThenItsTagsLastFirst)
+{
+    signInToPicasa();
+    const auto photo = taggedPhoto({ "Alpha", "Beta", "Gamma" });
+    logStart = standInLogSize();
+    queue->uploadImagesWithDelegate({ photo }, nullptr);
+    ASSERT_TRUE(waitFor("end"));
+    const auto requests = requestsOf("picasa");
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& request : requests)
+        EXPECT_TRUE(request.starts_with("POST ") && request.ends_with(" ok")) << request;
+
+    // The tags as the service keeps them, in the order they came.
+    auto manager = NXPicasaManager::sharedManager();
+    const auto feed = requests.back().substr(5, requests.back().size() - 8);
+    const auto answer = pelmo::test::runProgram({ "curl", "-s", "--cacert", servicesStandIn()->certificateAuthority(),
+        "-H", "Authorization: GoogleLogin auth=" + manager->googlePhotosService()->authToken(),
+        servicesStandIn()->address() + feed });
+    auto root = XMLNode::parse(answer.value_or(""));
+    ASSERT_TRUE(root);
+    std::vector<std::string> tags;
+    for (const auto* entry : root->childrenNamed("entry"))
+        tags.push_back(entry->child("title")->text());
+    EXPECT_EQ(tags, (std::vector<std::string> { "Gamma", "Beta", "Alpha" }));
+}
+
+TEST_F(UploadOperationsTest, AFailedAnswerIsReportedWithTheServiceAndStopsTheRequest)
+{
+    signInToFlickr();
+    ASSERT_TRUE(servicesStandIn()->fail("flickr", "6"));
+    queue->uploadImagesWithDelegate({ taggedPhoto({}), taggedPhoto({}) }, nullptr);
+    ASSERT_TRUE(waitFor("cancel"));
+    linger();
+    EXPECT_EQ(delegate->count("error"), 1);
+    EXPECT_EQ(delegate->events.front(), "start");
+    EXPECT_NE(std::find(delegate->events.begin(), delegate->events.end(), "error 2 6"), delegate->events.end());
+}
+
+}
