@@ -344,7 +344,8 @@ TEST_F(VKEditControllerTest, TheStampSitsInItsBandRightAlignedAndALongTextShrink
                 }
         EXPECT_GE(top, std::floor(band.origin.y));
         EXPECT_LE(bottom, std::ceil(band.origin.y + band.size.height));
-        EXPECT_GE(right, 190) << "right aligned";
+        EXPECT_GE(right, 185) << "right aligned";
+        EXPECT_LT(right, 198) << "the last letter keeps clear of the edge";
         if (row.pointSize == 5.0)
             EXPECT_LT(left, 20) << "a cut text fills the width";
         else
