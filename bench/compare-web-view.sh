@@ -16,7 +16,7 @@ tool="$PWD/$build/bench/WebPageTool"
 export PELMO_BUNDLE="$PWD/$build/bundle"
 
 work=$(mktemp -d)
-python3 scripts/web-standin.py > "$work/port" &
+/usr/bin/python3 scripts/web-standin.py > "$work/port" &
 server=$!
 trap 'kill $server; rm -rf "$work"' EXIT
 for _ in $(seq 50); do [[ -s "$work/port" ]] && break; sleep 0.1; done
