@@ -40,7 +40,13 @@ configure_file("${duktape_config_dir}/duk_config.h.new" "${duktape_config_dir}/d
 # The source and its header sit beside the changed configuration, which their quoted includes
 # would otherwise find in the package's folder.
 configure_file("${duktape_source_dir}/duktape.h" "${duktape_config_dir}/duktape.h" COPYONLY)
-configure_file("${DUKTAPE_SOURCE}" "${duktape_config_dir}/duktape.c" COPYONLY)
+# The engine asks for the time once per this many instructions; its own 262,144 lets a loop that
+# calls slow built-ins run on for seconds past its time.
+file(READ "${DUKTAPE_SOURCE}" duktape_source)
+string(REPLACE "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)" "#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)"
+  duktape_source "${duktape_source}")
+file(WRITE "${duktape_config_dir}/duktape.c.new" "${duktape_source}")
+configure_file("${duktape_config_dir}/duktape.c.new" "${duktape_config_dir}/duktape.c" COPYONLY)
 add_library(duktape STATIC "${duktape_config_dir}/duktape.c")
 target_include_directories(duktape SYSTEM BEFORE PUBLIC "${duktape_config_dir}")
 # Someone else's code: its warnings are not ours to fix.

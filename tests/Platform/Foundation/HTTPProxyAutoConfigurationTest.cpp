@@ -80,3 +80,13 @@ TEST(HTTPProxyAutoConfigurationTest, ScriptsChooseAndFailingScriptsGoDirect)
             << (console.output() + console.error());
     }
 }
+
+TEST(HTTPProxyAutoConfigurationTest, AScriptThatAllocatesWithoutEndRunsOutOfMemoryBeforeItsTime)
+{
+    HTTPProxyAutoConfiguration script(
+        "function FindProxyForURL(u, h) { var a = []; for (;;) a.push(new Array(1000).join('x') + a.length); }",
+        { 120, 1024 * 1024 });
+    std::string failure;
+    EXPECT_FALSE(script.findProxyForURL("http://a.example/", "a.example", failure));
+    EXPECT_EQ(failure, "the script ran out of memory");
+}
