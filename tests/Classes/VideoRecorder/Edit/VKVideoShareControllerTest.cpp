@@ -1,5 +1,6 @@
 #include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
 
+#include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -86,6 +87,7 @@ protected:
     std::shared_ptr<platform::NavigationController> navigation;
 };
 
+// Twitter opens its screen for this video; the other services wait for theirs.
 TEST_F(VideoShareTest, ShowsTheMoviesPictureSizeAndLengthAndTheServicesWaitForTheirScreens)
 {
     const auto video = addVideoOfSize(1'572'864);
@@ -95,7 +97,10 @@ TEST_F(VideoShareTest, ShowsTheMoviesPictureSizeAndLengthAndTheServicesWaitForTh
     EXPECT_EQ(share->mSize()->text(), "1.50 MB");
     EXPECT_EQ(share->mDuration()->text(), "01:05 min.");
     EXPECT_FALSE(activityShown());
-    for (const char* service : { "Twitter", "Facebook", "YouTube" }) {
+    tap("Twitter");
+    EXPECT_TRUE(std::dynamic_pointer_cast<NXTwitterViewController>(navigation->topViewController()));
+    navigation->popViewController(false);
+    for (const char* service : { "Facebook", "YouTube" }) {
         tap(service);
         EXPECT_EQ(navigation->topViewController(), share) << service;
         EXPECT_EQ(navigation->modalViewController(), nullptr) << service;
