@@ -2,6 +2,7 @@
 
 #include "Classes/Share/NXFacebookViewController.h"
 #include "Classes/Share/YouTube/VKYouTubeShareController.h"
+#include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -98,7 +99,8 @@ TEST_F(VideoShareTest, ShowsTheMoviesPictureSizeAndLengthAndOpensTheServicesScre
     EXPECT_EQ(share->mDuration()->text(), "01:05 min.");
     EXPECT_FALSE(activityShown());
     tap("Twitter");
-    EXPECT_EQ(navigation->topViewController(), share);
+    EXPECT_TRUE(std::dynamic_pointer_cast<NXTwitterViewController>(navigation->topViewController()));
+    navigation->popViewController(false);
     tap("Facebook");
     auto facebook = std::dynamic_pointer_cast<NXFacebookViewController>(navigation->topViewController());
     ASSERT_TRUE(facebook);
