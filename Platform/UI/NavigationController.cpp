@@ -8,6 +8,32 @@
 
 namespace platform {
 
+namespace {
+
+// Below the bar, or under it when it is hidden or lets the screen show through.
+Rect contentFrame(const Rect& bounds, const NavigationBar& bar, bool barHidden)
+{
+    const double top = barHidden || bar.isTranslucent() ? 0.0 : bar.bounds().size.height;
+    return { 0, top, bounds.size.width, bounds.size.height - top };
+}
+
+// The stack's own view: a new size (the status bar coming, a turn) lays the bar and the screen on
+// top out again.
+class StackView : public View {
+public:
+    StackView(const Rect& frame, std::function<void()> relayout)
+        : View(frame)
+        , relayout_(std::move(relayout))
+    {
+    }
+    void layoutSubviews() override { relayout_(); }
+
+private:
+    std::function<void()> relayout_;
+};
+
+}
+
 std::shared_ptr<NavigationController> NavigationController::create(const std::shared_ptr<ViewController>& root)
 {
     auto navigation = std::make_shared<NavigationController>();
@@ -45,7 +71,13 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool)
 
 void NavigationController::loadView()
 {
-    auto container = View::create(Screen::mainScreen().applicationFrame());
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto container = std::make_shared<StackView>(Screen::mainScreen().applicationFrame(), [weak] {
+        auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+        auto top = self && self->isViewLoaded() ? self->topViewController() : nullptr;
+        if (top && top->isViewLoaded())
+            top->view()->setFrame(contentFrame(self->view()->bounds(), *self->bar_, self->navigationBarHidden_));
+    });
     bar_ = NavigationBar::create();
     bar_->setBackAction([weak = weak_from_this()] {
         if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
@@ -124,9 +156,7 @@ void NavigationController::layoutContent()
     bar_->showItems(stack_);
     if (auto top = topViewController()) {
         auto content = top->view();
-        const Rect bounds = container->bounds();
-        const double barHeight = navigationBarHidden_ || bar_->isTranslucent() ? 0.0 : bar_->bounds().size.height;
-        content->setFrame({ 0, barHeight, bounds.size.width, bounds.size.height - barHeight });
+        content->setFrame(contentFrame(container->bounds(), *bar_, navigationBarHidden_));
         if (content->superview() != container)
             container->insertSubviewBelowSubview(content, bar_);
     }

@@ -4,6 +4,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/StatusBar.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 
@@ -51,6 +52,17 @@ double turnFor(InterfaceOrientation orientation)
         return -std::numbers::pi / 2;
     }
     return 0.0;
+}
+
+// Where a presented screen goes: below an opaque status bar, or over the whole screen when the
+// bar is hidden or lets the content show through.
+Rect presentedFrame()
+{
+    auto& application = Application::shared();
+    const Rect screen = Screen::mainScreen().applicationFrame();
+    if (application.isStatusBarHidden() || application.statusBarStyle() == StatusBarStyle::BlackTranslucent)
+        return screen;
+    return { screen.minX(), screen.minY() + StatusBar::height, screen.width(), screen.height() - StatusBar::height };
 }
 
 int depth(const View& view)
@@ -222,7 +234,7 @@ void ViewController::presentModalViewController(const std::shared_ptr<ViewContro
         presenter->coveredSuperview_ = superview;
         presenter->coveredIndex_ = static_cast<std::size_t>(
             std::find(siblings.begin(), siblings.end(), coveredView) - siblings.begin());
-        presentedView->setFrame(Screen::mainScreen().applicationFrame());
+        presentedView->setFrame(presentedFrame());
         superview->addSubview(presentedView);
         coveredView->removeFromSuperview();
     }

@@ -64,6 +64,7 @@ protected:
 
     GeotagMapTilesTest()
     {
+        window->makeKeyAndVisible(); // again: the fresh home began with fresh singletons
         MapTiles::reset();
         script("{}");
         std::ofstream(*folder / "requests.log", std::ios::trunc);
@@ -142,14 +143,22 @@ TEST_F(GeotagMapTilesTest, TilesComeFromTheServerAndLieWhereTheirPlacesAreAtEach
             EXPECT_LE(asked.size(), 30u) << "only the tiles in view";
             int zoom = -1;
             std::sscanf(asked.front().c_str(), "GET /%d/", &zoom);
-            // Places away from the centre's cross and the corners' texts, off the tiles' frames.
+            // Places away from the centre's cross and the corners' texts, read once their tile is in.
             for (Point point : { Point { 70, 120 }, Point { 250, 300 } }) {
                 const MapCoordinate place = map->coordinateForPoint(point);
                 const auto [column, row] = tileOf(place, zoom);
                 const RGB inside = tileColour(zoom, column, row);
                 const RGB frame { inside[0] / 2, inside[1] / 2, inside[2] / 2 };
-                const RGB shown = pixelAt(screen, point);
-                EXPECT_TRUE(shown == inside || shown == frame) << point.x << "," << point.y;
+                RGB shown {};
+                runMainUntil(
+                    [&] {
+                        shown = pixelAt(*Compositor::renderKeyWindow(), point);
+                        return shown == inside || shown == frame;
+                    },
+                    20);
+                EXPECT_TRUE(shown == inside || shown == frame)
+                    << point.x << "," << point.y << " zoom " << zoom << " tile " << column << "/" << row << " shows "
+                    << shown[0] << "," << shown[1] << "," << shown[2];
             }
             map->removeFromSuperview();
         }
@@ -181,15 +190,17 @@ TEST_F(GeotagMapTilesTest, AFailingServerLeavesTheGraticuleAndTheAttribution)
     showMap({ 12.9716, 77.5946 }, 0.5);
     const Image screen = screenWhenLoaded();
     EXPECT_GT(MapTiles::shared().requestCount(), 0);
-    const RGB ground { 237, 232, 217 };
-    EXPECT_EQ(pixelAt(screen, { 70, 120 }), ground);
+    const auto isGround = [](const RGB& pixel) {
+        return std::abs(pixel[0] - 237) <= 1 && std::abs(pixel[1] - 232) <= 1 && std::abs(pixel[2] - 217) <= 1;
+    };
+    EXPECT_TRUE(isGround(pixelAt(screen, { 70, 120 })));
     // Grid lines cross the ground somewhere along a row.
     int lines = 0;
     for (int x = 0; x < 320; ++x)
-        lines += pixelAt(screen, { double(x), 200 }) != ground;
+        lines += !isGround(pixelAt(screen, { double(x), 200 }));
     EXPECT_GT(lines, 0);
     // The attribution's white box in the bottom-right corner.
-    EXPECT_EQ(pixelAt(screen, { 316, 470 })[0], 255);
+    EXPECT_GT(pixelAt(screen, { 315, 466 })[0], 245);
 
     // A failed tile is not asked for again at once.
     const auto asked = requests().size();

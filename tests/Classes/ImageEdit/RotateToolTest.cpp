@@ -161,7 +161,8 @@ TEST_F(RotateToolTest, TheScreenShowsWhatDoneApplies)
     auto tool = openTool();
     apply(*tool, Step::Right);
     apply(*tool, Step::Mirror);
-    ASSERT_TRUE(runUntil([] { return true; }));
+    // The screen shows the turn once its tenth of a second has run.
+    pelmo::test::runMainUntil([] { return false; }, 0.3);
     auto screen = platform::Compositor::renderView(*window, 1.0);
     ASSERT_TRUE(screen);
     confirm(*tool);
