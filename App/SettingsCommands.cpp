@@ -13,9 +13,6 @@
 
 using Arguments = std::vector<std::string>;
 
-namespace {
-
-// The camera screen when nothing covers it.
 std::shared_ptr<RootViewController> uncoveredCamera(Simulator& simulator)
 {
     auto delegate = PelmoAppDelegate::appDelegate();
@@ -30,6 +27,8 @@ std::shared_ptr<RootViewController> uncoveredCamera(Simulator& simulator)
     }
     return camera;
 }
+
+namespace {
 
 bool settings(Simulator& simulator, const Arguments& arguments)
 {

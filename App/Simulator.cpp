@@ -13,6 +13,7 @@
 #include "App/ServicesCommands.h"
 #include "App/SettingsCommands.h"
 #include "App/SharingCommands.h"
+#include "App/TwitterCommands.h"
 #include "App/VideoCommands.h"
 #include "App/WebSearchCommands.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -87,7 +88,7 @@ Simulator::Simulator(std::ostream& out)
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
              albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), servicesCommands(),
-             accountsCommands() })
+             accountsCommands(), twitterCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

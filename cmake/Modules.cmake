@@ -33,11 +33,11 @@ pelmo_module(Classes/VideoRecorder/InterfaceClasses USES Classes/Model Classes/V
 pelmo_module(Classes/CaptureController/Common USES Classes/Model Classes/VideoRecorder/InterfaceClasses Platform/Media Platform/UI)
 pelmo_module(Classes/ImageEdit/Rendering USES Classes/Model)
 pelmo_module("Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" USES Platform/UI LIBS ZLIB::ZLIB)
-pelmo_module("Classes/Share/TwitterUploader/Twitter Engine")
+pelmo_module("Classes/Share/TwitterUploader/Twitter Engine" USES "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Classes/Settings Clients Platform/Graphics Platform/UI)
 
 # The screens.
-pelmo_module(Classes/Share/TwitterUploader)
-pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Classes/Model Clients Platform/UI)
+pelmo_module(Classes/Share/TwitterUploader USES "Classes/Share/TwitterUploader/Twitter Engine" Classes/Model Classes/Settings Clients Platform/UI)
+pelmo_module(Classes/Share USES Classes/Share/WiFiSharing Classes/Share/FTPTransfer Classes/Share/TwitterUploader Classes/Model Clients Platform/UI)
 # The account screens and the video upload build on the share screens' furniture.
 pelmo_module(Classes/Share/YouTube USES Classes/Share Classes/Model Classes/Settings Clients Platform/UI)
 pelmo_module(Classes/Flickr USES Classes/Share Classes/Settings Clients Platform/UI)
@@ -51,7 +51,7 @@ pelmo_module(Classes/ImageEdit USES Classes/ImageEdit/ColorSplash Classes/ImageE
 # The settings screens sit above the tags editor they open; the keys and defaults they write stay
 # in Classes/Settings at the bottom, where the media library reads them.
 pelmo_module(Classes/Settings/Screens USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
-pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Classes/ImageEdit Classes/CaptureController/Common Classes/Share Classes/Share/YouTube Platform/UI)
+pelmo_module(Classes/VideoRecorder/Edit USES Classes/Model Classes/Share/TwitterUploader Classes/ImageEdit Classes/CaptureController/Common Classes/Share Classes/Share/YouTube Platform/UI)
 pelmo_module(Classes/WebSearch USES Classes/ImageEdit Classes/Model Classes/Settings Platform/UI)
 pelmo_module(Classes/MediaBrowser USES Classes/Model Classes/OpenGL)
 # The browser screen also reaches the application delegate for the shared GL view it draws in and

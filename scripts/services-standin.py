@@ -174,6 +174,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_header("Content-Type", reply.content_type)
             for name, value in reply.headers.items():
                 self.send_header(name, value)
+            # When the answer left, for benchmarks of how soon a client hands it on.
+            self.send_header("X-Standin-Sent", "%.6f" % time.time())
             self.send_header("Content-Length", str(len(reply.body)))
             if reply.cut_after is not None:
                 self.send_header("Connection", "close")

@@ -9,6 +9,7 @@
 #include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/NXFollowUIController.h"
+#include "Platform/Foundation/WeakCallback.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -742,11 +743,12 @@ void RootViewController::handleApplicationWillEnterForegroundCallback()
 {
     NXFollowUIController::handleFollowDisplayStateOnLaunchCount();
     if (NXFollowUIController::shouldDisplayFollow()) {
-        mFollowUIController_ = NXFollowUIController::initWithOwner(shared_from_this());
+        // One prompt per process: made when first due, its box built once and added again.
+        if (!mFollowUIController_)
+            mFollowUIController_ = NXFollowUIController::initWithOwner(
+                shared_from_this(), platform::weakCallback(self(), &RootViewController::freezeBottomBar));
         mFollowUIController_->setupFollowView();
         mFollowUIController_->addFollowView();
-    } else {
-        mFollowUIController_.reset();
     }
     setTorchFromLEDInVideoModeOnBackCamera();
     auto queue = VKBGOperations::sharedPhotoOperations();

@@ -1,6 +1,7 @@
 #include "Platform/UI/Application.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/ApplicationNotifications.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/UI/ApplicationDelegate.h"
 
@@ -71,6 +72,7 @@ void Application::terminate()
         return;
     resignActive();
     terminated_ = true;
+    NotificationCenter::defaultCenter().post(ApplicationWillTerminateNotification, this);
     if (delegate_)
         delegate_->applicationWillTerminate(*this);
 }

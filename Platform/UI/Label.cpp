@@ -1,5 +1,7 @@
 #include "Platform/UI/Label.h"
 
+#include "Platform/UI/TextWrapping.h"
+
 #include "Platform/Graphics/BitmapContext.h"
 
 #include <algorithm>
@@ -98,8 +100,13 @@ std::vector<std::string> Label::displayedLines() const
 
 std::vector<std::string> Label::wrappedLines(const Font& font, double width) const
 {
+    return wrapText(text_, font, width);
+}
+
+std::vector<std::string> wrapText(const std::string& text, const Font& font, double width)
+{
     std::vector<std::string> lines;
-    std::istringstream paragraphs(text_);
+    std::istringstream paragraphs(text);
     std::string paragraph;
     while (std::getline(paragraphs, paragraph)) {
         std::istringstream words(paragraph);

@@ -7,9 +7,11 @@ Replies have the services' XML shapes (fixtures/twitter/).
 
 Scripted failures (services fail SERVICE CODE):
   twitter: 401 (invalid or expired token), 403 (refused, as for a user already followed),
-           ratelimit, 503, malformed, hold (the answer waits 20 s), cut (the body stops half way)
+           ratelimit, 304 (not modified), 503, malformed, hold (the answer waits 20 s),
+           cut (the body stops half way)
   twitpic: 401, 503, nourl (a reply without an address), malformed, hold, cut
   twitvid: fail, 1001 to 1004 (refusals), noid (a refusal without a status id), 503, hold, cut
+Any other code ("pass") lets that answer through unchanged, so a later one can be scripted.
 """
 
 import email.parser
@@ -42,6 +44,7 @@ CREDENTIALS = {
 CONSUMERS = {CONSUMER_KEY: CONSUMER_SECRET}
 HOLD_SECONDS = 20
 TWITVID_SUCCESS = "1111"
+TEST_USER_PIN = "1234567"
 REFUSALS = {
     "1001": "Unknown error",
     "1002": "Media file missing or corrupted",
@@ -114,10 +117,12 @@ def handle_api(request):
     if verdict != "ok":
         request.verdict = verdict
         return xml_reply(401, "error.xml", request="/1/" + path, error="Could not authenticate you.")
-    if request.failure == "401":
+    if request.failure == "401" or not parameters.get("oauth_token"):
         return xml_reply(401, "error.xml", request="/1/" + path, error="Invalid / expired Token")
     if request.failure == "403":
         return xml_reply(403, "error.xml", request="/1/" + path, error="Refused.")
+    if request.failure == "304":
+        return Reply(304)
     if request.failure == "ratelimit":
         return xml_reply(400, "error.xml", request="/1/" + path, error="Rate limit exceeded.")
     with tokens_lock:
@@ -133,6 +138,8 @@ def api_answer(request, path, user):
         return status_update(request, form, user)
     if path.startswith("friendships/create/") and path.endswith(".xml"):
         return follow(request, path[len("friendships/create/"):-len(".xml")], user)
+    if path.startswith("friendships/destroy/") and path.endswith(".xml"):
+        return unfollow(request, path[len("friendships/destroy/"):-len(".xml")], user)
     if path == "account/verify_credentials.xml" or path.startswith("users/show"):
         return Reply(200, '<?xml version="1.0" encoding="UTF-8"?>\n' + fixture("user.xml", **user_values(user)))
     if path.startswith("direct_messages"):
@@ -166,6 +173,12 @@ def follow(request, name, user):
                          error="Could not follow user: %s is already on your list." % name)
     followed.add(name)
     values = user_values({"id": 4000 + len(followed), "name": name}, following="true")
+    return Reply(200, '<?xml version="1.0" encoding="UTF-8"?>\n' + fixture("user.xml", **values))
+
+
+def unfollow(request, name, user):
+    request.state.setdefault("following", {}).setdefault(user["name"], set()).discard(name)
+    values = user_values({"id": 4000, "name": name}, following="false")
     return Reply(200, '<?xml version="1.0" encoding="UTF-8"?>\n' + fixture("user.xml", **values))
 
 
@@ -207,21 +220,27 @@ def request_token(request):
 
 
 def authorize(request):
-    if request.method == "GET":
+    if request.method == "GET" and "test_user" not in request.query:
         token = request.query.get("oauth_token", [""])[0]
         if request_secret(token) is None:
             request.verdict = "unknown request token"
         return authorize_page(request, token, "")
-    form = dict(urllib.parse.parse_qsl(request.body.decode("utf-8", "replace"), keep_blank_values=True))
-    token = form.get("oauth_token", "")
-    name = form.get("session[username_or_email]", "").strip()
-    password = form.get("session[password]", "")
+    if request.method == "GET":
+        # The link for a page that cannot send the form signs in as the test user.
+        token = request.query.get("oauth_token", [""])[0]
+        name, password = request.query["test_user"][0], "test"
+    else:
+        form = dict(urllib.parse.parse_qsl(request.body.decode("utf-8", "replace"), keep_blank_values=True))
+        token = form.get("oauth_token", "")
+        name = form.get("session[username_or_email]", "").strip()
+        password = form.get("session[password]", "")
     if request_secret(token) is None:
         request.verdict = "unknown request token"
         return authorize_page(request, token, "This page is no longer valid. Start the sign-in again.")
     if not name or not password or password == "wrong":
         return authorize_page(request, token, "The username or password was not right.")
-    pin = "%07d" % secrets.randbelow(10 ** 7)
+    # The test user's link gives a PIN a script can type; a real sign-in gets a random one.
+    pin = TEST_USER_PIN if request.method == "GET" else "%07d" % secrets.randbelow(10 ** 7)
     with tokens_lock:
         request_tokens[token]["verifier"] = pin
         request_tokens[token]["user"] = {"id": 9000 + len(access_tokens), "name": name}

@@ -6,6 +6,7 @@
 #include "Classes/Model/VKVideo.h"
 #include "Classes/Share/NXFacebookViewController.h"
 #include "Classes/Share/YouTube/VKYouTubeShareController.h"
+#include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 #include "Classes/VideoRecorder/Edit/NXTableViewCell.h"
 #include "Classes/VideoRecorder/Edit/VideoScreenBarItems.h"
 #include "Platform/Foundation/Bundle.h"
@@ -297,10 +298,12 @@ void VKVideoShareController::showMailActivity(bool shown)
     platform::Animation::commitAnimations();
 }
 
-// The Twitter screen comes with its share issue; until then its entry does nothing.
-
 void VKVideoShareController::TwitterShare()
 {
+    auto screen = NXTwitterViewController::initWithNibName(NXTwitterViewController::VideoLayout);
+    screen->setMActivePhotoId(mActivePhotoId_);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(screen, true);
 }
 
 void VKVideoShareController::FaceBookShare()

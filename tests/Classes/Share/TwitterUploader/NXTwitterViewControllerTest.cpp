@@ -1,0 +1,105 @@
+#include "Classes/Share/TwitterUploader/NXTwitterManager.h"
+#include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/TextView.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TwitterScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::AlertView::resetRecord();
+        screen_ = NXTwitterViewController::initWithNibName(NXTwitterViewController::VideoLayout);
+        screen_->view();
+    }
+
+    std::pair<std::string, std::string> lastAlert() const
+    {
+        auto shown = platform::AlertView::shownAlerts();
+        if (shown.empty())
+            return {};
+        return { shown.back()->title(), shown.back()->message() };
+    }
+
+    TestHome home_;
+    std::shared_ptr<NXTwitterViewController> screen_;
+};
+
+const std::pair<std::string, std::string> networkTexts()
+{
+    return { platform::localizedString("NETWORK_ALERT_TITLE"), platform::localizedString("NETWORK_ALERT_BODY") };
+}
+
+}
+
+// A failed sign-in always frees both buttons and clears canUpload; what it says depends on the code.
+TEST_F(TwitterScreen, SignInFailureAlerts)
+{
+    const std::pair<std::string, std::string> mismatch { "Login Error", "User ID or Password mismatch." };
+    struct Case {
+        std::optional<int> code;
+        std::optional<std::pair<std::string, std::string>> alert;
+    };
+    const std::vector<Case> cases = { { -1010, std::nullopt }, { -1001, networkTexts() }, { std::nullopt, mismatch },
+        { 401, mismatch } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.value_or(0));
+        platform::AlertView::resetRecord();
+        NXTwitterManager::sharedManager()->setCanUpload(true);
+        screen_->mVideoLoginButton()->setEnabled(false);
+        std::optional<ZWTwitterError> error;
+        if (c.code)
+            error = ZWTwitterError { "Any", *c.code, "" };
+        screen_->authenticationFailed(error);
+        EXPECT_TRUE(screen_->mVideoLoginButton()->isEnabled());
+        EXPECT_FALSE(NXTwitterManager::sharedManager()->canUpload());
+        if (c.alert) {
+            EXPECT_EQ(lastAlert(), *c.alert);
+        } else {
+            EXPECT_TRUE(platform::AlertView::shownAlerts().empty());
+        }
+    }
+}
+
+// The upload's failure closes the progress alert from code (so the post is not cancelled by it)
+// and names the refusal by its code; other codes get the network texts.
+TEST_F(TwitterScreen, UploadFailureAlertsAndTheProgressAlert)
+{
+    const std::vector<std::pair<int, std::string>> cases = {
+        { 1001, "An unknown error occurred. Please resubmit the request." },
+        { 1002, "The file you are trying to upload might be missing or corrupted." },
+        { 1003, "Message string length exceeds 115 characters." },
+        { 1004, "Unable to upload due to internal error (1004)." },
+        { 503, "" },
+    };
+    for (const auto& [code, message] : cases) {
+        SCOPED_TRACE(code);
+        platform::AlertView::resetRecord();
+        screen_->displayProgress();
+        auto progress = screen_->mCancelAlertView();
+        ASSERT_TRUE(progress && progress->isVisible());
+        EXPECT_EQ(progress->tag(), NXTwitterViewController::progressAlertTag);
+        screen_->videoUploadFailedWithError({ "TwitVid", code, "" });
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(progress->tag(), NXTwitterViewController::closedProgressAlertTag);
+        EXPECT_FALSE(screen_->mCancelAlertView());
+        if (message.empty()) {
+            EXPECT_EQ(lastAlert(), networkTexts());
+        } else {
+            EXPECT_EQ(lastAlert(), std::make_pair(std::string("Upload Error"), message));
+        }
+    }
+}
+
+TEST_F(TwitterScreen, LeavingKeepsTheTypedMessageForPhotoTweets)
+{
+    screen_->mDescription()->setText("typed, never posted");
+    screen_->goBack();
+    EXPECT_EQ(NXTwitterManager::sharedManager()->description(), "typed, never posted");
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/TwitterServiceSettings.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
+
+#include <optional>
+#include <string>
+
+// Signing in at the Twitter stand-in as a person does on its authorise page (through the page's
+// test-user link), for tests that need an access token. Header only: only the Twitter test
+// programs use it.
+namespace twitter_test {
+
+// The PIN the authorise page hands out.
+inline std::optional<std::string> pinFromAuthorizePage(const std::string& authorizeURL)
+{
+    auto page = KLQHTTPRequest::requestWithURL(authorizeURL + "&test_user=tester");
+    page->setUseCookiePersistance(false);
+    page->startSynchronous();
+    const std::string body = page->responseData();
+    const auto start = body.find("<code>");
+    const auto end = body.find("</code>");
+    if (start == std::string::npos || end == std::string::npos)
+        return std::nullopt;
+    return body.substr(start + 6, end - start - 6);
+}
+
+inline bool signIn(ZWTwitterOAuthEngine& engine)
+{
+    engine.setConsumerKey(TwitterServiceSettings::consumerKey());
+    engine.setConsumerSecret(TwitterServiceSettings::consumerSecret());
+    ZWTwitterError error;
+    auto page = engine.requestRequestTokenAndAuthorizeURL(error);
+    auto pin = page ? pinFromAuthorizePage(*page) : std::nullopt;
+    return pin && engine.requestAccessTokenWithPIN(*pin, error);
+}
+
+// Access data ("TAT") of a new sign-in.
+inline std::string accessData()
+{
+    class Keeper : public ZWTwitterOAuthEngineDelegate {
+    public:
+        void storeCachedTwitterOAuthDataForUsername(const std::string& data, const std::string&) override { kept = data; }
+        std::string kept;
+    };
+    auto keeper = std::make_shared<Keeper>();
+    auto engine = ZWTwitterOAuthEngine::OAuthEngineWithDelegate(keeper);
+    return signIn(*engine) ? keeper->kept : std::string();
+}
+
+}
