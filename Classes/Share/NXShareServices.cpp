@@ -10,7 +10,10 @@
 #include "Classes/Share/NXPicasaUploadOperation.h"
 #include "Classes/Share/NXPicasaViewController.h"
 #include "Classes/Share/NXUploadManager.h"
+#include "Classes/Share/NXTwitterUploadOperation.h"
 #include "Classes/Share/ShareAccountEvents.h"
+#include "Classes/Share/TwitterUploader/NXTwitterManager.h"
+#include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 
 #include <array>
 
@@ -106,6 +109,25 @@ NXShareServiceAccess picasaAccess()
     return access;
 }
 
+NXShareServiceAccess twitterAccess()
+{
+    NXShareServiceAccess access;
+    tickAndSignIn(access, &NXTwitterManager::loginStatus);
+    access.makeJob = [](std::int64_t mediaId, Tags) -> std::shared_ptr<NXUploadOperation> {
+        return std::make_shared<NXTwitterUploadOperation>(
+            mediaId, NXTwitterManager::sharedManager()->description(), NXUploadManager::sharedManager());
+    };
+    access.resumeSession = [](const std::shared_ptr<ShareAccountEvents>& events) {
+        NXTwitterManager::sharedManager()->resumeSessionWithDelegate(events);
+    };
+    access.accountScreen = [](const std::shared_ptr<ShareAccountEvents>& events) {
+        auto screen = NXTwitterViewController::initWithNibName(NXTwitterViewController::PhotoLayout);
+        screen->setDelegate(events);
+        return std::static_pointer_cast<platform::ViewController>(screen);
+    };
+    return access;
+}
+
 NXShareServiceAccess accountAccess(NXUploadService service)
 {
     switch (service) {
@@ -116,7 +138,7 @@ NXShareServiceAccess accountAccess(NXUploadService service)
     case NXUploadServicePicasa:
         return picasaAccess();
     case NXUploadServiceTwitter:
-        break;
+        return twitterAccess();
     }
     return unwiredAccess();
 }

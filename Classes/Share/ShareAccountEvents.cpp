@@ -53,6 +53,22 @@ void ShareAccountEvents::picasaLoginFailed()
     tell(&ShareViewController::picasaLoginFailed);
 }
 
+void ShareAccountEvents::twitterDidLogin()
+{
+    tell(&ShareViewController::twitterDidLogin);
+}
+
+void ShareAccountEvents::twitterDidLogout()
+{
+    tell(&ShareViewController::twitterDidLogout);
+}
+
+void ShareAccountEvents::authenticationFailed(const std::optional<ZWTwitterError>& error)
+{
+    if (auto screen = screen_.lock())
+        screen->twitterLoginFailedWithError(error ? error->code : 0);
+}
+
 void ShareAccountEvents::networkError()
 {
     tell(&ShareViewController::networkError);

@@ -6,6 +6,8 @@
 #include "Classes/Share/NXFacebookViewController.h"
 #include "Classes/Share/NXPicasaManager.h"
 #include "Classes/Share/NXPicasaViewController.h"
+#include "Classes/Share/TwitterUploader/NXTwitterManagerDelegate.h"
+#include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 
 #include <memory>
 
@@ -19,7 +21,9 @@ class ShareAccountEvents : public NXFacebookManagerDelegate,
                            public NXFlickrManagerDelegate,
                            public NXFlickrViewControllerDelegate,
                            public NXPicasaManagerDelegate,
-                           public NXPicasaViewControllerDelegate {
+                           public NXPicasaViewControllerDelegate,
+                           public NXTwitterManagerDelegate,
+                           public NXTwitterViewControllerDelegate {
 public:
     explicit ShareAccountEvents(std::weak_ptr<ShareViewController> screen) : screen_(std::move(screen)) { }
 
@@ -32,6 +36,9 @@ public:
     void picasaDidLogin() override;
     void picasaDidLogout() override;
     void picasaLoginFailed() override;
+    void twitterDidLogin() override;
+    void twitterDidLogout() override;
+    void authenticationFailed(const std::optional<ZWTwitterError>& error) override;
     void networkError() override;
 
 private:

@@ -9,6 +9,7 @@
 #include "Classes/Share/NXShareServices.h"
 #include "Classes/Share/NXUploadManager.h"
 #include "Classes/Share/ShareAccountEvents.h"
+#include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/LocalizedFormat.h"
@@ -572,9 +573,7 @@ void ShareViewController::picasaLoginFailed()
 
 void ShareViewController::twitterLoginFailedWithError(int code)
 {
-    // The code the Twitter screen uses when the person only closed the sign-in.
-    constexpr int reservedLoginErrorCode = -1010;
-    if (code != reservedLoginErrorCode)
+    if (code != NXTwitterErrors::ReservedLoginErrorCode)
         showAlert(text("Login Error"), text("User ID or Password mismatch."));
     loginFailed(NXUploadServiceTwitter);
 }

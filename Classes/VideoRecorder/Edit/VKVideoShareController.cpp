@@ -306,7 +306,6 @@ void VKVideoShareController::TwitterShare()
         navigation->pushViewController(screen, true);
 }
 
-
 void VKVideoShareController::FaceBookShare()
 {
     auto screen = NXFacebookViewController::initWithNibNameBundle();

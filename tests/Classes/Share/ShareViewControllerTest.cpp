@@ -49,7 +49,7 @@ TEST(ShareTexts, AFailedUploadIsToldByItsServiceAndCode)
         { NXUploadServiceFacebook, -1009, "Upload failed due to network error." },
         { NXUploadServiceTwitter, 3, "Upload failed due to network error." },
         { NXUploadServiceTwitter, 2, "Twitter session timeout. Please resubmit the request." },
-        { NXUploadServiceTwitter, 5, "Unable to upload due to internal error. 5" },
+        { NXUploadServiceTwitter, 5, "Unable to upload due to internal error (5)." },
         { NXUploadServiceTwitter, 6, "The file you are trying to upload might be missing or corrupted." },
         { NXUploadServiceFlickr, 6, "Unable to complete upload. Photo upload limit exceeded on Flickr." },
         { NXUploadServiceFlickr, 98, "Flickr session timeout. Please login again to continue." },
@@ -174,8 +174,10 @@ TEST_F(ShareScreenTest, TwoFailuresShowOneAlertAndStopTheRequest)
 
 TEST_F(ShareScreenTest, StoppingAsksFirstAndTheQuestionGoesWhenTheRequestEndsMeanwhile)
 {
-    open(addPhotos(1));
-    NXShareServices::access(NXUploadServiceFacebook).setCanUpload(true);
+    const auto ids = addPhotos(1);
+    // The service answers late, so that the stop finds the job on its way.
+    script(NXUploadServiceFacebook, { { ids[0], { 5.0, std::nullopt } } });
+    open(ids);
     screen->uploadPhotos();
     screen->cancelUpload();
     EXPECT_TRUE(queue->isUploadOnHold());

@@ -5,6 +5,7 @@
 #include "Classes/Share/NXFlickrUploadOperation.h"
 #include "Classes/Share/NXPicasaManager.h"
 #include "Classes/Share/NXPicasaUploadOperation.h"
+#include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Clients/XMLNode.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/Application.h"
@@ -184,6 +185,16 @@ TEST_F(UploadOperationsTest, AFailedAnswerIsReportedWithTheServiceAndStopsTheReq
     EXPECT_EQ(delegate->count("error"), 1);
     EXPECT_EQ(delegate->events.front(), "start");
     EXPECT_NE(std::find(delegate->events.begin(), delegate->events.end(), "error 2 6"), delegate->events.end());
+}
+
+TEST_F(UploadOperationsTest, ATwitterJobWithoutANetworkFailsAtOnceWithMachCodeOne)
+{
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    NXTwitterManager::sharedManager()->setCanUpload(true);
+    queue->uploadImagesWithDelegate({ taggedPhoto({}) }, nullptr);
+    ASSERT_TRUE(waitFor("cancel"));
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "error 1 1", "cancel" }));
+    EXPECT_TRUE(requestsOf("twitter").empty());
 }
 
 }
