@@ -66,6 +66,9 @@ protected:
         screen_->pin->view();
         screen_->pin->viewDidAppear(false);
         ASSERT_TRUE(screen_->pin->webView()->request());
+        // The page's load and the test's own request would set up TLS on two threads at once,
+        // which the TLS library has been seen to crash on; a person reads the page once it is there.
+        ASSERT_TRUE(runMainUntil([&] { return !screen_->pin->webView()->isLoading(); }, 30));
         auto pin = twitter_test::pinFromAuthorizePage(screen_->pin->webView()->request()->url.string());
         ASSERT_TRUE(pin);
         screen_->pin->pinField()->setText(*pin);
