@@ -10,8 +10,16 @@
 #include "Platform/UI/Screen.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform {
+
+namespace {
+
+// A recording thread gives up on a main loop that does not answer in this many real seconds.
+constexpr auto MainLoopPatience = std::chrono::seconds(5);
+
+}
 
 Display& Display::shared()
 {
@@ -85,6 +93,17 @@ void Display::present()
     lastPresent_ = Clock::now();
     ++frameNumber_;
     moving_ = animating;
+    presented_.notify_all();
+}
+
+std::shared_ptr<const Image> Display::nextFrame()
+{
+    std::unique_lock lock(mutex_);
+    const auto asked = frameNumber_;
+    if (!isPresentScheduled())
+        scheduleLocked();
+    presented_.wait_for(lock, MainLoopPatience, [&] { return frameNumber_ > asked; });
+    return lastFrame_;
 }
 
 std::shared_ptr<const Image> Display::currentFrame()

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Image.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,10 @@ public:
     // composed at once; another thread gets the last frame and asks the main thread for the next
     // one. Null when nothing could be composed.
     std::shared_ptr<const Image> currentFrame();
+    // The first frame presented after the call, for a thread that records the screen and must not
+    // take one frame twice: it asks the main loop for a refresh and waits for it, a few seconds at
+    // most (then the last frame). Not on the main thread, which would wait for itself.
+    std::shared_ptr<const Image> nextFrame();
     // The last frame presented, as it is. Safe from any thread.
     std::shared_ptr<const Image> lastFrame() const;
     // How many frames have been presented, to tell one from the next. Safe from any thread.
@@ -53,6 +58,7 @@ private:
     Clock::TimePoint lastPresent_ {};
     std::shared_ptr<const Image> lastFrame_;
     std::uint64_t frameNumber_ = 0;
+    std::condition_variable presented_;
     // Moving pictures changed since the last present, or an animation was running then.
     std::atomic<bool> moving_ = false;
 };

@@ -1,5 +1,6 @@
 #include "Platform/UI/ScreenGrab.h"
 
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Display.h"
 
@@ -64,6 +65,16 @@ std::shared_ptr<const Image> ScreenGrab::frame()
 std::shared_ptr<const ScreenGrab::Pixels> ScreenGrab::grab()
 {
     auto frame = ScreenGrab::frame();
+    if (!frame)
+        return nullptr;
+    return Converted::shared().of(frame);
+}
+
+std::shared_ptr<const ScreenGrab::Pixels> ScreenGrab::grabNext()
+{
+    if (Thread::isMainThread())
+        return grab();
+    auto frame = Display::shared().nextFrame();
     if (!frame)
         return nullptr;
     return Converted::shared().of(frame);

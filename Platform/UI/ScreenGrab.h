@@ -24,6 +24,9 @@ public:
     // Null when nothing has been presented: no key window yet, or (off the main thread) no frame
     // composed yet. On the main thread a screen never presented is composed at once.
     static std::shared_ptr<const Pixels> grab();
+    // For a thread that records the screen: the first frame presented after the call, so that
+    // each grab holds the picture of its own refresh (waits for the main loop to present it).
+    static std::shared_ptr<const Pixels> grabNext();
     // The same frame as an image at the screen's scale, for code that crops or shows it.
     static std::shared_ptr<const Image> frame();
 };

@@ -108,6 +108,13 @@ void VKYouTubeUploader::waitForAuth()
     auto& loop = platform::RunLoop::current();
     while (!authAnswered_ && !mUploadIsCancelled_ && platform::Clock::now() < deadline)
         loop.runFor(authPollInterval);
+    if (authAnswered_)
+        return;
+    // A sign-in given up on is no longer wanted: its connection goes with it.
+    std::lock_guard lock(ticketMutex_);
+    if (mAuthTicket_)
+        mAuthTicket_->cancel();
+    mAuthTicket_.reset();
 }
 
 void VKYouTubeUploader::waitForResponse()

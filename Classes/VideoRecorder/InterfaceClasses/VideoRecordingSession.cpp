@@ -224,7 +224,7 @@ void VideoRecordingSession::produceBuffer()
 // Grabs, converts and queues one frame; false when there was no screen to grab.
 bool VideoRecordingSession::produceFrame(bool firstFrame)
 {
-    const auto pixels = platform::ScreenGrab::grab();
+    const auto pixels = platform::ScreenGrab::grabNext();
     if (!pixels) {
         std::this_thread::sleep_for(pollInterval);
         return false;

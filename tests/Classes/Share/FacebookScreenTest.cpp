@@ -39,19 +39,25 @@ protected:
         platform::RunLoop::main().runFor(0.1);
     }
 
-    // Waits for the page of the dialog on top to show the link, then follows it.
+    // Waits for the page of the dialog on top to show the link, then follows it as a tap on it would.
     void followLink(const std::string& text)
     {
-        std::shared_ptr<platform::Button> link;
+        std::shared_ptr<platform::WebView> page;
+        std::string href;
         ASSERT_TRUE(runMainUntil(
             [&] {
                 auto dialog = std::dynamic_pointer_cast<FBDialog>(navigation->topViewController());
-                link = dialog ? std::dynamic_pointer_cast<platform::Button>(find(dialog->webView(), text)) : nullptr;
-                return static_cast<bool>(link);
+                page = dialog ? dialog->webView() : nullptr;
+                if (!page || page->isLoading())
+                    return false;
+                for (const auto& block : page->page().blocks)
+                    if (block.text == text && !block.link.empty())
+                        href = block.link;
+                return !href.empty();
             },
             30))
             << text;
-        link->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+        page->followLink(href);
     }
 
     void signIn()
