@@ -138,7 +138,7 @@ class Handler(BaseHTTPRequestHandler):
         scheme = "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
         url = "%s://%s%s" % (scheme, self.headers.get("Host", ""), self.path)
         request = Request(self.command, url, parts.path, query, self.headers, body,
-                          self.services.state[service], self.services.take_failure(service))
+                          self.services.state[service], lambda: self.services.take_failure(service))
         try:
             reply = handler(request)
         except Exception as error:  # a fault of the stand-in, not of the client: say so in the log

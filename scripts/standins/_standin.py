@@ -17,10 +17,11 @@ class Reply:
 class Request:
     """method, url (as the client addressed it), path (without query), query (dict of lists),
     headers (case-insensitive), body (bytes), state (the service's dict for the server's life),
-    failure (the scripted failure this request consumed, or None); a handler sets verdict to what
-    it found wrong."""
+    failure (the scripted failure this request consumed, or None: taken from the queue when the
+    handler first asks, so the pages and pictures a handler answers without asking leave it for
+    the service call it was meant for); a handler sets verdict to what it found wrong."""
 
-    def __init__(self, method, url, path, query, headers, body, state, failure):
+    def __init__(self, method, url, path, query, headers, body, state, take_failure):
         self.method = method
         self.url = url
         self.path = path
@@ -28,8 +29,17 @@ class Request:
         self.headers = headers
         self.body = body
         self.state = state
-        self.failure = failure
+        self._take_failure = take_failure
+        self._failure_taken = False
+        self._failure = None
         self.verdict = "ok"
+
+    @property
+    def failure(self):
+        if not self._failure_taken:
+            self._failure_taken = True
+            self._failure = self._take_failure()
+        return self._failure
 
     def form(self):
         """The url-encoded form body's pairs; none unless the body says it is such a form."""
