@@ -16,8 +16,9 @@ namespace platform {
 
 namespace {
 
-// A recording thread gives up on a main loop that does not answer in this many real seconds.
-constexpr auto MainLoopPatience = std::chrono::seconds(5);
+// A recording thread waits this long for the next refresh at most: a main loop that is busy, or
+// that waits for the recording itself, leaves it the last frame rather than stall the recording.
+constexpr auto MainLoopPatience = std::chrono::milliseconds(250);
 
 }
 

@@ -37,8 +37,8 @@ public:
     // one. Null when nothing could be composed.
     std::shared_ptr<const Image> currentFrame();
     // The first frame presented after the call, for a thread that records the screen and must not
-    // take one frame twice: it asks the main loop for a refresh and waits for it, a few seconds at
-    // most (then the last frame). Not on the main thread, which would wait for itself.
+    // take one frame twice: it asks the main loop for a refresh and waits for it, a quarter of a
+    // second at most (then the last frame). Not on the main thread, which would wait for itself.
     std::shared_ptr<const Image> nextFrame();
     // The last frame presented, as it is. Safe from any thread.
     std::shared_ptr<const Image> lastFrame() const;
