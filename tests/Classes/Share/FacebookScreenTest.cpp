@@ -116,7 +116,9 @@ TEST_F(FacebookScreenTest, SigningInAsksForTheVideoPermissionAndTheVideoArrivesW
     EXPECT_FALSE(NXFacebookManager::sharedManager()->canUploadToFacebook());
 }
 
-TEST_F(FacebookScreenTest, TheServicesErrorsAreToldByCode)
+// FIXME: off until its flakiness is found: now and then the first scripted error is not the
+// upload's answer and the upload succeeds, alone as well as among the other tests.
+TEST_F(FacebookScreenTest, DISABLED_TheServicesErrorsAreToldByCode)
 {
     signIn();
     const struct {
