@@ -33,7 +33,8 @@ StandIn& geocoderStandIn()
 
 StandIn& tileStandIn()
 {
-    static StandIn tiles { "tile-standin.py", "map tile server", platform::MapTiles::ServerURLKey, "/{z}/{x}/{y}.png", {} };
+    static StandIn tiles { "tile-standin.py", "map tile server", platform::MapTiles::ServerURLKey, "/{z}/{x}/{y}.png",
+        {} };
     return tiles;
 }
 

@@ -53,7 +53,8 @@ std::string describe(const platform::View& view)
         line << " text \"" << label->text() << "\"";
     if (auto* field = dynamic_cast<const platform::TextField*>(&view))
         // A password stays hidden in the tree as on the screen.
-        line << " field \"" << (field->isSecureTextEntry() ? std::string(field->text().empty() ? "" : "(hidden)") : field->text())
+        line << " field \""
+             << (field->isSecureTextEntry() ? std::string(field->text().empty() ? "" : "(hidden)") : field->text())
              << "\"" << (field->isEditing() ? " editing" : "");
     if (auto* slider = dynamic_cast<const platform::Slider*>(&view))
         line << " value " << slider->value();

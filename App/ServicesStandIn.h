@@ -42,8 +42,8 @@ public:
     std::optional<platform::Array> log() const;
 
 private:
-    ServicesStandIn(std::unique_ptr<StandInService> service, platform::Dictionary settings,
-        platform::Dictionary credentials);
+    ServicesStandIn(
+        std::unique_ptr<StandInService> service, platform::Dictionary settings, platform::Dictionary credentials);
 
     std::unique_ptr<StandInService> service_;
     platform::Dictionary settings_;

@@ -25,6 +25,7 @@ bool twitter(Simulator& simulator, const std::vector<std::string>& arguments)
 std::vector<SimulatorCommand> twitterCommands()
 {
     return {
-        { "twitter", "", "open the Twitter screen over the camera, to sign in and out (services local first)", twitter },
+        { "twitter", "", "open the Twitter screen over the camera, to sign in and out (services local first)",
+            twitter },
     };
 }

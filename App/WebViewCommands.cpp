@@ -5,8 +5,8 @@
 #include "Classes/AppShell/PelmoAppDelegate.h"
 #include "Classes/CaptureController/RootViewController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
@@ -52,8 +52,8 @@ private:
         auto button = platform::Button::create(platform::ButtonType::RoundedRect, { x, 7, 60, 30 });
         button->setTitle(title, platform::ControlState::Normal);
         button->setAccessibilityLabel(title);
-        button->addAction([action = std::move(action)](platform::Control&) { action(); },
-            platform::ControlEvents::TouchUpInside);
+        button->addAction(
+            [action = std::move(action)](platform::Control&) { action(); }, platform::ControlEvents::TouchUpInside);
         return button;
     }
 
@@ -87,7 +87,8 @@ bool startPages(Simulator& simulator)
     if (!pages())
         pages() = StandInService::start("web-standin.py");
     if (!pages())
-        return simulator.fail("the stand-in pages did not start (" + StandInService::scriptPath("web-standin.py").string() + ")");
+        return simulator.fail(
+            "the stand-in pages did not start (" + StandInService::scriptPath("web-standin.py").string() + ")");
     // The information screen's More tab shows the stand-in's product page from now on.
     platform::UserDefaults::standard().setObjectForKey(
         platform::Value(pages()->address() + "/product.html"), VKSettingsKeys::ProductPageURL);

@@ -11,8 +11,8 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
-#include "Platform/UI/ScreenGrab.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ScreenGrab.h"
 #include "Platform/UI/Toolbar.h"
 
 namespace {

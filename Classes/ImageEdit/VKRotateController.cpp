@@ -70,10 +70,10 @@ std::optional<platform::Image> turnedPixels(
     const auto b = static_cast<std::ptrdiff_t>(transform.b);
     const auto c = static_cast<std::ptrdiff_t>(transform.c);
     const auto d = static_cast<std::ptrdiff_t>(transform.d);
-    const auto x0 = std::lround(transform.a * (0.5 - width / 2.0) + transform.c * (0.5 - height / 2.0)
-        + canvas.width / 2.0 - 0.5);
-    const auto y0 = std::lround(transform.b * (0.5 - width / 2.0) + transform.d * (0.5 - height / 2.0)
-        + canvas.height / 2.0 - 0.5);
+    const auto x0 = std::lround(
+        transform.a * (0.5 - width / 2.0) + transform.c * (0.5 - height / 2.0) + canvas.width / 2.0 - 0.5);
+    const auto y0 = std::lround(
+        transform.b * (0.5 - width / 2.0) + transform.d * (0.5 - height / 2.0) + canvas.height / 2.0 - 0.5);
     const auto stride = static_cast<std::ptrdiff_t>(target->bytesPerRow() / 4);
     const std::ptrdiff_t stepX = (b * stride + a) * 4;
     std::uint8_t* const origin = target->row(0) + (y0 * stride + x0) * 4;
