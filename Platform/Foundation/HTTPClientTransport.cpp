@@ -25,6 +25,11 @@ std::chrono::steady_clock::duration remaining(std::chrono::steady_clock::time_po
     return std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
 }
 
+// The TLS library tears itself down at exit unless told otherwise, and a connection's thread that
+// is still at work then (a request cancelled just before the process ends) crashed in it. Set
+// before the library's first use, which this file's static initialisation comes before.
+[[maybe_unused]] const bool tlsLibraryKeptAtExit = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 bool isAddress(const std::string& host)
 {
     std::error_code error;

@@ -26,8 +26,10 @@ HTTPResponseParser freshParser(const HTTPRequestMessage& request)
 
 HTTPConnectionPool& HTTPConnectionPool::shared()
 {
-    static HTTPConnectionPool pool;
-    return pool;
+    // Never destroyed: a connection's thread may still take and give back connections while the
+    // process exits.
+    static auto* pool = new HTTPConnectionPool;
+    return *pool;
 }
 
 HTTPConnectionPool::~HTTPConnectionPool()

@@ -69,11 +69,12 @@ std::optional<HTTPCookie> cookieFrom(const Value& value)
 
 HTTPCookieStorage& HTTPCookieStorage::shared()
 {
-    static HTTPCookieStorage storage(Persistence::File);
+    // Never destroyed: a connection's thread may still read and store cookies while the process exits.
+    static auto* storage = new HTTPCookieStorage(Persistence::File);
     // A simulated restart (and each test) starts again from the home's file, without session cookies.
-    static bool registered = (Singletons::registerReset([] { storage.reset(); }), true);
+    static bool registered = (Singletons::registerReset([] { storage->reset(); }), true);
     (void)registered;
-    return storage;
+    return *storage;
 }
 
 HTTPCookieStorage::HTTPCookieStorage(Persistence persistence)

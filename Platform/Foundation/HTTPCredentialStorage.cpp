@@ -58,11 +58,12 @@ bool save(const Value::Array& entries)
 
 HTTPCredentialStorage& HTTPCredentialStorage::shared()
 {
-    static HTTPCredentialStorage storage;
+    // Never destroyed: a connection's thread may still ask it while the process exits.
+    static auto* storage = new HTTPCredentialStorage;
     // A simulated restart (and each test) starts with nothing from the session before.
-    static bool registered = (Singletons::registerReset([] { storage.removeSessionCredentials(); }), true);
+    static bool registered = (Singletons::registerReset([] { storage->removeSessionCredentials(); }), true);
     (void)registered;
-    return storage;
+    return *storage;
 }
 
 std::optional<HTTPCredentials> HTTPCredentialStorage::defaultCredential(const HTTPProtectionSpace& space)

@@ -13,10 +13,11 @@ namespace platform {
 namespace {
 
 std::mutex authorityMutex;
+// Never destroyed: a connection's thread may still read it while the process exits.
 std::string& extraAuthority()
 {
-    static std::string file;
-    return file;
+    static auto* file = new std::string;
+    return *file;
 }
 
 }

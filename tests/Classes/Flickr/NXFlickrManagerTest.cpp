@@ -43,9 +43,7 @@ TEST_F(NXFlickrManagerTest, OnlyTheServicesAnswerAddressGivesAFrob)
         EXPECT_EQ(NXFlickrManager::frobOfURL(test.url), test.frob) << test.url;
 }
 
-// FIXME: off until its hang is found: now and then the run never ends after the sign-out cancels
-// the request it started, alone as well as among the other tests.
-TEST_F(NXFlickrManagerTest, DISABLED_AnAddressIsTakenOnlyOnceAndOnlyWhileASignInWaits)
+TEST_F(NXFlickrManagerTest, AnAddressIsTakenOnlyOnceAndOnlyWhileASignInWaits)
 {
     auto manager = NXFlickrManager::sharedManager();
     auto& application = platform::Application::shared();
