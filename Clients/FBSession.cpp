@@ -1,9 +1,11 @@
 #include "Clients/FBSession.h"
 
 #include "Clients/ServiceSettings.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -145,23 +147,53 @@ std::string FBSession::nextCallId()
 
 void FBSession::send(std::shared_ptr<FBSessionRequest> request)
 {
-    waiting_.push_back(std::move(request));
+    {
+        std::lock_guard lock(queueMutex_);
+        waiting_.push_back({ std::move(request), platform::RunLoop::current().handle() });
+    }
     startWaiting();
 }
 
-void FBSession::requestDidEnd()
+void FBSession::requestDidEnd(const FBSessionRequest& request)
 {
-    if (running_ > 0)
-        --running_;
+    {
+        std::lock_guard lock(queueMutex_);
+        std::erase_if(waiting_, [&](const Waiting& waiting) { return waiting.request.get() == &request; });
+        std::erase_if(running_, [&](const Running& running) { return running.request == &request; });
+    }
     startWaiting();
 }
 
+bool FBSession::mayStart(const FBSessionRequest& request) const
+{
+    if (running_.size() >= maximumRunningRequests)
+        return false;
+    return !request.carriesCallId()
+        || std::none_of(running_.begin(), running_.end(), [](const Running& running) { return running.carriesCallId; });
+}
+
+// In the order they were sent, except that a call waiting for the one with a "call_id" before it
+// does not hold back the sign-in calls and pages behind it.
 void FBSession::startWaiting()
 {
-    while (running_ < maximumRunningRequests && !waiting_.empty()) {
-        auto request = std::move(waiting_.front());
-        waiting_.pop_front();
-        ++running_;
-        request->connect();
+    std::vector<Waiting> starting;
+    {
+        std::lock_guard lock(queueMutex_);
+        for (auto next = waiting_.begin(); next != waiting_.end();) {
+            if (!mayStart(*next->request)) {
+                ++next;
+                continue;
+            }
+            running_.push_back({ next->request.get(), next->request->carriesCallId() });
+            starting.push_back(std::move(*next));
+            next = waiting_.erase(next);
+        }
+    }
+    // Connected outside the lock, on the sender's loop, where its answers are awaited.
+    for (auto& [request, loop] : starting) {
+        if (loop->isCurrent())
+            request->connect();
+        else
+            loop->post([request] { request->connect(); });
     }
 }

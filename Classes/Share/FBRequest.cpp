@@ -54,6 +54,8 @@ FBRequest::~FBRequest()
 {
     if (connection_)
         connection_->cancel();
+    // A request dropped while it ran gives its place up all the same.
+    finished();
 }
 
 std::shared_ptr<FBRequestDelegate> FBRequest::liveDelegate() const
@@ -78,11 +80,11 @@ void FBRequest::callParamsDataParam(
     mIsUploadCancelled_.store(false, std::memory_order_release);
     if (!isAuthMethod()) {
         setParameter(params_, "session_key", session_->sessionKey());
-        setParameter(params_, "call_id", session_->nextCallId());
         if (!session_->sessionSecret().empty())
             setParameter(params_, "ss", "1");
     }
-    setParameter(params_, "sig", generateSig(params_, secretForSignature()));
+    // "call_id" and "sig" are added when the call starts; neither can hold the boundary, which is
+    // longer than both.
     boundary_ = makeBoundary();
     queued_ = true;
     session_->send(shared_from_this());
@@ -100,6 +102,20 @@ void FBRequest::postParams(const std::string& url, FormParameters params)
     params_ = std::move(params);
     queued_ = true;
     session_->send(shared_from_this());
+}
+
+bool FBRequest::carriesCallId() const
+{
+    return !method_.empty() && !isAuthMethod();
+}
+
+// The id is taken as the session starts the call, which it does for one such call at a time, so
+// the ids grow in the order the service receives them.
+void FBRequest::sign()
+{
+    if (carriesCallId())
+        setParameter(params_, "call_id", session_->nextCallId());
+    setParameter(params_, "sig", generateSig(params_, secretForSignature()));
 }
 
 bool FBRequest::isAuthMethod() const
@@ -196,6 +212,11 @@ platform::URLRequest FBRequest::urlRequest() const
 
 void FBRequest::connect()
 {
+    // Cancelled while the start was on its way to this thread.
+    if (ended_)
+        return;
+    if (!method_.empty())
+        sign();
     if (auto delegate = liveDelegate())
         delegate->requestLoading(*this);
     if (!platform::URL::parse(method_.empty() ? addressWithQuery(url_, params_) : url_)) {
@@ -340,8 +361,7 @@ void FBRequest::failWithError(const FBError& error)
 
 void FBRequest::finished()
 {
-    if (!queued_ || ended_)
+    if (!queued_ || ended_.exchange(true))
         return;
-    ended_ = true;
-    session_->requestDidEnd();
+    session_->requestDidEnd(*this);
 }

@@ -68,6 +68,7 @@ public:
     void callParams(const std::string& method, FormParameters params);
     void postParams(const std::string& url, FormParameters params);
     void connect() override;
+    bool carriesCallId() const override;
     void cancel();
     bool loading() const { return static_cast<bool>(connection_); }
     std::string description() const;
@@ -98,6 +99,7 @@ public:
 
 private:
     bool isAuthMethod() const;
+    void sign();
     std::string secretForSignature() const;
     std::string makeBoundary() const;
     platform::URLRequest urlRequest() const;
@@ -122,5 +124,6 @@ private:
     std::atomic<bool> mIsUploadCancelled_ = false;
     std::shared_ptr<NXStream> mInputStream_;
     bool queued_ = false;
-    bool ended_ = false;
+    // Set once, by the end on the request's thread or by a cancel from the screen's.
+    std::atomic<bool> ended_ = false;
 };

@@ -79,11 +79,36 @@ TEST_F(FBRequestTest, SessionCallsReplaceTheCallersFieldsAndTheirIdsAlwaysGrow)
     EXPECT_EQ(parameter(*first, "session_key"), "sessionkey");
     EXPECT_EQ(parameter(*first, "ss"), "1");
     EXPECT_NE(parameter(*first, "call_id"), "5");
-    // Two calls in the same second still get growing ids, which the service insists on.
-    EXPECT_LT(std::stoll(parameter(*first, "call_id")), std::stoll(parameter(*second, "call_id")));
     EXPECT_EQ(parameter(*first, "sig"), FBRequest::generateSig(first->params(), "sessionsecret"));
+    // The second waits for the first, so that it cannot reach the service first with the larger
+    // id; an auth call does not wait.
+    EXPECT_EQ(parameter(*second, "call_id"), "<none>");
+    auto auth = request();
+    auth->callParams("facebook.auth.createToken", {});
+    EXPECT_NE(parameter(*auth, "sig"), "<none>");
+    auth->cancel();
     first->cancel();
+    // Two calls in the same second still get growing ids, which the service insists on.
+    ASSERT_NE(parameter(*second, "call_id"), "<none>");
+    EXPECT_LT(std::stoll(parameter(*first, "call_id")), std::stoll(parameter(*second, "call_id")));
     second->cancel();
+}
+
+TEST_F(FBRequestTest, ACallCancelledWhileItWaitsNeverStartsAndLeavesItsPlace)
+{
+    auto first = request();
+    first->callParams("facebook.fql.query", { { "query", "1" } });
+    auto waiting = request();
+    waiting->callParams("facebook.fql.query", { { "query", "2" } });
+    waiting->cancel();
+    first->cancel();
+    EXPECT_EQ(parameter(*waiting, "call_id"), "<none>");
+    EXPECT_FALSE(waiting->loading());
+    // The places of both are free again: a session call starts at once.
+    auto next = request();
+    next->callParams("facebook.fql.query", { { "query", "3" } });
+    EXPECT_TRUE(next->loading());
+    next->cancel();
 }
 
 TEST_F(FBRequestTest, EachRequestHasItsOwnBoundaryAndEveryPartEndsWithTheClosingLine)

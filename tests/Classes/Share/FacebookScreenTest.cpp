@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using pelmo::test::runMainUntil;
@@ -60,12 +62,16 @@ protected:
         page->followLink(href);
     }
 
+    // Also waits for the query of the user's name that follows a sign-in: the stand-in hands a
+    // scripted failure to the next call it receives, which must be the upload.
     void signIn()
     {
+        const auto from = standInLogSize();
         tap("Sign in");
         followLink("Log in");
         followLink("Allow");
         ASSERT_TRUE(runMainUntil([&] { return navigation->topViewController() == screen; }, 30));
+        ASSERT_TRUE(runMainUntil([&] { return callsTo("/facebook/api/restserver.php", from) == 3; }, 30));
     }
 
     // Share, the short wait before the upload, then the upload's outcome alert.
@@ -76,6 +82,14 @@ protected:
         platform::RunLoop::main().runFor(0.6);
         runMainUntil([] { return lastAlert() && lastAlert()->tag() != 555; }, 60);
         return lastAlert();
+    }
+
+    static std::size_t callsTo(const std::string& path, std::size_t from)
+    {
+        auto log = standInLogSince(from);
+        return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const platform::Value& entry) {
+            return entry.dictionary() && entry.dictionary()->get("path").stringValue() == path;
+        }));
     }
 
     // The last request of the stand-in for the given path.
@@ -116,9 +130,7 @@ TEST_F(FacebookScreenTest, SigningInAsksForTheVideoPermissionAndTheVideoArrivesW
     EXPECT_FALSE(NXFacebookManager::sharedManager()->canUploadToFacebook());
 }
 
-// FIXME: off until its flakiness is found: now and then the first scripted error is not the
-// upload's answer and the upload succeeds, alone as well as among the other tests.
-TEST_F(FacebookScreenTest, DISABLED_TheServicesErrorsAreToldByCode)
+TEST_F(FacebookScreenTest, TheServicesErrorsAreToldByCode)
 {
     signIn();
     const struct {
