@@ -1,4 +1,4 @@
-// The upload queue's own costs, each printed as one line of seconds:
+// The upload queue's own costs, each printed as one line of seconds (the stop's in milliseconds):
 //   UploadQueueTool queue URL PHOTOS SERVICES   PHOTOS x SERVICES jobs of one JPEG each, posted to
 //                                               URL (a loopback sink that answers late), two at a
 //                                               time as the share screen runs them: wall time
@@ -155,7 +155,7 @@ int stopDelay(const std::string& url)
     queue->setIsUploadCancelled(true);
     queue->cancelOperations();
     platform::RunLoop::main().runUntil([&] { return counter->cancelled.load(); }, 60);
-    std::printf("%.4f\n", secondsSince(start));
+    std::printf("%.3f\n", secondsSince(start) * 1000);
     return 0;
 }
 

@@ -30,12 +30,14 @@ start_upload_sink
 url="$sink/slow/200"
 
 "$tool" photo "$work/photo.jpg"
-for _ in $(seq 24); do printf 'url = "%s"\ndata-binary = "@%s"\noutput = "/dev/null"\nnext\n' "$url" "$work/photo.jpg"; done \
-  > "$work/curl-requests"
+for i in $(seq 24); do
+  ((i > 1)) && echo next
+  printf 'url = "%s"\ndata-binary = "@%s"\noutput = "/dev/null"\n' "$url" "$work/photo.jpg"
+done > "$work/curl-requests"
 for i in 1 2 3 4 5; do make_photo_unless_given "$build" "$work/big$i.jpg"; done
 
 pelmo_queue() { on_bench_cores "$tool" queue "$url" 6 4; }
-curl_queue() { on_bench_cores "$curl" -sf --parallel --parallel-max 2 -K "$work/curl-requests"; }
+curl_queue() { on_bench_cores "$curl" -sf --no-progress-meter --parallel --parallel-max 2 -K "$work/curl-requests"; }
 pelmo_mail() { on_bench_cores "$tool" mail "$work"/big*.jpg; }
 convert_mail() { for f in "$work"/big*.jpg; do on_bench_cores "$convert" "$f" -quality 50 "$work/out.jpg"; done; }
 
@@ -55,6 +57,6 @@ echo "pelmo and peers on cores $bench_cores, sink on $load_cores, median (range)
 echo "queue 6x4 at 200 ms: pelmo $(spread_of pelmo_queue) ms, curl --parallel-max 2 $(spread_of curl_queue) ms," \
   "ratio $(ratio_spread pelmo_queue curl_queue)"
 echo "CPU during a 5 s hold: $(spread_of hold 4) s"
-echo "stop to requestDidCancel: $(spread_of stop 4) s"
+echo "stop to requestDidCancel: $(spread_of stop 3) ms"
 echo "mail of five 12 MP photos: pelmo $(spread_of pelmo_mail) ms, convert -quality 50 $(spread_of convert_mail) ms," \
   "ratio $(ratio_spread pelmo_mail convert_mail)"
