@@ -23,7 +23,8 @@ head -c $((5 * 1024 * 1024)) /dev/urandom > "$work/photo.jpg"
 
 print_peer_versions "$curl"
 echo "per unit of work, each side: one TLS connection to the stand-in, one multipart POST of 6 fields" \
-  "and the 5 MB photo, then the stand-in's answer"
+  "and the 5 MB photo, then the stand-in's answer; Pelmo on a new job thread of the running tool," \
+  "curl in a new process (its start counts against it)"
 echo "clients on cores $bench_cores, stand-in on $load_cores, median (range) of $runs alternating rounds"
 taskset -c "$load_cores" "$PWD/$build/bench/TwitterPhotoUploadTool" "$work/home" "$work/photo.jpg" "$runs" "$bench_cores"
 echo "load $(load_now)"
