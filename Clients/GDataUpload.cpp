@@ -1,12 +1,61 @@
 #include "Clients/GDataUpload.h"
 
+#include "Platform/Foundation/HTTPBodySource.h"
 #include "Platform/Foundation/URLError.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
 constexpr int resumeIncomplete = 308;
+
+// One piece of the file, read where it lies while the connection sends it: a piece copied into
+// memory first costs as much again in copies and fresh pages as the sending itself.
+class FilePiece : public platform::HTTPBodySource {
+public:
+    FilePiece(std::shared_ptr<std::FILE> file, std::uint64_t offset, std::uint64_t length)
+        : file_(std::move(file))
+        , offset_(offset)
+        , length_(length)
+    {
+    }
+
+    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
+    {
+        const std::size_t wanted = std::min<std::uint64_t>(capacity, length_ - sent_);
+        if (wanted == 0)
+            return 0;
+        const auto count = ::pread(fileno(file_.get()), buffer, wanted, static_cast<off_t>(offset_ + sent_));
+        // A file cut short since it was measured cannot fill the announced length.
+        if (count <= 0)
+            return std::nullopt;
+        sent_ += static_cast<std::uint64_t>(count);
+        return static_cast<std::size_t>(count);
+    }
+
+    bool rewind() override
+    {
+        sent_ = 0;
+        return true;
+    }
+
+private:
+    std::shared_ptr<std::FILE> file_;
+    std::uint64_t offset_;
+    std::uint64_t length_;
+    std::uint64_t sent_ = 0;
+};
+
+// The file still holds every byte up to `end`.
+bool holds(std::FILE* file, std::uint64_t end)
+{
+    struct stat status { };
+    return ::fstat(fileno(file), &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= end;
+}
 
 std::string contentRange(std::uint64_t first, std::uint64_t last, std::uint64_t total)
 {
@@ -22,7 +71,11 @@ void GDataUpload::start(std::shared_ptr<GDataService> service, std::shared_ptr<G
         std::move(service), std::move(ticket), std::move(job), std::move(progress), std::move(completion));
     std::error_code error;
     upload->total_ = std::filesystem::file_size(upload->job_.file, error);
-    upload->file_ = error ? nullptr : std::fopen(upload->job_.file.c_str(), "rb");
+    if (!error)
+        upload->file_.reset(std::fopen(upload->job_.file.c_str(), "rb"), [](std::FILE* file) {
+            if (file)
+                std::fclose(file);
+        });
     if (!upload->file_) {
         upload->finish(std::nullopt, GDataError { -1100, "The file to upload cannot be read." });
         return;
@@ -38,12 +91,6 @@ GDataUpload::GDataUpload(std::shared_ptr<GDataService> service, std::shared_ptr<
     , progress_(std::move(progress))
     , completion_(std::move(completion))
 {
-}
-
-GDataUpload::~GDataUpload()
-{
-    if (file_)
-        std::fclose(file_);
 }
 
 std::optional<std::uint64_t> GDataUpload::acknowledgedOffset(const GDataAnswer& answer)
@@ -92,9 +139,7 @@ void GDataUpload::openSession()
 void GDataUpload::sendPiece()
 {
     const std::uint64_t length = std::min(service_->chunkSize(), total_ - offset_);
-    std::string piece(length, '\0');
-    if (std::fseek(file_, static_cast<long>(offset_), SEEK_SET) != 0
-        || std::fread(piece.data(), 1, length, file_) != length) {
+    if (!holds(file_.get(), offset_ + length)) {
         finish(std::nullopt, GDataError { -1100, "The file to upload cannot be read." });
         return;
     }
@@ -102,7 +147,8 @@ void GDataUpload::sendPiece()
     request.headerFields.emplace_back("Content-Type", job_.mimeType);
     if (total_ > 0)
         request.headerFields.emplace_back("Content-Range", contentRange(offset_, offset_ + length - 1, total_));
-    request.body = std::move(piece);
+    request.bodySource = std::make_shared<FilePiece>(file_, offset_, length);
+    request.bodySourceLength = length;
     auto self = shared_from_this();
     const std::uint64_t at = offset_;
     ticket_->setCall(GDataCall::start(

@@ -29,7 +29,6 @@ public:
 
     GDataUpload(std::shared_ptr<GDataService> service, std::shared_ptr<GDataServiceTicket> ticket, Job job,
         GDataService::UploadProgress progress, GDataService::UploadCompletion completion);
-    ~GDataUpload();
 
     // The offset after the range a 308 answer's "Range: bytes=0-N" holds (0 without one).
     static std::optional<std::uint64_t> acknowledgedOffset(const GDataAnswer& answer);
@@ -47,7 +46,8 @@ private:
     Job job_;
     GDataService::UploadProgress progress_;
     GDataService::UploadCompletion completion_;
-    std::FILE* file_ = nullptr;
+    // Shared with the piece under way, which reads it on its connection's thread.
+    std::shared_ptr<std::FILE> file_;
     std::uint64_t total_ = 0;
     std::uint64_t offset_ = 0;
     std::string uploadURL_;

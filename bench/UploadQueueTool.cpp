@@ -1,4 +1,4 @@
-// The upload queue's own costs, each printed as one line of seconds:
+// The upload queue's own costs, each printed as one line of seconds (the stop's in milliseconds):
 //   UploadQueueTool queue URL PHOTOS SERVICES   PHOTOS x SERVICES jobs of one JPEG each, posted to
 //                                               URL (a loopback sink that answers late), two at a
 //                                               time as the share screen runs them: wall time
@@ -8,6 +8,8 @@
 //                                               the time until the queue says it stopped
 //   UploadQueueTool mail JPEG...                each photo redrawn upright and encoded at quality
 //                                               0.5, as the share screen's mail attaches it
+//   UploadQueueTool photo PATH                  writes the JPEG every queued job posts, so that the
+//                                               peer can post the same bytes
 // compare-upload-queue.sh runs them beside curl and ImageMagick.
 #include "Classes/Model/ImageResize.h"
 #include "Classes/Share/NXShareServices.h"
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -62,12 +65,13 @@ protected:
         platform::URLRequest request(*platform::URL::parse(url_));
         request.method = "POST";
         request.body.assign(jpeg.begin(), jpeg.end());
-        call_ = GDataCall::start(std::move(request), [this](std::optional<GDataAnswer>, std::optional<GDataError> error) {
-            if (error)
-                reportError({ "Sink", error->code, error->description });
-            else
-                reportEnd();
-        });
+        call_ = GDataCall::start(
+            std::move(request), [this](std::optional<GDataAnswer>, std::optional<GDataError> error) {
+                if (error)
+                    reportError({ "Sink", error->code, error->description });
+                else
+                    reportEnd();
+            });
     }
 
     void cancelRequests() override
@@ -151,7 +155,7 @@ int stopDelay(const std::string& url)
     queue->setIsUploadCancelled(true);
     queue->cancelOperations();
     platform::RunLoop::main().runUntil([&] { return counter->cancelled.load(); }, 60);
-    std::printf("%.4f\n", secondsSince(start));
+    std::printf("%.3f\n", secondsSince(start) * 1000);
     return 0;
 }
 
@@ -160,13 +164,22 @@ int mailPhotos(int count, char** files)
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
         auto image = platform::Image::fromFile(files[i], platform::DecodeLimits::trusted());
-        auto upright = image ? resizedImageInterpolationQuality(*image, image->size(), platform::InterpolationQuality::High)
-                             : std::nullopt;
+        auto upright = image
+            ? resizedImageInterpolationQuality(*image, image->size(), platform::InterpolationQuality::High)
+            : std::nullopt;
         if (!upright || upright->jpegData(0.5).empty())
             return 1;
     }
     std::printf("%.3f\n", secondsSince(start));
     return 0;
+}
+
+int writePhoto(const char* path)
+{
+    const auto jpeg = samplePhoto();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    return out ? 0 : 1;
 }
 
 }
@@ -182,6 +195,9 @@ int main(int argc, char** argv)
         return stopDelay(argv[2]);
     if (mode == "mail" && argc > 2)
         return mailPhotos(argc - 2, argv + 2);
-    std::fprintf(stderr, "usage: UploadQueueTool queue URL PHOTOS SERVICES | hold SECONDS | stop URL | mail JPEG...\n");
+    if (mode == "photo" && argc == 3)
+        return writePhoto(argv[2]);
+    std::fprintf(stderr,
+        "usage: UploadQueueTool queue URL PHOTOS SERVICES | hold SECONDS | stop URL | mail JPEG... | photo PATH\n");
     return 2;
 }

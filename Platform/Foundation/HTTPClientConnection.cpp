@@ -12,7 +12,10 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t bufferSize = 16384;
+// A body goes out in pieces of this size. Each piece costs a look for an early answer, a write,
+// a read of its source and a progress report to the requester's thread; at 16 KB those took as
+// much CPU time as the copying itself on a large upload.
+constexpr std::size_t bufferSize = 65536;
 
 }
 

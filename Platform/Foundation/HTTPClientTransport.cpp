@@ -180,6 +180,11 @@ std::error_code HTTPClientTransport::connectSocket(const HTTPOrigin& to, Clock::
         [&](std::error_code connectError, const asio::ip::tcp::endpoint&) { result = connectError; });
     if (auto timedOut = runFor(remaining(deadline)))
         return timedOut;
+    // A request ends in a piece smaller than a segment (the head, a body's last bytes). Held back
+    // until the peer acknowledges the rest, it waits out the peer's delayed acknowledgement, some
+    // 40 ms a request; every piece is a whole write already, so nothing is gained by holding it.
+    if (!result)
+        stream_.next_layer().set_option(asio::ip::tcp::no_delay(true), result);
     return result;
 }
 

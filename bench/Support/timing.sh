@@ -90,3 +90,13 @@ ratio_spread() {
 
 # A over B, two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Starts bench/Support/upload-sink.py on the load cores and ends it, and removes $work, when the
+# script exits; sets sink to its address ("http://127.0.0.1:PORT").
+start_upload_sink() {
+  taskset -c "$load_cores" python3 bench/Support/upload-sink.py > "$work/port" &
+  sink_pid=$!
+  trap 'kill "$sink_pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [[ -s "$work/port" ]] && break; sleep 0.1; done
+  sink="http://127.0.0.1:$(head -1 "$work/port")"
+}

@@ -4,7 +4,8 @@
 Prints its port on the first line. POST and PUT bodies are read in 1 MB pieces and dropped, so the
 figures measure the sender. Answers as the services do: a POST to /video answers a Facebook video
 upload, a POST to /resumable opens an upload at /session, and a PUT there answers 308 with the
-range held until the last byte, then 201. A POST to /slow/MS answers after MS milliseconds, as a
+range held until the last byte, then 201. A POST to /uploadAndPost answers as the video service
+does. A POST to /slow/MS answers after MS milliseconds, as a
 busy service would.
 """
 
@@ -38,6 +39,8 @@ class Sink(BaseHTTPRequestHandler):
         if slow:
             time.sleep(int(slow.group(1)) / 1000)
             self.answer(200, b"ok")
+        elif self.path.startswith("/uploadAndPost"):
+            self.answer(200, b'<rsp status="ok"><status_id>1</status_id></rsp>', [("Content-Type", "text/xml")])
         elif self.path.startswith("/resumable"):
             port = self.server.server_address[1]
             self.answer(200, headers=[("Location", f"http://127.0.0.1:{port}/session")])

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -285,6 +291,31 @@ TEST(HTTPClientConnectionTest, RefusesAHeadThatAValueCouldForge)
     EXPECT_FALSE(request.serializedHead());
     EXPECT_FALSE(HTTPRequestMessage("GET", "/a b").serializedHead());
     EXPECT_FALSE(HTTPRequestMessage("G ET", "/").serializedHead());
+}
+
+// Each write is a whole piece of the request. One held back for the server's acknowledgement
+// (the end of every upload piece) waits out its delayed acknowledgement, some 40 ms a request.
+TEST(HTTPClientConnectionTest, SendsEveryPieceWithoutWaitingForAnAcknowledgement)
+{
+    ScriptedServer server([](asio::ip::tcp::socket& socket, int) { (void)readHead(socket); });
+    std::error_code error;
+    auto connection = HTTPClientConnection::open({ "http", "127.0.0.1", server.port() }, {}, error);
+    ASSERT_TRUE(connection) << error.message();
+    std::optional<int> noDelay;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer {};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET
+            || ntohs(peer.sin_port) != server.port())
+            continue;
+        int value = 0;
+        length = sizeof value;
+        ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length), 0);
+        noDelay = value;
+    }
+    ASSERT_TRUE(noDelay) << "the client's socket was not found";
+    EXPECT_NE(*noDelay, 0);
 }
 
 TEST_F(HTTPNginxTest, PoolCapsIdleConnectionsAndClosesThemWhenTheirTimeIsUp)
