@@ -9,7 +9,10 @@
 class CSPath;
 
 // The strokes painted on the screen's picture replayed on the full-size photo, 256 x 256 pixels
-// at a time, so that no texture grows with the photo. Main thread, a GL context current.
+// at a time, so that no texture grows with the photo. GL stamps each tile's half-size mask as the
+// screen does; the photo itself never goes to GL: its grey and the blend through the stretched
+// mask are made here, and tiles no stamp reaches are only greyed. Main thread, a GL context
+// current.
 namespace FullSizeSplash {
 
 inline constexpr int kTileSide = 256;
