@@ -133,7 +133,7 @@ bool render(const Photo& photo, const std::vector<std::shared_ptr<CSPath>>& path
         for (const TileSpan& x : tileSpans(photo.width)) {
             const Tile tile { x, y };
             mapping.origin = { static_cast<double>(x.origin), static_cast<double>(y.origin) };
-            if (!renderer.drawPaths(paths, mapping)) {
+            if (!renderer.drawMask(paths, mapping)) {
                 greyTile(photo, tile, output);
                 continue;
             }

@@ -177,6 +177,11 @@ void SplashRenderer::clearFBOToDefaults()
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glClearColor(0, 0, 0, 0);
+    clearMask();
+}
+
+void SplashRenderer::clearMask()
+{
     glBindFramebufferOES(GL_FRAMEBUFFER_OES, mask_.framebuffer.name());
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -260,11 +265,24 @@ std::size_t SplashRenderer::drawPath(const CSPath& path, const SplashMapping& ma
     return rects.size();
 }
 
-bool SplashRenderer::drawPaths(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping)
+void SplashRenderer::drawPaths(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping)
+{
+    if (!hasTargets() || !mBrush_)
+        return;
+    clearFBOToDefaults();
+    (void)drawStrokes(paths, mapping);
+}
+
+bool SplashRenderer::drawMask(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping)
 {
     if (!hasTargets() || !mBrush_)
         return false;
-    clearFBOToDefaults();
+    clearMask();
+    return drawStrokes(paths, mapping);
+}
+
+bool SplashRenderer::drawStrokes(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping)
+{
     std::size_t drawn = 0;
     for (const auto& path : paths) {
         blendFor(path->pathType());

@@ -62,8 +62,11 @@ public:
     // One segment of a live stroke, blended by its type (CSPath's brush codes).
     void renderLineFromPointToPoint(
         platform::Point from, platform::Point to, const SplashMapping& mapping, float lineWidth, int type);
-    // Every stroke again, from an empty mask; false when no stamp reached the target.
-    bool drawPaths(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping);
+    // Every stroke again, from an empty mask and white halves.
+    void drawPaths(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping);
+    // The same on the mask alone, for a caller that composes it itself; false when no stamp
+    // reached the mask.
+    [[nodiscard]] bool drawMask(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping);
     // The composed picture from the pictures and the mask.
     void drawIntoBuffer();
     // The composed picture on the bound framebuffer over a black ground: the picture's rectangle
@@ -93,6 +96,9 @@ private:
         std::vector<platform::Rect>& rects);
     // The stamps in one draw on the mask, in the brush's colour.
     void drawStamps(const std::vector<platform::Rect>& rects);
+    void clearMask();
+    // True when a stamp was drawn.
+    bool drawStrokes(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping);
     // The number of stamps drawn.
     std::size_t drawPath(const CSPath& path, const SplashMapping& mapping);
     static void blendFor(int type);
