@@ -99,6 +99,8 @@ TEST(FullSizeSplashTiles, TheLastTileEndsAtTheEdgeAndTheTilesCoverEveryPixelOnce
     EXPECT_EQ(FullSizeSplash::tileSpans(512), (std::vector<TileSpan> { { 0, 0, 256 }, { 256, 0, 256 } }));
     EXPECT_EQ(FullSizeSplash::tileSpans(256), (std::vector<TileSpan> { { 0, 0, 256 } }));
     EXPECT_EQ(FullSizeSplash::tileSpans(150), (std::vector<TileSpan> { { 0, 0, 150 } }));
+    EXPECT_EQ(FullSizeSplash::tileSpans(4000, 1024),
+        (std::vector<TileSpan> { { 0, 0, 1024 }, { 1024, 0, 1024 }, { 2048, 0, 1024 }, { 2976, 96, 928 } }));
     for (int size : { 1, 255, 257, 900, 1600, 4000 }) {
         int next = 0;
         for (const TileSpan& span : FullSizeSplash::tileSpans(size)) {
@@ -115,7 +117,8 @@ TEST(FullSizeSplashTiles, TheLastTileEndsAtTheEdgeAndTheTilesCoverEveryPixelOnce
 TEST_F(FullSizeSplashTest, WithoutStrokesEveryPixelIsItsOwnGreyAtEveryLevel)
 {
     for (const Size size :
-        { Size { 1000, 750 }, Size { 512, 512 }, Size { 256, 256 }, Size { 200, 150 }, Size { 900, 1600 } }) {
+        { Size { 1000, 750 }, Size { 512, 512 }, Size { 256, 256 }, Size { 200, 150 }, Size { 900, 1600 },
+            Size { 4000, 3000 } }) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         const auto source = gradient(size.width, size.height);
         const auto output = render(size, source, {});
@@ -131,10 +134,10 @@ TEST_F(FullSizeSplashTest, WithoutStrokesEveryPixelIsItsOwnGreyAtEveryLevel)
 // A stroke across the middle row keeps the photo's own colours under it on both sides of every
 // tile border it crosses, and nowhere far from it; also one long segment (a fast finger) that
 // starts far outside the tiles it crosses, and a stroke near the top through the first tile, the
-// one drawn before any other.
+// one drawn before any other; on a 12-megapixel photo too, whose mask is drawn coarser.
 TEST_F(FullSizeSplashTest, StrokesBringTheColoursBackAcrossTileBorders)
 {
-    for (const Size size : { Size { 1000, 750 }, Size { 200, 150 }, Size { 900, 1600 } })
+    for (const Size size : { Size { 1000, 750 }, Size { 200, 150 }, Size { 900, 1600 }, Size { 4000, 3000 } })
         for (const int steps : { 20, 1 })
             for (const double row : { 0.5, 0.05 }) {
                 SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << steps
