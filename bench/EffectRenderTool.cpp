@@ -114,23 +114,26 @@ int main(int argc, char** argv)
     EffectPipeline::initRenderer();
     const int width = photo->pixelWidth();
     const int height = photo->pixelHeight();
-    const auto source = rgbaOf(*photo);
-    std::vector<std::uint8_t> rendered(source.size());
+    // The decoder's own opaque, packed rows go in as they are, and the render fills the buffer
+    // the encoder reads: no copy of the picture on either side.
+    const bool packed = photo->pixels().bytesPerRow() == static_cast<std::size_t>(width) * 4
+        && !photo->pixels().hasAlpha();
+    const auto copy = packed ? std::vector<std::uint8_t>() : rgbaOf(*photo);
+    const std::uint8_t* source = packed ? photo->pixels().row(0) : copy.data();
+    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
+    if (!pixels)
+        return 1;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = BufferRendering::renderImageToBuffer(
-        source.data(), width, height, rendered.data(), typicalEffects(), 1);
+    const bool ok
+        = BufferRendering::renderImageToBuffer(source, width, height, pixels->row(0), typicalEffects(), 1);
     const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                                     .count();
     EffectPipeline::teardownRenderer();
     const int tile = BufferRendering::tileSizeFor(width, height);
     const int tiles = ((width + tile - 1) / tile) * ((height + tile - 1) / tile);
     std::printf("%dx%d in %d tiles of %d: render %.1f ms\n", width, height, tiles, tile, milliseconds);
-    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
-    if (!ok || !pixels)
+    if (!ok)
         return 1;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(pixels->row(y), rendered.data() + static_cast<std::size_t>(y) * width * 4,
-            static_cast<std::size_t>(width) * 4);
     const auto jpeg = platform::Image(pixels).jpegData(0.9);
     std::ofstream(argv[2], std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));

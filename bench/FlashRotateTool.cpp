@@ -20,11 +20,15 @@
 
 namespace {
 
-bool readPixels(const char* path, std::vector<std::uint8_t>& pixels)
+// Straight into a picture's own buffer, as a decoder fills it: nothing zeroed first.
+std::shared_ptr<platform::PixelBuffer> readPixels(const char* path, int width, int height)
 {
+    auto buffer = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
     std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(
-        in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
+    const auto size = static_cast<std::streamsize>(buffer ? buffer->bytesPerRow() * height : 0);
+    if (!buffer || !in.read(reinterpret_cast<char*>(buffer->row(0)), size))
+        return nullptr;
+    return buffer;
 }
 
 bool writePixels(const char* path, const std::uint8_t* data, std::size_t size)
@@ -34,10 +38,8 @@ bool writePixels(const char* path, const std::uint8_t* data, std::size_t size)
 }
 
 // The quarter turn through the tool's own drawing.
-std::optional<platform::Image> turned(std::vector<std::uint8_t>& pixels, int width, int height)
+std::optional<platform::Image> turned(const std::shared_ptr<platform::PixelBuffer>& buffer)
 {
-    auto buffer = platform::PixelBuffer::adopt(pixels.data(), width, height, static_cast<std::size_t>(width) * 4,
-        platform::PixelFormat::RGBX, [](std::uint8_t*) {});
     const platform::AffineTransform quarter(0, 1, -1, 0, 0, 0);
     return VKRotateController::applyRotationToImageWithTransformation(platform::Image(buffer), quarter);
 }
@@ -62,19 +64,19 @@ int main(int argc, char** argv)
     const std::string step = argv[1];
     const int width = std::atoi(argv[2]);
     const int height = std::atoi(argv[3]);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    if (width <= 0 || height <= 0 || !readPixels(argv[4], pixels)) {
+    const auto buffer = readPixels(argv[4], width, height);
+    if (!buffer) {
         std::fputs("FlashRotateTool: cannot read the pixels\n", stderr);
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
     std::optional<platform::Image> result;
     if (step == "lift")
-        VKFlashController::flashPixels(pixels.data(), width, height, VKFlashController::FlashMedium);
+        VKFlashController::flashPixels(buffer->row(0), width, height, VKFlashController::FlashMedium);
     else if (step == "equalize")
-        VKFlashController::applyHistogramFordataWidthHeight(pixels.data(), width, height);
+        VKFlashController::applyHistogramFordataWidthHeight(buffer->row(0), width, height);
     else if (step == "rotate")
-        result = turned(pixels, width, height);
+        result = turned(buffer);
     else {
         std::fputs("FlashRotateTool: unknown step\n", stderr);
         return 2;
@@ -82,6 +84,6 @@ int main(int argc, char** argv)
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s %.1f ms\n", step.c_str(), elapsed);
     const bool written = step == "rotate" ? result && writeImage(argv[5], *result)
-                                          : writePixels(argv[5], pixels.data(), pixels.size());
+                                          : writePixels(argv[5], buffer->row(0), buffer->bytesPerRow() * height);
     return written ? 0 : 1;
 }

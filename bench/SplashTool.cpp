@@ -55,42 +55,41 @@ std::vector<std::shared_ptr<CSPath>> twentyStrokes(const platform::Rect& shown)
     return paths;
 }
 
-bool readFile(const char* path, std::vector<std::uint8_t>& bytes)
+bool readFile(const char* path, std::uint8_t* bytes, std::size_t size)
 {
     std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size)));
 }
 
-bool writeFile(const char* path, const std::vector<std::uint8_t>& bytes)
+bool writeFile(const char* path, const std::uint8_t* bytes, std::size_t size)
 {
     std::ofstream out(path, std::ios::binary);
-    return static_cast<bool>(
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
+    return static_cast<bool>(out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size)));
 }
 
-bool splash(const std::vector<std::uint8_t>& source, int width, int height, std::vector<std::uint8_t>& output)
+bool splash(const std::uint8_t* source, int width, int height, std::uint8_t* output)
 {
     const auto brush = platform::BundleImages::named("Particle.png");
     const auto shown = shownRect(width, height);
     return brush
-        && FullSizeSplash::render({ source.data(), width, height }, twentyStrokes(shown), shown, kCanvasHeight,
-            SplashRenderer::originalColours, *brush, output.data());
+        && FullSizeSplash::render({ source, width, height }, twentyStrokes(shown), shown, kCanvasHeight,
+            SplashRenderer::originalColours, *brush, output);
 }
 
+// Pictures' own buffers, as the editor holds them: nothing zeroed first.
 int apply(int width, int height, const char* in, const char* out)
 {
+    const auto source = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
+    const auto output = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-    std::vector<std::uint8_t> source(bytes);
-    std::vector<std::uint8_t> output(bytes);
-    if (!readFile(in, source))
+    if (!source || !output || !readFile(in, source->row(0), bytes))
         return 1;
     const auto start = std::chrono::steady_clock::now();
-    if (!splash(source, width, height, output))
+    if (!splash(source->row(0), width, height, output->row(0)))
         return 1;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("apply %.1f\n", ms);
-    return writeFile(out, output) ? 0 : 1;
+    return writeFile(out, output->row(0), bytes) ? 0 : 1;
 }
 
 // Pure green's splash tells the coverage exactly: green minus red is 255 x the mask.
@@ -103,12 +102,12 @@ int mask(int width, int height, const char* out)
         green[i * 4 + 3] = 255;
     }
     std::vector<std::uint8_t> output(pixels * 4);
-    if (!splash(green, width, height, output))
+    if (!splash(green.data(), width, height, output.data()))
         return 1;
     std::vector<std::uint8_t> coverage(pixels);
     for (std::size_t i = 0; i < pixels; ++i)
         coverage[i] = static_cast<std::uint8_t>(std::max(0, output[i * 4 + 1] - output[i * 4]));
-    return writeFile(out, coverage) ? 0 : 1;
+    return writeFile(out, coverage.data(), coverage.size()) ? 0 : 1;
 }
 
 // As the screen draws while a finger moves: one segment stamped, the picture composed and

@@ -17,6 +17,7 @@
 #include "Platform/UI/NavigationController.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -78,6 +79,8 @@ std::optional<platform::Image> turnedPixels(
     const std::ptrdiff_t stepX = (b * stride + a) * 4;
     std::uint8_t* const origin = target->row(0) + (y0 * stride + x0) * 4;
     constexpr int Block = 64;
+    // The alpha byte of a pixel read whole, on either byte order.
+    constexpr std::uint32_t opaque = std::endian::native == std::endian::little ? 0xFF000000u : 0xFFu;
     for (int top = 0; top < height; top += Block) {
         for (int left = 0; left < width; left += Block) {
             const int right = std::min(left + Block, width);
@@ -85,8 +88,10 @@ std::optional<platform::Image> turnedPixels(
                 const std::uint8_t* from = source.row(y) + left * 4;
                 std::uint8_t* to = origin + ((d * stride + c) * y) * 4 + stepX * left;
                 for (int x = left; x < right; ++x, from += 4, to += stepX) {
-                    std::memcpy(to, from, 3);
-                    to[3] = 255;
+                    std::uint32_t pixel;
+                    std::memcpy(&pixel, from, 4);
+                    pixel |= opaque;
+                    std::memcpy(to, &pixel, 4);
                 }
             }
         }

@@ -8,15 +8,19 @@
 
 class CSPath;
 
-// The strokes painted on the screen's picture replayed on the full-size photo, 256 x 256 pixels
-// at a time, so that no texture grows with the photo. Main thread, a GL context current.
+// The strokes painted on the screen's picture replayed on the full-size photo a tile at a time,
+// so that no texture grows with the photo. GL stamps each tile's mask as the screen does, at half
+// the photo's resolution or coarser on a large photo, never below three times the screen's own;
+// the photo itself never goes to GL: its grey and the blend through the stretched mask are made
+// here, and tiles no stamp reaches are only greyed. Main thread, a GL context current.
 namespace FullSizeSplash {
 
 inline constexpr int kTileSide = 256;
 
-// One tile along a side: it starts at `origin` and gives the pixels from origin + read on, for
-// `length` pixels. The last tile is moved back to end at the edge (read skips what the one
-// before it gave); a side shorter than a tile is one tile padded beyond the picture.
+// One tile of `side` pixels along a side: it starts at `origin` and gives the pixels from
+// origin + read on, for `length` pixels. The last tile is moved back to end at the edge (read
+// skips what the one before it gave); a side shorter than a tile is one tile padded beyond the
+// picture.
 struct TileSpan {
     int origin = 0;
     int read = 0;
@@ -24,7 +28,7 @@ struct TileSpan {
 
     friend bool operator==(const TileSpan&, const TileSpan&) = default;
 };
-std::vector<TileSpan> tileSpans(int size);
+std::vector<TileSpan> tileSpans(int size, int side = kTileSide);
 
 struct Photo {
     // RGBA rows, top first, of width x height pixels.

@@ -116,17 +116,6 @@ bool SplashRenderer::setPictures(const platform::Image& colour, const platform::
     return mOriginalTexture_ && mGreyTexture_;
 }
 
-bool SplashRenderer::setPicturePixels(const std::uint8_t* colour, const std::uint8_t* grey, int side)
-{
-    const auto size = static_cast<std::uint32_t>(side);
-    const platform::Size content { static_cast<double>(side), static_cast<double>(side) };
-    mOriginalTexture_ = Texture2D::initWithDataPixelFormatPixelsWidePixelsHighContentSizeFilter(
-        colour, Texture2D::kTexture2DPixelFormat_RGBA8888, size, size, content, GL_LINEAR);
-    mGreyTexture_ = Texture2D::initWithDataPixelFormatPixelsWidePixelsHighContentSizeFilter(
-        grey, Texture2D::kTexture2DPixelFormat_RGBA8888, size, size, content, GL_LINEAR);
-    return mOriginalTexture_ && mGreyTexture_;
-}
-
 bool SplashRenderer::setBrush(const platform::Image& brush)
 {
     mBrush_ = Texture2D::initWithImageFilter(brush, GL_LINEAR);
@@ -188,6 +177,11 @@ void SplashRenderer::clearFBOToDefaults()
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glClearColor(0, 0, 0, 0);
+    clearMask();
+}
+
+void SplashRenderer::clearMask()
+{
     glBindFramebufferOES(GL_FRAMEBUFFER_OES, mask_.framebuffer.name());
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -207,12 +201,15 @@ void SplashRenderer::renderLineFromPointToPoint(
 {
     if (!hasTargets() || !mBrush_)
         return;
+    std::vector<platform::Rect> rects;
+    stampRects(from, to, mapping.stampSize(lineWidth), mapping, rects);
     blendFor(type);
-    stamp(from, to, mapping.stampSize(lineWidth), mapping);
+    drawStamps(rects);
     glDisable(GL_BLEND);
 }
 
-void SplashRenderer::stamp(platform::Point from, platform::Point to, platform::Size side, const SplashMapping& mapping)
+void SplashRenderer::stampRects(platform::Point from, platform::Point to, platform::Size side,
+    const SplashMapping& mapping, std::vector<platform::Rect>& rects)
 {
     const platform::Point start = mapping.map(from);
     const platform::Point end = mapping.map(to);
@@ -226,10 +223,6 @@ void SplashRenderer::stamp(platform::Point from, platform::Point to, platform::S
         && (outside(std::min(start.x, end.x), std::max(start.x, end.x), side.width)
             || outside(std::min(start.y, end.y), std::max(start.y, end.y), side.height)))
         return;
-    singleUnit();
-    bindTarget(mask_);
-    const auto tint = mBrushColor_ == originalColours ? std::array<float, 4> { 1, 1, 1, 1 } : tintOf(mBrushColor_);
-    glColor4f(tint[0], tint[1], tint[2], tint[3]);
     // The spacing is in canvas points, so a tile receives exactly the stamps the screen showed.
     const double length = std::hypot(to.x - from.x, (to.y - from.y));
     const int count = std::max(1, static_cast<int>(std::ceil(length / kStampSpacing)));
@@ -238,22 +231,38 @@ void SplashRenderer::stamp(platform::Point from, platform::Point to, platform::S
         const platform::Point centre { start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f };
         if (mapping.tileSide && (outside(centre.x, centre.x, side.width) || outside(centre.y, centre.y, side.height)))
             continue;
-        mBrush_->drawInRect(
+        rects.push_back(
             { (centre.x - side.width / 2) / 2, (centre.y - side.height / 2) / 2, side.width / 2, side.height / 2 });
     }
+}
+
+void SplashRenderer::drawStamps(const std::vector<platform::Rect>& rects)
+{
+    if (rects.empty())
+        return;
+    singleUnit();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    bindTarget(mask_);
+    const auto tint = mBrushColor_ == originalColours ? std::array<float, 4> { 1, 1, 1, 1 } : tintOf(mBrushColor_);
+    glColor4f(tint[0], tint[1], tint[2], tint[3]);
+    mBrush_->drawInRects(rects);
     glColor4f(1, 1, 1, 1);
 }
 
-void SplashRenderer::drawPath(const CSPath& path, const SplashMapping& mapping)
+// A whole stroke in one draw: blending keeps the stamps' order within it.
+std::size_t SplashRenderer::drawPath(const CSPath& path, const SplashMapping& mapping)
 {
     const auto& points = path.path();
     const platform::Size side = mapping.stampSize(path.lineWidth());
+    std::vector<platform::Rect> rects;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const platform::Point from = points[i].point();
         if (from.x == 0 && from.y == 0)
             continue;
-        stamp(from, points[i + 1].point(), side, mapping);
+        stampRects(from, points[i + 1].point(), side, mapping, rects);
     }
+    drawStamps(rects);
+    return rects.size();
 }
 
 void SplashRenderer::drawPaths(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping)
@@ -261,11 +270,26 @@ void SplashRenderer::drawPaths(const std::vector<std::shared_ptr<CSPath>>& paths
     if (!hasTargets() || !mBrush_)
         return;
     clearFBOToDefaults();
+    (void)drawStrokes(paths, mapping);
+}
+
+bool SplashRenderer::drawMask(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping)
+{
+    if (!hasTargets() || !mBrush_)
+        return false;
+    clearMask();
+    return drawStrokes(paths, mapping);
+}
+
+bool SplashRenderer::drawStrokes(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping)
+{
+    std::size_t drawn = 0;
     for (const auto& path : paths) {
         blendFor(path->pathType());
-        drawPath(*path, mapping);
+        drawn += drawPath(*path, mapping);
     }
     glDisable(GL_BLEND);
+    return drawn > 0;
 }
 
 void SplashRenderer::drawIntoBuffer()
@@ -335,9 +359,11 @@ void SplashRenderer::present(const platform::Rect& picture, const platform::Affi
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-void SplashRenderer::readComposed(int x, int y, int width, int height, std::uint8_t* pixels) const
+void SplashRenderer::readMask(std::uint8_t* pixels) const
 {
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, composed_.framebuffer.name());
+    const platform::Size content = mask_.texture->contentSize();
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, mask_.framebuffer.name());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glReadPixels(0, 0, static_cast<GLsizei>(content.width), static_cast<GLsizei>(content.height), GL_RGBA,
+        GL_UNSIGNED_BYTE, pixels);
 }

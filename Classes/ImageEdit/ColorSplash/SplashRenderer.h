@@ -47,10 +47,8 @@ public:
     static constexpr double kStampSide = 100.0;
     static constexpr double kStampSpacing = 6.0;
 
-    // Pictures from images (the screen: opaque becomes RGB 5-6-5) or from RGBA pixels of
-    // side x side (a tile: RGBA 8888). False when a texture cannot be made.
+    // The pictures (opaque becomes RGB 5-6-5); false when a texture cannot be made.
     [[nodiscard]] bool setPictures(const platform::Image& colour, const platform::Image& grey);
-    [[nodiscard]] bool setPicturePixels(const std::uint8_t* colour, const std::uint8_t* grey, int side);
     [[nodiscard]] bool setBrush(const platform::Image& brush);
 
     // The four targets for a picture of this size in texels of the format code; false, with
@@ -64,16 +62,19 @@ public:
     // One segment of a live stroke, blended by its type (CSPath's brush codes).
     void renderLineFromPointToPoint(
         platform::Point from, platform::Point to, const SplashMapping& mapping, float lineWidth, int type);
-    // Every stroke again, from an empty mask.
+    // Every stroke again, from an empty mask and white halves.
     void drawPaths(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping);
+    // The same on the mask alone, for a caller that composes it itself; false when no stamp
+    // reached the mask.
+    [[nodiscard]] bool drawMask(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping);
     // The composed picture from the pictures and the mask.
     void drawIntoBuffer();
     // The composed picture on the bound framebuffer over a black ground: the picture's rectangle
     // in canvas points (y up) through the view transform, in a viewport of the given pixels.
     void present(const platform::Rect& picture, const platform::AffineTransform& transform, platform::Size canvas,
         int viewportWidth, int viewportHeight);
-    // RGBA rows of the composed picture, top first.
-    void readComposed(int x, int y, int width, int height, std::uint8_t* pixels) const;
+    // The mask's RGBA rows, top first: (width + 1) / 2 x (height + 1) / 2 of the targets' size.
+    void readMask(std::uint8_t* pixels) const;
 
     void setBrushColor(int code) { mBrushColor_ = code; }
     int brushColor() const { return mBrushColor_; }
@@ -90,8 +91,16 @@ private:
 
     [[nodiscard]] static bool createTarget(Target& target, int width, int height, std::int32_t pixelFormat);
     void bindTarget(const Target& target) const;
-    void stamp(platform::Point from, platform::Point to, platform::Size side, const SplashMapping& mapping);
-    void drawPath(const CSPath& path, const SplashMapping& mapping);
+    // The stamps of one segment, in mask pixels, appended to `rects`.
+    static void stampRects(platform::Point from, platform::Point to, platform::Size side, const SplashMapping& mapping,
+        std::vector<platform::Rect>& rects);
+    // The stamps in one draw on the mask, in the brush's colour.
+    void drawStamps(const std::vector<platform::Rect>& rects);
+    void clearMask();
+    // True when a stamp was drawn.
+    bool drawStrokes(const std::vector<std::shared_ptr<CSPath>>& paths, const SplashMapping& mapping);
+    // The number of stamps drawn.
+    std::size_t drawPath(const CSPath& path, const SplashMapping& mapping);
     static void blendFor(int type);
 
     std::shared_ptr<Texture2D> mOriginalTexture_;

@@ -154,11 +154,29 @@ std::shared_ptr<Texture2D> Texture2D::initWithStringDimensionsAlignmentFontNameF
         pixels.data(), kTexture2DPixelFormat_A8, width, height, dimensions, GL_LINEAR);
 }
 
-void Texture2D::drawInRect(const platform::Rect& rect) const
+void Texture2D::drawInRects(const std::vector<platform::Rect>& rects) const
 {
+    if (rects.empty())
+        return;
+    // Two triangles a rectangle, split along the same diagonal as a strip of four corners.
+    std::vector<GLfloat> vertices;
+    std::vector<GLfloat> coordinates;
+    vertices.reserve(rects.size() * 18);
+    coordinates.reserve(rects.size() * 12);
+    for (const platform::Rect& rect : rects) {
+        const auto x0 = static_cast<GLfloat>(rect.origin.x);
+        const auto y0 = static_cast<GLfloat>(rect.origin.y);
+        const auto x1 = static_cast<GLfloat>(rect.origin.x + rect.size.width);
+        const auto y1 = static_cast<GLfloat>(rect.origin.y + rect.size.height);
+        vertices.insert(vertices.end(), { x0, y0, 0, x1, y0, 0, x0, y1, 0, x0, y1, 0, x1, y0, 0, x1, y1, 0 });
+        coordinates.insert(
+            coordinates.end(), { 0, _maxT_, _maxS_, _maxT_, 0, 0, 0, 0, _maxS_, _maxT_, _maxS_, 0 });
+    }
     glEnable(GL_TEXTURE_2D);
-    drawQuad(static_cast<float>(rect.origin.x), static_cast<float>(rect.origin.y), static_cast<float>(rect.size.width),
-        static_cast<float>(rect.size.height));
+    glBindTexture(GL_TEXTURE_2D, _name_.name());
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(rects.size() * 6));
 }
 
 void Texture2D::drawAtPoint(platform::Point point) const

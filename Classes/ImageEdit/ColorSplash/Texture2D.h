@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class Image;
@@ -42,8 +43,9 @@ public:
     Texture2D(platform::GLTexture texture, std::int32_t pixelFormat, std::uint32_t width, std::uint32_t height,
         platform::Size contentSize);
 
-    // The caller has the vertex and texture-coordinate arrays switched on.
-    void drawInRect(const platform::Rect& rect) const;
+    // The caller has the vertex and texture-coordinate arrays switched on. The rectangles go in
+    // one draw, blended in their order.
+    void drawInRects(const std::vector<platform::Rect>& rects) const;
     void drawAtPoint(platform::Point point) const;
     std::string description() const;
 

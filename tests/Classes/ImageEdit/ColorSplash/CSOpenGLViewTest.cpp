@@ -57,7 +57,7 @@ public:
         glOrthof(0, static_cast<float>(width), 0, static_cast<float>(height), -1, 1);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        texture->drawInRect({ 0, 0, static_cast<double>(width), static_cast<double>(height) });
+        texture->drawInRects({ { 0, 0, static_cast<double>(width), static_cast<double>(height) } });
         glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer.name());
         (void)context->presentRenderbuffer(GL_RENDERBUFFER_OES);
     }

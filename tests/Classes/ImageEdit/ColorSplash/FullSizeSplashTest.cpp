@@ -99,6 +99,8 @@ TEST(FullSizeSplashTiles, TheLastTileEndsAtTheEdgeAndTheTilesCoverEveryPixelOnce
     EXPECT_EQ(FullSizeSplash::tileSpans(512), (std::vector<TileSpan> { { 0, 0, 256 }, { 256, 0, 256 } }));
     EXPECT_EQ(FullSizeSplash::tileSpans(256), (std::vector<TileSpan> { { 0, 0, 256 } }));
     EXPECT_EQ(FullSizeSplash::tileSpans(150), (std::vector<TileSpan> { { 0, 0, 150 } }));
+    EXPECT_EQ(FullSizeSplash::tileSpans(4000, 1024),
+        (std::vector<TileSpan> { { 0, 0, 1024 }, { 1024, 0, 1024 }, { 2048, 0, 1024 }, { 2976, 96, 928 } }));
     for (int size : { 1, 255, 257, 900, 1600, 4000 }) {
         int next = 0;
         for (const TileSpan& span : FullSizeSplash::tileSpans(size)) {
@@ -115,7 +117,8 @@ TEST(FullSizeSplashTiles, TheLastTileEndsAtTheEdgeAndTheTilesCoverEveryPixelOnce
 TEST_F(FullSizeSplashTest, WithoutStrokesEveryPixelIsItsOwnGreyAtEveryLevel)
 {
     for (const Size size :
-        { Size { 1000, 750 }, Size { 512, 512 }, Size { 256, 256 }, Size { 200, 150 }, Size { 900, 1600 } }) {
+        { Size { 1000, 750 }, Size { 512, 512 }, Size { 256, 256 }, Size { 200, 150 }, Size { 900, 1600 },
+            Size { 4000, 3000 } }) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         const auto source = gradient(size.width, size.height);
         const auto output = render(size, source, {});
@@ -130,30 +133,33 @@ TEST_F(FullSizeSplashTest, WithoutStrokesEveryPixelIsItsOwnGreyAtEveryLevel)
 
 // A stroke across the middle row keeps the photo's own colours under it on both sides of every
 // tile border it crosses, and nowhere far from it; also one long segment (a fast finger) that
-// starts far outside the tiles it crosses.
+// starts far outside the tiles it crosses, and a stroke near the top through the first tile, the
+// one drawn before any other; on a 12-megapixel photo too, whose mask is drawn coarser.
 TEST_F(FullSizeSplashTest, StrokesBringTheColoursBackAcrossTileBorders)
 {
-    for (const Size size : { Size { 1000, 750 }, Size { 200, 150 }, Size { 900, 1600 } })
-        for (const int steps : { 20, 1 }) {
-            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << steps << " segments");
-            const auto source = gradient(size.width, size.height);
-            const auto shown = shownRect(size);
-            const auto output = render(size, source, { rowStroke(shown, 0.5, 0.1, 0.9, steps) });
-            auto pixel = [&](const std::vector<std::uint8_t>& pixels, int x, int y) {
-                const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * size.width + x) * 4;
-                return std::array<int, 3> { p[0], p[1], p[2] };
-            };
-            const int row = size.height / 2;
-            for (int x = size.width / 5; x < size.width * 4 / 5; x += 7) {
-                const auto got = pixel(output, x, row);
-                const auto want = pixel(source, x, row);
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_LE(std::abs(got[c] - want[c]), 3) << "x " << x;
+    for (const Size size : { Size { 1000, 750 }, Size { 200, 150 }, Size { 900, 1600 }, Size { 4000, 3000 } })
+        for (const int steps : { 20, 1 })
+            for (const double row : { 0.5, 0.05 }) {
+                SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << steps
+                                                << " segments, row " << row);
+                const auto source = gradient(size.width, size.height);
+                const auto shown = shownRect(size);
+                const auto output = render(size, source, { rowStroke(shown, row, 0.1, 0.9, steps) });
+                auto pixel = [&](const std::vector<std::uint8_t>& pixels, int x, int y) {
+                    const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * size.width + x) * 4;
+                    return std::array<int, 3> { p[0], p[1], p[2] };
+                };
+                const int y = static_cast<int>(size.height * row);
+                for (int x = size.width / 5; x < size.width * 4 / 5; x += 7) {
+                    const auto got = pixel(output, x, y);
+                    const auto want = pixel(source, x, y);
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_LE(std::abs(got[c] - want[c]), 3) << "x " << x;
+                }
+                const auto far = pixel(output, size.width / 2, row < 0.25 ? size.height * 19 / 20 : size.height / 20);
+                EXPECT_EQ(far[0], far[1]);
+                EXPECT_EQ(far[1], far[2]);
             }
-            const auto far = pixel(output, size.width / 2, size.height / 20);
-            EXPECT_EQ(far[0], far[1]);
-            EXPECT_EQ(far[1], far[2]);
-        }
 }
 
 }

@@ -42,7 +42,7 @@ protected:
     void TearDown() override { (void)platform::GLContext::setCurrentContext(nullptr); }
 
     // Draws the texture into a 128 x 128 framebuffer with y growing upwards; the pixel at (x, y).
-    static std::vector<std::uint8_t> drawn(const Texture2D& texture, const platform::Rect& rect)
+    static std::vector<std::uint8_t> drawn(const Texture2D& texture, const std::vector<platform::Rect>& rects)
     {
         auto colour = platform::GLRenderbuffer::generate();
         auto target = platform::GLFramebuffer::generate();
@@ -59,7 +59,7 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        texture.drawInRect(rect);
+        texture.drawInRects(rects);
         std::vector<std::uint8_t> pixels(128 * 128 * 4);
         glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
@@ -104,13 +104,17 @@ TEST_F(Texture2DTest, DrawsUprightInARectangleWithYUpwards)
     for (bool alpha : { false, true }) {
         auto texture = Texture2D::initWithImageFilter(picture(40, 30, alpha), GL_NEAREST);
         ASSERT_TRUE(texture);
-        const auto pixels = drawn(*texture, { 10, 20, 100, 50 });
+        // Two rectangles in one draw, each with the whole picture.
+        const auto pixels = drawn(*texture, { { 10, 20, 100, 50 }, { 10, 80, 40, 30 } });
         // The picture's top row at y = 70, its bottom at y = 20.
         EXPECT_EQ(at(pixels, 20, 68), (RGBA { 255, 0, 0, 255 })) << alpha;
         EXPECT_EQ(at(pixels, 20, 22), (RGBA { 0, 0, 255, 255 })) << alpha;
         EXPECT_EQ(at(pixels, 20, 72), (RGBA { 0, 0, 0, 0 })) << alpha;
         EXPECT_EQ(at(pixels, 5, 40), (RGBA { 0, 0, 0, 0 })) << alpha;
         EXPECT_EQ(at(pixels, 100, 68)[3], alpha ? 128 : 255);
+        EXPECT_EQ(at(pixels, 12, 108), (RGBA { 255, 0, 0, 255 })) << alpha;
+        EXPECT_EQ(at(pixels, 12, 81), (RGBA { 0, 0, 255, 255 })) << alpha;
+        EXPECT_EQ(at(pixels, 60, 95), (RGBA { 0, 0, 0, 0 })) << alpha;
     }
 }
 
@@ -139,7 +143,7 @@ TEST_F(Texture2DTest, TextIsWhiteCoverageInAnAlphaTexture)
     EXPECT_EQ(texture->pixelFormat(), Texture2D::kTexture2DPixelFormat_A8);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const auto pixels = drawn(*texture, { 0, 0, 128, 32 });
+    const auto pixels = drawn(*texture, { { 0, 0, 128, 32 } });
     glDisable(GL_BLEND);
     int covered = 0;
     int coveredAtTop = 0;
