@@ -733,15 +733,15 @@ void VKPhotoUIController::flashScreenOnCapture()
     if (screenScale() > 1.0) {
         auto flash = platform::View::create({ 0, 0, 320, 427 });
         flash->setBackgroundColor(platform::Color::white(1.0, 1.0));
-        // Raised to 1 and lowered to 0 in one animation, the flash would move from 0 to 0 and
-        // never show: it starts white and fades.
-        flash->setAlpha(1.0);
+        flash->setAlpha(0.0);
         flash->setUserInteractionEnabled(false);
         container->addSubview(flash);
         if (auto screen = cameraScreen())
             screen->insertBottomBarAboveView(flash);
-        platform::Animation::animate(
-            0.3, 0.0, [&flash] { flash->setAlpha(0.0); }, [flash](bool) { flash->removeFromSuperview(); });
+        // Up to white and down again as key frames: set one after the other in one view
+        // animation, the alpha would go from 0 to 0 and the flash never show.
+        platform::Animation::addKeyframes(*flash, platform::AnimatedProperty::Alpha, { 0.0, 1.0, 0.0 }, 0.3,
+            platform::AnimationCurve::EaseInOut, [flash](bool) { flash->removeFromSuperview(); });
         return;
     }
     if (!mFlashView_)

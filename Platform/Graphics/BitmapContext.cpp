@@ -439,14 +439,31 @@ Size BitmapContext::drawTextAtPoint(std::string_view text, Point point, const Fo
 
 std::optional<Image> BitmapContext::makeImage() const
 {
-    if (layout_ == BitmapLayout::Alpha8)
-        return std::nullopt;
     cairo_surface_flush(surface_);
+    if (layout_ == BitmapLayout::Alpha8)
+        return makeMask();
     bool opaque = layout_ == BitmapLayout::RGBXSkipLast;
     auto pixels = PixelBuffer::allocate(width_, height_, opaque ? PixelFormat::RGBX : PixelFormat::RGBAPremultiplied);
     if (!pixels)
         return std::nullopt;
     copyRows(data_, bytesPerRow_, *pixels, opaque);
+    return Image(std::move(pixels), scale_);
+}
+
+std::optional<Image> BitmapContext::makeMask() const
+{
+    auto pixels = PixelBuffer::allocate(width_, height_, PixelFormat::Mask);
+    if (!pixels)
+        return std::nullopt;
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* coverage = data_ + static_cast<std::size_t>(y) * bytesPerRow_;
+        std::uint8_t* target = pixels->row(y);
+        for (int x = 0; x < width_; ++x) {
+            std::uint8_t* p = target + static_cast<std::size_t>(x) * 4;
+            p[0] = p[1] = p[2] = 0;
+            p[3] = coverage[x];
+        }
+    }
     return Image(std::move(pixels), scale_);
 }
 

@@ -112,11 +112,12 @@ public:
         TextAlignment alignment = TextAlignment::Left, LineBreakMode mode = LineBreakMode::TailTruncation);
     Size drawTextAtPoint(std::string_view text, Point point, const Font& font);
 
-    // A copy of the pixels (an image context's scale carried over); empty for Alpha8 or when
-    // memory runs out.
+    // A copy of the pixels (an image context's scale carried over), a mask for Alpha8; empty
+    // when memory runs out.
     std::optional<Image> makeImage() const;
 
 private:
+    std::optional<Image> makeMask() const;
     struct State {
         AffineTransform ctm;
         Color fill { 0, 0, 0, 1 };

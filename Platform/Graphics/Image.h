@@ -57,6 +57,8 @@ public:
     int pixelWidth() const { return pixels_->width(); }
     int pixelHeight() const { return pixels_->height(); }
     bool hasAlpha() const { return pixels_->hasAlpha(); }
+    // Coverage without colour (from an alpha-only context).
+    bool isMask() const { return pixels_->isMask(); }
     // The stored bitmap, not turned by the orientation (what a GL upload takes).
     const PixelBuffer& pixels() const { return *pixels_; }
     const std::shared_ptr<const PixelBuffer>& sharedPixels() const { return pixels_; }

@@ -13,6 +13,9 @@ enum class PixelFormat {
     RGBAPremultiplied,
     // Red, green, blue, then a byte nobody reads: the picture is opaque.
     RGBX,
+    // Coverage alone, in the fourth byte, the colour bytes zero: a mask, with no colour space.
+    // Drawn like any picture it covers as black at its coverage.
+    Mask,
 };
 
 // The pixels behind an Image: rows top to bottom, four bytes a pixel. Images share one buffer
@@ -42,7 +45,8 @@ public:
     int height() const { return height_; }
     std::size_t bytesPerRow() const { return bytesPerRow_; }
     PixelFormat format() const { return format_; }
-    bool hasAlpha() const { return format_ == PixelFormat::RGBAPremultiplied; }
+    bool hasAlpha() const { return format_ != PixelFormat::RGBX; }
+    bool isMask() const { return format_ == PixelFormat::Mask; }
     const std::uint8_t* data() const { return data_; }
     std::uint8_t* data() { return data_; }
     const std::uint8_t* row(int y) const { return data_ + static_cast<std::size_t>(y) * bytesPerRow_; }

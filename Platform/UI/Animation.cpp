@@ -60,4 +60,10 @@ void Animation::addTransition(View& view, const Transition& transition)
     Animator::shared().addTransition(view, transition);
 }
 
+void Animation::addKeyframes(View& view, AnimatedProperty property, std::vector<AnimatedValue> values,
+    double duration, AnimationCurve curve, std::function<void(bool finished)> completion)
+{
+    Animator::shared().addKeyframes(view, property, std::move(values), duration, curve, std::move(completion));
+}
+
 }

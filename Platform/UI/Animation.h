@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -50,6 +51,13 @@ public:
     // its look as changed in this turn moves, fades or is uncovered in over it.
     static void addTransition(View& view, const Transition& transition);
 
+    // A layer animation of one property through `values` (of the property's kind), spaced evenly
+    // over the duration, the whole run along the curve. The model value is left as it is and
+    // shows again at the end. It cuts short any animation of the property and is cut short in
+    // turn; `completion` is told once whether it finished.
+    static void addKeyframes(View& view, AnimatedProperty property, std::vector<AnimatedValue> values,
+        double duration, AnimationCurve curve = AnimationCurve::Linear,
+        std::function<void(bool finished)> completion = {});
 };
 
 }

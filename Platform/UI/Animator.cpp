@@ -4,6 +4,8 @@
 #include "Platform/UI/Display.h"
 #include "Platform/UI/View.h"
 
+#include <algorithm>
+
 namespace platform {
 
 struct Animator::Group {
@@ -151,7 +153,8 @@ void Animator::start(const std::shared_ptr<Group>& group)
             continue;
         if (group->duration <= 0)
             continue;
-        running_[key] = { change.view, group, std::move(change.from), std::move(to), begin, group->duration, group->curve };
+        running_[key] = { change.view, group, { std::move(change.from), std::move(to) }, begin, group->duration,
+            group->curve };
         ++group->running;
     }
     group->changes.clear();
@@ -166,8 +169,12 @@ std::optional<AnimatedValue> Animator::presentationValue(const View& view, Anima
     const double elapsed = Clock::seconds(Clock::now() - animation.begin);
     if (elapsed >= animation.duration)
         return std::nullopt;
-    const double progress = curveProgress(animation.curve, elapsed / animation.duration);
-    return interpolate(animation.from, animation.to, progress);
+    const double progress = curveProgress(animation.curve, std::max(0.0, elapsed) / animation.duration);
+    const auto segments = animation.values.size() - 1;
+    const double position = progress * static_cast<double>(segments);
+    const auto segment = std::min(static_cast<std::size_t>(position), segments - 1);
+    return interpolate(
+        animation.values[segment], animation.values[segment + 1], position - static_cast<double>(segment));
 }
 
 void Animator::removeAnimations(const View& view)
@@ -237,6 +244,34 @@ std::optional<Animator::TransitionState> Animator::transition(const View& view) 
         return std::nullopt;
     return TransitionState { running.transition, running.before,
         curveProgress(running.transition.curve, elapsed / running.transition.duration) };
+}
+
+void Animator::addKeyframes(const View& view, AnimatedProperty property, std::vector<AnimatedValue> values,
+    double duration, AnimationCurve curve, Report onStop)
+{
+    auto group = std::make_shared<Group>();
+    group->duration = duration;
+    group->curve = curve;
+    group->report = std::move(onStop);
+    auto owner = view.weak_from_this();
+    const auto kind = view.modelValue(property).index();
+    const bool sameKind = std::ranges::all_of(values, [kind](const auto& value) { return value.index() == kind; });
+    if (!sameKind || values.size() < 2) {
+        group->cut = true;
+        report(group, 0.0);
+        return;
+    }
+    const Key key { &view, property };
+    if (const auto previous = running_.find(key); previous != running_.end())
+        cut(previous);
+    if (owner.expired() || duration <= 0) {
+        report(group, 0.0);
+        return;
+    }
+    running_[key] = { std::move(owner), group, std::move(values), Clock::now(), duration, curve };
+    group->running = 1;
+    ends_.after(duration, [this, group] { finish(group); });
+    Display::shared().setNeedsPresent();
 }
 
 }

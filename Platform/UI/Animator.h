@@ -62,6 +62,9 @@ public:
         double progress = 0.0;
     };
     void addTransition(View& view, const Transition& transition);
+    // Values of another kind than the property's are refused: the animation ends at once, cut.
+    void addKeyframes(const View& view, AnimatedProperty property, std::vector<AnimatedValue> values,
+        double duration, AnimationCurve curve, Report onStop);
     std::optional<TransitionState> transition(const View& view) const;
 
 private:
@@ -71,11 +74,11 @@ private:
         AnimatedProperty property;
         AnimatedValue from;
     };
+    // A view animation moves through its old and new values; a keyframe animation through more.
     struct Running {
         std::weak_ptr<const View> view;
         std::shared_ptr<Group> group;
-        AnimatedValue from;
-        AnimatedValue to;
+        std::vector<AnimatedValue> values;
         Clock::TimePoint begin;
         double duration = 0.0;
         AnimationCurve curve = AnimationCurve::EaseInOut;

@@ -36,6 +36,14 @@ std::optional<Layout> layoutOf(std::int32_t pixelFormat)
     }
 }
 
+// A mask keeps its coverage alone; colour keeps alpha only when the picture has some.
+std::int32_t formatFor(const platform::Image& image)
+{
+    if (image.isMask())
+        return Texture2D::kTexture2DPixelFormat_A8;
+    return image.hasAlpha() ? Texture2D::kTexture2DPixelFormat_RGBA8888 : Texture2D::kTexture2DPixelFormat_RGB565;
+}
+
 std::uint32_t powerOfTwoAtLeast(double side)
 {
     return std::bit_ceil(static_cast<std::uint32_t>(std::max(1.0, std::ceil(side))));
@@ -107,7 +115,7 @@ std::shared_ptr<Texture2D> Texture2D::initWithImageFilter(const std::optional<pl
         platform::log("Image is Null");
         return nullptr;
     }
-    const std::int32_t pixelFormat = image->hasAlpha() ? kTexture2DPixelFormat_RGBA8888 : kTexture2DPixelFormat_RGB565;
+    const std::int32_t pixelFormat = formatFor(*image);
     const auto imageWidth = static_cast<double>(image->pixelWidth());
     const auto imageHeight = static_cast<double>(image->pixelHeight());
     std::uint32_t width = powerOfTwoAtLeast(imageWidth);

@@ -32,7 +32,8 @@ public:
     // undefined (for a texture that is rendered into).
     static std::shared_ptr<Texture2D> initWithDataPixelFormatPixelsWidePixelsHighContentSizeFilter(const void* data,
         std::int32_t pixelFormat, std::uint32_t width, std::uint32_t height, platform::Size contentSize, GLenum filter);
-    // RGBA for a picture with alpha, RGB 5-6-5 for an opaque one; the orientation is not applied.
+    // Alpha-only for a mask, RGBA for a picture with alpha, RGB 5-6-5 for an opaque one; the
+    // orientation is not applied.
     // Empty, with "Image is Null" on the console, without a picture.
     static std::shared_ptr<Texture2D> initWithImageFilter(const std::optional<platform::Image>& image, GLenum filter);
     // Alpha-only: white text on nothing, top-down, in a texture of the dimensions rounded up to

@@ -14,6 +14,7 @@
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Services/Device.h"
+#include "Platform/UI/Compositor.h"
 
 #include <cmath>
 #include <numbers>
@@ -315,6 +316,35 @@ TEST_F(VKEditControllerTest, TheStampPreviewedOnATallPhotoIsWhollyAboveTheBar)
     const double scale = onScreen.size.height / shown->pixelHeight();
     EXPECT_LT(onScreen.minY() + (lowest + 1) * scale, 410);
     EXPECT_LT(rightmost, shown->pixelWidth() - 2);
+}
+
+TEST_F(VKEditControllerTest, NothingOfTheEditorsBarShowsBesideTheFilterToolsButtons)
+{
+    // A grey photo, so that the editor's cyan title and Done stand out wherever they show.
+    auto grey = BitmapContext::createImageContext({ 320, 427 }, true, 1.0);
+    grey->setFillColor({ 0.5, 0.5, 0.5, 1 });
+    grey->fillRect({ 0, 0, 320, 427 });
+    const auto photoRecord = addPhoto(*grey->makeImage());
+    editor = VKEditController::create();
+    editor->preProcessPhoto(photoRecord->mPrimaryId());
+    editor->setMParentNavigator(VKEditParentBrowser);
+    search->pushViewController(editor, false);
+    settle();
+    const auto cyanIn = [](const Image& screen) {
+        int cyan = 0;
+        const int scale = static_cast<int>(screen.scale());
+        for (int y = 0; y < 50 * scale; ++y)
+            for (int x = 0; x < screen.pixelWidth(); ++x) {
+                const std::uint8_t* p = screen.pixels().row(y) + x * 4;
+                cyan += p[0] < 90 && p[1] > 160 && p[2] > 190;
+            }
+        return cyan;
+    };
+    ASSERT_GT(cyanIn(*platform::Compositor::renderKeyWindow()), 20) << "the editor's own bar";
+    editor->displayFilters();
+    settle();
+    ASSERT_NE(search->topViewController(), editor);
+    EXPECT_EQ(cyanIn(*platform::Compositor::renderKeyWindow()), 0);
 }
 
 TEST_F(VKEditControllerTest, TheStampSitsInItsBandRightAlignedAndALongTextShrinksThenIsCut)

@@ -94,7 +94,14 @@ TEST(BitmapContext, WrapsCallerMemoryInTheHandsetsByteOrders)
     mask->fillRect({ 0, 1, 8, 1 });
     EXPECT_EQ(alpha[0], 255);
     EXPECT_EQ(alpha[8], 0);
-    EXPECT_FALSE(mask->makeImage());
+    // Its picture is a mask: coverage without colour.
+    const auto image = mask->makeImage();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->isMask());
+    EXPECT_TRUE(image->hasAlpha());
+    EXPECT_EQ(image->pixels().row(0)[3], 255);
+    EXPECT_EQ(image->pixels().row(1)[3], 0);
+    EXPECT_EQ(image->pixels().row(0)[0], 0);
 }
 
 TEST(BitmapContext, RefusesSizesAndRowsItCannotDraw)

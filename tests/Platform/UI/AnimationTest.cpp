@@ -189,6 +189,55 @@ TEST_F(AnimationTest, NestedAnimationsKeepTheirOwnTimingAndAnAnimationOfNothingS
     EXPECT_EQ(stopped, (std::vector<std::string> { "empty yes", "inner", "outer" }));
 }
 
+TEST_F(AnimationTest, KeyframesPassThroughEveryValueAndLeaveTheModelValue)
+{
+    const auto turn = [](double radians) { return AffineTransform::rotation(radians); };
+    const auto angle = [](const View& view) {
+        const auto t = view.presentationTransform();
+        return std::atan2(t.b, t.a);
+    };
+    auto view = View::create({ 0, 0, 10, 10 });
+    window->addSubview(view);
+    std::vector<bool> ends;
+    // Alpha up and down again, and a turn there and back, each over one second.
+    Animation::addKeyframes(*view, AnimatedProperty::Alpha, { 0.0, 1.0, 0.0 }, 1.0, AnimationCurve::Linear,
+        [&](bool finished) { ends.push_back(finished); });
+    Animation::addKeyframes(*view, AnimatedProperty::Transform,
+        { turn(0), turn(std::numbers::pi / 2), turn(0) }, 1.0);
+    struct Sample {
+        double at;
+        double alpha;
+        double angle;
+    };
+    double now = 0;
+    for (const Sample sample :
+        { Sample { 0.0, 0.0, 0.0 }, Sample { 0.25, 0.5, std::numbers::pi / 4 }, Sample { 0.5, 1.0, std::numbers::pi / 2 },
+            Sample { 0.75, 0.5, std::numbers::pi / 4 } }) {
+        SCOPED_TRACE(sample.at);
+        runFor(sample.at - now);
+        now = sample.at;
+        EXPECT_NEAR(view->presentationAlpha(), sample.alpha, 1e-6);
+        EXPECT_NEAR(angle(*view), sample.angle, 1e-3);
+        EXPECT_EQ(view->alpha(), 1.0);
+    }
+    runFor(0.3);
+    EXPECT_EQ(view->presentationAlpha(), 1.0); // the model value again
+    EXPECT_NEAR(angle(*view), 0.0, 1e-9);
+    EXPECT_EQ(ends, (std::vector<bool> { true }));
+
+    // A view animation of the property cuts it short and starts where it was; a value of
+    // another kind is refused.
+    Animation::addKeyframes(*view, AnimatedProperty::Alpha, { 0.0, 1.0 }, 1.0, AnimationCurve::Linear,
+        [&](bool finished) { ends.push_back(finished); });
+    runFor(0.25);
+    Animation::animate(1.0, 0.0, [&] { view->setAlpha(0.0); });
+    EXPECT_NEAR(view->presentationAlpha(), 0.25, 1e-6);
+    Animation::addKeyframes(*view, AnimatedProperty::Alpha, { Point { 1, 1 }, Point { 2, 2 } }, 1.0,
+        AnimationCurve::Linear, [&](bool finished) { ends.push_back(finished); });
+    runFor(0.1);
+    EXPECT_EQ(ends, (std::vector<bool> { true, false, false }));
+}
+
 TEST_F(AnimationTest, AnImageViewCyclesItsFramesAndStopsAfterItsRepeats)
 {
     auto view = ImageView::create({ 0, 0, 10, 10 });

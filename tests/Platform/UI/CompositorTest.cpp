@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 using namespace platform;
 
@@ -257,6 +258,47 @@ TEST_F(CompositorTest, ViewsOutsideTheirClippingAncestorsAreNotPrepared)
 
     render();
     EXPECT_EQ(drawn, 2);
+}
+
+TEST_F(CompositorTest, FadePushAndRevealTransitionsGoFromTheOldLookToTheNewOverTheirDuration)
+{
+    // A red page turns blue under each transition of one second; half way, the points named
+    // show the old look (red), the new one (blue) or, for the fade, half of each.
+    const Pixel old { 255, 0, 0 };
+    const Pixel now { 0, 0, 255 };
+    const Pixel purple { 128, 0, 127 };
+    struct Case {
+        Transition::Type type;
+        Transition::Subtype subtype;
+        int x1, y1;
+        Pixel half1;
+        int x2, y2;
+        Pixel half2;
+    };
+    for (const Case c : { Case { Transition::Type::Fade, Transition::Subtype::FromLeft, 10, 10, purple, 300, 470, purple },
+             // The new look pushes the old one down and out.
+             Case { Transition::Type::Push, Transition::Subtype::FromTop, 160, 230, now, 160, 250, old },
+             // The old look moves off to the right, uncovering the new one in place.
+             Case { Transition::Type::Reveal, Transition::Subtype::FromLeft, 150, 240, now, 170, 240, old } }) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        auto page = addView({ 0, 0, 320, 480 }, red);
+        runFor(0.05);
+        page->setBackgroundColor(blue);
+        Animation::addTransition(*page, { c.type, c.subtype, 1.0, AnimationCurve::Linear });
+        const Image start = render();
+        EXPECT_EQ(pixelAt(start, c.x1, c.y1), old);
+        EXPECT_EQ(pixelAt(start, c.x2, c.y2), old);
+        runFor(0.5);
+        const Image middle = render();
+        for (const auto& [x, y, expected] : { std::tuple { c.x1, c.y1, c.half1 }, std::tuple { c.x2, c.y2, c.half2 } })
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(pixelAt(middle, x, y)[channel], expected[channel], 3) << x << "," << y;
+        runFor(0.6);
+        const Image end = render();
+        EXPECT_EQ(pixelAt(end, c.x1, c.y1), now);
+        EXPECT_EQ(pixelAt(end, c.x2, c.y2), now);
+        page->removeFromSuperview();
+    }
 }
 
 TEST_F(CompositorTest, AMoveInTransitionSlidesTheNewLookOverTheOneLastShown)

@@ -82,6 +82,15 @@ TEST_F(StatusBarTest, HidingAnimatedFadesAndTheActivityMarkShowsBesideTheSignal)
     EXPECT_NEAR(pixelAt(screen(), 60, 10)[0], 128, 3);
     runFor(Application::StatusBarFadeDuration);
     EXPECT_EQ(pixelAt(screen(), 60, 10), (Pixel { 255, 0, 0 }));
+
+    // Shown again the same way: from the content to the black band.
+    application.setStatusBarHidden(false, StatusBarAnimation::Fade);
+    EXPECT_FALSE(application.isStatusBarHidden());
+    EXPECT_EQ(pixelAt(screen(), 60, 10), (Pixel { 255, 0, 0 }));
+    runFor(Application::StatusBarFadeDuration / 2);
+    EXPECT_NEAR(pixelAt(screen(), 60, 10)[0], 128, 3);
+    runFor(Application::StatusBarFadeDuration);
+    EXPECT_EQ(pixelAt(screen(), 60, 10), (Pixel { 0, 0, 0 }));
 }
 
 }

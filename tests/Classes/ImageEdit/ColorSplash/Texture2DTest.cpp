@@ -1,6 +1,7 @@
 #include "Classes/ImageEdit/ColorSplash/Texture2D.h"
 #include "Platform/GL/GLBindGuard.h"
 #include "Platform/GL/GLContext.h"
+#include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/Image.h"
 #include "Support/ConsoleCapture.h"
 
@@ -28,6 +29,16 @@ platform::Image picture(int width, int height, bool alpha)
             p[3] = a;
         }
     return platform::Image(pixels);
+}
+
+// Coverage only: the top half covered, the bottom half not.
+platform::Image mask(int width, int height)
+{
+    auto context = platform::BitmapContext::create(width, height, platform::BitmapLayout::Alpha8);
+    context->setFillColor(platform::Color { 1, 1, 1, 1 });
+    // A bitmap context's y grows upwards: its upper half is the picture's top.
+    context->fillRect({ 0, height / 2.0, static_cast<double>(width), height / 2.0 });
+    return *context->makeImage();
 }
 
 class Texture2DTest : public testing::Test {
@@ -116,6 +127,19 @@ TEST_F(Texture2DTest, DrawsUprightInARectangleWithYUpwards)
         EXPECT_EQ(at(pixels, 12, 81), (RGBA { 0, 0, 255, 255 })) << alpha;
         EXPECT_EQ(at(pixels, 60, 95), (RGBA { 0, 0, 0, 0 })) << alpha;
     }
+}
+
+TEST_F(Texture2DTest, AMaskBecomesAnAlphaTextureOfItsCoverage)
+{
+    auto texture = Texture2D::initWithImageFilter(mask(40, 32), GL_NEAREST);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->pixelFormat(), Texture2D::kTexture2DPixelFormat_A8);
+    EXPECT_EQ(texture->pixelsWide(), 64u);
+    EXPECT_FLOAT_EQ(texture->maxS(), 0.625f);
+    const auto pixels = drawn(*texture, { 10, 20, 100, 50 });
+    EXPECT_EQ(at(pixels, 20, 68)[3], 255); // the covered top
+    EXPECT_EQ(at(pixels, 20, 22)[3], 0);
+    EXPECT_EQ(at(pixels, 100, 50)[3], 255);
 }
 
 TEST_F(Texture2DTest, FailuresAreValues)

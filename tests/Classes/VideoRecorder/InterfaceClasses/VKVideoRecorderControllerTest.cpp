@@ -10,6 +10,7 @@
 #include "Platform/Media/Microphone.h"
 #include "Platform/Media/TimeCode.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/View.h"
 
 #include "RecorderFixture.h"
 #include "Support/ConsoleCapture.h"
@@ -470,8 +471,20 @@ TEST_F(VKVideoRecorderControllerTest, DroppingTheRecorderMidRecordingEndsTheReco
     EXPECT_TRUE(delegate->invalidations.empty());
 }
 
+// Whether the picture is red about the place (fractions of its width and height).
+bool redAt(const Image& image, double x, double y)
+{
+    const auto* p = image.pixels().row(static_cast<int>(y * image.pixelHeight()))
+        + static_cast<int>(x * image.pixelWidth()) * 4;
+    return p[0] > 160 && p[1] < 90 && p[2] < 90;
+}
+
 TEST_F(VKVideoRecorderControllerTest, FirstFrameAndDurationOfAMovieFile)
 {
+    // A red square in the screen's top-left corner tells which way the frame is turned.
+    auto marker = View::create({ 0, 0, 120, 120 });
+    marker->setBackgroundColor(Color { 1, 0, 0, 1 });
+    window->addSubview(marker);
     const auto video = startRecording({ .quality = 1, .orientation = 3 });
     runFor(1.0);
     ASSERT_TRUE(stopAndWait());
@@ -481,16 +494,23 @@ TEST_F(VKVideoRecorderControllerTest, FirstFrameAndDurationOfAMovieFile)
     EXPECT_EQ(probeRecorder.durationOfMovieAtPath(VKVideoRecorderController::rgbFilePath()), -1.0);
     EXPECT_GT(probeRecorder.durationOfMovieAtPath(movie), 0.0);
     EXPECT_EQ(probeRecorder.durationOfMovieAtPath(movie), video->getDuration());
+    // Recorded in landscape, the frame holds the screen turned a quarter counter-clockwise: the
+    // marker at its bottom left. Turned back for a portrait handset the screen stands upright.
     struct Case {
         int orientation;
         int width, height;
+        double markerX, markerY;
     };
-    for (const Case& c : { Case { 1, 480, 639 }, Case { 2, 480, 639 }, Case { 3, 639, 480 }, Case { 4, 639, 480 } }) {
+    for (const Case& c : { Case { 1, 480, 639, 0.125, 0.1 }, Case { 2, 480, 639, 0.875, 0.9 },
+             Case { 3, 639, 480, 0.1, 0.875 }, Case { 4, 639, 480, 0.9, 0.125 } }) {
         SCOPED_TRACE(c.orientation);
         const auto image = probeRecorder.getFirstFrameOfVideoFileWithOrientation(movie, c.orientation);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->pixelWidth(), c.width);
         EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_TRUE(redAt(*image, c.markerX, c.markerY));
+        EXPECT_FALSE(redAt(*image, 1 - c.markerX, 1 - c.markerY));
+        EXPECT_FALSE(redAt(*image, 1 - c.markerX, c.markerY));
     }
     EXPECT_TRUE(std::filesystem::exists(home.documents() / "FirstFramePNG.png"));
     EXPECT_FALSE(probeRecorder.getFirstFrameOfVideoFileWithOrientation(home.root() / "missing.mov", 1));
