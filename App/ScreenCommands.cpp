@@ -349,7 +349,7 @@ bool screenshot(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> screenCommands()
 {
     return {
-        { "tap", "LABEL | X Y", "tap the view or segment with that name, or a point of the screen", tap },
+        { "tap", "LABEL | X Y", "tap the view, segment or page link with that name, or a point of the screen", tap },
         { "press", "BUTTON", "press a button of the alert or action sheet on top", press },
         { "alerts", "", "show the alerts on the screen", alerts },
         { "type", "FIELD TEXT", "tap a text field and type into it; \\b in the text is a backspace", type },

@@ -24,6 +24,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 
 #include <cstdlib>
@@ -250,6 +251,24 @@ std::shared_ptr<platform::View> Simulator::findView(const std::string& name) con
     return window ? topmostMatching(window, [&](platform::View& view) { return answersToName(view, name); }) : nullptr;
 }
 
+namespace {
+
+// A link of a page on the screen is tapped where the layout put its text.
+std::optional<platform::Point> linkTapPoint(const std::shared_ptr<platform::View>& window, const std::string& text)
+{
+    auto page = topmostMatching(window, [&](platform::View& view) {
+        auto* web = dynamic_cast<platform::WebView*>(&view);
+        return web && web->frameOfLink(text);
+    });
+    if (!page)
+        return std::nullopt;
+    auto& web = static_cast<platform::WebView&>(*page);
+    const auto link = *web.frameOfLink(text);
+    return web.scrollView()->convertPointToView({ link.midX(), link.midY() }, nullptr);
+}
+
+}
+
 std::optional<platform::Point> Simulator::findTapPoint(const std::string& name) const
 {
     auto window = platform::Application::shared().keyWindow();
@@ -262,7 +281,7 @@ std::optional<platform::Point> Simulator::findTapPoint(const std::string& name) 
     auto control = topmostMatching(window,
         [&](platform::View& view) { return segmentTitled(view, name) != platform::SegmentedControl::noSegment; });
     if (!control)
-        return std::nullopt;
+        return linkTapPoint(window, name);
     const auto segment = std::static_pointer_cast<platform::SegmentedControl>(control)->rectForSegmentAtIndex(
         segmentTitled(*control, name));
     return control->convertPointToView({ segment.midX(), segment.midY() }, nullptr);

@@ -234,6 +234,12 @@ void ShareViewController::buildServiceRows(platform::View& root)
         row.signIn->addAction(platform::weakCallback(self(), signIns[service]), platform::ControlEvents::TouchUpInside);
         for (const auto& view : { row.checkBox, row.label, row.signIn })
             root.addSubview(view);
+        if (service == NXUploadServiceTwitter || service == NXUploadServicePicasa) {
+            row.login = platform::Button::create(platform::ButtonType::Custom, row.label->frame());
+            row.login->setAccessibilityLabel("Sign in to " + name);
+            row.login->addAction(platform::weakCallback(self(), signIns[service]), platform::ControlEvents::TouchUpInside);
+            root.addSubview(row.login);
+        }
         top += 40;
     }
 }
@@ -365,6 +371,7 @@ void ShareViewController::createControlButtons()
         }
         rows_[service].checkBox->setEnabled(access.isSignedIn());
         rows_[service].label->setEnabled(access.isSignedIn());
+        enableLogin(service, !access.isSignedIn());
     }
 }
 
@@ -491,6 +498,7 @@ void ShareViewController::didLogin(NXUploadService service, bool showsSignOut)
     showTick(service, true);
     row.checkBox->setEnabled(true);
     NXShareServices::access(service).setCanUpload(true);
+    enableLogin(service, false);
     if (!showsSignOut)
         return;
     row.label->setEnabled(true);
@@ -505,6 +513,7 @@ void ShareViewController::didLogout(NXUploadService service)
     rows_[service].checkBox->setEnabled(false);
     showTick(service, false);
     rows_[service].signIn->setImage(platform::BundleImages::named("SignIn.png"), platform::ControlState::Normal);
+    enableLogin(service, true);
 }
 
 void ShareViewController::loginFailed(NXUploadService service)
@@ -513,7 +522,14 @@ void ShareViewController::loginFailed(NXUploadService service)
     NXShareServices::access(service).setCanUpload(false);
     rows_[service].checkBox->setEnabled(false);
     rows_[service].label->setEnabled(false);
+    enableLogin(service, true);
     rows_[service].signIn->setImage(platform::BundleImages::named("SignIn.png"), platform::ControlState::Normal);
+}
+
+void ShareViewController::enableLogin(NXUploadService service, bool enabled)
+{
+    if (const auto& login = rows_[service].login)
+        login->setEnabled(enabled);
 }
 
 void ShareViewController::facebookDidLogin()

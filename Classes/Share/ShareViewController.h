@@ -113,6 +113,8 @@ public:
     const std::shared_ptr<platform::View>& mUploadProgressView() const { return mUploadProgressView_; }
     const std::shared_ptr<platform::View>& mUploadCancellingView() const { return mUploadCancellingView_; }
     const std::shared_ptr<platform::View>& mMailAttachmentView() const { return mMailAttachmentView_; }
+    const std::shared_ptr<platform::Button>& mTwitterLoginButton() const { return rows_[NXUploadServiceTwitter].login; }
+    const std::shared_ptr<platform::Button>& mPicasaLoginButton() const { return rows_[NXUploadServicePicasa].login; }
     std::shared_ptr<platform::View> doneButton() const { return doneButton_; }
     float mProgressStepLength() const { return mProgressStepLength_; }
     float mProgressLength() const { return mProgressLength_; }
@@ -127,6 +129,9 @@ private:
         std::shared_ptr<platform::Button> label;
         std::shared_ptr<platform::Button> checkBox;
         std::shared_ptr<platform::Button> signIn;
+        // Twitter and Picasa only (mTwitterLoginButton, mPicasaLoginButton): the service's name,
+        // while it is not signed in, opens its account screen too.
+        std::shared_ptr<platform::Button> login;
     };
 
     std::shared_ptr<ShareViewController> self();
@@ -148,6 +153,7 @@ private:
     void didLogout(NXUploadService service);
     void loginFailed(NXUploadService service);
     void showTick(NXUploadService service, bool ticked);
+    void enableLogin(NXUploadService service, bool enabled);
     bool anyOtherServiceSelected(NXUploadService service) const;
 
     void doUpload();

@@ -20,8 +20,9 @@ constexpr double rotationDuration = 0.3;
 // Every live screen, for the calls the system makes to all of them. Main thread only.
 std::vector<ViewController*>& liveScreens()
 {
-    static std::vector<ViewController*> screens;
-    return screens;
+    // Never destroyed: screens that singletons keep are destroyed at exit, after this list would be.
+    static auto* screens = new std::vector<ViewController*>;
+    return *screens;
 }
 
 std::vector<std::shared_ptr<ViewController>> holdLiveScreens()

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/URL.h"
 #include "Platform/Graphics/FontFace.h"
+#include "Platform/UI/WebButtonInputElement.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -63,9 +64,9 @@ img { display: inline-block }
 fieldset { border: 1px solid #c0c0c0; padding: 6px }
 input, select, textarea, button { display: inline-block; font-size: 13px; vertical-align: middle }
 input, select, textarea { width: 150px; height: 22px; border: 1px solid #999999; margin: 2px 0 }
-input[type="hidden"] { display: none }
+input[type="hidden"] { display: none !important }
 input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; border: none; margin: 2px 4px }
-input[type="submit"], input[type="button"], input[type="reset"] { width: 88px; height: 26px; border: none }
+input[type="submit"], input[type="button"], input[type="reset"] { width: auto; height: 26px; border: none }
 textarea { width: 200px; height: 48px; overflow: hidden }
 button { padding: 4px 10px; border: none; margin: 2px 0 }
 )CSS";
@@ -318,6 +319,14 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
 void WebDocumentContainer::delete_font(litehtml::uint_ptr font)
 {
     delete reinterpret_cast<LoadedFont*>(font);
+}
+
+std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const litehtml::tchar_t* tag,
+    const litehtml::string_map& attributes, const std::shared_ptr<litehtml::document>& document)
+{
+    if (WebButtonInputElement::isButtonInput(tag, attributes))
+        return std::make_shared<WebButtonInputElement>(document);
+    return nullptr;
 }
 
 int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font)

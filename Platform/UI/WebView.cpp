@@ -23,6 +23,21 @@ namespace platform {
 
 namespace {
 
+// The colour of the page's canvas, below and beside its content: the root's background, or the
+// body's when the root has none (as CSS carries it up), or white.
+Color canvasColour(const litehtml::document::ptr& document)
+{
+    const auto root = document->root();
+    for (const auto& element : { root, root ? root->select_one(std::string("body")) : nullptr }) {
+        const auto* background = element ? element->get_background(true) : nullptr;
+        if (background && background->m_color.alpha > 0) {
+            const auto& colour = background->m_color;
+            return { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0 };
+        }
+    }
+    return Color::white(1);
+}
+
 std::string lowercase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -383,6 +398,7 @@ bool WebView::layOutPage()
     }
     container_ = container;
     documentView_->setDocument(document, container, zoom);
+    scrollView_->setBackgroundColor(canvasColour(document));
     scrollView_->setContentSize(documentView_->frame().size);
     formControls_->build(document, *documentView_, zoom, [weak](const auto& form, const auto& submitter) {
         if (auto view = weak.lock())
@@ -481,15 +497,33 @@ std::optional<Rect> WebView::frameOfElement(std::string_view selector) const
     if (!document || !document->root())
         return std::nullopt;
     auto found = document->root()->select_one(std::string(selector));
-    if (!found)
+    return found ? std::optional(frameOf(found)) : std::nullopt;
+}
+
+std::optional<Rect> WebView::frameOfLink(std::string_view text) const
+{
+    const auto& document = documentView_->document();
+    if (!document || !document->root())
         return std::nullopt;
-    auto box = found->get_placement();
+    for (const auto& link : document->root()->select_all(std::string("a"))) {
+        litehtml::tstring shown;
+        link->get_text(shown);
+        const auto first = shown.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && shown.substr(first, shown.find_last_not_of(" \t\r\n") - first + 1) == text)
+            return frameOf(link);
+    }
+    return std::nullopt;
+}
+
+Rect WebView::frameOf(const std::shared_ptr<litehtml::element>& element) const
+{
+    auto box = element->get_placement();
     // An inline element has no box of its own: its first line's piece is where it shows.
     litehtml::position::vector pieces;
-    if (box.width == 0 && box.height == 0 && found->parent()) {
-        found->get_inline_boxes(pieces);
+    if (box.width == 0 && box.height == 0 && element->parent()) {
+        element->get_inline_boxes(pieces);
         if (!pieces.empty()) {
-            const auto parent = found->parent()->get_placement();
+            const auto parent = element->parent()->get_placement();
             box = pieces.front();
             box.x += parent.x;
             box.y += parent.y;

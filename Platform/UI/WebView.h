@@ -96,6 +96,8 @@ public:
     std::string title() const;
     // Where the first element the CSS selector matches lies in the scroll view's content, in points.
     std::optional<Rect> frameOfElement(std::string_view selector) const;
+    // Where the first link whose text reads `text` (blanks at its ends aside) lies, as above.
+    std::optional<Rect> frameOfLink(std::string_view text) const;
     // Parts of the current page asked for, loaded or not.
     std::size_t partsRequested() const;
     const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
@@ -107,6 +109,7 @@ private:
     struct Parts;
 
     void navigate(URLRequest request, WebViewNavigationType type);
+    Rect frameOf(const std::shared_ptr<litehtml::element>& element) const;
     void open(const std::string& address, WebViewNavigationType type);
     void openOutside(const std::string& address, WebViewNavigationType type);
     void loadFinished(Load& load);

@@ -160,8 +160,10 @@ def handle_upload(request):
 def handle_auth(request):
     query = {k: v[-1] for k, v in request.query.items()}
     with _lock:
-        if query.get("api_key") != API_KEY or query.get("api_sig") != signature(
-                {k: v for k, v in query.items() if k != "approve"}):
+        # The page's own form adds the approval and the account's name and password; only the
+        # application's fields are signed.
+        signed = {k: v for k, v in query.items() if k not in ("approve", "user", "password")}
+        if query.get("api_key") != API_KEY or query.get("api_sig") != signature(signed):
             request.verdict = "sign-in page with a bad api_key or api_sig"
             return Reply(200, "<html><body><h1>Invalid API key or signature</h1></body></html>",
                          content_type="text/html")

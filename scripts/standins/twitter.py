@@ -44,6 +44,8 @@ CREDENTIALS = {
 CONSUMERS = {CONSUMER_KEY: CONSUMER_SECRET}
 HOLD_SECONDS = 20
 TWITVID_SUCCESS = "1111"
+# The test user's PIN is always the same, so that a script can type it.
+TEST_USER = "tester"
 TEST_USER_PIN = "1234567"
 REFUSALS = {
     "1001": "Unknown error",
@@ -220,27 +222,22 @@ def request_token(request):
 
 
 def authorize(request):
-    if request.method == "GET" and "test_user" not in request.query:
+    if request.method == "GET":
         token = request.query.get("oauth_token", [""])[0]
         if request_secret(token) is None:
             request.verdict = "unknown request token"
         return authorize_page(request, token, "")
-    if request.method == "GET":
-        # The link for a page that cannot send the form signs in as the test user.
-        token = request.query.get("oauth_token", [""])[0]
-        name, password = request.query["test_user"][0], "test"
-    else:
-        form = dict(urllib.parse.parse_qsl(request.body.decode("utf-8", "replace"), keep_blank_values=True))
-        token = form.get("oauth_token", "")
-        name = form.get("session[username_or_email]", "").strip()
-        password = form.get("session[password]", "")
+    form = dict(urllib.parse.parse_qsl(request.body.decode("utf-8", "replace"), keep_blank_values=True))
+    token = form.get("oauth_token", "")
+    name = form.get("session[username_or_email]", "").strip()
+    password = form.get("session[password]", "")
     if request_secret(token) is None:
         request.verdict = "unknown request token"
         return authorize_page(request, token, "This page is no longer valid. Start the sign-in again.")
     if not name or not password or password == "wrong":
         return authorize_page(request, token, "The username or password was not right.")
-    # The test user's link gives a PIN a script can type; a real sign-in gets a random one.
-    pin = TEST_USER_PIN if request.method == "GET" else "%07d" % secrets.randbelow(10 ** 7)
+    # The test user gets a PIN a script can type; anyone else a random one, read off the page.
+    pin = TEST_USER_PIN if name == TEST_USER else "%07d" % secrets.randbelow(10 ** 7)
     with tokens_lock:
         request_tokens[token]["verifier"] = pin
         request_tokens[token]["user"] = {"id": 9000 + len(access_tokens), "name": name}

@@ -9,12 +9,15 @@
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Slider.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
+#include "Support/MainLoop.h"
 #include "Support/TestHome.h"
 
 #include <cmath>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -248,4 +251,44 @@ TEST_F(SimulatorTest, RefusesASecondCommandOfOneName)
     EXPECT_EQ(shots, 1);
 }
 
+}
+
+namespace {
+
+class LinkRecorder : public WebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequestNavigationType(
+        WebView&, const URLRequest& request, WebViewNavigationType type) override
+    {
+        if (type == WebViewNavigationType::LinkClicked)
+            followed.push_back(request.url.path());
+        return false;
+    }
+    std::vector<std::string> followed;
+};
+
+}
+
+// A page's links are tapped by their text, as a person taps what the page shows.
+TEST(SimulatorWebPage, TapsALinkOfThePageByItsText)
+{
+    TestHome home;
+    Application::reset();
+    auto window = Window::create({ 0, 0, 320, 480 });
+    window->makeKeyAndVisible();
+    auto page = WebView::create({ 0, 40, 320, 440 });
+    auto links = std::make_shared<LinkRecorder>();
+    page->setDelegate(links);
+    window->addSubview(page);
+    page->loadHTMLStringBaseURL("<p>Allow this application?</p><p><a href='/allow'> Allow </a></p>"
+                                "<p><a href='/deny'>Don't Allow</a></p>",
+        *URL::parse("http://127.0.0.1/page"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !page->isLoading(); }));
+    std::ostringstream out;
+    Simulator simulator(out);
+    EXPECT_TRUE(simulator.execute("tap \"Don't Allow\"")) << out.str();
+    EXPECT_TRUE(simulator.execute("tap Allow")) << out.str();
+    EXPECT_FALSE(simulator.execute("tap Allo"));
+    EXPECT_EQ(links->followed, (std::vector<std::string> { "/deny", "/allow" }));
+    Application::reset();
 }

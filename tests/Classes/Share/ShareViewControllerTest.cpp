@@ -1,7 +1,9 @@
 #include "Classes/Share/UploadQueueFixture.h"
 
 #include "Classes/AppShell/PelmoAppDelegate.h"
+#include "Classes/Share/NXShareServices.h"
 #include "Classes/Share/ShareViewController.h"
+#include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Services/Device.h"
@@ -15,6 +17,7 @@
 #include "Platform/UI/Window.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -208,6 +211,54 @@ TEST_F(ShareScreenTest, StoppingAsksFirstAndTheQuestionGoesWhenTheRequestEndsMea
     platform::AlertView::visibleAlerts().back()->pressButtonWithTitle("OK");
     EXPECT_GT(screen->mUploadCancellingView()->alpha(), 0.5);
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return screen->mUploadCancellingView()->alpha() == 0; }));
+}
+
+// The Twitter and Picasa names open their sign-in while the service is signed out; a sign-in
+// closes that way and ticks the service, and a failed one opens it again and unticks it, with
+// the mismatch alert unless Twitter says the person gave up (-1010).
+TEST_F(ShareScreenTest, ANamesSignInIsOfferedUntilTheServiceSignsInAndAgainAfterItFails)
+{
+    const struct {
+        NXUploadService service;
+        void (ShareViewController::*signedIn)();
+        std::function<void(ShareViewController&)> fail;
+        std::size_t alerts;
+    } cases[] = {
+        { NXUploadServiceTwitter, &ShareViewController::twitterDidLogin,
+            [](ShareViewController& s) { s.twitterLoginFailedWithError(401); }, 1 },
+        { NXUploadServiceTwitter, &ShareViewController::twitterDidLogin,
+            [](ShareViewController& s) { s.twitterLoginFailedWithError(NXTwitterErrors::ReservedLoginErrorCode); }, 0 },
+        { NXUploadServicePicasa, &ShareViewController::picasaDidLogin,
+            [](ShareViewController& s) { s.picasaLoginFailed(); }, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        platform::AlertView::resetRecord();
+        int opened = 0;
+        NXShareServices::access(c.service).isSignedIn = [] { return false; };
+        NXShareServices::access(c.service).setCanUpload(false);
+        NXShareServices::access(c.service).accountScreen = [&](const std::shared_ptr<ShareAccountEvents>&) {
+            ++opened;
+            return std::make_shared<platform::ViewController>();
+        };
+        open(addPhotos(1));
+        const auto& login
+            = c.service == NXUploadServiceTwitter ? screen->mTwitterLoginButton() : screen->mPicasaLoginButton();
+        ASSERT_TRUE(login);
+        EXPECT_TRUE(login->isEnabled());
+        login->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+        EXPECT_EQ(opened, 1);
+
+        ((*screen).*c.signedIn)();
+        EXPECT_FALSE(login->isEnabled());
+        EXPECT_TRUE(NXShareServices::access(c.service).canUpload());
+        EXPECT_TRUE(screen->mUploadButton()->isEnabled());
+
+        c.fail(*screen);
+        EXPECT_TRUE(login->isEnabled());
+        EXPECT_FALSE(NXShareServices::access(c.service).canUpload());
+        EXPECT_EQ(platform::AlertView::shownAlerts().size(), c.alerts);
+    }
 }
 
 TEST_F(ShareScreenTest, SavedSignInsAreTakenUpOncePerLaunchAndNeverWithoutANetwork)

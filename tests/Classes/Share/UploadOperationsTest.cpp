@@ -198,3 +198,30 @@ TEST_F(UploadOperationsTest, ATwitterJobWithoutANetworkFailsAtOnceWithMachCodeOn
 }
 
 }
+
+namespace {
+
+// A photo that is upright goes to Facebook as it is, even beyond the job's 720-point bounds,
+// which only a photo on its side is redrawn into. (The library stores every photo upright, so
+// that other branch is not reached from it.)
+TEST_F(UploadOperationsTest, AnUprightPhotoIsNotRedrawn)
+{
+    class Exposed : public NXFacebookUploadOperation {
+    public:
+        using NXFacebookUploadOperation::NXFacebookUploadOperation;
+        using NXFacebookUploadOperation::prepareData;
+    };
+    const auto image = photo(1000, 800);
+    const auto id = store()->createAndAddPhoto(image);
+    auto record = std::dynamic_pointer_cast<VKPhoto>(store()->getMediaforID(id));
+    ASSERT_TRUE(record && record->saveOriginalImage(image));
+    Exposed job(id, {}, "", queue);
+    const auto jpeg = job.prepareData();
+    ASSERT_TRUE(jpeg);
+    const auto sent = platform::Image::fromData(*jpeg);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->pixelWidth(), 1000);
+    EXPECT_EQ(sent->pixelHeight(), 800);
+}
+
+}

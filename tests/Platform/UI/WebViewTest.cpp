@@ -10,6 +10,7 @@
 #include "Platform/UI/ApplicationDelegate.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Compositor.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/WebView.h"
@@ -274,6 +275,42 @@ TEST_F(WebViewTest, ASignInFormSendsWhatWasTypedTakesTheCookieAndHandsTheApplica
     EXPECT_EQ(delegate->outside, application->opened);
     EXPECT_FALSE(webView->isLoading());
     EXPECT_EQ(webView->title(), "Welcome");
+}
+
+// A page that makes every input a block still hides its hidden fields, a push button is as wide
+// as its caption unless the page sets a width, and the body's colour fills the view below a short
+// page (the authorise pages of the services do all three).
+TEST_F(WebViewTest, HiddenFieldsTakeNoRoomButtonsFitTheirCaptionsAndTheBodysColourFillsTheView)
+{
+    const std::string html = "<html><head><style>body { margin:0; background:#c0deed } "
+                             "input { display:block; margin:0 }</style></head>"
+                             "<body><form action='/go' method='post'>"
+                             "<input type='hidden' name='token' value='abc'>"
+                             "<input id='name' name='name'>"
+                             "<input id='long' type='submit' value='Authorize this application now'>"
+                             "<input id='short' type='submit' value='Go'>"
+                             "<input id='fixed' type='submit' value='Authorize this application now' style='width:60px'>"
+                             "</form></body></html>";
+    webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/page"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+    auto name = webView->frameOfElement("#name");
+    auto longButton = webView->frameOfElement("#long");
+    auto shortButton = webView->frameOfElement("#short");
+    auto fixed = webView->frameOfElement("#fixed");
+    ASSERT_TRUE(name && longButton && shortButton && fixed);
+    EXPECT_LT(name->minY(), 4) << "the hidden field above it takes no room";
+    EXPECT_EQ(control<platform::TextField>("token"), nullptr);
+    auto caption = control<platform::Button>("Authorize this application now");
+    ASSERT_TRUE(caption);
+    EXPECT_GT(longButton->size.width, caption->titleLabel().font().widthOfText("Authorize this application now"));
+    EXPECT_LT(shortButton->size.width, longButton->size.width / 2);
+    EXPECT_EQ(fixed->size.width, 60);
+    auto image = screen();
+    ASSERT_TRUE(image);
+    const auto below = pixelAt(*image, 160, 470);
+    EXPECT_NEAR(below.r, 0xc0, 2);
+    EXPECT_NEAR(below.g, 0xde, 2);
+    EXPECT_NEAR(below.b, 0xed, 2);
 }
 
 TEST_F(WebViewTest, AWidePageIsShrunkToTheViewOnlyWhenAsked)

@@ -1,24 +1,31 @@
 #pragma once
 
-#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/TwitterServiceSettings.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 
 #include <optional>
 #include <string>
 
-// Signing in at the Twitter stand-in as a person does on its authorise page (through the page's
-// test-user link), for tests that need an access token. Header only: only the Twitter test
+// Signing in at the Twitter stand-in as a person does on its authorise page (its form sent with
+// the test user's name), for tests that need an access token. Header only: only the Twitter test
 // programs use it.
 namespace twitter_test {
 
-// The PIN the authorise page hands out.
+// The PIN the authorise page hands out once its form is sent with the test user's name.
 inline std::optional<std::string> pinFromAuthorizePage(const std::string& authorizeURL)
 {
-    auto page = KLQHTTPRequest::requestWithURL(authorizeURL + "&test_user=tester");
-    page->setUseCookiePersistance(false);
-    page->startSynchronous();
-    const std::string body = page->responseData();
+    const auto query = authorizeURL.find("?oauth_token=");
+    if (query == std::string::npos)
+        return std::nullopt;
+    auto form = KLQFormDataRequest::requestWithURL(authorizeURL.substr(0, query));
+    form->setPostFormat(KLQFormDataRequest::URLEncodedPostFormat);
+    form->setPostValueForKey(authorizeURL.substr(query + 13), "oauth_token");
+    form->setPostValueForKey("tester", "session[username_or_email]");
+    form->setPostValueForKey("secret", "session[password]");
+    form->setUseCookiePersistance(false);
+    form->startSynchronous();
+    const std::string body = form->responseData();
     const auto start = body.find("<code>");
     const auto end = body.find("</code>");
     if (start == std::string::npos || end == std::string::npos)
