@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Digest.h"
 #include "Platform/Foundation/SecureRandom.h"
+#include "Platform/Foundation/URL.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,28 +11,12 @@
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
+// A form's "+" is a blank; one written as "%2B" is still a plus once decoded.
 std::string decode(std::string_view text)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    std::string blanks(text);
+    std::replace(blanks.begin(), blanks.end(), '+', ' ');
+    return platform::URL::percentDecoded(blanks);
 }
 
 // The address without query or fragment, scheme and host in lower case and a default port
@@ -48,7 +33,8 @@ std::string baseStringURI(std::string_view url)
     auto pathStart = rest.find('/');
     std::string authority(rest.substr(0, pathStart));
     std::string path(pathStart == std::string_view::npos ? "/" : rest.substr(pathStart));
-    std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(
+        authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
     if ((scheme == "http" && authority.ends_with(":80")) || (scheme == "https" && authority.ends_with(":443")))
         authority.erase(authority.rfind(':'));
     return scheme + "://" + authority + path;
@@ -128,14 +114,15 @@ std::string OAuthSigner::signature(std::string_view method, std::string_view url
     for (auto& [name, value] : encoded)
         normalized += (normalized.empty() ? "" : "&") + name + "=" + value;
     std::string upperMethod(method);
-    std::transform(upperMethod.begin(), upperMethod.end(), upperMethod.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(
+        upperMethod.begin(), upperMethod.end(), upperMethod.begin(), [](unsigned char c) { return std::toupper(c); });
     const std::string base = upperMethod + "&" + encode(baseStringURI(url)) + "&" + encode(normalized);
     const std::string key = encode(consumerSecret_) + "&" + (token_ ? encode(token_->secret) : "");
     return platform::Base64::encode(platform::Digest::hmacSha1(key, base));
 }
 
-std::string OAuthSigner::authorizationHeader(
-    std::string_view method, std::string_view url, const Parameters& formParameters, const Parameters& oauthExtras) const
+std::string OAuthSigner::authorizationHeader(std::string_view method, std::string_view url,
+    const Parameters& formParameters, const Parameters& oauthExtras) const
 {
     Parameters oauth { { "oauth_consumer_key", consumerKey_ }, { "oauth_nonce", nonce() },
         { "oauth_signature_method", "HMAC-SHA1" }, { "oauth_timestamp", timestamp() }, { "oauth_version", "1.0" } };

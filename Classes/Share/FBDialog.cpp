@@ -92,37 +92,41 @@ void FBDialog::webViewDidFailLoadWithError(platform::WebView&, const platform::U
 
 void FBDialog::cancel()
 {
-    if (ended_)
+    auto delegate = end();
+    if (!delegate)
         return;
-    ended_ = true;
-    auto delegate = liveDelegate();
-    dismiss();
     didEndWithoutSuccess();
-    if (delegate)
-        delegate->dialogDidCancel(*this);
+    if (*delegate)
+        (*delegate)->dialogDidCancel(*this);
 }
 
 void FBDialog::succeed()
 {
-    if (ended_)
-        return;
-    ended_ = true;
-    auto delegate = liveDelegate();
-    dismiss();
-    if (delegate)
-        delegate->dialogDidSucceed(*this);
+    auto delegate = end();
+    if (delegate && *delegate)
+        (*delegate)->dialogDidSucceed(*this);
 }
 
 void FBDialog::fail(const platform::URLError& error)
 {
-    if (ended_)
+    auto delegate = end();
+    if (!delegate)
         return;
+    didEndWithoutSuccess();
+    if (*delegate)
+        (*delegate)->dialogDidFailWithError(*this, error);
+}
+
+// The first end closes the dialog and gives the delegate to tell (null when it is gone); a later
+// one gives nothing.
+std::optional<std::shared_ptr<FBDialogDelegate>> FBDialog::end()
+{
+    if (ended_)
+        return std::nullopt;
     ended_ = true;
     auto delegate = liveDelegate();
     dismiss();
-    didEndWithoutSuccess();
-    if (delegate)
-        delegate->dialogDidFailWithError(*this, error);
+    return delegate;
 }
 
 void FBDialog::dismiss()

@@ -4,6 +4,7 @@
 #include "Platform/UI/WebView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class FBDialog;
@@ -58,6 +59,7 @@ protected:
 
 private:
     bool isAt(const platform::URL& url, const std::string& address) const;
+    std::optional<std::shared_ptr<FBDialogDelegate>> end();
 
     std::shared_ptr<FBSession> session_;
     std::string title_;

@@ -39,6 +39,10 @@ public:
     // The whole URL again, user information included.
     std::string string() const;
 
+    // Every "%XY" with two hexadecimal digits as the byte it stands for; anything else, a lone
+    // "%" too, as written.
+    static std::string percentDecoded(std::string_view text);
+
     bool operator==(const URL& other) const { return string() == other.string(); }
 
 private:

@@ -6,11 +6,66 @@
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/URLLoader.h"
 
+#include <asio/error.hpp>
+#include <asio/ssl/error.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <system_error>
 
 namespace platform {
 
 namespace {
+
+// How long the process's exit waits for the threads of the connections it cancels.
+constexpr auto exitPatience = std::chrono::seconds(2);
+
+// The connections whose threads are at work. A thread still running while the process exits meets
+// the static objects it uses (the error categories among them) being destroyed under it, so the
+// exit cancels them all and waits a moment for their threads. Never destroyed itself, for a
+// thread that outlives the wait.
+struct RunningConnections {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::map<const URLConnection*, std::shared_ptr<HTTPCancellation>> cancellations;
+};
+
+RunningConnections& runningConnections()
+{
+    static auto* running = new RunningConnections;
+    return *running;
+}
+
+void cancelRunningConnectionsAtExit()
+{
+    auto& running = runningConnections();
+    std::unique_lock lock(running.mutex);
+    for (auto& [connection, cancellation] : running.cancellations)
+        cancellation->cancel();
+    running.ended.wait_for(lock, exitPatience, [&] { return running.cancellations.empty(); });
+}
+
+// Static objects made before the exit handler is registered are destroyed after it has run.
+std::string& extraAuthority();
+
+void prepareForExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        (void)std::system_category();
+        (void)std::generic_category();
+        (void)asio::error::get_misc_category();
+        (void)asio::error::get_netdb_category();
+        (void)asio::error::get_addrinfo_category();
+        (void)asio::error::get_ssl_category();
+        (void)asio::ssl::error::get_stream_category();
+        (void)extraAuthority();
+        std::atexit(cancelRunningConnectionsAtExit);
+    });
+}
 
 std::mutex authorityMutex;
 // Never destroyed: a connection's thread may still read it while the process exits.
@@ -54,10 +109,20 @@ void URLConnection::start()
         return;
     origin_ = RunLoop::current().handle();
     running_ = true;
+    prepareForExit();
+    {
+        auto& running = runningConnections();
+        std::lock_guard lock(running.mutex);
+        running.cancellations.emplace(this, cancellation_);
+    }
     Thread::detach([self = shared_from_this()] {
         Thread::setName("URL connection");
         URLLoader(*self, self->request_, self->cancellation_).run();
         self->running_ = false;
+        auto& running = runningConnections();
+        std::lock_guard lock(running.mutex);
+        running.cancellations.erase(self.get());
+        running.ended.notify_all();
     });
 }
 

@@ -14,33 +14,6 @@
 
 namespace platform {
 
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-std::string percentDecoded(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-}
-
 // One part's exchange: gathers its bytes within what is left of the page's budget.
 class WebResourceLoader::Part : public URLConnectionDelegate {
 public:
@@ -138,14 +111,15 @@ void WebResourceLoader::cutAfterDeadline(const std::shared_ptr<Part>& part)
 {
     // The connection's time-outs are per step, so a part that trickles in byte by byte would
     // never end without a deadline of its own.
-    RunLoop::current().postAfter(timeoutInterval_ * wholePartSteps, [weak = weak_from_this(), part = std::weak_ptr(part)] {
-        auto loader = weak.lock();
-        auto running = part.lock();
-        if (!loader || !running || !loader->running_.contains(running.get()))
-            return;
-        running->connection->cancel();
-        loader->partEnded(*running, std::nullopt);
-    });
+    RunLoop::current().postAfter(
+        timeoutInterval_ * wholePartSteps, [weak = weak_from_this(), part = std::weak_ptr(part)] {
+            auto loader = weak.lock();
+            auto running = part.lock();
+            if (!loader || !running || !loader->running_.contains(running.get()))
+                return;
+            running->connection->cancel();
+            loader->partEnded(*running, std::nullopt);
+        });
 }
 
 void WebResourceLoader::partEnded(Part& part, std::optional<std::string> bytes)
@@ -188,8 +162,8 @@ std::optional<std::string> WebResourceLoader::decodeDataURL(const std::string& u
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string_view payload = std::string_view(url).substr(comma + 1);
     if (!head.ends_with(";base64"))
-        return percentDecoded(payload);
-    auto bytes = Base64::decode(percentDecoded(payload));
+        return URL::percentDecoded(payload);
+    auto bytes = Base64::decode(URL::percentDecoded(payload));
     return bytes ? std::optional(std::string(bytes->begin(), bytes->end())) : std::nullopt;
 }
 

@@ -63,4 +63,21 @@ TEST(URLTest, ResolvesReferencesAgainstABase)
     EXPECT_EQ(URL::parse("http://[::1]:81/x")->hostField(), "[::1]:81");
 }
 
+TEST(URLTest, PercentDecodingTakesOnlyWholeEscapes)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "a%41b", "aAb" },
+        { "%2b%2B", "++" },
+        { "%e2%82%AC", "\xe2\x82\xac" },
+        { "%00", std::string(1, '\0') },
+        { "100%", "100%" },
+        { "%4", "%4" },
+        { "%zz%4g", "%zz%4g" },
+        { "%%41", "%A" },
+        { "a+b", "a+b" },
+    };
+    for (const auto& [text, decoded] : cases)
+        EXPECT_EQ(URL::percentDecoded(text), decoded) << text;
+}
+
 }
