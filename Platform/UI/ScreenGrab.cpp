@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Display.h"
+#include "Platform/UI/Screen.h"
 
 #include <mutex>
 
@@ -75,7 +76,9 @@ std::shared_ptr<const ScreenGrab::Pixels> ScreenGrab::grabNext()
     if (Thread::isMainThread())
         return grab();
     auto frame = Display::shared().nextFrame();
-    if (!frame)
+    // A main loop too busy to present in time leaves the frame before; one of another scale is of
+    // a screen no longer shown, and a recording must not keep it as its first frame.
+    if (!frame || frame->scale() != Screen::mainScreen().scale())
         return nullptr;
     return Converted::shared().of(frame);
 }
