@@ -136,7 +136,7 @@ TEST_F(Texture2DTest, AMaskBecomesAnAlphaTextureOfItsCoverage)
     EXPECT_EQ(texture->pixelFormat(), Texture2D::kTexture2DPixelFormat_A8);
     EXPECT_EQ(texture->pixelsWide(), 64u);
     EXPECT_FLOAT_EQ(texture->maxS(), 0.625f);
-    const auto pixels = drawn(*texture, { 10, 20, 100, 50 });
+    const auto pixels = drawn(*texture, { { 10, 20, 100, 50 } });
     EXPECT_EQ(at(pixels, 20, 68)[3], 255); // the covered top
     EXPECT_EQ(at(pixels, 20, 22)[3], 0);
     EXPECT_EQ(at(pixels, 100, 50)[3], 255);
