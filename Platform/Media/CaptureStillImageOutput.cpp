@@ -8,6 +8,15 @@
 
 namespace platform {
 
+namespace {
+
+// The handset's still capture takes about this long from the shutter to the picture; the screens
+// that follow a shot (the capture's white flash of 0.3 s, the manual save screen's grab of what
+// was last shown) are timed around it.
+constexpr double stillCaptureTime = 0.4;
+
+}
+
 std::shared_ptr<CaptureStillImageOutput> CaptureStillImageOutput::create()
 {
     return std::make_shared<CaptureStillImageOutput>();
@@ -19,10 +28,12 @@ void CaptureStillImageOutput::captureStillImageAsynchronouslyFromConnection(
     auto error = refusal(connection);
     Thread::detach([handler = std::move(handler), error = std::move(error)] {
         Thread::setName("still capture");
-        if (error)
+        if (error) {
             handler(std::nullopt, error);
-        else
-            handler(CameraFeed::shared().nextFrame(), std::nullopt);
+            return;
+        }
+        Thread::sleepFor(stillCaptureTime);
+        handler(CameraFeed::shared().nextFrame(), std::nullopt);
     });
 }
 

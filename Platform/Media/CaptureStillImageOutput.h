@@ -20,9 +20,9 @@ public:
 
     static std::shared_ptr<CaptureStillImageOutput> create();
 
-    // Takes the camera's next frame and hands it to `handler` on a thread of its own, as the
-    // handset's framework does; an error when the connection is not this output's or the output
-    // has no running session.
+    // Takes the camera's next frame, as long after the call as the handset's still capture takes,
+    // and hands it to `handler` on a thread of its own, as the handset's framework does; an error
+    // at once when the connection is not this output's or the output has no running session.
     void captureStillImageAsynchronouslyFromConnection(
         const std::shared_ptr<CaptureConnection>& connection, CompletionHandler handler);
     static Data jpegStillImageNSDataRepresentation(const CameraFrame& sampleBuffer);
