@@ -124,8 +124,7 @@ int main(int argc, char** argv)
     if (!pixels)
         return 1;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok
-        = BufferRendering::renderImageToBuffer(source, width, height, pixels->row(0), typicalEffects(), 1);
+    const bool ok = BufferRendering::renderImageToBuffer(source, width, height, pixels->row(0), typicalEffects(), 1);
     const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                                     .count();
     EffectPipeline::teardownRenderer();

@@ -222,7 +222,8 @@ void ShareViewController::buildServiceRows(platform::View& root)
         row.checkBox->setImage(platform::BundleImages::named("NoTick.png"), platform::ControlState::Normal);
         row.checkBox->setAccessibilityLabel("Select " + name);
         row.checkBox->setEnabled(false);
-        row.checkBox->addAction(platform::weakCallback(self(), checkBoxes[service]), platform::ControlEvents::TouchUpInside);
+        row.checkBox->addAction(
+            platform::weakCallback(self(), checkBoxes[service]), platform::ControlEvents::TouchUpInside);
         row.label = platform::Button::create(platform::ButtonType::Custom, { 60, top, 140, 36 });
         row.label->setTitle(text(serviceNames[service]), platform::ControlState::Normal);
         row.label->setTitleColor(platform::Color { 1, 1, 1, 1 }, platform::ControlState::Normal);
@@ -237,7 +238,8 @@ void ShareViewController::buildServiceRows(platform::View& root)
         if (service == NXUploadServiceTwitter || service == NXUploadServicePicasa) {
             row.login = platform::Button::create(platform::ButtonType::Custom, row.label->frame());
             row.login->setAccessibilityLabel("Sign in to " + name);
-            row.login->addAction(platform::weakCallback(self(), signIns[service]), platform::ControlEvents::TouchUpInside);
+            row.login->addAction(
+                platform::weakCallback(self(), signIns[service]), platform::ControlEvents::TouchUpInside);
             root.addSubview(row.login);
         }
         top += 40;
@@ -248,8 +250,8 @@ void ShareViewController::buildButtons(platform::View& root)
 {
     mUploadButton_ = textButton({ 16, 372, 138, 44 }, text("Upload"));
     mUploadButton_->setEnabled(false);
-    mUploadButton_->addAction(platform::weakCallback(self(), &ShareViewController::uploadPhotos),
-        platform::ControlEvents::TouchUpInside);
+    mUploadButton_->addAction(
+        platform::weakCallback(self(), &ShareViewController::uploadPhotos), platform::ControlEvents::TouchUpInside);
     root.addSubview(mUploadButton_);
     mMailButton_ = textButton({ 166, 372, 138, 44 }, text("Mail"));
     mMailButton_->addAction(
@@ -286,8 +288,8 @@ void ShareViewController::buildOverlays(platform::View& root)
     mMailActivityIndicator_->setCenter({ 160, 200 });
     mMailAttachmentView_->addSubview(mMailActivityIndicator_);
     mUploadCancellingView_ = makeOverlay("Stopping Upload");
-    mUploadCancellingActivityIndicator_
-        = platform::ActivityIndicatorView::create(platform::ActivityIndicatorViewStyle::WhiteLarge);
+    mUploadCancellingActivityIndicator_ = platform::ActivityIndicatorView::create(
+        platform::ActivityIndicatorViewStyle::WhiteLarge);
     mUploadCancellingActivityIndicator_->setCenter({ 160, 200 });
     mUploadCancellingView_->addSubview(mUploadCancellingActivityIndicator_);
     for (const auto& [overlay, caption] : { std::pair { mMailAttachmentView_, "Preparing mail" },
@@ -318,7 +320,8 @@ void ShareViewController::viewDidLoad()
     auto done = platform::Button::create(platform::ButtonType::Custom, { 0, 6, 66, 32 });
     done->setImage(platform::BundleImages::named("Done.png"), platform::ControlState::Normal);
     done->setAccessibilityLabel(text("Done"));
-    done->addAction(platform::weakCallback(self(), &ShareViewController::goBack), platform::ControlEvents::TouchUpInside);
+    done->addAction(
+        platform::weakCallback(self(), &ShareViewController::goBack), platform::ControlEvents::TouchUpInside);
     container->addSubview(done);
     doneButton_ = done;
     navigationItem().rightBarButtonItem = platform::BarButtonItem::withCustomView(container);
@@ -658,9 +661,8 @@ void ShareViewController::showUploadProgressIndicator()
         return;
     mProgressStepLength_ = static_cast<float>(progressBarLength / (2.0 * mUploadCount_));
     mPendingUploadCount_ = mUploadCount_;
-    const std::pair<const char*, int> pieces[]
-        = { { "uploadingBlueRight.png", rightCapTag }, { "uploadingBlueLeft.png", leftCapTag },
-              { "uploadingBlueCenter.png", centreTag } };
+    const std::pair<const char*, int> pieces[] = { { "uploadingBlueRight.png", rightCapTag },
+        { "uploadingBlueLeft.png", leftCapTag }, { "uploadingBlueCenter.png", centreTag } };
     for (const auto& [image, tag] : pieces) {
         auto piece = platform::ImageView::create({ progressBarX, progressBarY, 0, barHeight });
         piece->setImage(platform::BundleImages::named(image));
@@ -732,8 +734,8 @@ void ShareViewController::updateUploadProgressIndicator()
     placeProgressPieces();
     if (mPendingUploadCount_ != 0) {
         const int photos = static_cast<int>(mUploadPhotoList_.size());
-        mUploadStatus_->setText(localizedFormat("Uploading %d of %d", { std::int64_t { std::min(mCount_, photos) },
-                                                                          std::int64_t { photos } }));
+        mUploadStatus_->setText(localizedFormat(
+            "Uploading %d of %d", { std::int64_t { std::min(mCount_, photos) }, std::int64_t { photos } }));
         return;
     }
     if (!mUploadCompleted_)
@@ -777,8 +779,8 @@ void ShareViewController::showUploadCancelAlert()
 {
     if (mUploadCancelAlert_)
         return;
-    mUploadCancelAlert_
-        = platform::AlertView::create("", text("Your upload will be stopped."), self(), text("Cancel"), { text("OK") });
+    mUploadCancelAlert_ = platform::AlertView::create(
+        "", text("Your upload will be stopped."), self(), text("Cancel"), { text("OK") });
     mUploadCancelAlert_->show();
 }
 
@@ -860,8 +862,9 @@ void ShareViewController::prepareMail()
     int number = 1;
     for (auto mediaId : mUploadPhotoList_) {
         auto image = source->getImageforID(mediaId);
-        auto upright = image ? resizedImageInterpolationQuality(*image, image->size(), platform::InterpolationQuality::High)
-                             : std::nullopt;
+        auto upright = image
+            ? resizedImageInterpolationQuality(*image, image->size(), platform::InterpolationQuality::High)
+            : std::nullopt;
         auto jpeg = upright ? upright->jpegData(0.5) : platform::Data();
         if (jpeg.empty())
             continue;

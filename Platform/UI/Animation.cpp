@@ -29,7 +29,8 @@ void Animation::setAnimationDidStop(DidStop didStop)
     auto& animator = Animator::shared();
     if (!didStop || !animator.isOpen())
         return;
-    animator.setOnStop([didStop = std::move(didStop), id = animator.openName()](bool finished) { didStop(id, finished); });
+    animator.setOnStop(
+        [didStop = std::move(didStop), id = animator.openName()](bool finished) { didStop(id, finished); });
 }
 
 void Animation::commitAnimations()
@@ -60,8 +61,8 @@ void Animation::addTransition(View& view, const Transition& transition)
     Animator::shared().addTransition(view, transition);
 }
 
-void Animation::addKeyframes(View& view, AnimatedProperty property, std::vector<AnimatedValue> values,
-    double duration, AnimationCurve curve, std::function<void(bool finished)> completion)
+void Animation::addKeyframes(View& view, AnimatedProperty property, std::vector<AnimatedValue> values, double duration,
+    AnimationCurve curve, std::function<void(bool finished)> completion)
 {
     Animator::shared().addKeyframes(view, property, std::move(values), duration, curve, std::move(completion));
 }

@@ -55,9 +55,8 @@ public:
     // over the duration, the whole run along the curve. The model value is left as it is and
     // shows again at the end. It cuts short any animation of the property and is cut short in
     // turn; `completion` is told once whether it finished.
-    static void addKeyframes(View& view, AnimatedProperty property, std::vector<AnimatedValue> values,
-        double duration, AnimationCurve curve = AnimationCurve::Linear,
-        std::function<void(bool finished)> completion = {});
+    static void addKeyframes(View& view, AnimatedProperty property, std::vector<AnimatedValue> values, double duration,
+        AnimationCurve curve = AnimationCurve::Linear, std::function<void(bool finished)> completion = {});
 };
 
 }

@@ -63,8 +63,8 @@ public:
     };
     void addTransition(View& view, const Transition& transition);
     // Values of another kind than the property's are refused: the animation ends at once, cut.
-    void addKeyframes(const View& view, AnimatedProperty property, std::vector<AnimatedValue> values,
-        double duration, AnimationCurve curve, Report onStop);
+    void addKeyframes(const View& view, AnimatedProperty property, std::vector<AnimatedValue> values, double duration,
+        AnimationCurve curve, Report onStop);
     std::optional<TransitionState> transition(const View& view) const;
 
 private:

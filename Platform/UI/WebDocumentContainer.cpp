@@ -96,9 +96,8 @@ bool hasOwnScheme(std::string_view reference)
     const auto colon = reference.find(':');
     if (colon == std::string_view::npos || colon == 0)
         return false;
-    return std::all_of(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-    });
+    return std::all_of(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(colon),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
 }
 
 std::string lowercase(std::string text)
@@ -280,9 +279,10 @@ std::shared_ptr<WebDocumentContainer::FontFace> WebDocumentContainer::face(
     FcPattern* matched = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     auto made = std::make_shared<FontFace>();
-    made->face = matched ? cairo_ft_font_face_create_for_pattern(matched) : cairo_toy_font_face_create(
-                     "sans-serif", italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                     weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    made->face = matched
+        ? cairo_ft_font_face_create_for_pattern(matched)
+        : cairo_toy_font_face_create("sans-serif", italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+            weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     if (matched)
         FcPatternDestroy(matched);
     faces_[key] = made;
@@ -311,7 +311,8 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
         fm->descent = loaded->descent;
         fm->height = loaded->ascent + loaded->descent;
         fm->x_height = static_cast<int>(std::round(-x.y_bearing));
-        fm->draw_spaces = (decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) != 0;
+        fm->draw_spaces = (decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough))
+            != 0;
     }
     return reinterpret_cast<litehtml::uint_ptr>(loaded.release());
 }
@@ -387,8 +388,8 @@ void WebDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const liteht
     switch (marker.marker_type) {
     case litehtml::list_style_type_circle:
         cairo_set_line_width(cairo, 1);
-        cairo_arc(cairo, box.x + box.width / 2.0, box.y + box.height / 2.0, box.width / 2.0 - 0.5, 0,
-            2 * std::numbers::pi);
+        cairo_arc(
+            cairo, box.x + box.width / 2.0, box.y + box.height / 2.0, box.width / 2.0 - 0.5, 0, 2 * std::numbers::pi);
         cairo_stroke(cairo);
         break;
     case litehtml::list_style_type_disc:
@@ -432,8 +433,8 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
     applyClip(cairo);
     roundedRectangle(cairo, background.border_box, background.border_radius);
     cairo_clip(cairo);
-    cairo_rectangle(cairo, background.clip_box.x, background.clip_box.y, background.clip_box.width,
-        background.clip_box.height);
+    cairo_rectangle(
+        cairo, background.clip_box.x, background.clip_box.y, background.clip_box.width, background.clip_box.height);
     cairo_clip(cairo);
     if (background.color.alpha) {
         setColor(cairo, background.color);
@@ -463,8 +464,8 @@ void WebDocumentContainer::drawPicture(
     cairo_pattern_set_matrix(pattern, &matrix);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     const auto repeat = background.repeat;
-    cairo_pattern_set_extend(pattern,
-        repeat == litehtml::background_repeat_no_repeat ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_extend(
+        pattern, repeat == litehtml::background_repeat_no_repeat ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_REPEAT);
     const auto& clip = background.clip_box;
     double left = clip.x, top = clip.y, right = clip.right(), bottom = clip.bottom();
     if (repeat == litehtml::background_repeat_no_repeat || repeat == litehtml::background_repeat_repeat_y) {
@@ -543,8 +544,7 @@ void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::t
     want(std::move(absolute), PartKind::StyleSheet);
 }
 
-void WebDocumentContainer::set_clip(
-    const litehtml::position& box, const litehtml::border_radiuses&, bool, bool)
+void WebDocumentContainer::set_clip(const litehtml::position& box, const litehtml::border_radiuses&, bool, bool)
 {
     clips_.push_back(box);
 }

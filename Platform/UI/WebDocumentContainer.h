@@ -60,8 +60,8 @@ public:
     void setAnchorClicked(std::function<void(const std::string& url)> handler) { anchorClicked_ = std::move(handler); }
 
     // litehtml's side.
-    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
-        litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm) override;
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+        unsigned int decoration, litehtml::font_metrics* fm) override;
     void delete_font(litehtml::uint_ptr font) override;
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override;
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
@@ -73,8 +73,8 @@ public:
     void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redrawOnReady) override;
     void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& size) override;
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background) override;
-    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box,
-        bool root) override;
+    void draw_borders(
+        litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box, bool root) override;
     void set_caption(const litehtml::tchar_t* caption) override { title_ = caption ? caption : ""; }
     void set_base_url(const litehtml::tchar_t* baseURL) override;
     void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override { }
@@ -82,8 +82,8 @@ public:
     void set_cursor(const litehtml::tchar_t*) override { }
     void transform_text(litehtml::tstring& text, litehtml::text_transform transform) override;
     void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseURL) override;
-    void set_clip(const litehtml::position& box, const litehtml::border_radiuses& radius, bool validX,
-        bool validY) override;
+    void set_clip(
+        const litehtml::position& box, const litehtml::border_radiuses& radius, bool validX, bool validY) override;
     void del_clip() override;
     void get_client_rect(litehtml::position& client) const override;
     std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag,

@@ -49,11 +49,20 @@ std::string escaped(std::string_view text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -174,7 +183,8 @@ std::shared_ptr<WebView> WebView::create(const Rect& frame)
     // The scroll view joins once the web view is held by a shared pointer.
     view->addSubview(view->scrollView_);
     view->scrollView_->addSubview(view->documentView_);
-    view->scrollView_->setDelegate(std::shared_ptr<ScrollViewDelegate>(view, static_cast<ScrollViewDelegate*>(view.get())));
+    view->scrollView_->setDelegate(
+        std::shared_ptr<ScrollViewDelegate>(view, static_cast<ScrollViewDelegate*>(view.get())));
     return view;
 }
 
@@ -377,8 +387,8 @@ bool WebView::layOutPage()
     const auto state = formControls_->state();
     const Size size = bounds().size;
     laidOutWidth_ = size.width;
-    auto container = std::make_shared<WebDocumentContainer>(pageURL_->string(), static_cast<int>(size.width),
-        static_cast<int>(size.height));
+    auto container = std::make_shared<WebDocumentContainer>(
+        pageURL_->string(), static_cast<int>(size.width), static_cast<int>(size.height));
     for (const auto& [url, text] : parts_->styleSheets)
         container->setStyleSheet(url, text);
     for (const auto& [url, picture] : parts_->pictures)
@@ -459,7 +469,8 @@ void WebView::pageComplete()
         delegate->webViewDidFinishLoad(*this);
 }
 
-void WebView::submitForm(const std::shared_ptr<litehtml::element>& form, const std::shared_ptr<litehtml::element>& submitter)
+void WebView::submitForm(
+    const std::shared_ptr<litehtml::element>& form, const std::shared_ptr<litehtml::element>& submitter)
 {
     if (!form || !container_)
         return;

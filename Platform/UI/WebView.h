@@ -123,7 +123,8 @@ private:
     void loadMissingParts();
     void partArrived(const std::string& url, std::optional<std::string> bytes);
     void pageComplete();
-    void submitForm(const std::shared_ptr<litehtml::element>& form, const std::shared_ptr<litehtml::element>& submitter);
+    void submitForm(
+        const std::shared_ptr<litehtml::element>& form, const std::shared_ptr<litehtml::element>& submitter);
     void scrollViewDidScroll(ScrollView& scrollView) override;
     std::shared_ptr<WebViewDelegate> liveDelegate() const { return delegate_.lock(); }
 

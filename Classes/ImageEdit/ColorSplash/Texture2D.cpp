@@ -177,8 +177,7 @@ void Texture2D::drawInRects(const std::vector<platform::Rect>& rects) const
         const auto x1 = static_cast<GLfloat>(rect.origin.x + rect.size.width);
         const auto y1 = static_cast<GLfloat>(rect.origin.y + rect.size.height);
         vertices.insert(vertices.end(), { x0, y0, 0, x1, y0, 0, x0, y1, 0, x0, y1, 0, x1, y0, 0, x1, y1, 0 });
-        coordinates.insert(
-            coordinates.end(), { 0, _maxT_, _maxS_, _maxT_, 0, 0, 0, 0, _maxS_, _maxT_, _maxS_, 0 });
+        coordinates.insert(coordinates.end(), { 0, _maxT_, _maxS_, _maxT_, 0, 0, 0, 0, _maxS_, _maxT_, _maxS_, 0 });
     }
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, _name_.name());

@@ -91,10 +91,7 @@ protected:
         return screen;
     }
 
-    std::shared_ptr<platform::View> barPiece(int tag) const
-    {
-        return screen->mUploadProgressView()->viewWithTag(tag);
-    }
+    std::shared_ptr<platform::View> barPiece(int tag) const { return screen->mUploadProgressView()->viewWithTag(tag); }
 
     std::shared_ptr<platform::Window> window = platform::Window::create({ 0, 0, 320, 480 });
     std::shared_ptr<ShareViewController> screen;
@@ -242,8 +239,8 @@ TEST_F(ShareScreenTest, ANamesSignInIsOfferedUntilTheServiceSignsInAndAgainAfter
             return std::make_shared<platform::ViewController>();
         };
         open(addPhotos(1));
-        const auto& login
-            = c.service == NXUploadServiceTwitter ? screen->mTwitterLoginButton() : screen->mPicasaLoginButton();
+        const auto& login = c.service == NXUploadServiceTwitter ? screen->mTwitterLoginButton()
+                                                                : screen->mPicasaLoginButton();
         ASSERT_TRUE(login);
         EXPECT_TRUE(login->isEnabled());
         login->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
@@ -290,7 +287,8 @@ protected:
     {
         screen->email();
         EXPECT_GT(screen->mMailAttachmentView()->alpha(), 0.5) << "the overlay shows while the mail is made";
-        pelmo::test::runMainUntil([&] { return navigation->modalViewController() || !platform::AlertView::visibleAlerts().empty(); });
+        pelmo::test::runMainUntil(
+            [&] { return navigation->modalViewController() || !platform::AlertView::visibleAlerts().empty(); });
         return std::dynamic_pointer_cast<platform::MailComposeViewController>(navigation->modalViewController());
     }
 };
@@ -345,7 +343,8 @@ TEST_F(ShareMailTest, EachPhotoIsAttachedUprightAsAJPEGNamedByItsPlaceInTheList)
     auto composer = mail();
     ASSERT_TRUE(composer);
     composer->send();
-    const auto files = platform::FileManager::contentsOfDirectory(platform::MailComposeViewController::outboxDirectory())
+    const auto files = platform::FileManager::contentsOfDirectory(
+        platform::MailComposeViewController::outboxDirectory())
                            .value_or(std::vector<std::string>());
     ASSERT_EQ(files.size(), 1u);
     const auto answer = python(R"(

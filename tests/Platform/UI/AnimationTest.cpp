@@ -72,11 +72,20 @@ struct PropertyCase {
 std::vector<PropertyCase> propertyCases()
 {
     return {
-        { "centre", [](View& v) { v.setCenter({ 105, 5 }); }, [](const View& v) { return v.presentationCenter().x; },
-            5, 105 },
-        { "frame", [](View& v) { v.setFrame({ 0, 0, 50, 10 }); },
+        { "centre",
+            [](View& v) {
+                v.setCenter({ 105, 5 });
+            },
+            [](const View& v) { return v.presentationCenter().x; }, 5, 105 },
+        { "frame",
+            [](View& v) {
+                v.setFrame({ 0, 0, 50, 10 });
+            },
             [](const View& v) { return v.presentationBounds().width(); }, 10, 50 },
-        { "bounds", [](View& v) { v.setBounds({ 0, 40, 10, 10 }); },
+        { "bounds",
+            [](View& v) {
+                v.setBounds({ 0, 40, 10, 10 });
+            },
             [](const View& v) { return v.presentationBounds().minY(); }, 0, 40 },
         { "transform", [](View& v) { v.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); },
             [](const View& v) {
@@ -87,7 +96,10 @@ std::vector<PropertyCase> propertyCases()
             },
             0, 90 },
         { "alpha", [](View& v) { v.setAlpha(0.0); }, [](const View& v) { return v.presentationAlpha(); }, 1, 0 },
-        { "background", [](View& v) { v.setBackgroundColor(Color { 1, 0, 0, 1 }); },
+        { "background",
+            [](View& v) {
+                v.setBackgroundColor(Color { 1, 0, 0, 1 });
+            },
             [](const View& v) { return v.presentationBackgroundColor()->red; }, 0, 1 },
     };
 }
@@ -96,7 +108,8 @@ TEST_F(AnimationTest, EveryPropertyMovesFromItsOldToItsNewValueAlongTheCurve)
 {
     // The share of the way at half time for each curve.
     const std::vector<std::pair<AnimationCurve, double>> curves { { AnimationCurve::Linear, 0.5 },
-        { AnimationCurve::EaseInOut, 0.5 }, { AnimationCurve::EaseIn, 0.315357 }, { AnimationCurve::EaseOut, 0.684643 } };
+        { AnimationCurve::EaseInOut, 0.5 }, { AnimationCurve::EaseIn, 0.315357 },
+        { AnimationCurve::EaseOut, 0.684643 } };
     for (const auto& property : propertyCases()) {
         for (const auto& [curve, halfway] : curves) {
             SCOPED_TRACE(std::string(property.name) + " curve " + std::to_string(static_cast<int>(curve)));
@@ -150,10 +163,15 @@ TEST_F(AnimationTest, ACutAnimationReportsNotFinishedOnceAndTheNextStartsWhereIt
     // Taking the view off the screen cuts its animations too, and leaves the model value shown.
     bool completion = true;
     int completions = 0;
-    Animation::animate(1.0, 0.0, [&] { view->setCenter({ 200, 200 }); }, [&](bool finished) {
-        completion = finished;
-        ++completions;
-    });
+    Animation::animate(
+        1.0, 0.0,
+        [&] {
+            view->setCenter({ 200, 200 });
+        },
+        [&](bool finished) {
+            completion = finished;
+            ++completions;
+        });
     runFor(0.5);
     view->removeFromSuperview();
     EXPECT_EQ(view->presentationCenter(), (Point { 200, 200 }));
@@ -202,17 +220,15 @@ TEST_F(AnimationTest, KeyframesPassThroughEveryValueAndLeaveTheModelValue)
     // Alpha up and down again, and a turn there and back, each over one second.
     Animation::addKeyframes(*view, AnimatedProperty::Alpha, { 0.0, 1.0, 0.0 }, 1.0, AnimationCurve::Linear,
         [&](bool finished) { ends.push_back(finished); });
-    Animation::addKeyframes(*view, AnimatedProperty::Transform,
-        { turn(0), turn(std::numbers::pi / 2), turn(0) }, 1.0);
+    Animation::addKeyframes(*view, AnimatedProperty::Transform, { turn(0), turn(std::numbers::pi / 2), turn(0) }, 1.0);
     struct Sample {
         double at;
         double alpha;
         double angle;
     };
     double now = 0;
-    for (const Sample sample :
-        { Sample { 0.0, 0.0, 0.0 }, Sample { 0.25, 0.5, std::numbers::pi / 4 }, Sample { 0.5, 1.0, std::numbers::pi / 2 },
-            Sample { 0.75, 0.5, std::numbers::pi / 4 } }) {
+    for (const Sample sample : { Sample { 0.0, 0.0, 0.0 }, Sample { 0.25, 0.5, std::numbers::pi / 4 },
+             Sample { 0.5, 1.0, std::numbers::pi / 2 }, Sample { 0.75, 0.5, std::numbers::pi / 4 } }) {
         SCOPED_TRACE(sample.at);
         runFor(sample.at - now);
         now = sample.at;

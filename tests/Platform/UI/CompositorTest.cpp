@@ -275,11 +275,12 @@ TEST_F(CompositorTest, FadePushAndRevealTransitionsGoFromTheOldLookToTheNewOverT
         int x2, y2;
         Pixel half2;
     };
-    for (const Case c : { Case { Transition::Type::Fade, Transition::Subtype::FromLeft, 10, 10, purple, 300, 470, purple },
-             // The new look pushes the old one down and out.
-             Case { Transition::Type::Push, Transition::Subtype::FromTop, 160, 230, now, 160, 250, old },
-             // The old look moves off to the right, uncovering the new one in place.
-             Case { Transition::Type::Reveal, Transition::Subtype::FromLeft, 150, 240, now, 170, 240, old } }) {
+    for (const Case c :
+        { Case { Transition::Type::Fade, Transition::Subtype::FromLeft, 10, 10, purple, 300, 470, purple },
+            // The new look pushes the old one down and out.
+            Case { Transition::Type::Push, Transition::Subtype::FromTop, 160, 230, now, 160, 250, old },
+            // The old look moves off to the right, uncovering the new one in place.
+            Case { Transition::Type::Reveal, Transition::Subtype::FromLeft, 150, 240, now, 170, 240, old } }) {
         SCOPED_TRACE(static_cast<int>(c.type));
         auto page = addView({ 0, 0, 320, 480 }, red);
         runFor(0.05);

@@ -1,3 +1,4 @@
+#include "Platform/UI/WebView.h"
 #include "App/StandInService.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
@@ -13,7 +14,6 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextField.h"
-#include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 #include "Support/MainLoop.h"
 #include "Support/PeakMemory.h"
@@ -114,8 +114,7 @@ protected:
         return platform::Compositor::renderView(*window, platform::Device::current().screenScale());
     }
 
-    template <typename T>
-    std::shared_ptr<T> control(const std::string& label) const
+    template <typename T> std::shared_ptr<T> control(const std::string& label) const
     {
         std::vector<std::shared_ptr<platform::View>> pending { webView };
         while (!pending.empty()) {
@@ -183,14 +182,16 @@ std::string greenPictureDataURL()
 
 TEST_F(WebViewTest, DrawsBlocksPicturesAndTwoFontsWhereTheLayoutPutsThem)
 {
-    const std::string html = "<html><body style='margin:0'>"
-                             "<div id='block' style='position:absolute; left:40px; top:100px; width:50px; "
-                             "height:30px; background-color:#ff0000'></div>"
-                             "<p style='margin:0; font-size:20px'><span id='serif' style='font-family:serif'>iiiiiiii</span></p>"
-                             "<p style='margin:0; font-size:20px'><span id='mono' style='font-family:monospace'>iiiiiiii</span></p>"
-                             "<img id='picture' src='"
-        + greenPictureDataURL() + "' width='24' height='24' style='position:absolute; left:200px; top:200px'>"
-                                  "</body></html>";
+    const std::string html
+        = "<html><body style='margin:0'>"
+          "<div id='block' style='position:absolute; left:40px; top:100px; width:50px; "
+          "height:30px; background-color:#ff0000'></div>"
+          "<p style='margin:0; font-size:20px'><span id='serif' style='font-family:serif'>iiiiiiii</span></p>"
+          "<p style='margin:0; font-size:20px'><span id='mono' style='font-family:monospace'>iiiiiiii</span></p>"
+          "<img id='picture' src='"
+        + greenPictureDataURL()
+        + "' width='24' height='24' style='position:absolute; left:200px; top:200px'>"
+          "</body></html>";
     for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(scale);
         platform::Device::current().setScreenScale(scale);
@@ -282,15 +283,16 @@ TEST_F(WebViewTest, ASignInFormSendsWhatWasTypedTakesTheCookieAndHandsTheApplica
 // page (the authorise pages of the services do all three).
 TEST_F(WebViewTest, HiddenFieldsTakeNoRoomButtonsFitTheirCaptionsAndTheBodysColourFillsTheView)
 {
-    const std::string html = "<html><head><style>body { margin:0; background:#c0deed } "
-                             "input { display:block; margin:0 }</style></head>"
-                             "<body><form action='/go' method='post'>"
-                             "<input type='hidden' name='token' value='abc'>"
-                             "<input id='name' name='name'>"
-                             "<input id='long' type='submit' value='Authorize this application now'>"
-                             "<input id='short' type='submit' value='Go'>"
-                             "<input id='fixed' type='submit' value='Authorize this application now' style='width:60px'>"
-                             "</form></body></html>";
+    const std::string html
+        = "<html><head><style>body { margin:0; background:#c0deed } "
+          "input { display:block; margin:0 }</style></head>"
+          "<body><form action='/go' method='post'>"
+          "<input type='hidden' name='token' value='abc'>"
+          "<input id='name' name='name'>"
+          "<input id='long' type='submit' value='Authorize this application now'>"
+          "<input id='short' type='submit' value='Go'>"
+          "<input id='fixed' type='submit' value='Authorize this application now' style='width:60px'>"
+          "</form></body></html>";
     webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/page"));
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
     auto name = webView->frameOfElement("#name");

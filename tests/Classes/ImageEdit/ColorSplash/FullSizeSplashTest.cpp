@@ -116,9 +116,8 @@ TEST(FullSizeSplashTiles, TheLastTileEndsAtTheEdgeAndTheTilesCoverEveryPixelOnce
 // place, at eight bits.
 TEST_F(FullSizeSplashTest, WithoutStrokesEveryPixelIsItsOwnGreyAtEveryLevel)
 {
-    for (const Size size :
-        { Size { 1000, 750 }, Size { 512, 512 }, Size { 256, 256 }, Size { 200, 150 }, Size { 900, 1600 },
-            Size { 4000, 3000 } }) {
+    for (const Size size : { Size { 1000, 750 }, Size { 512, 512 }, Size { 256, 256 }, Size { 200, 150 },
+             Size { 900, 1600 }, Size { 4000, 3000 } }) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         const auto source = gradient(size.width, size.height);
         const auto output = render(size, source, {});
@@ -140,8 +139,8 @@ TEST_F(FullSizeSplashTest, StrokesBringTheColoursBackAcrossTileBorders)
     for (const Size size : { Size { 1000, 750 }, Size { 200, 150 }, Size { 900, 1600 }, Size { 4000, 3000 } })
         for (const int steps : { 20, 1 })
             for (const double row : { 0.5, 0.05 }) {
-                SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << steps
-                                                << " segments, row " << row);
+                SCOPED_TRACE(testing::Message()
+                    << size.width << " x " << size.height << ", " << steps << " segments, row " << row);
                 const auto source = gradient(size.width, size.height);
                 const auto shown = shownRect(size);
                 const auto output = render(size, source, { rowStroke(shown, row, 0.1, 0.9, steps) });

@@ -48,7 +48,10 @@ inline std::string accessData()
 {
     class Keeper : public ZWTwitterOAuthEngineDelegate {
     public:
-        void storeCachedTwitterOAuthDataForUsername(const std::string& data, const std::string&) override { kept = data; }
+        void storeCachedTwitterOAuthDataForUsername(const std::string& data, const std::string&) override
+        {
+            kept = data;
+        }
         std::string kept;
     };
     auto keeper = std::make_shared<Keeper>();
