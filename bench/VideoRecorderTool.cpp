@@ -87,7 +87,7 @@ void measureGrabAndConversion(double scale)
         const auto until = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < until) {
             const auto start = Clock::now();
-            const auto pixels = platform::ScreenGrab::grab();
+            const auto pixels = platform::ScreenGrab::grabNext();
             if (!pixels)
                 continue;
             const auto grabbed = Clock::now();
@@ -106,7 +106,8 @@ void measureGrabAndConversion(double scale)
         composing.push_back(millisecondsSince(start));
     }
     const double grabsPerSecond = static_cast<double>(grabs.size()) / 5.0;
-    std::printf("grab, the wait for the next display refresh included: mean %.1f ms, %.1f grabs a second\n",
+    std::printf("grab, timed apart: the wait for the next display refresh, composing included: mean %.1f ms, "
+                "%.1f grabs a second\n",
         mean(grabs), grabsPerSecond);
     std::printf("conversion per frame: mean %.2f ms, 95th percentile %.2f ms (budget 40 ms a frame)\n",
         mean(conversions), percentile(conversions, 0.95));

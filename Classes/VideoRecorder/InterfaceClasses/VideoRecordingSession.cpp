@@ -201,6 +201,7 @@ void VideoRecordingSession::produceBuffer()
         FrameQueue::conversionByProducer(settings_.doubleScaleScreen, format_.readerMayConvert, settings_.is3GS));
     timing_.reset();
     bool firstFrame = true;
+    auto nextFrameDue = Clock::now();
     while (!queue_->isDone()) {
         if (paused_) {
             timing_.markPause();
@@ -216,9 +217,30 @@ void VideoRecordingSession::produceBuffer()
         if (settings_.timeLapse)
             waitForNextTimeLapseFrame(
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count());
-        else if (settings_.is3GS)
-            yieldTimes(format_.yieldRate);
+        else
+            waitForNextFrameSlot(nextFrameDue);
     }
+}
+
+// Grabs come one frame interval apart: the screen is refreshed more often than the movie's frame
+// rate, and grabs taken faster are dropped by the constant-rate encode, which keeps the first of
+// each interval, so the kept ones were neighbouring refreshes that often show the same picture.
+void VideoRecordingSession::waitForNextFrameSlot(Clock::time_point& due)
+{
+    if (settings_.is3GS)
+        yieldTimes(format_.yieldRate);
+    const auto now = Clock::now();
+    due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / format_.frameRate));
+    // Behind (a pause, a slow grab): start again from now rather than grab in a burst to catch up.
+    if (due < now)
+        due = now;
+    sleepUntil(due);
+}
+
+void VideoRecordingSession::sleepUntil(Clock::time_point wakeAt) const
+{
+    while (!queue_->isDone() && Clock::now() < wakeAt)
+        std::this_thread::sleep_for(std::min<Clock::duration>(longestNap, wakeAt - Clock::now()));
 }
 
 // Grabs, converts and queues one frame; false when there was no screen to grab.
@@ -294,9 +316,7 @@ void VideoRecordingSession::waitForNextTimeLapseFrame(std::int64_t grabMicroseco
 {
     const auto schedule = TimeLapseSchedule::forInterval(settings_.timeLapseInterval, grabMicroseconds);
     for (int i = 0; i < schedule.sleeps && !queue_->isDone(); ++i) {
-        const auto wakeAt = Clock::now() + std::chrono::microseconds(schedule.perMicroseconds);
-        while (!queue_->isDone() && Clock::now() < wakeAt)
-            std::this_thread::sleep_for(std::min<Clock::duration>(longestNap, wakeAt - Clock::now()));
+        sleepUntil(Clock::now() + std::chrono::microseconds(schedule.perMicroseconds));
         if (i + 1 < schedule.sleeps)
             postElapsedSecondsIfChanged(recordingTime());
     }

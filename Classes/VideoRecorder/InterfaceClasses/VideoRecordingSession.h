@@ -86,6 +86,8 @@ private:
     bool produceFrame(bool firstFrame);
     bool takeFirstFrame(const ScreenGrab& grab, int grabWidth);
     void waitForNextTimeLapseFrame(std::int64_t grabMicroseconds);
+    void waitForNextFrameSlot(Clock::time_point& due);
+    void sleepUntil(Clock::time_point wakeAt) const;
     void consumeBuffer();
     void startAudioRecording();
     void stopAudioRecording();
