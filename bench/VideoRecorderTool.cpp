@@ -137,7 +137,8 @@ void measureRecording(double seconds)
     const double stopToSaved = millisecondsSince(stopAt);
 
     const auto movie = video->getAbsouluteMediaPath().string();
-    const auto hashes = commandOutput("/usr/bin/ffmpeg -v error -i '" + movie + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
+    const auto hashes = commandOutput(
+        "/usr/bin/ffmpeg -v error -i '" + movie + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
     std::istringstream lines(hashes);
     std::string previous;
     int frames = 0;
@@ -154,8 +155,8 @@ void measureRecording(double seconds)
     const int fresh = frames - repeats;
     std::printf("recording: %.2f s wall time, movie %.3f s, %d frames of which %d show a new picture\n", wall, length,
         frames, fresh);
-    std::printf("new pictures: %.1f a second of the movie, %.1f in every 25 frames\n", length > 0 ? fresh / length : 0.0,
-        frames ? 25.0 * fresh / frames : 0.0);
+    std::printf("new pictures: %.1f a second of the movie, %.1f in every 25 frames\n",
+        length > 0 ? fresh / length : 0.0, frames ? 25.0 * fresh / frames : 0.0);
     std::printf("stop to VideoSavingCompleted: %.0f ms\n", stopToSaved);
 }
 
