@@ -146,7 +146,8 @@ private:
         if (auto delegate = liveDelegate())
             delegate->twitVidRequestDidReceiveBytes(*this, received_, expected_);
     }
-    void connectionDidSendBodyData(platform::URLConnection&, std::uint64_t, std::uint64_t sent, std::uint64_t total) override
+    void connectionDidSendBodyData(
+        platform::URLConnection&, std::uint64_t, std::uint64_t sent, std::uint64_t total) override
     {
         if (auto delegate = liveDelegate())
             delegate->twitVidRequestDidSendBytes(*this, sent, total);
@@ -213,7 +214,8 @@ std::optional<platform::Dictionary> TwitVidClient::parseAnswer(std::string_view 
     return reader.answer_;
 }
 
-std::shared_ptr<TwitVidRequest> TwitVidClient::authenticate(const std::string& echoAuthorization, const std::string& providerURL)
+std::shared_ptr<TwitVidRequest> TwitVidClient::authenticate(
+    const std::string& echoAuthorization, const std::string& providerURL)
 {
     auto url = platform::URL::parse(baseURL_ + "/authenticate");
     if (!url)

@@ -58,8 +58,8 @@ public:
 
     std::shared_ptr<TwitVidRequest> authenticate(const std::string& echoAuthorization, const std::string& providerURL);
     // Nothing when the file cannot be read.
-    std::shared_ptr<TwitVidRequest> uploadAndPost(const std::filesystem::path& video, const std::string& message,
-        const Fields& fields, bool realTimePosting);
+    std::shared_ptr<TwitVidRequest> uploadAndPost(
+        const std::filesystem::path& video, const std::string& message, const Fields& fields, bool realTimePosting);
     bool hasValidToken() const { return !token_.empty(); }
     void logout() { token_.clear(); }
 

@@ -75,7 +75,8 @@ int main(int argc, char** argv)
         total += frame;
         slowest = std::max(slowest, frame);
     }
-    std::printf("load %.1f layout %.1f first-paint %.1f scroll-mean %.2f scroll-max %.2f frames %d height %.0f title \"%s\"\n",
+    std::printf(
+        "load %.1f layout %.1f first-paint %.1f scroll-mean %.2f scroll-max %.2f frames %d height %.0f title \"%s\"\n",
         load, layout, firstPaint, frames ? total / frames : 0.0, slowest, frames, scroll->contentSize().height,
         webView->title().c_str());
     return 0;

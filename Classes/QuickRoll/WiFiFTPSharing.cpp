@@ -1,8 +1,8 @@
 #include "Classes/QuickRoll/WiFiFTPSharing.h"
 
-#include "Platform/Foundation/LocalizedFormat.h"
 #include "Classes/Share/VKSharingServers.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/BundleImages.h"

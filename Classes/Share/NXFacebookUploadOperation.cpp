@@ -6,7 +6,10 @@
 // The requests keep their delegate weakly; the job keeps this one for as long as it lives.
 class NXFacebookUploadOperation::Answers : public FBRequestDelegate {
 public:
-    explicit Answers(NXFacebookUploadOperation& job) : job_(job) { }
+    explicit Answers(NXFacebookUploadOperation& job)
+        : job_(job)
+    {
+    }
     void requestDidLoad(FBRequest& request, const XMLNode& result) override { job_.requestDidLoad(request, result); }
     void requestDidFailWithError(FBRequest& request, const FBError& error) override
     {
@@ -46,8 +49,8 @@ int randomPlace()
 
 }
 
-NXFacebookUploadOperation::NXFacebookUploadOperation(std::int64_t imageID, std::vector<std::string> tags,
-    std::string caption, std::shared_ptr<NXUploadManager> delegate)
+NXFacebookUploadOperation::NXFacebookUploadOperation(
+    std::int64_t imageID, std::vector<std::string> tags, std::string caption, std::shared_ptr<NXUploadManager> delegate)
     : NXUploadOperation(NXUploadServiceFacebook, imageID, std::move(delegate))
     , mTags_(std::move(tags))
     , caption_(caption.empty() ? " " : std::move(caption))

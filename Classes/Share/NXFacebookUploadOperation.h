@@ -12,8 +12,8 @@
 class NXFacebookUploadOperation : public NXUploadOperation {
 public:
     // The caption is read as the job is made, on the main thread where the account keeps it.
-    NXFacebookUploadOperation(
-        std::int64_t imageID, std::vector<std::string> tags, std::string caption, std::shared_ptr<NXUploadManager> delegate);
+    NXFacebookUploadOperation(std::int64_t imageID, std::vector<std::string> tags, std::string caption,
+        std::shared_ptr<NXUploadManager> delegate);
 
     const std::vector<std::string>& tags() const { return mTags_; }
     // The tags as the addTag call takes them: a JSON list of places (x and y from 0 to 99) and

@@ -6,7 +6,10 @@
 
 class NXFlickrUploadOperation::Answers : public FlickrAPIRequestDelegate {
 public:
-    explicit Answers(NXFlickrUploadOperation& job) : job_(job) { }
+    explicit Answers(NXFlickrUploadOperation& job)
+        : job_(job)
+    {
+    }
     void flickrAPIRequestDidCompleteWithResponse(FlickrAPIRequest& request, const XMLNode& response) override
     {
         job_.requestDidComplete(request, response);

@@ -156,10 +156,12 @@ void NXFollowUIController::setupFollowView()
 
     auto self = shared_from_this();
     mFollowButton_ = boxButton({ 186, 31, 60, 30 }, "Follow.png", "FollowGlow.png", "FollowDisable.png", "Follow");
-    mFollowButton_->addAction(platform::weakCallback(self, &NXFollowUIController::followQuorvel), platform::ControlEvents::TouchUpInside);
+    mFollowButton_->addAction(
+        platform::weakCallback(self, &NXFollowUIController::followQuorvel), platform::ControlEvents::TouchUpInside);
     mFollowView_->addSubview(mFollowButton_);
     mFollowLaterButton_ = boxButton({ 250, 31, 60, 30 }, "Later.png", "LaterGlow.png", "LaterGrey.png", "Later");
-    mFollowLaterButton_->addAction(platform::weakCallback(self, &NXFollowUIController::followLater), platform::ControlEvents::TouchUpInside);
+    mFollowLaterButton_->addAction(
+        platform::weakCallback(self, &NXFollowUIController::followLater), platform::ControlEvents::TouchUpInside);
     mFollowView_->addSubview(mFollowLaterButton_);
 }
 

@@ -22,7 +22,8 @@ class ViewController;
 // for the next due count after Later or when the application ends. Following goes through the
 // Twitter manager, which signs in first when needed; the prompt hears the follow's outcome
 // itself. Main thread only.
-class NXFollowUIController : public NXTwitterManagerDelegate, public std::enable_shared_from_this<NXFollowUIController> {
+class NXFollowUIController : public NXTwitterManagerDelegate,
+                             public std::enable_shared_from_this<NXFollowUIController> {
 public:
     static constexpr int spinnerTag = 4711;
 
@@ -50,7 +51,8 @@ public:
     void queryExecutedWithInfo(const platform::Value& info) override;
     void queryExecutionFailed(const ZWTwitterError& error) override;
     void queryExecutionCancelled() override;
-    void presentModalViewControllerAnimated(const std::shared_ptr<platform::ViewController>& controller, bool animated) override;
+    void presentModalViewControllerAnimated(
+        const std::shared_ptr<platform::ViewController>& controller, bool animated) override;
 
     const std::shared_ptr<platform::View>& followView() const { return mFollowView_; }
 

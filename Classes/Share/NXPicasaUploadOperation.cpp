@@ -148,8 +148,8 @@ void NXPicasaUploadOperation::postTag()
 
 void NXPicasaUploadOperation::failWith(const std::optional<GDataError>& error, const char* why)
 {
-    reportError({ "Picasa", error ? error->code : platform::URLError::badServerResponse,
-        error ? error->description : why });
+    reportError(
+        { "Picasa", error ? error->code : platform::URLError::badServerResponse, error ? error->description : why });
 }
 
 void NXPicasaUploadOperation::cancelRequests()

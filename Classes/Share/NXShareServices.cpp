@@ -9,8 +9,8 @@
 #include "Classes/Share/NXPicasaManager.h"
 #include "Classes/Share/NXPicasaUploadOperation.h"
 #include "Classes/Share/NXPicasaViewController.h"
-#include "Classes/Share/NXUploadManager.h"
 #include "Classes/Share/NXTwitterUploadOperation.h"
+#include "Classes/Share/NXUploadManager.h"
 #include "Classes/Share/ShareAccountEvents.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
@@ -71,7 +71,8 @@ NXShareServiceAccess flickrAccess()
     access.makeJob = [](std::int64_t mediaId, Tags tags) -> std::shared_ptr<NXUploadOperation> {
         auto manager = NXFlickrManager::sharedManager();
         return std::make_shared<NXFlickrUploadOperation>(mediaId, std::move(tags),
-            NXFlickrUploadText { manager->flickrContext(), manager->title(), manager->description(), manager->mIsPublic() },
+            NXFlickrUploadText {
+                manager->flickrContext(), manager->title(), manager->description(), manager->mIsPublic() },
             NXUploadManager::sharedManager());
     };
     access.resumeSession = [](const std::shared_ptr<ShareAccountEvents>& events) {

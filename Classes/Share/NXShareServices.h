@@ -26,8 +26,7 @@ struct NXShareServiceAccess {
     // The saved sign-in taken up again, once per launch, telling the share screen.
     std::function<void(const std::shared_ptr<ShareAccountEvents>&)> resumeSession;
     // The account's own screen, reporting to the share screen.
-    std::function<std::shared_ptr<platform::ViewController>(const std::shared_ptr<ShareAccountEvents>&)>
-        accountScreen;
+    std::function<std::shared_ptr<platform::ViewController>(const std::shared_ptr<ShareAccountEvents>&)> accountScreen;
     // A request of the account still under way is dropped as the share screen closes.
     std::function<void()> cancelRequest;
 };

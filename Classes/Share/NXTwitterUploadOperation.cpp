@@ -10,7 +10,10 @@
 
 class NXTwitterUploadOperation::Answers : public NXTwitterQueryDelegate {
 public:
-    explicit Answers(NXTwitterUploadOperation& job) : job_(job) { }
+    explicit Answers(NXTwitterUploadOperation& job)
+        : job_(job)
+    {
+    }
     void photoUploadSucceededWithInfo(const platform::Value& info) override { job_.photoUploadSucceededWithInfo(info); }
     void photoUploadFailedWithError(const ZWTwitterError& error) override { job_.photoUploadFailedWithError(error); }
 

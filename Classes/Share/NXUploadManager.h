@@ -69,8 +69,8 @@ public:
 private:
     void enqueue(NXUploadService service, const std::vector<MediaID>& list);
     bool isCurrent(const std::shared_ptr<UploadRequestState>& request) const;
-    void deliver(const std::shared_ptr<UploadRequestState>& request,
-        std::function<void(NXUploadManagerDelegate&)> call);
+    void deliver(
+        const std::shared_ptr<UploadRequestState>& request, std::function<void(NXUploadManagerDelegate&)> call);
     void tellCancelled();
     void stopCurrentRequest();
 

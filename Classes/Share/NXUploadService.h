@@ -10,8 +10,8 @@ enum NXUploadService : int {
     NXUploadServicePicasa = 3,
 };
 
-inline constexpr NXUploadService NXUploadServicesInOrder[]
-    = { NXUploadServiceFacebook, NXUploadServiceTwitter, NXUploadServiceFlickr, NXUploadServicePicasa };
+inline constexpr NXUploadService NXUploadServicesInOrder[] = { NXUploadServiceFacebook, NXUploadServiceTwitter,
+    NXUploadServiceFlickr, NXUploadServicePicasa };
 
 // A failed upload as the job saw it at the network boundary.
 struct NXUploadError {

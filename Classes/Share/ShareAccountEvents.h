@@ -25,7 +25,10 @@ class ShareAccountEvents : public NXFacebookManagerDelegate,
                            public NXTwitterManagerDelegate,
                            public NXTwitterViewControllerDelegate {
 public:
-    explicit ShareAccountEvents(std::weak_ptr<ShareViewController> screen) : screen_(std::move(screen)) { }
+    explicit ShareAccountEvents(std::weak_ptr<ShareViewController> screen)
+        : screen_(std::move(screen))
+    {
+    }
 
     void facebookDidLogin() override;
     void facebookDidLogout() override;

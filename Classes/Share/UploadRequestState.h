@@ -8,7 +8,10 @@
 // queue's cancel flag for it never lets an old job send. Safe from any thread.
 class UploadRequestState {
 public:
-    explicit UploadRequestState(bool cancelled) : cancelled_(cancelled) { }
+    explicit UploadRequestState(bool cancelled)
+        : cancelled_(cancelled)
+    {
+    }
 
     bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
     // Answers whether the request must be told stopped now: it was not cancelled before and no

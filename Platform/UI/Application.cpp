@@ -1,11 +1,11 @@
 #include "Platform/UI/Application.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/UI/ApplicationNotifications.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Animator.h"
 #include "Platform/UI/ApplicationDelegate.h"
+#include "Platform/UI/ApplicationNotifications.h"
 #include "Platform/UI/Display.h"
 #include "Platform/UI/StatusBar.h"
 #include "Platform/UI/ViewController.h"

@@ -244,9 +244,9 @@ private:
         const double p = state.progress;
         using Subtype = Transition::Subtype;
         const Point side = state.transition.subtype == Subtype::FromRight ? Point { bounds.width(), 0 }
-            : state.transition.subtype == Subtype::FromLeft              ? Point { -bounds.width(), 0 }
-            : state.transition.subtype == Subtype::FromTop               ? Point { 0, -bounds.height() }
-                                                                         : Point { 0, bounds.height() };
+            : state.transition.subtype == Subtype::FromLeft               ? Point { -bounds.width(), 0 }
+            : state.transition.subtype == Subtype::FromTop                ? Point { 0, -bounds.height() }
+                                                                          : Point { 0, bounds.height() };
         cairo_save(cr_);
         cairo_rectangle(cr_, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
         cairo_clip(cr_);

@@ -205,7 +205,8 @@ std::string MapTiles::attribution()
 std::optional<Image> MapTiles::tile(Key key, std::function<void()> arrived)
 {
     const int side = 1 << std::clamp(key.zoom, 0, maximumZoom);
-    if (key.zoom < 0 || key.zoom > maximumZoom || key.column < 0 || key.column >= side || key.row < 0 || key.row >= side)
+    if (key.zoom < 0 || key.zoom > maximumZoom || key.column < 0 || key.column >= side || key.row < 0
+        || key.row >= side)
         return std::nullopt;
     if (auto found = memory_.find(key); found != memory_.end())
         return found->second;

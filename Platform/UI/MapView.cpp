@@ -307,8 +307,7 @@ bool MapView::drawTiles(BitmapContext& context)
             }
             const Point corner = pointForCoordinate({ north, x / count * 360 - 180 });
             const Point opposite = pointForCoordinate({ south, (x + 1) / count * 360 - 180 });
-            context.drawImageInRect(
-                *tile, { corner.x, corner.y, opposite.x - corner.x, opposite.y - corner.y });
+            context.drawImageInRect(*tile, { corner.x, corner.y, opposite.x - corner.x, opposite.y - corner.y });
         }
     }
     return complete;
@@ -385,8 +384,7 @@ void MapView::drawCentre(BitmapContext& context) const
 
 void MapView::drawScaleBar(BitmapContext& context) const
 {
-    const double metresPerPoint
-        = degreesPerPoint() * metresPerDegree * std::cos(region_.center.latitude * pi / 180);
+    const double metresPerPoint = degreesPerPoint() * metresPerDegree * std::cos(region_.center.latitude * pi / 180);
     const double metres = roundLength(metresPerPoint * 100);
     const double length = metres / metresPerPoint;
     const double right = bounds().width() - 10;

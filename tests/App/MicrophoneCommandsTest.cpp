@@ -73,10 +73,10 @@ TEST_F(MicrophoneCommandsTest, WrongArgumentsAreRefusedAndTheSoundStaysAsItWas)
 {
     const auto notSound = scratch / "notes.wav";
     pelmo::test::writeFileBytes(notSound, { 'n', 'o', 't', 'e' });
-    for (const std::string& line :
-        std::vector<std::string> { "microphone", "microphone hum", "microphone tone", "microphone tone 0",
-            "microphone tone -5", "microphone tone 440x", "microphone tone 30000", "microphone tone nan",
-            "microphone silence now", "microphone denied now", "microphone file", "microphone file " + notSound.string() }) {
+    for (const std::string& line : std::vector<std::string> { "microphone", "microphone hum", "microphone tone",
+             "microphone tone 0", "microphone tone -5", "microphone tone 440x", "microphone tone 30000",
+             "microphone tone nan", "microphone silence now", "microphone denied now", "microphone file",
+             "microphone file " + notSound.string() }) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(run(line));
     }

@@ -20,7 +20,8 @@ inline ServicesStandIn* servicesStandIn()
 inline platform::Array standInLogSince(std::size_t from)
 {
     auto entries = servicesStandIn()->log().value_or(platform::Array {});
-    return platform::Array(entries.begin() + static_cast<std::ptrdiff_t>(std::min(from, entries.size())), entries.end());
+    return platform::Array(
+        entries.begin() + static_cast<std::ptrdiff_t>(std::min(from, entries.size())), entries.end());
 }
 
 inline std::size_t standInLogSize()

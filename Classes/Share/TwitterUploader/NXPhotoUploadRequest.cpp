@@ -121,7 +121,8 @@ void NXPhotoUploadRequest::requestFinished(const std::shared_ptr<KLQHTTPRequest>
     }
     const std::string body = request->responseData();
     if (!mUploadMessage_) {
-        report([&body](NXTwitterQueryDelegate& delegate) { delegate.photoUploadSucceededWithInfo(platform::Value(body)); });
+        report([&body](
+                   NXTwitterQueryDelegate& delegate) { delegate.photoUploadSucceededWithInfo(platform::Value(body)); });
         requestCompleted();
         return;
     }
@@ -142,8 +143,8 @@ void NXPhotoUploadRequest::requestFailed(const std::shared_ptr<KLQHTTPRequest>& 
 {
     if (isPhotoUploadRequestCancelled())
         return;
-    auto error = request->error().value_or(KLQHTTPRequestError::make(
-        KLQHTTPRequestError::ConnectionFailureErrorType, "The picture could not be sent."));
+    auto error = request->error().value_or(
+        KLQHTTPRequestError::make(KLQHTTPRequestError::ConnectionFailureErrorType, "The picture could not be sent."));
     if (error.code != KLQHTTPRequestError::RequestCancelledErrorType)
         report([&error](NXTwitterQueryDelegate& delegate) { delegate.photoUploadFailedWithError(errorOf(error)); });
     requestCompleted();

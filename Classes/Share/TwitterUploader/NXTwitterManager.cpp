@@ -83,7 +83,8 @@ void NXTwitterManager::doLoginWithDelegate(std::weak_ptr<NXTwitterManagerDelegat
 
 void NXTwitterManager::startSignIn(bool savedCredentials)
 {
-    auto made = savedCredentials ? RTTwitterQueryController::initWithSavedAuthCredentials() : RTTwitterQueryController::init();
+    auto made = savedCredentials ? RTTwitterQueryController::initWithSavedAuthCredentials()
+                                 : RTTwitterQueryController::init();
     made->setDelegate(weak_from_this());
     {
         std::lock_guard lock(controllerLock_);
@@ -124,7 +125,8 @@ void NXTwitterManager::authenticatedWithInfo(const platform::Value& info)
 {
     loginStatus_ = true;
     if (mPendingReqInfo_) {
-        platform::Dictionary parameters { { RTTwitterQueryController::UserNameKey, platform::Value(*mPendingReqInfo_) } };
+        platform::Dictionary parameters { { RTTwitterQueryController::UserNameKey,
+            platform::Value(*mPendingReqInfo_) } };
         mPendingReqInfo_.reset();
         controller()->sendQueryParameters(RTTwitterQueryController::FollowUserQuery, parameters);
         return;

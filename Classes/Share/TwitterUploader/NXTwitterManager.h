@@ -24,7 +24,8 @@ public:
     void resumeSessionWithDelegate(std::weak_ptr<NXTwitterManagerDelegate> delegate);
     bool canUploadToTwitter() const { return loginStatus_; }
     void followDelegate(const std::string& user, std::weak_ptr<NXTwitterManagerDelegate> delegate);
-    std::shared_ptr<NXPhotoUploadRequest> preparePhotoUploadRequestForDelegate(std::weak_ptr<NXTwitterQueryDelegate> delegate);
+    std::shared_ptr<NXPhotoUploadRequest> preparePhotoUploadRequestForDelegate(
+        std::weak_ptr<NXTwitterQueryDelegate> delegate);
     void uploadVideoWithIdWithMessageDelegate(
         std::int64_t mediaId, const std::string& message, std::weak_ptr<NXTwitterQueryDelegate> delegate);
     void cancelVideoUpload();

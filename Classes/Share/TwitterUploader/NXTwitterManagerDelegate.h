@@ -18,5 +18,7 @@ public:
     virtual void networkError() { }
     virtual void twitterDidLogin() { }
     // Presents the PIN sign-in screen.
-    virtual void presentModalViewControllerAnimated(const std::shared_ptr<platform::ViewController>&, bool /*animated*/) { }
+    virtual void presentModalViewControllerAnimated(const std::shared_ptr<platform::ViewController>&, bool /*animated*/)
+    {
+    }
 };

@@ -130,7 +130,8 @@ void NXTwitterViewController::buildVideoLayout(platform::View& content)
     mVideoLoginStatusLabel_->setAccessibilityLabel("Twitter Status");
     content.addSubview(mVideoLoginStatusLabel_);
     mVideoLoginButton_ = textButton({ width - margin - 100, 16, 100, 40 });
-    mVideoLoginButton_->addTarget(self(), &NXTwitterViewController::loginLogout, platform::ControlEvents::TouchUpInside);
+    mVideoLoginButton_->addTarget(
+        self(), &NXTwitterViewController::loginLogout, platform::ControlEvents::TouchUpInside);
     content.addSubview(mVideoLoginButton_);
 
     auto caption = statusLabel({ margin, 70, width - 2 * margin, 20 });
@@ -149,7 +150,8 @@ void NXTwitterViewController::buildVideoLayout(platform::View& content)
 
     mShareButton_ = textButton({ (width - 200) / 2, 224, 200, 44 });
     setButtonTitle(mShareButton_, "Share on Twitter");
-    mShareButton_->addAction(platform::weakCallback(self(), &NXTwitterViewController::share), platform::ControlEvents::TouchUpInside);
+    mShareButton_->addAction(
+        platform::weakCallback(self(), &NXTwitterViewController::share), platform::ControlEvents::TouchUpInside);
     content.addSubview(mShareButton_);
 }
 
@@ -163,7 +165,8 @@ void NXTwitterViewController::viewDidLoad()
     if (back)
         button->setImage(*back, platform::ControlState::Normal);
     button->setAccessibilityLabel(platform::localizedString("Back"));
-    button->addAction(platform::weakCallback(self(), &NXTwitterViewController::goBack), platform::ControlEvents::TouchUpInside);
+    button->addAction(
+        platform::weakCallback(self(), &NXTwitterViewController::goBack), platform::ControlEvents::TouchUpInside);
     container->addSubview(button);
     navigationItem().leftBarButtonItem = platform::BarButtonItem::withCustomView(container);
 
@@ -412,7 +415,8 @@ void NXTwitterViewController::goBack()
 void NXTwitterViewController::textFieldDidBeginEditing(platform::TextField&)
 {
     navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Done"),
-        platform::BarButtonItemStyle::Done, platform::weakCallback(self(), &NXTwitterViewController::textViewEditingDone));
+        platform::BarButtonItemStyle::Done,
+        platform::weakCallback(self(), &NXTwitterViewController::textViewEditingDone));
     refreshBar();
     mScrollView_->setContentSize({ mScrollView_->contentSize().width, 600 });
     mScrollView_->setContentOffset({ 0, 150 }, true);

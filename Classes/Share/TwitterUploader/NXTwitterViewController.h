@@ -69,7 +69,8 @@ public:
     void requestDidSendBytesTotalExpected(std::uint64_t sent, std::uint64_t total) override;
     void videoUploadSucceededWithInfo(const platform::Value& info) override;
     void videoUploadFailedWithError(const ZWTwitterError& error) override;
-    void presentModalViewControllerAnimated(const std::shared_ptr<platform::ViewController>& controller, bool animated) override;
+    void presentModalViewControllerAnimated(
+        const std::shared_ptr<platform::ViewController>& controller, bool animated) override;
 
     void alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) override;
     void textFieldDidBeginEditing(platform::TextField& field) override;

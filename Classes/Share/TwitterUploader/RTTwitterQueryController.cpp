@@ -25,8 +25,9 @@ std::string text(const platform::Dictionary& dictionary, std::string_view key)
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 std::optional<int> integerValue(const std::string& text)
@@ -156,7 +157,8 @@ std::optional<std::string> RTTwitterQueryController::queryAnswered(const std::st
     return mRequestIdentifier_->substr(0, plus);
 }
 
-void RTTwitterQueryController::followUserInfoReceivedForRequest(const ZWTwitterRecords& records, const std::string& identifier)
+void RTTwitterQueryController::followUserInfoReceivedForRequest(
+    const ZWTwitterRecords& records, const std::string& identifier)
 {
     auto query = queryAnswered(identifier);
     auto delegate = query ? liveDelegate() : nullptr;
@@ -189,8 +191,8 @@ void RTTwitterQueryController::uploadAndPostVideoAtPathWithMessageInfo(
     mTwitVidRetryCount_ = 1;
     if (!mTwitterEngine_ || !mTwitterEngine_->isAuthorized()) {
         if (auto delegate = liveDelegate())
-            delegate->videoUploadFailedWithError({ NXTwitterErrors::NotAuthorizedDomain, NXTwitterErrors::NotAuthorizedCode,
-                "Twitter is not signed in." });
+            delegate->videoUploadFailedWithError({ NXTwitterErrors::NotAuthorizedDomain,
+                NXTwitterErrors::NotAuthorizedCode, "Twitter is not signed in." });
         return;
     }
     platform::Dictionary post = info;
@@ -234,12 +236,12 @@ void RTTwitterQueryController::startUpload(const platform::Dictionary& post)
         if (const auto* value = post.find(key))
             fields.emplace_back(std::string(key), value->stringValue());
     }
-    mVideoRequest_ = mTwitVidEngine_
-        ? mTwitVidEngine_->uploadAndPost(text(post, NXTwitterMediaKeys::MediaPath), text(post, NXTwitterMediaKeys::MediaMessage),
-              fields, false)
-        : nullptr;
+    mVideoRequest_ = mTwitVidEngine_ ? mTwitVidEngine_->uploadAndPost(text(post, NXTwitterMediaKeys::MediaPath),
+                         text(post, NXTwitterMediaKeys::MediaMessage), fields, false)
+                                     : nullptr;
     if (!mVideoRequest_)
-        failVideoPost({ NXTwitterErrors::FileMissingDomain, NXTwitterErrors::FileMissingCode, "The video cannot be read." });
+        failVideoPost(
+            { NXTwitterErrors::FileMissingDomain, NXTwitterErrors::FileMissingCode, "The video cannot be read." });
 }
 
 void RTTwitterQueryController::endVideoPost()
@@ -299,7 +301,8 @@ void RTTwitterQueryController::twitVidRequestDidAnswer(TwitVidRequest& request, 
     if (code)
         failVideoPost({ sid, *code, text(answer, "error") });
     else
-        failVideoPost({ NXTwitterErrors::UnknownTwitVidErrorDomain, NXTwitterErrors::UnknownTwitVidErrorCode, text(answer, "error") });
+        failVideoPost({ NXTwitterErrors::UnknownTwitVidErrorDomain, NXTwitterErrors::UnknownTwitVidErrorCode,
+            text(answer, "error") });
 }
 
 void RTTwitterQueryController::twitVidRequestDidFail(TwitVidRequest& request, const TwitVidFailure& failure)
@@ -309,7 +312,8 @@ void RTTwitterQueryController::twitVidRequestDidFail(TwitVidRequest& request, co
     failVideoPost({ failure.domain, failure.code, failure.description });
 }
 
-void RTTwitterQueryController::twitVidRequestDidSendBytes(TwitVidRequest& request, std::uint64_t sent, std::uint64_t total)
+void RTTwitterQueryController::twitVidRequestDidSendBytes(
+    TwitVidRequest& request, std::uint64_t sent, std::uint64_t total)
 {
     if (mQueryInfo_ || !mVideoRequest_ || mVideoRequest_.get() != &request)
         return;
@@ -317,7 +321,8 @@ void RTTwitterQueryController::twitVidRequestDidSendBytes(TwitVidRequest& reques
         delegate->requestDidSendBytesTotalExpected(sent, total);
 }
 
-void RTTwitterQueryController::twitVidRequestDidReceiveBytes(TwitVidRequest& request, std::uint64_t received, std::uint64_t total)
+void RTTwitterQueryController::twitVidRequestDidReceiveBytes(
+    TwitVidRequest& request, std::uint64_t received, std::uint64_t total)
 {
     if (!mVideoRequest_ || mVideoRequest_.get() != &request)
         return;

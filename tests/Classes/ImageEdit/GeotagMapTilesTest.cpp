@@ -4,8 +4,8 @@
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/MapTiles.h"
 #include "Platform/UI/MapView.h"
-#include "Support/MainLoop.h"
 #include "Support/ExternalTools.h"
+#include "Support/MainLoop.h"
 #include "Support/TestHome.h"
 
 #include "Platform/UI/UIFixture.h"
@@ -68,8 +68,7 @@ protected:
         MapTiles::reset();
         script("{}");
         std::ofstream(*folder / "requests.log", std::ios::trunc);
-        UserDefaults::standard().setObjectForKey(
-            Value(server->address() + "/{z}/{x}/{y}.png"), MapTiles::ServerURLKey);
+        UserDefaults::standard().setObjectForKey(Value(server->address() + "/{z}/{x}/{y}.png"), MapTiles::ServerURLKey);
     }
 
     ~GeotagMapTilesTest() override

@@ -1,5 +1,5 @@
-#include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/NXFollowUIController.h"
+#include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/AlertView.h"
@@ -82,7 +82,8 @@ protected:
         defaults().setBoolForKey(true, VKSettingsKeys::ShouldFollow);
         owner_ = std::make_shared<Owner>();
         owner_->view();
-        prompt_ = NXFollowUIController::initWithOwner(owner_, [owner = owner_.get()](bool freeze) { owner->freezeBottomBar(freeze); });
+        prompt_ = NXFollowUIController::initWithOwner(
+            owner_, [owner = owner_.get()](bool freeze) { owner->freezeBottomBar(freeze); });
         prompt_->setupFollowView();
         prompt_->addFollowView();
         platform::AlertView::resetRecord();
@@ -113,9 +114,20 @@ TEST_F(FollowPrompt, Outcomes)
     };
     const std::vector<Case> cases = {
         { "followed", [](auto& p) { p.queryExecutedWithInfo({}); }, "You are now following Quorvel on Twitter.", true },
-        { "already", [](auto& p) { p.queryExecutionFailed({ "HTTP", 403, "" }); }, "You are already following Quorvel.", true },
-        { "reserved", [](auto& p) { p.queryExecutionFailed({ "", -1010, "" }); }, "", false },
-        { "other", [](auto& p) { p.queryExecutionFailed({ "HTTP", 503, "" }); },
+        { "already",
+            [](auto& p) {
+                p.queryExecutionFailed({ "HTTP", 403, "" });
+            },
+            "You are already following Quorvel.", true },
+        { "reserved",
+            [](auto& p) {
+                p.queryExecutionFailed({ "", -1010, "" });
+            },
+            "", false },
+        { "other",
+            [](auto& p) {
+                p.queryExecutionFailed({ "HTTP", 503, "" });
+            },
             "An unknown error occurred while following Quorvel. Please resubmit the request.", false },
         { "cancelled", [](auto& p) { p.queryExecutionCancelled(); }, "", false },
     };

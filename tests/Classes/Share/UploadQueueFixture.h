@@ -155,7 +155,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             ids.push_back(store()->createAndAddPhoto(image));
             auto record = std::dynamic_pointer_cast<VKPhoto>(store()->getMediaforID(ids.back()));
-            EXPECT_TRUE(record->saveOriginalImage(image) && record->saveMediumImage(image) && record->saveThumbImage(image));
+            EXPECT_TRUE(
+                record->saveOriginalImage(image) && record->saveMediumImage(image) && record->saveThumbImage(image));
         }
         if (firstBytes)
             std::filesystem::resize_file(store()->getMediaforID(ids[0])->getAbsouluteMediaPath(), firstBytes);
@@ -180,7 +181,10 @@ protected:
     }
 
     // A short turn of the main loop, in which a stray report would arrive.
-    static void linger() { pelmo::test::runMainUntil([] { return false; }, 0.4); }
+    static void linger()
+    {
+        pelmo::test::runMainUntil([] { return false; }, 0.4);
+    }
 
     std::shared_ptr<NXUploadManager> queue;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();

@@ -1,10 +1,6 @@
 #include "ZWTwitterEngine.h"
 
 #include "KLQHTTPRequest/KLQHTTPRequest.h"
-#include "ZWTwitterMessagesParser.h"
-#include "ZWTwitterMiscParser.h"
-#include "ZWTwitterStatusesParser.h"
-#include "ZWTwitterUsersParser.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/StringEncoding.h"
@@ -12,6 +8,10 @@
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLResponse.h"
 #include "Platform/Graphics/Image.h"
+#include "ZWTwitterMessagesParser.h"
+#include "ZWTwitterMiscParser.h"
+#include "ZWTwitterStatusesParser.h"
+#include "ZWTwitterUsersParser.h"
 
 #include <cctype>
 #include <span>
@@ -56,7 +56,8 @@ ZWTwitterEngine::QueryParameters pageOnly(int page)
 
 }
 
-std::shared_ptr<ZWTwitterEngine> ZWTwitterEngine::twitterEngineWithDelegate(std::weak_ptr<ZWTwitterEngineDelegate> delegate)
+std::shared_ptr<ZWTwitterEngine> ZWTwitterEngine::twitterEngineWithDelegate(
+    std::weak_ptr<ZWTwitterEngineDelegate> delegate)
 {
     return std::shared_ptr<ZWTwitterEngine>(new ZWTwitterEngine(std::move(delegate)));
 }
@@ -92,7 +93,8 @@ void ZWTwitterEngine::setUsernamePassword(std::string username, std::string pass
         jar.deleteCookie(cookie);
 }
 
-void ZWTwitterEngine::setClientNameVersionURLToken(std::string name, std::string version, std::string url, std::string token)
+void ZWTwitterEngine::setClientNameVersionURLToken(
+    std::string name, std::string version, std::string url, std::string token)
 {
     clientName_ = std::move(name);
     clientVersion_ = std::move(version);
@@ -167,8 +169,8 @@ std::string ZWTwitterEngine::cutToCharacters(std::string_view text, std::size_t 
 {
     std::size_t at = 0;
     for (std::size_t characters = 0; at < text.size() && characters < count; ++characters) {
-        const std::size_t length = std::max<std::size_t>(1, platform::StringEncoding::utf8SequenceLength(
-                                                                  static_cast<unsigned char>(text[at])));
+        const std::size_t length = std::max<std::size_t>(
+            1, platform::StringEncoding::utf8SequenceLength(static_cast<unsigned char>(text[at])));
         at = std::min(text.size(), at + length);
     }
     return std::string(text.substr(0, at));
@@ -177,7 +179,8 @@ std::string ZWTwitterEngine::cutToCharacters(std::string_view text, std::size_t 
 std::optional<platform::URLRequest> ZWTwitterEngine::_requestWithMethodPathQueryParametersBody(
     const std::string& method, const std::string& path, const QueryParameters& parameters, const std::string& body)
 {
-    const std::string fullPath = parameters.empty() ? path : _queryStringWithBaseParametersPrefixed(path, parameters, true);
+    const std::string fullPath = parameters.empty() ? path
+                                                    : _queryStringWithBaseParametersPrefixed(path, parameters, true);
     auto url = platform::URL::parse((secureConnection_ ? "https://" : "http://") + APIDomain_ + "/" + fullPath);
     if (!url)
         return std::nullopt;
@@ -203,7 +206,8 @@ std::optional<platform::URLRequest> ZWTwitterEngine::_requestWithMethodPathQuery
     return request;
 }
 
-ZWTwitterEngine::Identifier ZWTwitterEngine::_startConnection(platform::URLRequest request, int requestType, int responseType)
+ZWTwitterEngine::Identifier ZWTwitterEngine::_startConnection(
+    platform::URLRequest request, int requestType, int responseType)
 {
     auto connection = ZWTwitterHTTPURLConnection::initWithRequestDelegateRequestTypeResponseType(
         std::move(request), weak_from_this(), requestType, responseType);
@@ -301,7 +305,8 @@ ZWTwitterEngine::Identifier ZWTwitterEngine::getRepliesSinceIDWithMaximumIDStart
     return get(xmlPath("statuses/replies"), 7, Statuses, paging(sinceID, maxID, page, count));
 }
 
-ZWTwitterEngine::Identifier ZWTwitterEngine::getRepliesSinceIDStartingAtPageCount(std::uint32_t sinceID, int page, int count)
+ZWTwitterEngine::Identifier ZWTwitterEngine::getRepliesSinceIDStartingAtPageCount(
+    std::uint32_t sinceID, int page, int count)
 {
     return getRepliesSinceIDWithMaximumIDStartingAtPageCount(sinceID, 0, page, count);
 }
@@ -316,7 +321,8 @@ ZWTwitterEngine::Identifier ZWTwitterEngine::getFeaturedUsers()
     return get(xmlPath("statuses/featured"), 8, Users);
 }
 
-ZWTwitterEngine::Identifier ZWTwitterEngine::getRecentlyUpdatedFriendsForStartingAtPage(const std::string& user, int page)
+ZWTwitterEngine::Identifier ZWTwitterEngine::getRecentlyUpdatedFriendsForStartingAtPage(
+    const std::string& user, int page)
 {
     if (user.empty())
         return get(xmlPath("statuses/friends"), 9, Users, pageOnly(page));
@@ -394,7 +400,8 @@ ZWTwitterEngine::Identifier ZWTwitterEngine::disableUpdatesFor(const std::string
     return post(xmlPath("friendships/destroy/" + user), 18, FollowedUser);
 }
 
-ZWTwitterEngine::Identifier ZWTwitterEngine::isUserReceivingUpdatesFor(const std::string& userA, const std::string& userB)
+ZWTwitterEngine::Identifier ZWTwitterEngine::isUserReceivingUpdatesFor(
+    const std::string& userA, const std::string& userB)
 {
     if (userA.empty() || userB.empty())
         return std::nullopt;
@@ -507,7 +514,8 @@ void ZWTwitterEngine::endConnection(const std::string& identifier)
         delegate->connectionFinished(identifier);
 }
 
-void ZWTwitterEngine::connectionDidReceiveResponse(ZWTwitterHTTPURLConnection& connection, const platform::URLResponse& response)
+void ZWTwitterEngine::connectionDidReceiveResponse(
+    ZWTwitterHTTPURLConnection& connection, const platform::URLResponse& response)
 {
     connection.resetDataLength();
     const std::string identifier = connection.identifier();
@@ -532,7 +540,8 @@ void ZWTwitterEngine::connectionDidReceiveData(ZWTwitterHTTPURLConnection& conne
     connection.appendData(data);
 }
 
-void ZWTwitterEngine::connectionDidFailWithError(ZWTwitterHTTPURLConnection& connection, const platform::URLError& error)
+void ZWTwitterEngine::connectionDidFailWithError(
+    ZWTwitterHTTPURLConnection& connection, const platform::URLError& error)
 {
     const std::string identifier = connection.identifier();
     if (auto delegate = liveDelegate())
@@ -545,7 +554,8 @@ void ZWTwitterEngine::connectionDidReceiveAuthenticationChallenge(
 {
     if (!username_.empty() && !password_.empty() && challenge.previousFailureCount() == 0
         && !challenge.proposedCredential()) {
-        challenge.useCredential({ username_, password_, std::nullopt }, platform::HTTPCredentialStorage::Persistence::ForSession);
+        challenge.useCredential(
+            { username_, password_, std::nullopt }, platform::HTTPCredentialStorage::Persistence::ForSession);
         return;
     }
     challenge.continueWithoutCredential();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZWTwitterError.h"
 #include "Platform/Foundation/Value.h"
+#include "ZWTwitterError.h"
 
 #include <string>
 #include <vector>

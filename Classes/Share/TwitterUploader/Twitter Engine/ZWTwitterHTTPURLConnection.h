@@ -48,8 +48,8 @@ public:
     std::string description() const;
 
 private:
-    ZWTwitterHTTPURLConnection(platform::URL url, std::weak_ptr<ZWTwitterConnectionDelegate> delegate,
-        int requestType, int responseType);
+    ZWTwitterHTTPURLConnection(
+        platform::URL url, std::weak_ptr<ZWTwitterConnectionDelegate> delegate, int requestType, int responseType);
 
     void connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponse& response) override;
     void connectionDidReceiveData(platform::URLConnection&, std::string_view data) override;

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-void ZWTwitterMiscParser::parserWithXMLDelegateConnectionIdentifierRequestTypeResponseType(std::string_view xml,
-    ZWTwitterParserDelegate& delegate, std::string identifier, int requestType, int responseType)
+void ZWTwitterMiscParser::parserWithXMLDelegateConnectionIdentifierRequestTypeResponseType(
+    std::string_view xml, ZWTwitterParserDelegate& delegate, std::string identifier, int requestType, int responseType)
 {
     ZWTwitterMiscParser(delegate, std::move(identifier), requestType, responseType).parse(xml);
 }

@@ -1,8 +1,8 @@
 #include "ZWTwitterOAuthEngine.h"
 
 #include "KLQHTTPRequest/KLQHTTPRequest.h"
-#include "TwitterServiceSettings.h"
 #include "Platform/Foundation/URLAuthenticationChallenge.h"
+#include "TwitterServiceSettings.h"
 
 namespace {
 
@@ -131,9 +131,10 @@ bool ZWTwitterOAuthEngine::requestAccessTokenWithPIN(const std::string& pin, ZWT
     return true;
 }
 
-ZWTwitterOAuthEngine::Identifier ZWTwitterOAuthEngine::_sendRequestWithMethodPathQueryParametersBodyRequestTypeResponseType(
-    const std::string& method, const std::string& path, const QueryParameters& parameters, const std::string& body,
-    int requestType, int responseType)
+ZWTwitterOAuthEngine::Identifier
+ZWTwitterOAuthEngine::_sendRequestWithMethodPathQueryParametersBodyRequestTypeResponseType(const std::string& method,
+    const std::string& path, const QueryParameters& parameters, const std::string& body, int requestType,
+    int responseType)
 {
     auto request = _requestWithMethodPathQueryParametersBody(method, path, parameters, body);
     if (!request)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZWTwitterEngine.h"
 #include "Clients/OAuthSigner.h"
+#include "ZWTwitterEngine.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,8 @@
 // data of a completed sign-in, and to hand it back when an engine is made from a saved sign-in.
 class ZWTwitterOAuthEngineDelegate : public ZWTwitterEngineDelegate {
 public:
-    virtual void storeCachedTwitterOAuthDataForUsername(const std::string& /*data*/, const std::string& /*username*/) { }
+    virtual void storeCachedTwitterOAuthDataForUsername(const std::string& /*data*/, const std::string& /*username*/) {
+    }
     virtual std::optional<std::string> cachedTwitterOAuthDataForUsername(const std::string& /*username*/)
     {
         return std::nullopt;
@@ -22,7 +23,8 @@ public:
 // calling thread). Its addresses come from TwitterServiceSettings.
 class ZWTwitterOAuthEngine : public ZWTwitterEngine {
 public:
-    static std::shared_ptr<ZWTwitterOAuthEngine> OAuthEngineWithDelegate(std::weak_ptr<ZWTwitterOAuthEngineDelegate> delegate);
+    static std::shared_ptr<ZWTwitterOAuthEngine> OAuthEngineWithDelegate(
+        std::weak_ptr<ZWTwitterOAuthEngineDelegate> delegate);
     // An engine signed in with the access data its delegate returns (none: signed out).
     static std::shared_ptr<ZWTwitterOAuthEngine> OAuthEngineFromSavedSignIn(
         std::weak_ptr<ZWTwitterOAuthEngineDelegate> delegate);

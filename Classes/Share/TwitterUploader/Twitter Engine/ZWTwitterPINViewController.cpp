@@ -1,6 +1,5 @@
 #include "ZWTwitterPINViewController.h"
 
-#include "ZWTwitterOAuthEngine.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/WeakCallback.h"
@@ -9,6 +8,7 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/WebView.h"
+#include "ZWTwitterOAuthEngine.h"
 
 namespace {
 
@@ -53,8 +53,9 @@ void ZWTwitterPINViewController::loadView()
     titleLabel_->setBackgroundColor(std::nullopt);
     bar->addSubview(titleLabel_);
     auto cancelButton = barButton("Cancel", { margin, 7, 70, 30 });
-    cancelButton->addAction(platform::weakCallback(std::static_pointer_cast<ZWTwitterPINViewController>(shared_from_this()),
-                                &ZWTwitterPINViewController::cancel),
+    cancelButton->addAction(
+        platform::weakCallback(std::static_pointer_cast<ZWTwitterPINViewController>(shared_from_this()),
+            &ZWTwitterPINViewController::cancel),
         platform::ControlEvents::TouchUpInside);
     bar->addSubview(cancelButton);
 
@@ -70,8 +71,9 @@ void ZWTwitterPINViewController::loadView()
     pinField_->setBorderStyle(platform::TextBorderStyle::RoundedRect);
     root->addSubview(pinField_);
     auto doneButton = barButton("Done", { width - margin - 80, rowY, 80, pinRowHeight - 8 });
-    doneButton->addAction(platform::weakCallback(std::static_pointer_cast<ZWTwitterPINViewController>(shared_from_this()),
-                              &ZWTwitterPINViewController::done),
+    doneButton->addAction(
+        platform::weakCallback(std::static_pointer_cast<ZWTwitterPINViewController>(shared_from_this()),
+            &ZWTwitterPINViewController::done),
         platform::ControlEvents::TouchUpInside);
     root->addSubview(doneButton);
     setView(root);

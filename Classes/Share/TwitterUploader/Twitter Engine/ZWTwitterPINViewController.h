@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZWTwitterError.h"
 #include "Platform/UI/ViewController.h"
+#include "ZWTwitterError.h"
 
 #include <memory>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-void ZWTwitterStatusesParser::parserWithXMLDelegateConnectionIdentifierRequestTypeResponseType(std::string_view xml,
-    ZWTwitterParserDelegate& delegate, std::string identifier, int requestType, int responseType)
+void ZWTwitterStatusesParser::parserWithXMLDelegateConnectionIdentifierRequestTypeResponseType(
+    std::string_view xml, ZWTwitterParserDelegate& delegate, std::string identifier, int requestType, int responseType)
 {
     ZWTwitterStatusesParser(delegate, std::move(identifier), requestType, responseType).parse(xml);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZWTwitterParserDelegate.h"
 #include "Platform/Foundation/XMLParser.h"
+#include "ZWTwitterParserDelegate.h"
 
 #include <optional>
 #include <string>

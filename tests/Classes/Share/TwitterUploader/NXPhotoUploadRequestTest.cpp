@@ -116,7 +116,8 @@ TEST_F(NXPhotoUploadRequestTest, Failures)
         std::size_t requests;
     };
     const std::vector<Case> cases = {
-        { "reply without address", "twitpic", "nourl", picture, true, NXTwitterErrors::InternalParseErrorDomain, -1000, 1 },
+        { "reply without address", "twitpic", "nourl", picture, true, NXTwitterErrors::InternalParseErrorDomain, -1000,
+            1 },
         { "service down", "twitpic", "503", picture, true, "HTTP", 503, 1 },
         { "refused status", "twitter", "401", picture, true, "HTTP", 401, 2 },
         { "no image data", nullptr, nullptr, "", true, NXTwitterErrors::FileMissingDomain, 6, 0 },

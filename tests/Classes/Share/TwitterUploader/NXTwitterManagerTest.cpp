@@ -1,6 +1,6 @@
+#include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
-#include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Share/TwitterUploader/RTTwitterQueryController.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
@@ -25,7 +25,10 @@ namespace {
 class Screen : public NXTwitterManagerDelegate {
 public:
     void queryExecutionCancelled() override { heard.push_back("query cancelled"); }
-    void queryExecutionFailed(const ZWTwitterError& e) override { heard.push_back("query failed " + std::to_string(e.code)); }
+    void queryExecutionFailed(const ZWTwitterError& e) override
+    {
+        heard.push_back("query failed " + std::to_string(e.code));
+    }
     void queryExecutedWithInfo(const platform::Value&) override { heard.push_back("query done"); }
     void twitterDidLogin() override { heard.push_back("did login"); }
     void networkError() override { heard.push_back("network error"); }
@@ -91,7 +94,8 @@ protected:
 
 TEST_F(NXTwitterManagerTest, SavedSignInCountsWithoutAnyTraffic)
 {
-    platform::UserDefaults::standard().setObjectForKey(platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
     const auto before = standInLogSize();
     auto manager = NXTwitterManager::sharedManager();
     EXPECT_TRUE(manager->loginStatus());
@@ -104,7 +108,8 @@ TEST_F(NXTwitterManagerTest, SavedSignInCountsWithoutAnyTraffic)
 // screen shows. Without the application's keys no sign-in is tried at all.
 TEST_F(NXTwitterManagerTest, SignInSignsOutFirstAndNeedsTheKeys)
 {
-    platform::UserDefaults::standard().setObjectForKey(platform::Value("oauth_token=a&oauth_token_secret=b"), VKSettingsKeys::TAT);
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value("oauth_token=a&oauth_token_secret=b"), VKSettingsKeys::TAT);
     platform::HTTPCookie cookie { "session", "1", "example.com", "/" };
     platform::HTTPCookieStorage::shared().setCookie(cookie);
     NXTwitterManager::sharedManager()->doLoginWithDelegate(screen_);
@@ -117,7 +122,8 @@ TEST_F(NXTwitterManagerTest, SignInSignsOutFirstAndNeedsTheKeys)
 
     // (The log is read before and after: reading it points the settings at the stand-in again.)
     const auto before = standInLogSize();
-    platform::UserDefaults::standard().setTransientObjectForKey(platform::Value(""), VKSettingsKeys::TwitterConsumerKey);
+    platform::UserDefaults::standard().setTransientObjectForKey(
+        platform::Value(""), VKSettingsKeys::TwitterConsumerKey);
     screen_->heard.clear();
     NXTwitterManager::sharedManager()->doLoginWithDelegate(screen_);
     EXPECT_EQ(screen_->heard, std::vector<std::string> { "sign-in failed" });
@@ -200,7 +206,8 @@ protected:
     void SetUp() override
     {
         NXTwitterManagerTest::SetUp();
-        platform::UserDefaults::standard().setObjectForKey(platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+        platform::UserDefaults::standard().setObjectForKey(
+            platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
         movie_ = home_.root() / "tmp" / "movie.mov";
         std::ofstream(movie_, std::ios::binary) << std::string(50000, 'm');
     }
@@ -208,7 +215,8 @@ protected:
     std::vector<std::string> post(std::shared_ptr<RTTwitterQueryController> queries, bool cancelAtOnce = false)
     {
         queries->setDelegate(screen_);
-        queries->uploadAndPostVideoAtPathWithMessageInfo(movie_, "My video", { { "MediaTags", platform::Value(" @a") } });
+        queries->uploadAndPostVideoAtPathWithMessageInfo(
+            movie_, "My video", { { "MediaTags", platform::Value(" @a") } });
         if (cancelAtOnce)
             queries->cancelVideoUpload();
         runMainUntil([&] { return !screen_->heard.empty(); }, 30);

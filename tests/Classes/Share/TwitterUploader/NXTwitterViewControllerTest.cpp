@@ -1,5 +1,5 @@
-#include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
+#include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"

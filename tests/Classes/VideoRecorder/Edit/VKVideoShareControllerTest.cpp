@@ -1,8 +1,8 @@
 #include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
 
 #include "Classes/Share/NXFacebookViewController.h"
-#include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
+#include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"

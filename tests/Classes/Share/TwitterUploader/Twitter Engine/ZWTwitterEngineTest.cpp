@@ -1,11 +1,11 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterEngine.h"
+#include "../TwitterStandInSignIn.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterMiscParser.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterStatusesParser.h"
-#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterMiscParser.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
-#include "../TwitterStandInSignIn.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,10 @@ public:
     void statusesReceivedForRequest(const ZWTwitterRecords& r, const std::string&) override { take("statuses", r); }
     void userInfoReceivedForRequest(const ZWTwitterRecords& r, const std::string&) override { take("users", r); }
     void followUserInfoReceivedForRequest(const ZWTwitterRecords& r, const std::string&) override { take("follow", r); }
-    void directMessagesReceivedForRequest(const ZWTwitterRecords& r, const std::string&) override { take("messages", r); }
+    void directMessagesReceivedForRequest(const ZWTwitterRecords& r, const std::string&) override
+    {
+        take("messages", r);
+    }
     void miscInfoReceivedForRequest(const ZWTwitterRecords& r, const std::string&) override { take("misc", r); }
     void connectionFinished(const std::string&) override { finished = true; }
 
@@ -85,8 +88,8 @@ std::string queryText(const platform::Dictionary& entry)
 
 }
 
-// Each kind of operation: the method, path and query (as the stand-in lists it, by name) it sends, that the stand-in found its OAuth
-// signature good (form bodies included), and which delegate operation hears the answer.
+// Each kind of operation: the method, path and query (as the stand-in lists it, by name) it sends, that the stand-in
+// found its OAuth signature good (form bodies included), and which delegate operation hears the answer.
 TEST_F(ZWTwitterEngineTest, OperationsSendSignedRequestsAndReachTheirDelegateOperation)
 {
     struct Case {
@@ -140,7 +143,8 @@ TEST_F(ZWTwitterEngineTest, UpdateIsCutTo140CharactersWholeOnes)
     ASSERT_EQ(recorder_->records.size(), 1u);
     EXPECT_EQ(recorder_->records[0].get("text").stringValue(), text.substr(0, 280));
 
-    const std::vector<std::pair<std::string, std::string>> cuts = { { "abc", "abc" }, { std::string(141, 'x'), std::string(140, 'x') },
+    const std::vector<std::pair<std::string, std::string>> cuts = { { "abc", "abc" },
+        { std::string(141, 'x'), std::string(140, 'x') },
         { std::string(139, 'x') + "\xE2\x82\xAC\xE2\x82\xAC", std::string(139, 'x') + "\xE2\x82\xAC" } };
     for (const auto& [in, out] : cuts)
         EXPECT_EQ(ZWTwitterEngine::cutToCharacters(in, 140), out);
@@ -184,7 +188,8 @@ namespace {
 
 class Parsed : public ZWTwitterParserDelegate {
 public:
-    void parsingSucceededForRequestOfResponseTypeWithParsedObjects(const std::string&, int, const ZWTwitterRecords& r) override
+    void parsingSucceededForRequestOfResponseTypeWithParsedObjects(
+        const std::string&, int, const ZWTwitterRecords& r) override
     {
         records = r;
     }
