@@ -29,8 +29,12 @@ int main(int argc, char** argv)
     VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
     auto store = VKDataSource::sharedDataSource();
 
+    // As the camera device hands a still over: its bytes, and the picture decoded only as far as
+    // the save needs.
     const auto jpeg = platform::FileManager::readFile(argv[1]);
-    auto frame = jpeg ? platform::Image::fromData(*jpeg, 1.0, platform::DecodeLimits::trusted()) : std::nullopt;
+    auto frame = jpeg ? platform::Image::fromJPEGDeferred(
+                     std::make_shared<const platform::Data>(*jpeg), 1.0, platform::DecodeLimits::trusted())
+                      : std::nullopt;
     if (!frame) {
         std::fprintf(stderr, "%s is not a picture that could be read\n", argv[1]);
         return 1;

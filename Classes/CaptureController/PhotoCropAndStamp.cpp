@@ -2,8 +2,11 @@
 
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/PixelBuffer.h"
 
 #include <array>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +52,45 @@ void drawStamp(platform::BitmapContext& context, const PhotoDateStamp& stamp, pl
         font, platform::TextAlignment::Left, platform::LineBreakMode::Clip);
 }
 
+bool isClose(double a, double b)
+{
+    return std::abs(a - b) < 1e-6;
+}
+
+// The decoded part is the crop itself, upright, with exactly the output's whole pixels: it needs
+// no drawing.
+bool isOutputAlready(const platform::ImageRegion& region, const platform::Rect& crop, platform::Size output)
+{
+    const auto& rect = region.rect;
+    return region.image.orientation() == platform::ImageOrientation::Up && !region.image.hasAlpha()
+        && region.image.pixelWidth() == output.width && region.image.pixelHeight() == output.height
+        && isClose(rect.minX(), crop.minX()) && isClose(rect.minY(), crop.minY()) && isClose(rect.width(), crop.width())
+        && isClose(rect.height(), crop.height());
+}
+
+// The stamp goes on a copy: the decoded pixels may be shared with the camera's picture.
+std::optional<platform::Image> stampedCopy(const platform::Image& picture, const PhotoDateStamp& stamp,
+    const CropGeometry& geometry, platform::Size frame, double zoom)
+{
+    const auto& source = picture.pixels();
+    auto pixels = platform::PixelBuffer::allocate(source.width(), source.height(), platform::PixelFormat::RGBX);
+    if (!pixels)
+        return std::nullopt;
+    const auto rowBytes = static_cast<std::size_t>(source.width()) * 4;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(pixels->row(y), source.row(y), rowBytes);
+    auto context = platform::BitmapContext::wrap(
+        pixels->data(), pixels->width(), pixels->height(), pixels->bytesPerRow(), platform::BitmapLayout::RGBXSkipLast);
+    if (!context)
+        return std::nullopt;
+    // A wrapped context counts y upward from the bottom; the stamp is placed from the top.
+    context->translateCTM(0, pixels->height());
+    context->scaleCTM(geometry.scaleX, -geometry.scaleY);
+    drawStamp(*context, stamp, frame, geometry.crop, zoom);
+    context.reset();
+    return platform::Image(std::move(pixels));
+}
+
 }
 
 std::string photoDateStampText(int dateFormatIndex, std::time_t when)
@@ -78,13 +120,23 @@ std::optional<platform::Image> cropAndStampPhoto(const platform::Image& image, c
         return image;
     const auto frame = image.size();
     const auto geometry = cropGeometry(frame, options);
+    const platform::Rect crop {
+        { (frame.width - geometry.crop.width) / 2.0, (frame.height - geometry.crop.height) / 2.0 }, geometry.crop
+    };
+    const platform::Size outputPixels { std::ceil(geometry.output.width), std::ceil(geometry.output.height) };
+    // Only the crop is decoded from a camera JPEG, already near the size it is reduced to.
+    const auto region = image.regionAtLeast(crop, outputPixels);
+    if (!region)
+        return std::nullopt;
+    if (isOutputAlready(*region, crop, geometry.output))
+        return options.stamp ? stampedCopy(region->image, *options.stamp, geometry, frame, options.zoom)
+                             : region->image.withScale(1.0);
     auto context = platform::BitmapContext::createImageContext(geometry.output, false, 1.0);
     if (!context)
         return std::nullopt;
     context->scaleCTM(geometry.scaleX, geometry.scaleY);
-    context->drawImageInRect(image,
-        platform::Rect {
-            { (geometry.crop.width - frame.width) / 2.0, (geometry.crop.height - frame.height) / 2.0 }, frame });
+    context->drawImageInRect(region->image,
+        platform::Rect { { region->rect.minX() - crop.minX(), region->rect.minY() - crop.minY() }, region->rect.size });
     if (options.stamp)
         drawStamp(*context, *options.stamp, frame, geometry.crop, options.zoom);
     return context->makeImage();

@@ -35,6 +35,13 @@ void drawTransformed(BitmapContext& context, const Image& image, const Rect& dra
     context.drawImage(drawRect, image);
 }
 
+// A camera JPEG not decoded yet is decoded straight to about the target's size, far cheaper than
+// decoding every pixel and shrinking them.
+Image sourceFor(const Image& image, const Rect& target)
+{
+    return image.reducedAtLeast(target.size);
+}
+
 }
 
 std::optional<Image> croppedImage(const Image& image, const Rect& bounds)
@@ -133,12 +140,18 @@ std::optional<Image> resizedImageTransformDrawTransposedInterpolationQuality(
     const Image& image, Size newSize, const AffineTransform& transform, bool transpose, InterpolationQuality quality)
 {
     DrawTarget target = drawTarget(newSize, transpose);
-    auto layout = image.hasAlpha() ? BitmapLayout::RGBAPremultipliedLast : BitmapLayout::RGBXSkipLast;
-    auto context = BitmapContext::create(
-        static_cast<int>(target.rect.width()), static_cast<int>(target.rect.height()), layout);
+    const Image source = sourceFor(image, target.rect);
+    const auto width = static_cast<int>(target.rect.width());
+    const auto height = static_cast<int>(target.rect.height());
+    // A reduced decode of exactly the target's size is the result already.
+    if (!transpose && transform.isIdentity() && source.orientation() == ImageOrientation::Up
+        && source.pixelWidth() == width && source.pixelHeight() == height)
+        return source.withScale(1.0);
+    auto layout = source.hasAlpha() ? BitmapLayout::RGBAPremultipliedLast : BitmapLayout::RGBXSkipLast;
+    auto context = BitmapContext::create(width, height, layout);
     if (!context)
         return std::nullopt;
-    drawTransformed(*context, image, target.drawRect, transform, quality);
+    drawTransformed(*context, source, target.drawRect, transform, quality);
     return context->makeImage();
 }
 
@@ -156,7 +169,7 @@ Data resizedImageDataTransformDrawTransposedInterpolationQuality(
     auto context = BitmapContext::wrap(
         buffer.data(), width, height, static_cast<std::size_t>(width) * 4, BitmapLayout::RGBXSkipLast);
     if (context)
-        drawTransformed(*context, image, target.drawRect, transform, quality);
+        drawTransformed(*context, sourceFor(image, target.rect), target.drawRect, transform, quality);
     context.reset();
     for (std::size_t i = 0; i < pixelCount; ++i)
         std::memmove(&buffer[i * 3], &buffer[i * 4], 3);

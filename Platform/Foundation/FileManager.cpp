@@ -66,7 +66,17 @@ std::optional<Data> FileManager::readFile(const Path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in || isDirectory(path))
         return std::nullopt;
-    Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the size the file has, then whatever a growing file has added since: reading
+    // byte by byte into a growing buffer costs more than a photo's decode.
+    Data bytes;
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (!error) {
+        bytes.resize(size);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         return std::nullopt;
     return bytes;

@@ -1,8 +1,11 @@
 #include "Platform/Graphics/Image.h"
 
+#include "Platform/Graphics/DeferredJpeg.h"
 #include "Platform/Graphics/JpegCodec.h"
 #include "Platform/Graphics/PngCodec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -27,6 +30,47 @@ Image::Image(std::shared_ptr<const PixelBuffer> pixels, double scale, ImageOrien
     , scale_(scale > 0.0 ? scale : 1.0)
     , orientation_(orientation)
 {
+}
+
+Image::Image(std::shared_ptr<const DeferredJpeg> deferred, double scale)
+    : deferred_(std::move(deferred))
+    , scale_(scale > 0.0 ? scale : 1.0)
+    , orientation_(deferred_->orientation())
+{
+}
+
+std::optional<Image> Image::fromJPEGDeferred(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, double scale, const DecodeLimits& limits)
+{
+    auto deferred = DeferredJpeg::create(std::move(bytes), limits);
+    if (!deferred)
+        return std::nullopt;
+    return Image(std::move(deferred), scale);
+}
+
+int Image::pixelWidth() const
+{
+    return deferred_ ? deferred_->width() : pixels_->width();
+}
+
+int Image::pixelHeight() const
+{
+    return deferred_ ? deferred_->height() : pixels_->height();
+}
+
+bool Image::hasAlpha() const
+{
+    return !deferred_ && pixels_->hasAlpha();
+}
+
+bool Image::isMask() const
+{
+    return !deferred_ && pixels_->isMask();
+}
+
+const std::shared_ptr<const PixelBuffer>& Image::sharedPixels() const
+{
+    return deferred_ ? deferred_->pixels() : pixels_;
 }
 
 std::optional<Image> Image::fromData(
@@ -81,12 +125,58 @@ Size Image::size() const
 
 Image Image::withOrientation(ImageOrientation orientation) const
 {
-    return Image(pixels_, scale_, orientation);
+    Image copy = *this;
+    copy.orientation_ = orientation;
+    return copy;
 }
 
 Image Image::withScale(double scale) const
 {
-    return Image(pixels_, scale, orientation_);
+    Image copy = *this;
+    copy.scale_ = scale > 0.0 ? scale : 1.0;
+    return copy;
+}
+
+std::optional<ImageRegion> Image::regionAtLeast(const Rect& rect, Size minimumPixels) const
+{
+    const Rect bounds { { 0, 0 }, size() };
+    const Rect wanted = rect.intersection(bounds);
+    if (wanted.isEmpty())
+        return std::nullopt;
+    if (!deferred_ || deferred_->isDecoded())
+        return ImageRegion { *this, bounds };
+    // From upright points to the stored picture's pixels, and on to the decode's reduced scale.
+    const AffineTransform toUpright = orientationTransform();
+    const Rect stored = toUpright.inverted()->apply(
+        Rect { wanted.minX() * scale_, wanted.minY() * scale_, wanted.width() * scale_, wanted.height() * scale_ });
+    const Size needed = isTransposed(orientation_) ? Size { minimumPixels.height, minimumPixels.width } : minimumPixels;
+    const int numerator = JpegCodec::scaleNumerator(stored.size, needed);
+    const double factor = numerator / 8.0;
+    // Edges that land on whole pixels up to rounding stay where they are.
+    constexpr double slack = 1e-6;
+    const int scaledWidth = JpegCodec::scaledLength(pixelWidth(), numerator);
+    const int scaledHeight = JpegCodec::scaledLength(pixelHeight(), numerator);
+    const int left = std::clamp(static_cast<int>(std::floor(stored.minX() * factor + slack)), 0, scaledWidth - 1);
+    const int top = std::clamp(static_cast<int>(std::floor(stored.minY() * factor + slack)), 0, scaledHeight - 1);
+    const int right = std::clamp(static_cast<int>(std::ceil(stored.maxX() * factor - slack)), left + 1, scaledWidth);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(stored.maxY() * factor - slack)), top + 1, scaledHeight);
+    const JpegCodec::PixelRegion region { left, top, right - left, bottom - top };
+    // Every pixel is wanted: decode them once, for every copy of this image.
+    if (numerator == 8 && region.width == scaledWidth && region.height == scaledHeight)
+        return ImageRegion { *this, bounds };
+    auto decoded = deferred_->decodeRegion(region, numerator);
+    if (!decoded)
+        return std::nullopt;
+    const Rect placed = toUpright.apply(
+        Rect { left / factor, top / factor, region.width / factor, region.height / factor });
+    return ImageRegion { Image(std::move(decoded->pixels), scale_ * factor, orientation_),
+        Rect { placed.minX() / scale_, placed.minY() / scale_, placed.width() / scale_, placed.height() / scale_ } };
+}
+
+Image Image::reducedAtLeast(Size minimumPixels) const
+{
+    auto region = regionAtLeast(Rect { { 0, 0 }, size() }, minimumPixels);
+    return region ? region->image : *this;
 }
 
 AffineTransform Image::orientationTransform() const
@@ -121,7 +211,8 @@ std::optional<Image> Image::upright() const
     bool transposed = isTransposed(orientation_);
     int width = transposed ? pixelHeight() : pixelWidth();
     int height = transposed ? pixelWidth() : pixelHeight();
-    auto target = PixelBuffer::allocate(width, height, pixels_->format());
+    const PixelBuffer& source = pixels();
+    auto target = PixelBuffer::allocate(width, height, source.format());
     if (!target)
         return std::nullopt;
     // Walk the target and fetch each pixel from where the inverse orientation puts it, at
@@ -135,7 +226,7 @@ std::optional<Image> Image::upright() const
         int stepX = static_cast<int>(toSource.a);
         int stepY = static_cast<int>(toSource.b);
         for (int x = 0; x < width; ++x, sx += stepX, sy += stepY)
-            std::memcpy(&out[x], pixels_->row(sy) + static_cast<std::size_t>(sx) * 4, 4);
+            std::memcpy(&out[x], source.row(sy) + static_cast<std::size_t>(sx) * 4, 4);
     }
     return Image(std::move(target), scale_);
 }

@@ -171,30 +171,98 @@ bool withinLimits(DecodeJob& job)
     return true;
 }
 
+bool isCMYK(const jpeg_decompress_struct& info)
+{
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// Sets the scale and the output colours, then checks the limits.
+bool prepareOutput(DecodeJob& job, int scaleNumerator)
+{
+    job.info.scale_num = scaleNumerator;
+    job.info.scale_denom = 8;
+    job.info.out_color_space = isCMYK(job.info) ? JCS_CMYK : JCS_EXT_RGBX;
+    return withinLimits(job);
+}
+
+// Rows past the end of the data are filler, not picture.
+bool acceptsWhatWasRead(DecodeJob& job)
+{
+    if (job.errors.ranOutOfData && !job.limits.acceptsTruncated) {
+        job.errors.failure = DecodeFailure::Truncated;
+        return false;
+    }
+    if (isCMYK(job.info))
+        convertCMYKToRGB(*job.pixels, job.info.saw_Adobe_marker);
+    return true;
+}
+
 bool readPixels(DecodeJob& job, Size minimumSize)
 {
     jpeg_decompress_struct& info = job.info;
     Size needed = isTransposed(job.orientation) ? Size { minimumSize.height, minimumSize.width } : minimumSize;
-    info.scale_num = JpegCodec::scaleNumerator({ double(info.image_width), double(info.image_height) }, needed);
-    info.scale_denom = 8;
-    bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
-    if (!withinLimits(job))
+    if (!prepareOutput(job, JpegCodec::scaleNumerator({ double(info.image_width), double(info.image_height) }, needed)))
         return false;
     jpeg_start_decompress(&info);
     job.pixels = PixelBuffer::allocate(info.output_width, info.output_height, PixelFormat::RGBX);
     if (!job.pixels)
         return false;
     readScanlines(info, *job.pixels);
-    // Rows past the end of the data are filler, not picture.
-    if (job.errors.ranOutOfData && !job.limits.acceptsTruncated) {
-        job.errors.failure = DecodeFailure::Truncated;
+    if (!acceptsWhatWasRead(job))
         return false;
-    }
-    if (cmyk)
-        convertCMYKToRGB(*job.pixels, info.saw_Adobe_marker);
     jpeg_finish_decompress(&info);
     return true;
+}
+
+// libjpeg widens a horizontal crop to whole blocks on the left; the pixels the caller asked for
+// are a window into that wider buffer, which the window keeps alive.
+std::shared_ptr<PixelBuffer> windowOf(std::shared_ptr<PixelBuffer> wide, int offset, int width)
+{
+    std::uint8_t* start = wide->data() + static_cast<std::size_t>(offset) * 4;
+    const auto bytesPerRow = wide->bytesPerRow();
+    const int height = wide->height();
+    return PixelBuffer::adopt(
+        start, width, height, bytesPerRow, PixelFormat::RGBX, [keep = std::move(wide)](std::uint8_t*) {});
+}
+
+bool readRegion(DecodeJob& job, JpegCodec::PixelRegion region, int scaleNumerator)
+{
+    jpeg_decompress_struct& info = job.info;
+    if (scaleNumerator < 1 || scaleNumerator > 8 || !prepareOutput(job, scaleNumerator))
+        return false;
+    jpeg_calc_output_dimensions(&info);
+    const auto width = static_cast<int>(info.output_width);
+    const auto height = static_cast<int>(info.output_height);
+    if (region.x < 0 || region.y < 0 || region.width <= 0 || region.height <= 0 || region.x + region.width > width
+        || region.y + region.height > height)
+        return false;
+    jpeg_start_decompress(&info);
+    auto left = static_cast<JDIMENSION>(region.x);
+    auto columns = static_cast<JDIMENSION>(region.width);
+    if (columns < info.output_width)
+        jpeg_crop_scanline(&info, &left, &columns);
+    job.pixels = PixelBuffer::allocate(static_cast<int>(columns), region.height, PixelFormat::RGBX);
+    if (!job.pixels)
+        return false;
+    if (region.y > 0)
+        jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(region.y));
+    for (int row = 0; row < region.height;) {
+        JSAMPROW rows[16];
+        const int batch = std::min(16, region.height - row);
+        for (int i = 0; i < batch; ++i)
+            rows[i] = job.pixels->row(row + i);
+        const auto read = static_cast<int>(jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(batch)));
+        if (read == 0)
+            return false;
+        row += read;
+    }
+    if (!acceptsWhatWasRead(job))
+        return false;
+    // The rows below the region are never decoded.
+    jpeg_abort_decompress(&info);
+    if (static_cast<int>(left) != region.x || static_cast<int>(columns) != region.width)
+        job.pixels = windowOf(std::move(job.pixels), region.x - static_cast<int>(left), region.width);
+    return job.pixels != nullptr;
 }
 
 // Runs the steps with libjpeg's errors caught; false when a step or the data failed.
@@ -277,17 +345,45 @@ std::optional<JpegCodec::Decoded> JpegCodec::decode(
     return Decoded { std::move(job->pixels), job->orientation };
 }
 
-std::optional<Size> JpegCodec::uprightSize(std::span<const std::uint8_t> bytes)
+std::optional<JpegCodec::Decoded> JpegCodec::decodeRegion(std::span<const std::uint8_t> bytes, PixelRegion region,
+    int scaleNumerator, const DecodeLimits& limits, DecodeFailure* failure)
+{
+    auto job = std::make_unique<DecodeJob>(limits);
+    const bool decoded = guardedDecode(*job, bytes,
+        [region, scaleNumerator](DecodeJob& decoding) { return readRegion(decoding, region, scaleNumerator); });
+    if (failure)
+        *failure = decoded ? DecodeFailure::None : job->errors.failure;
+    if (!decoded)
+        return std::nullopt;
+    return Decoded { std::move(job->pixels), job->orientation };
+}
+
+std::optional<JpegCodec::Header> JpegCodec::header(std::span<const std::uint8_t> bytes)
 {
     auto job = std::make_unique<DecodeJob>(DecodeLimits::trusted());
-    Size stored;
-    auto readSize = [&stored](DecodeJob& reading) {
-        stored = { double(reading.info.image_width), double(reading.info.image_height) };
+    Header found;
+    auto readSize = [&found](DecodeJob& reading) {
+        found = { static_cast<int>(reading.info.image_width), static_cast<int>(reading.info.image_height),
+            reading.orientation };
         return true;
     };
     if (!guardedDecode(*job, bytes, readSize))
         return std::nullopt;
-    return isTransposed(job->orientation) ? Size { stored.height, stored.width } : stored;
+    return found;
+}
+
+std::optional<Size> JpegCodec::uprightSize(std::span<const std::uint8_t> bytes)
+{
+    const auto found = header(bytes);
+    if (!found)
+        return std::nullopt;
+    const Size stored { double(found->width), double(found->height) };
+    return isTransposed(found->orientation) ? Size { stored.height, stored.width } : stored;
+}
+
+int JpegCodec::scaledLength(int length, int scaleNumerator)
+{
+    return static_cast<int>((static_cast<long long>(length) * scaleNumerator + 7) / 8);
 }
 
 std::vector<std::uint8_t> JpegCodec::encode(const PixelBuffer& pixels, double quality)

@@ -170,7 +170,10 @@ void VKAVFoundationController::captureStillImage()
             std::optional<CaptureError> failure = error;
             if (sampleBuffer) {
                 Data jpeg = CaptureStillImageOutput::jpegStillImageNSDataRepresentation(*sampleBuffer);
-                if (auto image = Image::fromData(jpeg, 1.0, DecodeLimits::trusted())) {
+                // Decoded only as far as the save needs: the crop of a zoomed shot, or the medium
+                // image's size of a plain one whose bytes are kept as they are.
+                if (auto image = Image::fromJPEGDeferred(
+                        std::make_shared<const Data>(jpeg), 1.0, DecodeLimits::trusted())) {
                     result[std::string(UIImagePickerControllerOriginalImage)] = *image;
                     result[std::string(UIImagePickerControllerOriginalImageData)] = std::move(jpeg);
                 } else {

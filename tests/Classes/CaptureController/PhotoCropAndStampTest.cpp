@@ -1,10 +1,13 @@
 #include "Classes/CaptureController/PhotoCropAndStamp.h"
 
+#include "Platform/Graphics/JpegCodec.h"
 #include "Platform/Graphics/PixelBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -145,6 +148,68 @@ TEST(PhotoCropAndStamp, TheStampScalesDownWithTheReducedPhoto)
     EXPECT_LE(extent.maxX, 648 - 25);
     EXPECT_GT(extent.maxX, 648 - 25 - 10);
     EXPECT_GT(extent.minY, 25);
+}
+
+// Smooth colours that JPEG keeps well: red follows the column, green the row.
+std::vector<std::uint8_t> gradientJPEG(int width, int height)
+{
+    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
+    for (int y = 0; y < height; ++y) {
+        auto* row = pixels->row(y);
+        for (int x = 0; x < width; ++x) {
+            row[4 * x] = static_cast<std::uint8_t>(x * 255 / (width - 1));
+            row[4 * x + 1] = static_cast<std::uint8_t>(y * 255 / (height - 1));
+            row[4 * x + 2] = 96;
+            row[4 * x + 3] = 255;
+        }
+    }
+    return platform::JpegCodec::encode(*pixels, 0.95);
+}
+
+double meanDifference(const platform::Image& a, const platform::Image& b)
+{
+    long long total = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            for (int channel = 0; channel < 3; ++channel)
+                total += std::abs(pixelAt(a, x, y)[channel] - pixelAt(b, x, y)[channel]);
+        }
+    }
+    return double(total) / (3.0 * a.pixelWidth() * a.pixelHeight());
+}
+
+TEST(PhotoCropAndStamp, TheCameraJpegDecodedOnlyAroundTheCropGivesThePhotoOfAFullDecode)
+{
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(gradientJPEG(800, 600));
+    const auto decoded = platform::Image::fromData(*bytes);
+    ASSERT_TRUE(decoded);
+    const PhotoDateStamp stamp { "12/12/26", { 0.0, 0.0, 1.0, 1.0 } };
+    struct Case {
+        int resolutionIndex;
+        double zoom;
+        bool stamped;
+    };
+    const Case cases[] {
+        { 0, 2.0, false }, { 0, 2.0, true }, // the half crop decoded at half size
+        { 1, 2.0, false }, { 2, 2.0, true }, // the crop decoded as it is
+        { 2, 1.5, true }, // a crop off the pixel grid, drawn
+        { 0, 1.0, true }, // the whole frame at a quarter, stamped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << "index " << c.resolutionIndex << " zoom " << c.zoom << " stamp " << c.stamped);
+        const PhotoCropOptions options { c.zoom, c.stamped ? std::optional(stamp) : std::nullopt,
+            photoResolutionFactor(c.resolutionIndex, false) };
+        const auto deferred = platform::Image::fromJPEGDeferred(bytes);
+        ASSERT_TRUE(deferred);
+        const auto fromCrop = cropAndStampPhoto(*deferred, options);
+        const auto fromWhole = cropAndStampPhoto(*decoded, options);
+        ASSERT_TRUE(fromCrop && fromWhole);
+        ASSERT_EQ(fromCrop->pixelWidth(), fromWhole->pixelWidth());
+        ASSERT_EQ(fromCrop->pixelHeight(), fromWhole->pixelHeight());
+        EXPECT_EQ(fromCrop->size(), fromWhole->size());
+        EXPECT_LT(meanDifference(*fromCrop, *fromWhole), 1.5);
+    }
 }
 
 }

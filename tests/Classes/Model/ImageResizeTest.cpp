@@ -174,3 +174,51 @@ TEST(ImageResize, CropTakesPixelsOfTheStoredBitmap)
     EXPECT_EQ(cropped->pixels().row(0)[4], 255);
     EXPECT_FALSE(croppedImage(source, { 10, 10, 5, 5 }));
 }
+
+TEST(ImageResize, ACameraJpegDecodedStraightToAboutTheTargetSizeMatchesAFullDecode)
+{
+    ScratchFolder folder;
+    struct Case {
+        int exif;
+        Size size;
+        bool aspectFit;
+        InterpolationQuality quality;
+    };
+    const Case cases[] = {
+        { 1, { 107, 80 }, true, InterpolationQuality::Low }, // a medium image at scale 1
+        { 1, { 214, 160 }, true, InterpolationQuality::High }, // and at scale 2
+        { 1, { 100, 75 }, false, InterpolationQuality::Default }, // a quarter: the decode is the result
+        { 6, { 80, 107 }, true, InterpolationQuality::Low }, // turned upright on the way
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "exif " << c.exif << " " << c.size.width << "x" << c.size.height);
+        gradientSource(folder, c.exif);
+        const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
+            pelmo::test::readFileBytes(folder / ("gradient" + std::to_string(c.exif) + ".jpg")));
+        const auto deferred = Image::fromJPEGDeferred(bytes);
+        const auto decoded = Image::fromData(*bytes);
+        ASSERT_TRUE(deferred && decoded);
+        auto resize = [&](const Image& source) {
+            return c.aspectFit ? resizedImageWithAspectRatioBoundsInterpolationQuality(source, c.size, c.quality)
+                               : resizedImageInterpolationQuality(source, c.size, c.quality);
+        };
+        const auto reduced = resize(*deferred);
+        const auto reference = resize(*decoded);
+        ASSERT_TRUE(reduced && reference);
+        ASSERT_EQ(reduced->size(), reference->size());
+        ASSERT_EQ(reduced->orientation(), ImageOrientation::Up);
+        long long total = 0;
+        int worst = 0;
+        for (int y = 0; y < reduced->pixelHeight(); ++y) {
+            for (int x = 0; x < reduced->pixelWidth() * 4; ++x) {
+                if (x % 4 == 3)
+                    continue;
+                const int difference = std::abs(reduced->pixels().row(y)[x] - reference->pixels().row(y)[x]);
+                total += difference;
+                worst = std::max(worst, difference);
+            }
+        }
+        EXPECT_LT(double(total) / (3.0 * reduced->pixelWidth() * reduced->pixelHeight()), 1.5);
+        EXPECT_LE(worst, 12);
+    }
+}

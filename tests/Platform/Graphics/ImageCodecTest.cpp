@@ -318,3 +318,63 @@ TEST(ImageCodec, ExifReaderSurvivesMalformedSegments)
     for (const auto& bytes : broken)
         EXPECT_EQ(ExifReader::orientation(bytes), ImageOrientation::Up) << bytes.size();
 }
+
+TEST(ImageCodec, ADeferredJpegDecodesOnlyTheRegionAskedForWhereItLies)
+{
+    ScratchFolder folder;
+    // Red follows the column and green the row, so every pixel says where it came from.
+    const auto writeGradient = [&](const std::string& name, int exif) {
+        auto file = folder / name;
+        EXPECT_TRUE(pelmo::test::runPython(R"(
+import sys
+from PIL import Image
+w, h = 800, 600
+im = Image.new('RGB', (w, h))
+im.putdata([(x * 255 // (w - 1), y * 255 // (h - 1), 128) for y in range(h) for x in range(w)])
+exif = Image.Exif()
+exif[0x0112] = int(sys.argv[2])
+im.save(sys.argv[1], quality=95, subsampling=0, exif=exif.tobytes())
+)",
+            { file.string(), std::to_string(exif) }));
+        return std::make_shared<const std::vector<std::uint8_t>>(pelmo::test::readFileBytes(file));
+    };
+    const auto upright = writeGradient("up.jpg", 1);
+    const auto turned = writeGradient("right.jpg", 6);
+    struct Case {
+        const char* what;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        Rect rect;
+        Size minimum;
+        Size expectedPixels;
+    };
+    const Case cases[] = {
+        { "centre half, every pixel", upright, { 200, 150, 400, 300 }, { 400, 300 }, { 400, 300 } },
+        { "centre half at half size", upright, { 200, 150, 400, 300 }, { 200, 150 }, { 200, 150 } },
+        { "off the block grid", upright, { 13, 7, 101, 57 }, { 101, 57 }, { 101, 57 } },
+        { "whole at an eighth", upright, { 0, 0, 800, 600 }, { 90, 60 }, { 100, 75 } },
+        { "turned upright", turned, { 100, 200, 300, 400 }, { 150, 200 }, { 150, 200 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto image = Image::fromJPEGDeferred(c.bytes);
+        const auto whole = Image::fromData(*c.bytes);
+        ASSERT_TRUE(image && whole);
+        const auto region = image->regionAtLeast(c.rect, c.minimum);
+        ASSERT_TRUE(region);
+        EXPECT_EQ(region->rect, c.rect);
+        EXPECT_EQ(region->image.size(), c.rect.size);
+        const auto part = region->image.upright();
+        const auto reference = whole->upright();
+        ASSERT_TRUE(part && reference);
+        ASSERT_EQ(part->pixelWidth(), c.expectedPixels.width);
+        ASSERT_EQ(part->pixelHeight(), c.expectedPixels.height);
+        // Corners and centre of the part against the same places decoded in full.
+        const double step = c.rect.width() / c.expectedPixels.width;
+        for (auto [u, v] : { std::pair { 0, 0 }, { part->pixelWidth() - 1, 0 }, { 0, part->pixelHeight() - 1 },
+                 { part->pixelWidth() / 2, part->pixelHeight() / 2 } }) {
+            const int x = static_cast<int>(c.rect.minX() + (u + 0.5) * step);
+            const int y = static_cast<int>(c.rect.minY() + (v + 0.5) * step);
+            expectNear(pixelAt(*part, u, v), pixelAt(*reference, x, y), 4, std::to_string(u) + "," + std::to_string(v));
+        }
+    }
+}
