@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times a zoomed photo from the shutter to its saved files -- a 12-megapixel camera frame decoded,
-# cropped to the centre half (zoom 2.0), reduced to the resolution index, with and without the
-# date stamp, then saved as original.jpg, medium.jpg and thumbnail.raw -- in Pelmo and in one
+# Times a zoomed photo from the shutter to its saved files -- a 12-megapixel camera frame cropped
+# to the centre half (zoom 2.0), reduced to the resolution index, with and without the date stamp,
+# then saved as original.jpg, medium.jpg and thumbnail.raw -- in Pelmo (which decodes only the
+# crop, at the DCT scale the resolution needs, as the camera screen does) and in one
 # ImageMagick run doing the same with the same bilinear filter (its Triangle), and prints Pelmo's
 # time as a ratio (below 1.0: Pelmo is faster). Every run is a fresh process on the same frame and
 # the same cores, in alternating rounds (RUNS, at least five); medians and ranges count.
@@ -44,7 +45,8 @@ magick() {
 }
 
 print_peer_versions "$convert"
-echo "per unit of work, each side: start, decode the frame, crop, reduce bilinearly, stamp, encode original and medium, write the raw thumbnail"
+echo "per unit of work: Pelmo starts, decodes the crop at the scale the resolution needs, stamps, encodes original and medium, writes the raw thumbnail and the library row (each file synced);" \
+  "ImageMagick starts, decodes the whole frame, crops, reduces bilinearly, stamps, encodes original and medium, writes the raw thumbnail"
 for index in 0 1 2; do
   for date in 0 1; do
     timed_rounds "pelmo $index $date" "magick $index $date"
