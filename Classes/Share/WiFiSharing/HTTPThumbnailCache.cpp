@@ -13,20 +13,13 @@ std::shared_ptr<HTTPThumbnailCache> HTTPThumbnailCache::shared()
     return instance.get([] { return std::make_shared<HTTPThumbnailCache>(); });
 }
 
-void HTTPThumbnailCache::prepare()
-{
-    std::lock_guard guard(lock_);
-    if (!images_)
-        startNewFile();
-}
-
 HTTPThumbnailCache::Key HTTPThumbnailCache::keyOf(const struct stat& info)
 {
     return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
-std::optional<clients::FileRegion> HTTPThumbnailCache::find(const Key& key)
+std::optional<clients::Bytes> HTTPThumbnailCache::find(const Key& key)
 {
     std::lock_guard guard(lock_);
     auto found = index_.find(key);
@@ -36,7 +29,7 @@ std::optional<clients::FileRegion> HTTPThumbnailCache::find(const Key& key)
     return found->second->second;
 }
 
-std::optional<clients::FileRegion> HTTPThumbnailCache::keptBmpAt(const std::string& path)
+std::optional<clients::Bytes> HTTPThumbnailCache::keptBmpAt(const std::string& path)
 {
     // An image is kept only for a file that was opened safely; whatever way leads to that very
     // file now, its image holds the same bytes.
@@ -46,7 +39,7 @@ std::optional<clients::FileRegion> HTTPThumbnailCache::keptBmpAt(const std::stri
     return find(keyOf(info));
 }
 
-std::optional<clients::FileRegion> HTTPThumbnailCache::bmpFor(const clients::FileDescriptor& file)
+std::optional<clients::Bytes> HTTPThumbnailCache::bmpFor(const clients::FileDescriptor& file)
 {
     const struct stat& info = file.status();
     if (static_cast<std::size_t>(info.st_size) != HTTPFileResponse::rawThumbnailSize)
@@ -59,38 +52,22 @@ std::optional<clients::FileRegion> HTTPThumbnailCache::bmpFor(const clients::Fil
         != HTTPFileResponse::rawThumbnailSize)
         return std::nullopt;
     HTTPFileResponse::turnRawThumbnailIntoBMP(image);
-    std::lock_guard guard(lock_);
-    if (auto found = index_.find(key); found != index_.end())
-        return found->second->second;
-    return store(key, image);
+    return store(key, clients::Bytes(std::move(image)));
 }
 
-// Called with the lock held.
-std::optional<clients::FileRegion> HTTPThumbnailCache::store(const Key& key, const std::string& image)
+clients::Bytes HTTPThumbnailCache::store(const Key& key, clients::Bytes image)
 {
-    if ((!images_ || imagesInFile_ == imagesPerFile) && !startNewFile())
-        return std::nullopt;
-    clients::FileRegion region { images_, imagesInFile_ * image.size(), image.size() };
-    if (!images_->writeAt(region.offset, image))
-        return std::nullopt;
-    ++imagesInFile_;
-    entries_.emplace_front(key, region);
+    std::lock_guard guard(lock_);
+    // Another thread may have turned the same file meanwhile; its image stands.
+    if (auto found = index_.find(key); found != index_.end())
+        return found->second->second;
+    entries_.emplace_front(key, image);
     index_[key] = entries_.begin();
     if (entries_.size() > capacity) {
         index_.erase(entries_.back().first);
         entries_.pop_back();
     }
-    return region;
-}
-
-// Called with the lock held. The entries pointing into the old file go with it.
-bool HTTPThumbnailCache::startNewFile()
-{
-    index_.clear();
-    entries_.clear();
-    imagesInFile_ = 0;
-    images_ = clients::FileDescriptor::createInMemory("thumbnails.bmp");
-    return images_ != nullptr;
+    return image;
 }
 
 void HTTPThumbnailCache::clear()
@@ -98,6 +75,4 @@ void HTTPThumbnailCache::clear()
     std::lock_guard guard(lock_);
     index_.clear();
     entries_.clear();
-    images_.reset();
-    imagesInFile_ = 0;
 }
