@@ -31,6 +31,7 @@ std::shared_ptr<const VKSharedMedia> VKSharingServers::media() const
 std::optional<std::uint16_t> VKSharingServers::startWebServer(const clients::HTTPServer::Limits& limits)
 {
     stopWebServer();
+    HTTPFileResponse::prepareTempBuffer();
     auto media = this->media();
     auto space = uploadSpace_ ? uploadSpace_ : std::make_shared<VKUploadSpace>();
     auto server = std::make_unique<clients::HTTPServer>(platform::RunLoop::main().context(), limits);

@@ -86,6 +86,11 @@ void HTTPFileResponse::freeTempBuffer()
     HTTPThumbnailCache::shared()->clear();
 }
 
+void HTTPFileResponse::prepareTempBuffer()
+{
+    HTTPThumbnailCache::shared()->prepare();
+}
+
 std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& path)
 {
     static const std::array<std::pair<const char*, const char*>, 14> types { {

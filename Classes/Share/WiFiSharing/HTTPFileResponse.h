@@ -27,6 +27,8 @@ public:
     // Frees the images kept from earlier raw reads; called when sharing stops, so that they do
     // not stay in memory while no one can ask for them.
     static void freeTempBuffer();
+    // Makes ready what the raw reads to come need; called when sharing starts.
+    static void prepareTempBuffer();
 
     // `bmp` is the BMP form of a raw thumbnail, sent in the file's place; none for every other file.
     HTTPFileResponse(
