@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <pthread.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace clients {
@@ -30,6 +32,8 @@ constexpr int readsPerPass = 8;
 constexpr std::size_t armedReadSize = 4 * 1024;
 constexpr std::size_t sendFilePieceLimit = 4 * 1024 * 1024;
 constexpr std::uint64_t sendFileTurnLimit = 32 * 1024 * 1024;
+// The most one sendfile call moves.
+constexpr std::uint64_t sendFileCallLimit = 0x7ffff000;
 
 // One delivery pass's buffer, kept for the next pass on this thread; a pass that finds it
 // taken (a nested one) makes its own.
@@ -39,6 +43,44 @@ thread_local std::size_t spareReadBufferSize = 0;
 std::chrono::steady_clock::duration toDuration(double seconds)
 {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// How long a blocking send may wait for the peer to take something (0: for ever).
+bool setSendTimeout(int socket, double seconds)
+{
+    timeval limit {};
+    if (seconds > 0) {
+        limit.tv_sec = static_cast<time_t>(seconds);
+        limit.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(limit.tv_sec)) * 1e6);
+    }
+    return ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
+}
+
+// Sends a whole region down a blocking socket: one call unless the region is larger than a call
+// moves, a signal comes or the peer stalls. A call that waited out the send time-out with nothing
+// taken ends it.
+std::error_code sendWholeRegion(int socket, const FileRegion& region)
+{
+    // Signals go to the run loop's thread, not to a thread that sits in a long send.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    auto offset = static_cast<off_t>(region.offset);
+    std::uint64_t left = region.length;
+    while (left > 0) {
+        ssize_t sent = ::sendfile(socket, region.file->fd(), &offset, std::min(left, sendFileCallLimit));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return std::make_error_code(std::errc::stream_timeout);
+        if (sent < 0)
+            return { errno, std::generic_category() };
+        // The file shrank under us: the promised length can no longer be sent.
+        if (sent == 0)
+            return asio::error::eof;
+        left -= static_cast<std::uint64_t>(sent);
+    }
+    return {};
 }
 
 }
@@ -278,7 +320,8 @@ void AsyncSocket::stopReading()
 // for the next request costs no system call, where a wait is registered anew each time.
 void AsyncSocket::armRead()
 {
-    if (!reading_ || readArmed_ || delivering_ || !connected_ || readEnded_ || !socket_.is_open())
+    if (!reading_ || readArmed_ || delivering_ || !connected_ || readEnded_ || !socket_.is_open()
+        || fileSender_.joinable())
         return;
     readArmed_ = true;
     if (!held_.empty() || heldEnd_) {
@@ -525,7 +568,10 @@ void AsyncSocket::continueWrite()
 {
     WritePacket& packet = writes_.front();
     if (packet.isFile) {
-        sendFilePiece();
+        if (sendsFilesWhole_)
+            sendFileWhole();
+        else
+            sendFilePiece();
         return;
     }
     std::size_t done = static_cast<std::size_t>(packet.done);
@@ -599,6 +645,59 @@ void AsyncSocket::sendFilePiece()
     });
 }
 
+// The socket blocks while the file goes, so no operation of the run loop may wait on it: the
+// armed read is cancelled (and armed again afterwards) and the write's time-out is the socket's.
+void AsyncSocket::sendFileWhole()
+{
+    WritePacket& packet = writes_.front();
+    stopTimeout(writeTimeout_);
+    std::error_code error;
+    socket_.cancel(error);
+    if (!error)
+        socket_.non_blocking(false, error);
+    if (!error && !setSendTimeout(socket_.native_handle(), packet.timeout))
+        error = std::error_code(errno, std::generic_category());
+    if (error) {
+        closeWithError(error);
+        return;
+    }
+    FileRegion rest { packet.file.file, packet.file.offset + packet.done, packet.total() - packet.done };
+    fileSender_ = std::thread(
+        [socket = socket_.native_handle(), rest = std::move(rest), weak = weak_from_this(), &context = context_] {
+            std::error_code result = sendWholeRegion(socket, rest);
+            asio::post(context, [weak, result] {
+                if (auto self = weak.lock())
+                    self->wholeFileDidEnd(result);
+            });
+        });
+}
+
+void AsyncSocket::wholeFileDidEnd(std::error_code error)
+{
+    // Closing has ended the send already.
+    if (!fileSender_.joinable())
+        return;
+    fileSender_.join();
+    if (!error)
+        socket_.non_blocking(true, error);
+    if (error) {
+        closeWithError(error);
+        return;
+    }
+    writes_.front().done = writes_.front().total();
+    finishCurrentWrite();
+    armRead();
+}
+
+// A send blocked on the peer returns as soon as the socket is shut down.
+void AsyncSocket::stopFileSender()
+{
+    if (!fileSender_.joinable())
+        return;
+    ::shutdown(socket_.native_handle(), SHUT_RDWR);
+    fileSender_.join();
+}
+
 void AsyncSocket::finishCurrentWrite()
 {
     stopTimeout(writeTimeout_);
@@ -654,6 +753,7 @@ void AsyncSocket::close()
     writes_.clear();
     cancelTimeout(readTimeout_);
     cancelTimeout(writeTimeout_);
+    stopFileSender();
     std::error_code ignored;
     socket_.close(ignored);
     acceptor4_.close(ignored);

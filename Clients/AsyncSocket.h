@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace clients {
 
@@ -85,6 +86,10 @@ public:
     // Two runs of bytes in one write, such as a reply's head and a small body.
     void write(Bytes bytes, Bytes more, double timeoutSeconds, long tag);
     void writeFile(FileRegion region, double timeoutSeconds, long tag);
+    // From now on each file write leaves in one blocking call on a thread of its own, so that a
+    // file larger than the socket's buffer costs one system call rather than one per bufferful;
+    // reads wait until it has gone. Its time-out then bounds each wait of that call for the peer.
+    void setSendsFilesWhole(bool whole) { sendsFilesWhole_ = whole; }
     // Bytes that a file write follows at once, such as the head of a reply whose body is sent
     // from a file: the system holds them back to leave in the same packets as the file's first
     // bytes rather than alone.
@@ -166,6 +171,9 @@ private:
     void restartWriteTimer();
     void continueWrite();
     void sendFilePiece();
+    void sendFileWhole();
+    void wholeFileDidEnd(std::error_code error);
+    void stopFileSender();
     void finishCurrentWrite();
     void restartTimeout(Timeout& timeout, double seconds, void (AsyncSocket::*expired)());
     void waitFor(Timeout& timeout, void (AsyncSocket::*expired)());
@@ -195,6 +203,10 @@ private:
     bool heldEnd_ = false;
     std::unique_ptr<char[]> armedBuffer_;
     bool writeInFlight_ = false;
+    bool sendsFilesWhole_ = false;
+    // Sends the current file write while the socket blocks; nothing on the run loop touches the
+    // socket meanwhile.
+    std::thread fileSender_;
     bool connected_ = false;
     // Only a socket that connected or accepted reports its closing.
     bool reportsClosing_ = false;

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +24,6 @@ std::shared_ptr<FileDescriptor> FileDescriptor::adoptRegularFile(int fd)
     return std::make_shared<FileDescriptor>(fd, status);
 }
 
-std::shared_ptr<FileDescriptor> FileDescriptor::createInMemory(std::string_view name)
-{
-    int fd = ::memfd_create(std::string(name).c_str(), MFD_CLOEXEC);
-    return fd < 0 ? nullptr : adoptRegularFile(fd);
-}
-
 FileDescriptor::~FileDescriptor()
 {
     if (fd_ >= 0)
@@ -49,20 +42,6 @@ std::size_t FileDescriptor::readAt(std::uint64_t offset, char* into, std::size_t
         done += static_cast<std::size_t>(n);
     }
     return done;
-}
-
-bool FileDescriptor::writeAt(std::uint64_t offset, std::string_view bytes) const
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }

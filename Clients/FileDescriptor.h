@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace clients {
@@ -16,9 +15,6 @@ public:
     // Takes over a descriptor just opened for reading; empty (and the descriptor closed) unless
     // it is a regular file.
     static std::shared_ptr<FileDescriptor> adoptRegularFile(int fd);
-    // A new, empty anonymous file in memory, open for reading and writing; empty when it cannot be
-    // made.
-    static std::shared_ptr<FileDescriptor> createInMemory(std::string_view name);
 
     FileDescriptor(int fd, const struct stat& status)
         : fd_(fd)
@@ -35,8 +31,6 @@ public:
     std::uint64_t size() const { return static_cast<std::uint64_t>(status_.st_size); }
     // Reads up to `length` bytes at `offset`; fewer at the end of the file, none on failure.
     std::size_t readAt(std::uint64_t offset, char* into, std::size_t length) const;
-    // Writes all of `bytes` at `offset`; false when they could not all be written.
-    bool writeAt(std::uint64_t offset, std::string_view bytes) const;
 
 private:
     int fd_ = -1;

@@ -3,7 +3,9 @@
 # files, and prints Pelmo's figure as a ratio to the peer's (above 1.0: Pelmo does better):
 #   - thumbnails, at 16 connections from one address (one browser) and at 64 from four addresses
 #     (four browsers): requests a second with wrk; Pelmo turns "thumbnail.raw" into BMP once and
-#     serves it from its cache after that, nginx serves the same image converted beforehand;
+#     answers from the image kept in memory after that (head and image in one write; the system
+#     reports changes to the file, so it is not looked at), nginx sends the same image converted
+#     beforehand from its open-file cache with sendfile;
 #   - originals: MB/s with wrk downloading a 64 MB photo over and over;
 #   wrk runs WRK_THREADS (4) threads for these, so that the servers, not the client, are the limit;
 #   each figure comes with the server's CPU use meanwhile (100% is one core);
@@ -11,11 +13,13 @@
 #     (a saved copy of Pelmo's for nginx), a thumbnail and a 1 MB download: requests a second,
 #     errors (socket errors and non-2xx replies) and the servers' largest resident memory;
 #   - FTP: MB/s of one RETR of a 1 GB movie with curl, against vsftpd (anonymous, read-only,
-#     otherwise its defaults), the servers' peak memory during it and Pelmo's sendfile calls;
+#     otherwise its defaults), the servers' peak memory during it and Pelmo's sendfile calls (both
+#     send a file with one blocking sendfile, Pelmo from a thread of the data connection's own);
 #   - FTP under load: 10 sessions at once, each from a loopback address of its own, each
 #     downloading the 64 MB photo twice: failed downloads and Pelmo's memory meanwhile.
-# The peers run as an operator who cares would set them up: nginx with one worker, sendfile,
-# tcp_nopush and an open-file cache, vsftpd as installed. Both servers run on the same cores
+# The peers run as an operator who cares would set them up: nginx with sendfile, tcp_nopush and an
+# open-file cache, vsftpd as installed. nginx has one worker, as Pelmo's web server is one run
+# loop: one event loop against one. Both servers run on the same cores
 # (BENCH_CORES), wrk and curl on others (LOAD_CORES); rounds alternate which server goes first,
 # at least five of them (RUNS), and every figure is the median with its range.
 #   bench/compare-sharing-servers.sh
@@ -264,8 +268,8 @@ compare() {
     "$(ratio_spread "$3" "$4")"
 }
 print_peer_versions "$nginx" "$vsftpd" "$wrk" "$curl"
-echo "per unit of work: a GET answered from a file kept open (Pelmo: its BMP cache; nginx: open_file_cache) with sendfile;" \
-  "an FTP RETR answered with sendfile"
+echo "per unit of work: a thumbnail GET (Pelmo: a read and one write of head and image from memory;" \
+  "nginx: a writev of the head and a sendfile from open_file_cache, corked); an FTP RETR with one sendfile"
 echo "servers on cores $bench_cores, wrk and curl on $load_cores; wrk with $threads threads," \
   "median (range) of $runs alternating rounds of ${seconds} s; load $(load_now)"
 "$curl" -s "http://127.0.0.1:$web_port/Photos/1/thumbnail.raw" | cmp -s - "$docs/Photos/1/thumbnail.bmp" &&

@@ -150,25 +150,6 @@ TEST_F(AsyncSocketTest, ADelegateMayKeepWritingAfterThePeerStoppedSending)
     EXPECT_EQ(answer, "still here");
 }
 
-TEST_F(AsyncSocketTest, SendsAStretchOfAFileAndTimesOutAnIdleReader)
-{
-    std::string path = ::testing::TempDir() + "/async-socket-file-" + std::to_string(::getpid());
-    std::string content(3 * 1024 * 1024 + 17, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>(i * 7);
-    std::ofstream(path, std::ios::binary) << content;
-    auto file = clients::FileDescriptor::openForReading(path);
-    ASSERT_TRUE(file);
-    server.accepted.front()->writeFile({ file, 5, content.size() - 10 }, 5, 3);
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return clientSide.read.size() == content.size() - 10; }));
-    EXPECT_TRUE(clientSide.read == content.substr(5, content.size() - 10));
-
-    server.accepted.front()->startReading(0.05);
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }));
-    EXPECT_EQ(server.lastError, asio::error::timed_out);
-    ::unlink(path.c_str());
-}
-
 TEST(AsyncSocketListening, BothFamiliesShareThePortTheSystemChose)
 {
     asio::io_context& context = platform::RunLoop::main().context();
@@ -197,15 +178,70 @@ TEST_F(AsyncSocketTest, AShorterIdleTimeoutTakesOverFromALongerOne)
     EXPECT_EQ(server.lastError, asio::error::timed_out);
 }
 
-TEST_F(AsyncSocketTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
+// Files go out in pieces as the socket drains, or whole in one call from a thread of their own.
+class AsyncSocketFileTest : public AsyncSocketTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        AsyncSocketTest::SetUp();
+        whole = GetParam();
+    }
+    // The server's side of the latest connection, sending files as the parameter says.
+    AsyncSocket& sender()
+    {
+        server.accepted.back()->setSendsFilesWhole(whole);
+        return *server.accepted.back();
+    }
+    std::string temporaryFile(const std::string& name, const std::string& content)
+    {
+        std::string path = ::testing::TempDir() + "/async-socket-" + name + "-" + std::to_string(::getpid());
+        std::ofstream(path, std::ios::binary) << content;
+        paths.push_back(path);
+        return path;
+    }
+    void TearDown() override
+    {
+        AsyncSocketTest::TearDown();
+        for (const auto& path : paths)
+            ::unlink(path.c_str());
+    }
+
+    bool whole = false;
+    std::vector<std::string> paths;
+};
+
+INSTANTIATE_TEST_SUITE_P(PiecesAndWhole, AsyncSocketFileTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Whole" : "Pieces"; });
+
+TEST_P(AsyncSocketFileTest, SendsAStretchOfAFileReadsOnAfterItAndTimesOutAnIdleReader)
+{
+    std::string content(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    auto file = clients::FileDescriptor::openForReading(temporaryFile("file", content));
+    ASSERT_TRUE(file);
+    sender().writeFile({ file, 5, content.size() - 10 }, 5, 3);
+    sender().write(clients::Bytes("end"), 5, 4);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return clientSide.read.size() == content.size() - 7; }));
+    EXPECT_TRUE(clientSide.read == content.substr(5, content.size() - 10) + "end");
+    EXPECT_EQ(server.written, (std::vector<long> { 3, 4 }));
+    // Reading was on all along: what the peer sends now arrives.
+    client->write(clients::Bytes("after"), 5, 1);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.read == "after"; }));
+
+    sender().startReading(0.05);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }));
+    EXPECT_EQ(server.lastError, asio::error::timed_out);
+}
+
+TEST_P(AsyncSocketFileTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
 {
     constexpr std::size_t size = 16 * 1024 * 1024;
-    std::string path = ::testing::TempDir() + "/async-socket-slow-" + std::to_string(::getpid());
-    std::ofstream(path, std::ios::binary) << std::string(size, 's');
+    std::string path = temporaryFile("slow", std::string(size, 's'));
     asio::ip::tcp::socket peer(context);
     peer.connect({ asio::ip::make_address("127.0.0.1"), listener->localPort() });
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.accepted.size() == 2; }));
-    auto& sender = *server.accepted.back();
+    auto& sender = this->sender();
     // The whole write takes longer than its time-out, but the reader never pauses that long.
     sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, 0.5, 5);
     std::size_t received = 0;
@@ -226,5 +262,25 @@ TEST_F(AsyncSocketTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
     sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, 0.5, 6);
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }, 10));
     EXPECT_EQ(server.lastError, std::errc::stream_timeout);
-    ::unlink(path.c_str());
+}
+
+// A send that blocks on a peer that takes nothing must not hold up closing.
+TEST_P(AsyncSocketFileTest, ClosingCutsAFileThePeerDoesNotTake)
+{
+    asio::ip::tcp::socket peer(context);
+    peer.connect({ asio::ip::make_address("127.0.0.1"), listener->localPort() });
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.accepted.size() == 2; }));
+    constexpr std::size_t size = 64 * 1024 * 1024;
+    auto file = clients::FileDescriptor::openForReading(temporaryFile("untaken", std::string(size, 'u')));
+    sender().writeFile({ file, 0, size }, -1, 7);
+    platform::RunLoop::main().runFor(0.1);
+    sender().disconnect();
+    std::vector<char> buffer(1024 * 1024);
+    std::error_code error;
+    std::size_t received = 0;
+    while (!error)
+        received += peer.read_some(asio::buffer(buffer), error);
+    EXPECT_LT(received, size);
+    platform::RunLoop::main().runFor(0.05);
+    EXPECT_TRUE(server.written.empty());
 }

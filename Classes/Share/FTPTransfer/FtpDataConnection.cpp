@@ -8,6 +8,9 @@ FtpDataConnection::FtpDataConnection(std::shared_ptr<TarnSocket> socket, FtpConn
     , writeTimeout_(writeTimeout)
 {
     dataSocket_->setDelegate(this);
+    // A download is one system call however large the file, and the run loop stays free for the
+    // sessions meanwhile.
+    dataSocket_->sendFilesWhole();
     dataSocket_->readDataWithTimeoutTag(-1, 0);
 }
 

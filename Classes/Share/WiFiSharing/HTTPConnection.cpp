@@ -430,8 +430,8 @@ std::string HTTPConnection::preprocessResponse(clients::HTTPMessage& response)
     response.setHeaderField("X-Content-Type-Options", "nosniff");
     if (httpResponse_) {
         for (auto& [name, value] : httpResponse_->httpHeaders()) {
-            if (!response.headerField(name))
-                response.setHeaderField(name, value);
+            if (response.headerFieldCount(name) == 0)
+                response.setHeaderField(std::move(name), std::move(value));
         }
     }
     return response.serializedResponse();

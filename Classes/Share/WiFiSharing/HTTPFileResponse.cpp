@@ -28,7 +28,7 @@ std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFilePath(const std::
 std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFile(
     const std::filesystem::path& path, std::shared_ptr<clients::FileDescriptor> file)
 {
-    std::optional<clients::FileRegion> bmp;
+    std::optional<clients::Bytes> bmp;
     if (path.extension() == ".raw") {
         bmp = HTTPThumbnailCache::shared()->bmpFor(*file);
         if (!bmp)
@@ -37,19 +37,13 @@ std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithFile(
     return std::make_shared<HTTPFileResponse>(path, std::move(file), std::move(bmp));
 }
 
-std::shared_ptr<HTTPFileResponse> HTTPFileResponse::initWithKeptThumbnail(const std::string& path)
-{
-    auto bmp = HTTPThumbnailCache::shared()->keptBmpAt(path);
-    return bmp ? std::make_shared<HTTPFileResponse>(path, nullptr, std::move(bmp)) : nullptr;
-}
-
 HTTPFileResponse::HTTPFileResponse(
-    std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, std::optional<clients::FileRegion> bmp)
+    std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, std::optional<clients::Bytes> bmp)
     : filePath_(std::move(path))
     , fileHandle_(std::move(file))
-    , body_(bmp ? std::move(*bmp) : clients::FileRegion { fileHandle_, 0, fileHandle_->size() })
+    , bmp_(std::move(bmp))
     , isRAW_(filePath_.extension() == ".raw")
-    , size_(body_.length)
+    , size_(bmp_ ? bmp_->size() : fileHandle_->size())
 {
 }
 
@@ -100,8 +94,8 @@ void HTTPFileResponse::prepareTempBuffer()
 std::string HTTPFileResponse::contentTypeForPath(const std::filesystem::path& path)
 {
     static const std::array<std::pair<const char*, const char*>, 14> types { {
-        { ".raw", "image/bmp" },
-        { ".bmp", "image/bmp" },
+        { ".raw", bmpContentType },
+        { ".bmp", bmpContentType },
         { ".jpg", "image/jpeg" },
         { ".jpeg", "image/jpeg" },
         { ".png", "image/png" },
@@ -131,8 +125,13 @@ std::uint64_t HTTPFileResponse::contentLength() const
 clients::Bytes HTTPFileResponse::readDataOfLength(std::size_t length)
 {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - std::min(offset_, size_)));
+    if (bmp_) {
+        clients::Bytes piece = bmp_->slice(static_cast<std::size_t>(offset_), wanted);
+        offset_ += piece.size();
+        return piece;
+    }
     std::string piece(wanted, '\0');
-    piece.resize(body_.file->readAt(body_.offset + offset_, piece.data(), wanted));
+    piece.resize(fileHandle_->readAt(offset_, piece.data(), wanted));
     offset_ += piece.size();
     return clients::Bytes(std::move(piece));
 }
@@ -144,5 +143,7 @@ HTTPResponse::HeaderFields HTTPFileResponse::httpHeaders() const
 
 std::optional<clients::FileRegion> HTTPFileResponse::fileRegion(std::uint64_t offset, std::uint64_t length) const
 {
-    return clients::FileRegion { body_.file, body_.offset + offset, length };
+    if (bmp_)
+        return std::nullopt;
+    return clients::FileRegion { fileHandle_, offset, length };
 }

@@ -11,6 +11,7 @@ class HTTPFileResponse : public HTTPResponse {
 public:
     static constexpr std::size_t rawThumbnailSize = 128 * 128 * 3;
     static constexpr std::size_t bmpHeaderSize = 54;
+    static constexpr const char* bmpContentType = "image/bmp";
 
     // None when the path is not a regular file that can be opened, or is a raw thumbnail of the
     // wrong size.
@@ -18,9 +19,6 @@ public:
     // The same over a file already opened from `path`.
     static std::shared_ptr<HTTPFileResponse> initWithFile(
         const std::filesystem::path& path, std::shared_ptr<clients::FileDescriptor> file);
-    // The raw thumbnail at `path` from the images kept by earlier reads, without opening it; none
-    // when its image is not kept (initWithFile then turns it anew).
-    static std::shared_ptr<HTTPFileResponse> initWithKeptThumbnail(const std::string& path);
     // The Content-Type a file of this name is served with.
     static std::string contentTypeForPath(const std::filesystem::path& path);
     // Turns an image whose pixels (from byte 54 on) hold a raw thumbnail into its BMP form, in
@@ -29,13 +27,12 @@ public:
     // Frees the images kept from earlier raw reads; called when sharing stops, so that they do
     // not stay in memory while no one can ask for them.
     static void freeTempBuffer();
-    // Makes room for the images of raw reads to come; called when sharing starts.
+    // Makes ready what the raw reads to come need; called when sharing starts.
     static void prepareTempBuffer();
 
-    // `bmp` is where the BMP form of a raw thumbnail lies, sent in the file's place (`file` may then
-    // be empty); none for every other file.
-    HTTPFileResponse(std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file,
-        std::optional<clients::FileRegion> bmp);
+    // `bmp` is the BMP form of a raw thumbnail, sent in the file's place; none for every other file.
+    HTTPFileResponse(
+        std::filesystem::path path, std::shared_ptr<clients::FileDescriptor> file, std::optional<clients::Bytes> bmp);
 
     const std::filesystem::path& filePath() const { return filePath_; }
     bool isRAW() const { return isRAW_; }
@@ -50,8 +47,8 @@ public:
 private:
     std::filesystem::path filePath_;
     std::shared_ptr<clients::FileDescriptor> fileHandle_;
-    // What the body is read from: the whole file, or the converted image of a raw thumbnail.
-    clients::FileRegion body_;
+    // The converted image of a raw thumbnail, sent in place of the file.
+    std::optional<clients::Bytes> bmp_;
     bool isRAW_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t offset_ = 0;

@@ -5,6 +5,7 @@
 #include "Classes/Share/WiFiSharing/HTTPDataResponse.h"
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
 #include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
+#include "Classes/Share/WiFiSharing/HTTPThumbnailCache.h"
 #include "Classes/Share/WiFiSharing/VKWiFiPage.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -199,8 +200,9 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
         if (components[0] != VKSharedMedia::folderName(kind) || !id || !knownFile || !media_->isShared(*id, kind))
             continue;
         if (components[2] == "thumbnail.raw") {
-            if (auto kept = HTTPFileResponse::initWithKeptThumbnail(HTTPRequestPath::joined(root, components)))
-                return kept;
+            // A kept image is answered as the bytes it is, with nothing opened or turned.
+            if (auto kept = HTTPThumbnailCache::shared()->keptBmpAt(root.string(), HTTPRequestPath::joined(root, components)))
+                return std::make_shared<HTTPDataResponse>(std::move(*kept), HTTPFileResponse::bmpContentType);
         }
         return fileResponse(HTTPRequestPath::openContained(root, components));
     }

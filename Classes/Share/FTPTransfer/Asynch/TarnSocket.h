@@ -52,6 +52,8 @@ public:
     void writeDataWithTimeoutTag(clients::Bytes data, double timeout, long tag);
     // A stretch of a file, sent from the file as the peer drains the socket.
     void writeFileWithTimeoutTag(clients::FileRegion region, double timeout, long tag);
+    // Each file from now on leaves in one call, from a thread of its own (see AsyncSocket).
+    void sendFilesWhole() { socket_->setSendsFilesWhole(true); }
 
     // The time-out of the current read: how long the peer may send nothing (negative: for ever).
     void setReadTimeout(double timeout);

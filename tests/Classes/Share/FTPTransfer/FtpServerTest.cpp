@@ -438,6 +438,8 @@ print(g.readline().decode().rstrip(), g.read() == b'')
         "421 No command for too long; closing the control connection. True\n");
 }
 
+// The file goes in one blocking send: the abort must cut it at once, and the next download of the
+// session must go through whole.
 TEST_F(FtpServerTest, AbortCutsADownloadAndTheSessionGoesOn)
 {
     // Far more than the socket buffers hold, so that the download is still under way.
@@ -452,14 +454,18 @@ conn.close()
 print(ftp.pwd())
 print(ftp.abort())
 print(ftp.size('/Photos/1.jpg'))
+photo = io.BytesIO()
+ftp.retrbinary('RETR /Photos/1.jpg', photo.write)
+print(len(photo.getvalue()))
 )");
     SharedLibraryFixture::write(movie, library->video);
+    const std::string photoSize = std::to_string(library->photo.size()) + "\n";
     EXPECT_EQ(output,
         "426 Connection closed; transfer aborted.\n"
         "226 ABOR command successful.\n"
         "/\n"
         "226 ABOR command successful.\n"
-            + std::to_string(library->photo.size()) + "\n");
+            + photoSize + photoSize);
 }
 
 TEST_F(FtpServerTest, LinksOutOfDocumentsAreNeitherListedNorServed)

@@ -34,11 +34,9 @@ std::string bmpPixels(const std::string& raw)
     return pixels;
 }
 
-std::string bytesOf(const clients::FileRegion& region)
+std::string bytesOf(const clients::Bytes& image)
 {
-    std::string bytes(region.length, '\0');
-    bytes.resize(region.file->readAt(region.offset, bytes.data(), bytes.size()));
-    return bytes;
+    return std::string(image.view());
 }
 
 class HTTPThumbnailCacheTest : public HomeTest {
@@ -50,7 +48,7 @@ protected:
         return path;
     }
 
-    std::optional<clients::FileRegion> bmpFor(const fs::path& path)
+    std::optional<clients::Bytes> bmpFor(const fs::path& path)
     {
         auto file = clients::FileDescriptor::openForReading(path);
         return file ? cache.bmpFor(*file) : std::nullopt;
@@ -61,8 +59,8 @@ protected:
 
 }
 
-// Sockets may still hold the pages of an image whose reply has been written, so an image handed
-// out must keep its bytes however many images come after it, and after the cache lets it go.
+// A reply may still be sending an image the cache has let go, so an image handed out must keep
+// its bytes however many images come after it, and after the cache is cleared.
 TEST_F(HTTPThumbnailCacheTest, AnImageHandedOutKeepsItsBytesWhileLaterImagesComeAndGo)
 {
     const std::string first = rawThumbnail(1);
@@ -71,19 +69,20 @@ TEST_F(HTTPThumbnailCacheTest, AnImageHandedOutKeepsItsBytesWhileLaterImagesCome
     auto otherPath = write("other.raw", other);
     auto firstImage = bmpFor(firstPath);
     ASSERT_TRUE(firstImage);
-    ASSERT_EQ(firstImage->length, 54u + first.size());
+    ASSERT_EQ(firstImage->size(), 54u + first.size());
     const std::string firstBytes = bytesOf(*firstImage);
     EXPECT_EQ(firstBytes.substr(0, 2), "BM");
     EXPECT_EQ(firstBytes.substr(54), bmpPixels(first));
 
-    // Each new modification time makes a new entry: enough of them fill the images' file twice.
-    for (std::size_t n = 1; n <= 2 * HTTPThumbnailCache::imagesPerFile; ++n) {
+    // Each new modification time makes a new entry: enough of them fill the cache twice over.
+    for (std::size_t n = 1; n <= 2 * HTTPThumbnailCache::capacity; ++n) {
         const timespec times[2] = { { 0, UTIME_OMIT }, { static_cast<time_t>(1000000 + n), 0 } };
         ASSERT_EQ(::utimensat(AT_FDCWD, otherPath.c_str(), times, 0), 0);
         auto image = bmpFor(otherPath);
         ASSERT_TRUE(image);
-        if (n % 100 == 0)
+        if (n % 100 == 0) {
             EXPECT_EQ(bytesOf(*image).substr(54), bmpPixels(other));
+        }
     }
     EXPECT_EQ(bytesOf(*firstImage), firstBytes);
     auto again = bmpFor(firstPath);

@@ -209,7 +209,8 @@ TEST_F(VKHTTPConnectionTest, ServesOnlySharedMediaAndTheWebFolder)
 }
 
 // A thumbnail asked for again comes from the images kept by the first reply, without the file
-// being opened: it must still be the image of the file that is there now, never a link's.
+// being opened or looked at: it must still be the image of the file that is there now, however it
+// changed, and never a link's.
 TEST_F(VKHTTPConnectionTest, AThumbnailAskedForAgainIsTheImageOfTheFileThereNow)
 {
     const fs::path thumbnail = documents / "Photos/1/thumbnail.raw";
@@ -226,6 +227,12 @@ TEST_F(VKHTTPConnectionTest, AThumbnailAskedForAgainIsTheImageOfTheFileThereNow)
     EXPECT_EQ(replaced.body.substr(0, 2), "BM");
     EXPECT_EQ(replaced.body.substr(54), uniform('\x11'));
     EXPECT_EQ(get(target).body, replaced.body);
+
+    // Rewritten in place through another name of the same file, outside the folders served.
+    fs::create_hard_link(thumbnail, home_.root() / "other-name.raw");
+    std::fstream(home_.root() / "other-name.raw", std::ios::in | std::ios::out | std::ios::binary) << uniform('\x22');
+    EXPECT_EQ(get(target).body.substr(54), uniform('\x22'));
+    fs::remove(home_.root() / "other-name.raw");
 
     // A link out of the Documents folder is refused even to a file whose image is kept.
     fs::create_hard_link(documents / "Photos/4/thumbnail.raw", home_.root() / "outside.raw");
