@@ -102,8 +102,7 @@ int main(int argc, char** argv)
         std::fputs("usage: EffectRenderTool PHOTO.jpg OUTPUT.jpg | --color-matrix\n", stderr);
         return 2;
     }
-    const auto photo
-        = platform::JpegCodec::decode(fileBytes(argv[1]), {}, platform::DecodeLimits::trusted());
+    const auto photo = platform::JpegCodec::decode(fileBytes(argv[1]), {}, platform::DecodeLimits::trusted());
     auto context = platform::GLContext::create();
     if (!photo || !context || !platform::GLContext::setCurrentContext(context)) {
         std::fprintf(stderr, "%s could not be read, or no GL context\n", argv[1]);
@@ -118,8 +117,8 @@ int main(int argc, char** argv)
     if (pixels->bytesPerRow() != static_cast<std::size_t>(width) * 4)
         return 1;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok
-        = BufferRendering::renderImageToBuffer(pixels->row(0), width, height, pixels->row(0), typicalEffects(), 1);
+    const bool ok = BufferRendering::renderImageToBuffer(
+        pixels->row(0), width, height, pixels->row(0), typicalEffects(), 1);
     const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                                     .count();
     EffectPipeline::teardownRenderer();

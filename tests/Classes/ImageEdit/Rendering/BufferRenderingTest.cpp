@@ -132,8 +132,8 @@ TEST_F(BufferRenderingTest, RenderingIntoItsOwnSourceGivesWhatASeparateBufferGet
     for (const auto& c : { Case { 600, 400, 1 }, Case { 300, 700, 1 }, Case { 257, 513, 1 }, Case { 300, 200, 0 } }) {
         const Pixels source = testPicture(c.width, c.height);
         Pixels inPlace = source;
-        ASSERT_TRUE(BufferRendering::renderImageToBuffer(
-            inPlace.data(), c.width, c.height, inPlace.data(), effects, c.mode));
+        ASSERT_TRUE(
+            BufferRendering::renderImageToBuffer(inPlace.data(), c.width, c.height, inPlace.data(), effects, c.mode));
         EXPECT_EQ(withoutAlpha(inPlace), withoutAlpha(render(source, c.width, c.height, effects, c.mode)))
             << c.width << "x" << c.height << " mode " << c.mode;
     }
