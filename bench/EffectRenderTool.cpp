@@ -9,11 +9,11 @@
 #include "Classes/Model/_Effects.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/JpegCodec.h"
 
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,16 +81,13 @@ void printColorMatrix()
         }
 }
 
-std::vector<std::uint8_t> rgbaOf(const platform::Image& image)
+std::vector<std::uint8_t> fileBytes(const char* path)
 {
-    const int width = image.pixelWidth();
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * image.pixelHeight() * 4);
-    for (int y = 0; y < image.pixelHeight(); ++y)
-        std::memcpy(rgba.data() + static_cast<std::size_t>(y) * width * 4, image.pixels().row(y),
-            static_cast<std::size_t>(width) * 4);
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 255;
-    return rgba;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file ? bytes : std::vector<std::uint8_t>();
 }
 
 }
@@ -105,26 +102,23 @@ int main(int argc, char** argv)
         std::fputs("usage: EffectRenderTool PHOTO.jpg OUTPUT.jpg | --color-matrix\n", stderr);
         return 2;
     }
-    const auto photo = platform::Image::fromFile(argv[1], platform::DecodeLimits::trusted());
+    const auto photo = platform::JpegCodec::decode(fileBytes(argv[1]), {}, platform::DecodeLimits::trusted());
     auto context = platform::GLContext::create();
     if (!photo || !context || !platform::GLContext::setCurrentContext(context)) {
         std::fprintf(stderr, "%s could not be read, or no GL context\n", argv[1]);
         return 1;
     }
     EffectPipeline::initRenderer();
-    const int width = photo->pixelWidth();
-    const int height = photo->pixelHeight();
-    // The decoder's own opaque, packed rows go in as they are, and the render fills the buffer
-    // the encoder reads: no copy of the picture on either side.
-    const bool packed = photo->pixels().bytesPerRow() == static_cast<std::size_t>(width) * 4
-        && !photo->pixels().hasAlpha();
-    const auto copy = packed ? std::vector<std::uint8_t>() : rgbaOf(*photo);
-    const std::uint8_t* source = packed ? photo->pixels().row(0) : copy.data();
-    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
-    if (!pixels)
+    const auto& pixels = photo->pixels;
+    const int width = pixels->width();
+    const int height = pixels->height();
+    // The decoder's own packed rows are this render's copy of the picture, as the editor's bitmap
+    // is its own: the effects go straight into them and the encoder reads them from there.
+    if (pixels->bytesPerRow() != static_cast<std::size_t>(width) * 4)
         return 1;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = BufferRendering::renderImageToBuffer(source, width, height, pixels->row(0), typicalEffects(), 1);
+    const bool ok = BufferRendering::renderImageToBuffer(
+        pixels->row(0), width, height, pixels->row(0), typicalEffects(), 1);
     const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                                     .count();
     EffectPipeline::teardownRenderer();
@@ -133,7 +127,7 @@ int main(int argc, char** argv)
     std::printf("%dx%d in %d tiles of %d: render %.1f ms\n", width, height, tiles, tile, milliseconds);
     if (!ok)
         return 1;
-    const auto jpeg = platform::Image(pixels).jpegData(0.9);
+    const auto jpeg = platform::Image(pixels, 1.0, photo->orientation).jpegData(0.9);
     std::ofstream(argv[2], std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     return jpeg.empty() ? 1 : 0;

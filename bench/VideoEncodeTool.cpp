@@ -2,7 +2,9 @@
 // into the frame ring by a producer thread and encoded by the in-process transcoder with the
 // recorder's argument vector -- so that a script can time it beside the ffmpeg command line. The
 // producer stays a few frames ahead of the encoder, as the screen grabber of a live recording
-// does, instead of filling the whole ring at disk speed:
+// does, instead of filling the whole ring at disk speed. Prints the CPU time of the thread that
+// runs the transcoder (taking frames from the ring, encoding, muxing), which is what the recorder
+// pays to encode; the producer's reading of the file stands in for the screen grabber:
 //   VideoEncodeTool FRAMES.yuv WIDTH HEIGHT RATE OUTPUT.mov
 //   VideoEncodeTool --make-frames FRAMES.yuv WIDTH HEIGHT COUNT
 #include "Classes/VideoRecorder/FFmpeg/FrameConverters.h"
@@ -10,9 +12,9 @@
 #include "Classes/VideoRecorder/FFmpeg/TranscoderArguments.h"
 #include "Classes/VideoRecorder/FFmpeg/TranscoderDriver.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +24,13 @@
 namespace {
 
 constexpr int framesAhead = 4;
+
+double threadCPUMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Screen-like frames: a gradient with a checker that moves a little from frame to frame, turned
 // into YUV by the recorder's own converter.
@@ -53,22 +62,29 @@ int encode(const char* framesPath, int width, int height, int rate, const char* 
     std::thread producer([&] {
         std::ifstream frames(framesPath, std::ios::binary);
         for (;;) {
-            while (queue.pendingCount() >= framesAhead)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            queue.waitUntilPendingBelow(framesAhead);
             FrameBuffer frame = queue.makeBuffer();
             if (!frames.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size())))
                 break;
-            queue.publish(std::move(frame), 0);
+            if (!queue.publish(std::move(frame), 0))
+                break;
         }
         queue.finish();
     });
     const auto input = std::filesystem::path(moviePath).parent_path() / "img.rgb";
     std::ofstream(input).put('\0');
+    const double start = threadCPUMilliseconds();
     const int status = runTranscoder(transcoderEncodeArguments(width, height, rate, input.string(), moviePath));
+    const double spent = threadCPUMilliseconds() - start;
+    // A transcoder that stopped early leaves the producer nobody to wait for.
+    queue.finish();
     producer.join();
-    if (status != 0)
+    if (status != 0) {
         std::fprintf(stderr, "%s\n", transcoderLastError().c_str());
-    return status;
+        return status;
+    }
+    std::printf("transcoder thread: %.1f ms CPU\n", spent);
+    return 0;
 }
 
 }

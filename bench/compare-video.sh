@@ -4,8 +4,11 @@
 #   the in-process transcoder (frames fed through the frame ring) and through the ffmpeg command
 #   line reading the same raw YUV with the same settings; one encoder thread each, fresh processes
 #   on the same cores in alternating rounds (RUNS, at least five), median and range of wall and
-#   CPU time. The floor is libavcodec's own encode time for the same
-#   frames (the sum of ffmpeg's per-frame encode times, -benchmark_all), which both pay;
+#   CPU time. The floor is libavcodec's own encode time for the same frames with the same codec,
+#   settings and one thread (the sum of ffmpeg's per-frame encode times, -benchmark_all); it is
+#   set against the CPU time of Pelmo's transcoder thread, which makes the same encode calls and
+#   also takes the frames from the ring and muxes the movie. Process start and the reading of the
+#   raw file belong to neither;
 # - the frame converters against swscale turning the same BGRA grabs into YUV 4:2:0. swscale's
 #   plain upright conversion is the yardstick for every mode: it cannot tint or turn a picture,
 #   so for sepia and rotated frames it does less than Pelmo.
@@ -39,17 +42,20 @@ ffmpeg_cli() {
     -c:v mpeg4 -qscale:v 2 -g 0 -b:v 1500k -dct fastint -idct auto -threads 1 "$work/ffmpeg/original.mov"
 }
 
-pelmo && ffmpeg_cli
+pelmo >/dev/null && ffmpeg_cli
 # The same settings give the same pictures: compare the decoded frames of both movies.
 digest() { "$ffmpeg" -v error -i "$1" -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }' | md5sum; }
 same=$([[ "$(digest "$work/pelmo/original.mov")" == "$(digest "$work/ffmpeg/original.mov")" ]] && echo yes || echo no)
 count=$("$ffprobe" -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$work/pelmo/original.mov")
 
-# CPU time (user and system, ms) of one run of a command, each its own process.
+# CPU time (user and system, ms) of one run of a command, each its own process; what it prints
+# is left in $work/printed.
 cpu_ms() {
   local TIMEFORMAT='%3U %3S'
-  { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ printf "%.1f", ($1 + $2) * 1000 }'
+  { time "$@" >"$work/printed" 2>&1; } 2>&1 | awk '{ printf "%.1f", ($1 + $2) * 1000 }'
 }
+# The CPU time of the transcoder thread that the tool printed last.
+transcoder_ms() { awk '/^transcoder thread:/ { print $3 }' "$work/printed"; }
 
 # libavcodec's own time (user and system, ms) encoding the frames, as ffmpeg reports it frame by frame.
 encode_floor() {
@@ -64,19 +70,23 @@ echo "per unit of work, each side: start, read 500 raw YUV frames, encode each i
 timed_rounds pelmo ffmpeg_cli
 for ((i = 0; i < runs; i++)); do
   if ((i % 2 == 0)); then
-    record pelmo-cpu "$(cpu_ms pelmo)"; record ffmpeg-cpu "$(cpu_ms ffmpeg_cli)"
+    record pelmo-cpu "$(cpu_ms pelmo)"; record pelmo-encode "$(transcoder_ms)"
+    record floor "$(encode_floor)"
   else
-    record ffmpeg-cpu "$(cpu_ms ffmpeg_cli)"; record pelmo-cpu "$(cpu_ms pelmo)"
+    record floor "$(encode_floor)"
+    record pelmo-cpu "$(cpu_ms pelmo)"; record pelmo-encode "$(transcoder_ms)"
   fi
-  record floor "$(encode_floor)"
+  record ffmpeg-cpu "$(cpu_ms ffmpeg_cli)"
 done
 echo "encoding $frames frames of ${width}x${height} at $rate fps ($count frames written, same pictures as ffmpeg: $same)," \
   "cores $bench_cores, median (range) of $runs alternating rounds; load $(load_now):"
-echo "  Pelmo transcoder       $(spread_of pelmo) ms wall, $(spread_of pelmo-cpu) ms CPU" \
-  "  ratio to the floor (CPU) $(ratio_spread pelmo-cpu floor)"
+echo "  Pelmo, whole process   $(spread_of pelmo) ms wall, $(spread_of pelmo-cpu) ms CPU"
 echo "  ffmpeg command line    $(spread_of ffmpeg_cli) ms wall, $(spread_of ffmpeg-cpu) ms CPU" \
   "  ratio $(ratio_spread pelmo ffmpeg_cli) (CPU $(ratio_spread pelmo-cpu ffmpeg-cpu))"
-echo "  floor: libavcodec's own encode time $(spread_of floor) ms CPU"
+echo "  floor, like with like (mpeg4, q 2, intra only, fast integer DCT, one thread, the same frames):" \
+  "libavcodec's send and receive calls in ffmpeg against Pelmo's whole transcoder thread"
+echo "  Pelmo transcoder thread $(spread_of pelmo-encode) ms CPU, libavcodec's own encode $(spread_of floor) ms CPU" \
+  "  ratio to the floor $(ratio_spread pelmo-encode floor)"
 
 echo "frame converters, BGRA 320 x 400 points to YUV 4:2:0, against swscale's plain upright conversion (point):"
 "$build/bench/FrameConverterBench" --benchmark_min_time=0.5 --benchmark_repetitions=$runs \

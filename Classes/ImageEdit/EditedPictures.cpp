@@ -4,9 +4,6 @@
 #include "Classes/Model/VKBitmapHelpers.h"
 #include "Classes/Model/VKPhoto.h"
 
-#include <memory>
-#include <new>
-
 namespace {
 
 constexpr int ScreenRenderMode = 0;
@@ -48,12 +45,11 @@ std::optional<platform::Image> fullPictureWithEffects(
         return std::nullopt;
     const int width = image.pixelWidth();
     const int height = image.pixelHeight();
-    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
-    std::unique_ptr<std::uint8_t[]> rendered(new (std::nothrow) std::uint8_t[size]);
-    if (!rendered)
-        return std::nullopt;
+    // The bitmap is this render's own copy of the picture: the effects go straight into it rather
+    // than into a second picture-sized buffer.
+    std::uint8_t* pixels = bitmap->data.get();
     if (!manager.renderToBufferWidthHeightDstBufferEffectSetRenderMode(
-            bitmap->data.get(), width, height, rendered.get(), photo.effectSet(), TiledRenderMode))
+            pixels, width, height, pixels, photo.effectSet(), TiledRenderMode))
         return std::nullopt;
-    return imageFromRGBABuffer(rendered.get(), width, height);
+    return imageFromRGBABuffer(pixels, width, height);
 }

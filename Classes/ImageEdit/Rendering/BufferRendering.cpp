@@ -102,6 +102,17 @@ int tileStart(int start, int tile, int side, int& overlap)
     return side - tile;
 }
 
+// The first pixels of the tiles along a side, the last tile first: it is the one moved back over
+// its neighbour, and rendering it before that neighbour lets a render write into its own source.
+std::vector<int> tileStarts(int side, int tile)
+{
+    std::vector<int> starts;
+    for (int start = 0; start < side; start += tile)
+        starts.push_back(start);
+    std::rotate(starts.begin(), starts.end() - 1, starts.end());
+    return starts;
+}
+
 bool renderTiles(const std::uint8_t* source, int width, int height, std::uint8_t* destination, const _Effects& effects)
 {
     const int tile = tileSizeFor(width, height);
@@ -120,10 +131,11 @@ bool renderTiles(const std::uint8_t* source, int width, int height, std::uint8_t
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(tile) * tile * bytesPerPixel);
-    for (int band = 0; band < height; band += tile) {
+    const std::vector<int> columns = tileStarts(width, tile);
+    for (const int band : tileStarts(height, tile)) {
         int rowOverlap = 0;
         const int y0 = tileStart(band, tile, height, rowOverlap);
-        for (int column = 0; column < width; column += tile) {
+        for (const int column : columns) {
             int columnOverlap = 0;
             const int x0 = tileStart(column, tile, width, columnOverlap);
             copyRegionOut(source, width, x0, y0, x0 + tile - 1, y0 + tile - 1, buffer.data());

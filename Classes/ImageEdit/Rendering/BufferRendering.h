@@ -31,7 +31,8 @@ void drawImageWithEffects(const ImageTexture& record, const _Effects& effects);
 [[nodiscard]] bool renderEffects(
     const ImageTexture& record, EffectPipeline::Mode mode, int width, int height, const _Effects& effects);
 
-// Renders the source buffer through the effects into the destination buffer of the same size.
+// Renders the source buffer through the effects into the destination buffer of the same size,
+// which may be the source itself (no second picture-sized buffer is then needed).
 // renderMode 0 lets an image the framebuffer object covers go in one pass; every other image,
 // and every other mode, goes in tiles. False when an off-screen target cannot be completed (the
 // destination is then not all written).

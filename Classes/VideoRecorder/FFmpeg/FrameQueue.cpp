@@ -102,6 +102,16 @@ bool FrameQueue::publishSlot(Slot slot)
     return true;
 }
 
+void FrameQueue::waitUntilPendingBelow(int count)
+{
+    for (;;) {
+        const std::uint32_t seen = changes_.load(std::memory_order_acquire);
+        if (isDone() || pendingCount() < count)
+            return;
+        changes_.wait(seen, std::memory_order_acquire);
+    }
+}
+
 int FrameQueue::withdraw()
 {
     std::vector<Slot> withdrawn;

@@ -67,6 +67,9 @@ public:
     // ring is full; returns false, dropping the frame, once the recording is done.
     bool publish(FrameBuffer frame, int repeatCount);
     bool publish(ScreenGrab grab, int repeatCount);
+    // Blocks until fewer than `count` frames are pending or the recording is done: a producer that
+    // runs ahead of the reader waits here instead of polling.
+    void waitUntilPendingBelow(int count);
 
     // Main thread. Steps the write index back over up to lagThreshold of the newest frames (only
     // when keepsLag is set, and never past the pending ones) and drops them; returns how many.

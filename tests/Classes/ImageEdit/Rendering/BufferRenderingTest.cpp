@@ -121,6 +121,24 @@ TEST_F(BufferRenderingTest, ANeighbourhoodEffectSeesClampedEdgesInOneTileAsInOne
     }
 }
 
+TEST_F(BufferRenderingTest, RenderingIntoItsOwnSourceGivesWhatASeparateBufferGets)
+{
+    struct Case {
+        int width, height, mode;
+    };
+    // Tiles whose last column and row are moved back over their neighbours, with a neighbourhood
+    // effect that reads across each tile.
+    const _Effects effects = effectsWith({ { 11, 1.8f }, { 10, 1.3f }, { 8, 0.6f } });
+    for (const auto& c : { Case { 600, 400, 1 }, Case { 300, 700, 1 }, Case { 257, 513, 1 }, Case { 300, 200, 0 } }) {
+        const Pixels source = testPicture(c.width, c.height);
+        Pixels inPlace = source;
+        ASSERT_TRUE(
+            BufferRendering::renderImageToBuffer(inPlace.data(), c.width, c.height, inPlace.data(), effects, c.mode));
+        EXPECT_EQ(withoutAlpha(inPlace), withoutAlpha(render(source, c.width, c.height, effects, c.mode)))
+            << c.width << "x" << c.height << " mode " << c.mode;
+    }
+}
+
 TEST_F(BufferRenderingTest, TiledRenderCoversALargePhotoAndWritesNoAlpha)
 {
     constexpr int width = 3000;

@@ -221,6 +221,31 @@ TEST(FrameQueue, FullRingHoldsTheProducerUntilAFrameIsRead)
     EXPECT_FALSE(published);
 }
 
+TEST(FrameQueue, ProducerAheadWaitsForTheReaderOrTheEnd)
+{
+    FrameQueue queue;
+    queue.reset(settings(false));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(queue.publish(numberedFrame(queue, i), 0));
+    queue.waitUntilPendingBelow(4);
+    std::atomic<bool> roomFound = false;
+    std::thread producer([&] {
+        queue.waitUntilPendingBelow(3);
+        roomFound = true;
+    });
+    FrameQueue::Packet packet;
+    ASSERT_EQ(queue.read(packet), FrameQueue::ReadResult::Frame);
+    producer.join();
+    EXPECT_TRUE(roomFound);
+    EXPECT_EQ(queue.pendingCount(), 2);
+
+    // A producer waiting for room lets go when the recording ends.
+    std::thread held([&] { queue.waitUntilPendingBelow(1); });
+    queue.finish();
+    held.join();
+    EXPECT_EQ(queue.pendingCount(), 2);
+}
+
 TEST(FrameQueue, StoppedReaderReturnsWithoutAFrame)
 {
     FrameQueue queue;
