@@ -707,6 +707,10 @@ void VKPhotoUIController::setupBackgroundSavingUI()
             if (auto self = weak.lock())
                 self->deleteImageInBG(sender);
         });
+    if (auto screen = cameraScreen(); screen && screen->mBottomBarView()) {
+        const auto& bar = screen->mBottomBarView();
+        saveScreens_->coverCameraControlsFrom(bar->convertRectToView(bar->bounds(), container.get()).minY());
+    }
 }
 
 void VKPhotoUIController::setupCameraFlash(bool prepare)
