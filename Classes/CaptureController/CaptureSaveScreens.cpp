@@ -20,8 +20,6 @@
 namespace {
 
 constexpr double fadeDuration = 0.5;
-// The manual save screen shows the top of the screen grab, centred in a taller view.
-constexpr double grabHeight = 418;
 constexpr double pictureViewHeight = 436;
 
 // The localised "Saving %d of %d" with its two numbers; the text from the table is never used
