@@ -15,9 +15,12 @@
 #include "Platform/UI/ScreenGrab.h"
 #include "Platform/UI/Toolbar.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double fadeDuration = 0.5;
+constexpr double pictureViewHeight = 436;
 
 // The localised "Saving %d of %d" with its two numbers; the text from the table is never used
 // as a format of its own.
@@ -99,9 +102,13 @@ void CaptureSaveScreens::makeManualSaveScreen(ButtonAction save, ButtonAction di
     mBGContainerView_->setBackgroundColor(platform::Color::white(0.0, 1.0));
     mBGContainerView_->setHidden(true);
     container->addSubview(mBGContainerView_);
-    mBGScreenImageView_ = platform::ImageView::create({ 0, 0, 320, 436 });
+    mBGScreenImageView_ = platform::ImageView::create({ 0, 0, 320, pictureViewHeight });
     mBGScreenImageView_->setContentMode(platform::ContentMode::Center);
     mBGContainerView_->addSubview(mBGScreenImageView_);
+    controlsCover_ = platform::View::create({});
+    controlsCover_->setBackgroundColor(platform::Color::white(0.0, 1.0));
+    controlsCover_->setHidden(true);
+    mBGContainerView_->addSubview(controlsCover_);
 
     auto toolbar = platform::Toolbar::create({ 0, 436, 320, 44 });
     toolbar->setBarStyle(platform::BarStyle::Black);
@@ -133,6 +140,13 @@ void CaptureSaveScreens::fade(const std::shared_ptr<platform::View>& view, const
     platform::Animation::commitAnimations();
 }
 
+void CaptureSaveScreens::coverCameraControlsFrom(double top)
+{
+    const double shownFrom = top + (pictureViewHeight - grabHeight) / 2;
+    controlsCover_->setFrame({ 0, shownFrom, 320, std::max(0.0, pictureViewHeight - shownFrom) });
+    controlsCover_->setHidden(top >= grabHeight);
+}
+
 void CaptureSaveScreens::displayPhotoSaveScreen()
 {
     auto container = container_.lock();
@@ -140,7 +154,7 @@ void CaptureSaveScreens::displayPhotoSaveScreen()
         return;
     mBGContainerView_->setHidden(false);
     mBGScreenImageView_->setHidden(false);
-    mBGScreenImageView_->setImage(screenGrab(418));
+    mBGScreenImageView_->setImage(screenGrab(grabHeight));
     fade(mBGContainerView_, "AddManualScreenAnimation", 0.0, 1.0, {});
     container->bringSubviewToFront(mBGContainerView_);
 }

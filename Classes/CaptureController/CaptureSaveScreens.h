@@ -21,6 +21,8 @@ class CaptureSaveScreens : public std::enable_shared_from_this<CaptureSaveScreen
 public:
     static constexpr int bgProgressLimit = 10;
     static constexpr int bgProgressReleaseCount = 7;
+    // The manual save screen shows the top of the screen grab, centred in a taller view.
+    static constexpr double grabHeight = 418;
 
     using ButtonAction = std::function<void(platform::Control* sender)>;
 
@@ -32,6 +34,10 @@ public:
     // screen's scale.
     static std::optional<platform::Image> screenGrab(double heightInPoints);
 
+    // The camera screen's bottom bar begins at `top` (container's points) and its shutter reaches
+    // a little above the grabbed rows' end: the manual save screen covers the grab from there in
+    // black, so that only the photo shows above its toolbar. Nothing is covered from `grabHeight`.
+    void coverCameraControlsFrom(double top);
     void displayPhotoSaveScreen();
     void startRemoveManualSaveScreenAnimation();
     void displayBGSavingScreen();
@@ -55,6 +61,7 @@ private:
     std::weak_ptr<platform::View> container_;
     std::shared_ptr<platform::View> mBGContainerView_;
     std::shared_ptr<platform::ImageView> mBGScreenImageView_;
+    std::shared_ptr<platform::View> controlsCover_;
     std::shared_ptr<platform::View> mBGSavingView_;
     std::shared_ptr<platform::ActivityIndicatorView> mBGProgressView_;
     std::shared_ptr<platform::Label> mBGSavingProgressLabel_;

@@ -853,8 +853,16 @@ void VKPhotoUIController::stopBGProcessingAnimator()
 
 void VKPhotoUIController::displayPhotoSaveScreen()
 {
-    if (saveScreens_)
-        saveScreens_->displayPhotoSaveScreen();
+    if (!saveScreens_)
+        return;
+    // Measured as the screen shows, when the bar and the overlay are in the same window.
+    auto container = containerView();
+    auto screen = cameraScreen();
+    const auto bar = screen ? screen->mBottomBarView() : nullptr;
+    const bool shown = container && bar && bar->window() && bar->window() == container->window();
+    saveScreens_->coverCameraControlsFrom(
+        shown ? bar->convertRectToView(bar->bounds(), container.get()).minY() : CaptureSaveScreens::grabHeight);
+    saveScreens_->displayPhotoSaveScreen();
 }
 
 void VKPhotoUIController::startRemoveManualSaveScreenAnimation()

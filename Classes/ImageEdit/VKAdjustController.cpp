@@ -1,5 +1,6 @@
 #include "Classes/ImageEdit/VKAdjustController.h"
 
+#include "Classes/ImageEdit/EditedPhotoRendering.h"
 #include "Classes/ImageEdit/VKAdjustButton.h"
 #include "Classes/Model/LineSliderImages.h"
 #include "Classes/Model/VKPhoto.h"
@@ -37,6 +38,10 @@ constexpr std::array<Adjustment, 7> adjustments { {
 constexpr double buttonSide = 50;
 constexpr double buttonPitch = 64;
 constexpr double sliderAnimation = 0.3;
+constexpr double sliderHeight = 31;
+// The top of the editor's bottom bar.
+constexpr double editorBarTop = 410;
+constexpr double sliderAboveStamp = 6;
 
 std::string pictureName(int effect, const char* suffix)
 {
@@ -44,6 +49,15 @@ std::string pictureName(int effect, const char* suffix)
         if (adjustment.effect == effect)
             return std::string(adjustment.name) + suffix + ".png";
     return {};
+}
+
+// A photo saved with the copyright stamp keeps it in its preview picture, right-aligned just above
+// the editor's bottom bar, at most as high as a stamp of the full-size font on a picture one
+// point to the pixel. The slider sits clear above that, so that neither hides the other.
+platform::Rect sliderFrame()
+{
+    const double stampTop = EditedPhotoRendering::copyrightRect({ 320, editorBarTop }, "\u00a9").minY();
+    return { 40, stampTop - sliderAboveStamp - sliderHeight, 240, sliderHeight };
 }
 
 }
@@ -130,7 +144,7 @@ void VKAdjustController::setupAdjustSlider()
 {
     if (mAdjustSlider_)
         return;
-    mAdjustSlider_ = platform::Slider::create({ 40, 370, 240, 31 });
+    mAdjustSlider_ = platform::Slider::create(sliderFrame());
     mAdjustSlider_->setMinimumValue(0.0f);
     mAdjustSlider_->setMaximumValue(2.0f);
     mAdjustSlider_->setValue(1.0f);

@@ -1,8 +1,8 @@
 #include "Classes/Model/VKBadgeView.h"
 
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/Font.h"
+#include "Platform/UI/BundleImages.h"
 
 #include <algorithm>
 #include <string>
@@ -15,15 +15,6 @@ namespace {
 constexpr double largestFontSize = 16.0;
 constexpr double smallestFontSize = 10.0;
 constexpr double numberWidth = 16.0;
-
-const std::optional<platform::Image>& badgeImage()
-{
-    static const std::optional<platform::Image> image = [] {
-        auto path = platform::Bundle::main().pathForResource("RedCircle_For Numbers", "png");
-        return path.empty() ? std::nullopt : platform::Image::fromFile(path);
-    }();
-    return image;
-}
 
 Font numberFont(const std::string& text)
 {
@@ -61,7 +52,7 @@ void VKBadgeView::setBageNumber(int number)
 
 void VKBadgeView::drawRect(platform::BitmapContext& context, const Rect& rect)
 {
-    if (const auto& image = badgeImage())
+    if (const auto image = platform::BundleImages::named("RedCircle_For Numbers.png"))
         context.drawImageInRect(*image, rect);
     auto text = std::to_string(mBadgeNumber_);
     auto font = numberFont(text);

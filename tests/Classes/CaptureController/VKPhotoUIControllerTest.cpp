@@ -350,6 +350,13 @@ TEST_F(VKPhotoUIControllerTest, ManualSaveScreenShowsTheScreenGrabAndKeepsOrDisc
         auto shown = keepScreenshot("manual-save-picture");
         ASSERT_TRUE(shown);
         EXPECT_GT(pixelAt(*shown, { 130, 170 }).red, 0.95) << "the save screen shows it";
+        // The grab's last rows hold the top of the camera's shutter; from the camera's bottom bar
+        // (410, shown 9 points lower) to the toolbar nothing of the camera shows.
+        for (double y = 419.5; y < 436; y += 1.0)
+            for (double x : { 40.5, 164.5, 300.5 }) {
+                const Color pixel = pixelAt(*shown, { x, y });
+                EXPECT_LT(std::max({ pixel.red, pixel.green, pixel.blue }), 0.05) << x << ", " << y;
+            }
 
         window->tap(discard);
         EXPECT_EQ(controller->saves, 0);

@@ -1,3 +1,4 @@
+#include "Classes/ImageEdit/EditedPhotoRendering.h"
 #include "Classes/ImageEdit/VKAdjustButton.h"
 #include "Classes/ImageEdit/VKAdjustController.h"
 #include "Classes/ImageEdit/VKFIlterThumbnailView.h"
@@ -8,6 +9,7 @@
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/Slider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +114,62 @@ TEST_P(FilterToolsScreenTest, TheAdjustStripShowsTheSliderAndTheBadges)
     // The picture is there, not the black around it.
     const auto sky = at(screen, 40, pictureTop + 20);
     EXPECT_GT(sky[2], 100);
+}
+
+// Where the red of a stamp shows above the tool's strip: how many pixels, and their bounds in points.
+struct RedShown {
+    int count = 0;
+    platform::Rect bounds;
+};
+
+RedShown redAboveStrip(const platform::Image& screen)
+{
+    const double scale = screen.scale();
+    RedShown red;
+    int left = screen.pixelWidth(), top = screen.pixelHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < static_cast<int>(422 * scale); ++y)
+        for (int x = 0; x < screen.pixelWidth(); ++x) {
+            const std::uint8_t* p = screen.pixels().row(y) + x * 4;
+            if (p[0] < 160 || p[1] > 90 || p[2] > 90)
+                continue;
+            ++red.count;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (red.count)
+        red.bounds = { left / scale, top / scale, (right + 1 - left) / scale, (bottom + 1 - top) / scale };
+    return red;
+}
+
+// A photo saved with the copyright stamp keeps it in its preview picture (the editor's, one pixel
+// to the point, a grey portrait here), just above the editor's bottom bar: the adjust slider and
+// the stamp must each show whole.
+TEST_P(FilterToolsScreenTest, TheAdjustSliderAndASavedStampLeaveEachOtherWhole)
+{
+    const int width = static_cast<int>(320 * GetParam());
+    const int height = static_cast<int>(427 * GetParam());
+    auto pixels = platform::PixelBuffer::allocate(width, height, platform::PixelFormat::RGBX);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(pixels->row(y), width * 4, std::uint8_t { 128 });
+    const auto stamped = EditedPhotoRendering::drawCopyrightOnImage(
+        platform::Image(pixels), "\u00a9 Pelmo", { 1, 0, 0, 1 }, (427 - 410) * GetParam());
+    ASSERT_TRUE(stamped);
+    manager->setupImageManagerForImage(*stamped);
+    auto tool = push<VKAdjustController>("VKAdjustController");
+    tapView(*tool->getAdjustButtonForType(7));
+    ASSERT_FALSE(tool->mAdjustSlider()->isHidden());
+    const RedShown withSlider = redAboveStrip(keepScreenshot("adjust-stamp"));
+    tool->mAdjustSlider()->setHidden(true);
+    const auto screen = platform::Compositor::renderKeyWindow();
+    ASSERT_TRUE(screen);
+    const RedShown alone = redAboveStrip(*screen);
+
+    ASSERT_GT(alone.count, 40) << "the stamp shows";
+    EXPECT_EQ(withSlider.count, alone.count) << "the slider hides none of it";
+    const platform::Rect slider = tool->mAdjustSlider()->convertRectToView(tool->mAdjustSlider()->bounds(), nullptr);
+    EXPECT_FALSE(slider.intersects(alone.bounds)) << "the stamp lies off the slider";
+    EXPECT_LT(alone.bounds.maxY(), 410);
+    EXPECT_LT(alone.bounds.maxX(), 320 - 1 / GetParam()) << "its last letter is not cut by the edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FilterToolsScreenTest, testing::Values(1.0, 2.0),

@@ -30,10 +30,29 @@ TEST_F(BundleImagesTest, FindsPicturesByNameAlsoInOneFolderAndNowhereElse)
         EXPECT_FALSE(BundleImages::named(name)) << name;
 }
 
+// Drawn pictures come in both scales, so none looks soft on a screen of scale 2: the same size in
+// points there, with twice the pixels.
+TEST_F(BundleImagesTest, ADoubleScaleScreenTakesTheDoubleScalePictures)
+{
+    for (const char* name : { "NoPhotoDisplay.png", "_fr/NoPhotoDisplay.png", "TickMark.png", "BigLock.png",
+             "SquareSliderButton.png", "RedCircle_For Numbers.png" }) {
+        platform::Device::current().setScreenScale(1.0);
+        auto plain = BundleImages::named(name);
+        platform::Device::current().setScreenScale(2.0);
+        auto sharp = BundleImages::named(name);
+        ASSERT_TRUE(plain && sharp) << name;
+        EXPECT_EQ(sharp->scale(), 2.0) << name;
+        EXPECT_EQ(sharp->size(), plain->size()) << name;
+        EXPECT_EQ(sharp->pixelWidth(), 2 * plain->pixelWidth()) << name;
+        EXPECT_EQ(sharp->pixelHeight(), 2 * plain->pixelHeight()) << name;
+    }
+}
+
 TEST_F(BundleImagesTest, ADoubleScaleScreenFallsBackToThePlainPicture)
 {
     platform::Device::current().setScreenScale(2.0);
-    auto image = BundleImages::named("TickMark.png");
+    // The brush's stamp is a texture the brush size scales, so it comes in one size.
+    auto image = BundleImages::named("Particle.png");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->scale(), 1.0);
 }
