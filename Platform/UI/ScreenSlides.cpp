@@ -3,6 +3,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animator.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/DisplayLink.h"
 
 #include <algorithm>
 
@@ -66,7 +67,9 @@ void ScreenSlides::runUntilEnded()
     while (running_) {
         const auto id = running_->id;
         const double left = Clock::seconds(running_->end - Clock::now());
-        RunLoop::main().runFor(std::max(left, 0.0) + 0.01);
+        // Past the end by a refresh or two, so that the display has shown where the views stopped:
+        // what comes next (a bar's transition) starts from that picture.
+        RunLoop::main().runFor(std::max(left, 0.0) + 2 * DisplayLink::refreshInterval);
         // The views have stopped by now, even when their animation's report was dropped.
         end(id, true);
     }

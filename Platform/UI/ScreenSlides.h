@@ -28,8 +28,8 @@ public:
     // Ends the change under way at once, if there is one.
     void finish();
     bool isRunning() const { return running_.has_value(); }
-    // Turns the main run loop until the change under way has ended, as a person waits for the
-    // screen to settle before touching it.
+    // Turns the main run loop until the change under way has ended and the display has shown
+    // where it stopped, as a person waits for the screen to settle before touching it.
     void runUntilEnded();
 
 private:
