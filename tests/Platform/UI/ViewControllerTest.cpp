@@ -364,4 +364,36 @@ TEST_F(SlideTest, APopCutsAPushShortAndTheRootSlidesBackFromWhereItWas)
     EXPECT_EQ(detail->navigationController(), nullptr);
 }
 
+TEST_F(SlideTest, AFlipTurnsTheOldScreenEdgeOnAndTheNewOneBackOutAndADissolveFadesIn)
+{
+    // How wide each screen is drawn (its transform's x scale) and how opaque the new one is.
+    struct Moment {
+        ModalTransitionStyle style;
+        double after;
+        double sheetWidth;
+        double rootWidth;
+        double sheetAlpha;
+    };
+    const Moment moments[] = {
+        { ModalTransitionStyle::FlipHorizontal, 0.15, 0.0, 0.5, 1.0 },
+        { ModalTransitionStyle::FlipHorizontal, 0.45, 0.5, 0.0, 1.0 },
+        { ModalTransitionStyle::CrossDissolve, 0.15, 1.0, 1.0, 0.5 },
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.after);
+        auto sheet = blue("sheet");
+        sheet->setModalTransitionStyle(moment.style);
+        root->presentModalViewController(sheet, true);
+        runFor(moment.after);
+        EXPECT_NEAR(sheet->view()->presentationTransform().a, moment.sheetWidth, 0.01);
+        EXPECT_NEAR(navigation->view()->presentationTransform().a, moment.rootWidth, 0.01);
+        EXPECT_NEAR(sheet->view()->presentationAlpha(), moment.sheetAlpha, 0.01);
+        EXPECT_EQ(navigation->view()->window(), window) << "the covered screen stays until the end";
+        settle();
+        EXPECT_EQ(sheet->view()->presentationTransform(), AffineTransform());
+        EXPECT_EQ(navigation->view()->window(), nullptr);
+        root->dismissModalViewController(false);
+    }
+}
+
 }
