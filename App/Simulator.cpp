@@ -22,6 +22,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/WebView.h"
@@ -38,6 +39,13 @@ namespace {
 
 // A long watchdog for a loop that waits on a person.
 constexpr double waitForInput = 3600.0;
+
+// A person lets a screen finish sliding in before touching it, but may look at it or wait while
+// it slides.
+bool waitsForSlides(const std::string& command)
+{
+    return command != "wait" && command != "screenshot";
+}
 
 bool isShown(const platform::View& view)
 {
@@ -129,6 +137,8 @@ bool Simulator::execute(const std::string& line)
     auto found = commands_.find(words.front());
     if (found == commands_.end())
         return fail("unknown command \"" + words.front() + "\" (try help)");
+    if (waitsForSlides(words.front()))
+        platform::ScreenSlides::shared().runUntilEnded();
     words.erase(words.begin());
     if (auto window = platform::Application::shared().keyWindow())
         layOut(*window);

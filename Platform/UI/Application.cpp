@@ -7,6 +7,7 @@
 #include "Platform/UI/ApplicationDelegate.h"
 #include "Platform/UI/ApplicationNotifications.h"
 #include "Platform/UI/Display.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/UI/StatusBar.h"
 #include "Platform/UI/ViewController.h"
 
@@ -36,6 +37,7 @@ void Application::reset()
     instance = nullptr;
     Animator::reset();
     Display::reset();
+    ScreenSlides::reset();
 }
 
 const std::shared_ptr<StatusBar>& Application::statusBar()

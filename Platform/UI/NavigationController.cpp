@@ -1,14 +1,19 @@
 #include "Platform/UI/NavigationController.h"
 
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/View.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
 namespace {
+
+// As long as the handset takes to slide one screen in over another.
+constexpr double slideDuration = 0.35;
 
 // Below the bar, or under it when it is hidden or lets the screen show through.
 Rect contentFrame(const Rect& bounds, const NavigationBar& bar, bool barHidden)
@@ -119,6 +124,8 @@ void NavigationController::popToViewController(const std::shared_ptr<ViewControl
 
 void NavigationController::changeTop(std::size_t keep, const std::shared_ptr<ViewController>& pushed, bool animated)
 {
+    // A change under way ends first, so that every screen hears its calls in order.
+    ScreenSlides::shared().finish();
     auto leaving = topViewController();
     std::vector<std::shared_ptr<ViewController>> removed(
         stack_.begin() + static_cast<std::ptrdiff_t>(keep), stack_.end());
@@ -136,17 +143,64 @@ void NavigationController::changeTop(std::size_t keep, const std::shared_ptr<Vie
         arriving->view();
     if (tell && arriving)
         arriving->viewWillAppear(animated);
-    if (isViewLoaded()) {
-        if (leaving && leaving->isViewLoaded())
-            leaving->view()->removeFromSuperview();
-        layoutContent();
+
+    auto ended = [self = std::static_pointer_cast<NavigationController>(shared_from_this()), leaving, arriving,
+                     removed = std::move(removed), tell, animated](bool stopped) {
+        if (stopped)
+            self->dropLeftScreens();
+        if (tell && leaving)
+            leaving->viewDidDisappear(animated);
+        if (tell && arriving)
+            arriving->viewDidAppear(animated);
+        for (const auto& controller : removed)
+            controller->clearContainer();
+    };
+    if (leaving && leaving->isViewLoaded())
+        leftScreens_.push_back(leaving->view());
+    const bool slides = animated && tell && arriving && isViewLoaded() && view()->window();
+    if (slides) {
+        slide(leaving ? leaving->view() : nullptr, arriving->view(), pushed ? 1.0 : -1.0, std::move(ended));
+        return;
     }
-    if (tell && leaving)
-        leaving->viewDidDisappear(animated);
-    if (tell && arriving)
-        arriving->viewDidAppear(animated);
-    for (auto& controller : removed)
-        controller->clearContainer();
+    if (isViewLoaded())
+        layoutContent();
+    ended(true);
+}
+
+void NavigationController::slide(const std::shared_ptr<View>& leaving, const std::shared_ptr<View>& arriving,
+    double direction, ScreenSlides::Ended ended)
+{
+    auto container = view();
+    const double width = container->bounds().width();
+    const Rect target = contentFrame(container->bounds(), *bar_, navigationBarHidden_);
+    Animation::addTransition(*bar_,
+        { Transition::Type::Push, direction > 0 ? Transition::Subtype::FromRight : Transition::Subtype::FromLeft,
+            slideDuration, AnimationCurve::EaseInOut });
+    bar_->setHidden(navigationBarHidden_);
+    bar_->showItems(stack_);
+    if (arriving->superview() != container) {
+        arriving->setFrame(target.offsetBy(direction * width, 0));
+        container->insertSubviewBelowSubview(arriving, bar_);
+    }
+    ScreenSlides::shared().run(
+        slideDuration,
+        [&] {
+            arriving->setFrame(target);
+            if (leaving)
+                leaving->setCenter({ leaving->center().x - direction * width, leaving->center().y });
+        },
+        std::move(ended));
+}
+
+void NavigationController::dropLeftScreens()
+{
+    auto top = topViewController();
+    auto shown = top && top->isViewLoaded() ? top->view() : nullptr;
+    for (const auto& weak : std::exchange(leftScreens_, {})) {
+        auto left = weak.lock();
+        if (left && left != shown && isViewLoaded() && left->superview() == view())
+            left->removeFromSuperview();
+    }
 }
 
 void NavigationController::layoutContent()

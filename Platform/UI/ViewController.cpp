@@ -2,8 +2,10 @@
 
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/ModalSlide.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/UI/StatusBar.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
@@ -221,6 +223,8 @@ void ViewController::presentModalViewController(const std::shared_ptr<ViewContro
 {
     if (!controller || controller->presenting_.lock())
         return;
+    // A change under way ends first, so that every screen hears its calls in order.
+    ScreenSlides::shared().finish();
     auto presenter = outermostContainer()->topmostPresented();
     presenter->modal_ = controller;
     controller->presenting_ = presenter;
@@ -230,17 +234,25 @@ void ViewController::presentModalViewController(const std::shared_ptr<ViewContro
     auto presentedView = controller->view();
     controller->viewWillAppear(animated);
     auto coveredView = presenter->view();
-    if (auto superview = coveredView->superview()) {
-        const auto& siblings = superview->subviews();
-        presenter->coveredSuperview_ = superview;
-        presenter->coveredIndex_ = static_cast<std::size_t>(
-            std::find(siblings.begin(), siblings.end(), coveredView) - siblings.begin());
-        presentedView->setFrame(presentedFrame());
-        superview->addSubview(presentedView);
+    auto ended = [presenter, controller, coveredView, animated](bool) {
+        Window::AppearanceScope scope;
         coveredView->removeFromSuperview();
-    }
-    presenter->viewDidDisappear(animated);
-    controller->viewDidAppear(animated);
+        presenter->viewDidDisappear(animated);
+        controller->viewDidAppear(animated);
+    };
+    auto superview = coveredView->superview();
+    if (!superview)
+        return ended(true);
+    const auto& siblings = superview->subviews();
+    presenter->coveredSuperview_ = superview;
+    presenter->coveredIndex_ = static_cast<std::size_t>(
+        std::find(siblings.begin(), siblings.end(), coveredView) - siblings.begin());
+    presentedView->setFrame(presentedFrame());
+    superview->addSubview(presentedView);
+    if (!animated || !superview->window())
+        return ended(true);
+    ModalSlide::run(
+        controller->modalTransitionStyle(), ModalSlide::Way::In, *presentedView, *coveredView, std::move(ended));
 }
 
 void ViewController::dismissModalViewController(bool animated)
@@ -251,28 +263,38 @@ void ViewController::dismissModalViewController(bool animated)
             presenting->dismissModalViewController(animated);
         return;
     }
+    ScreenSlides::shared().finish();
     auto top = owner->topmostPresented();
-    auto keepAlive = owner->modal_;
+    std::vector<std::shared_ptr<ViewController>> presented;
+    for (auto screen = owner->modal_; screen; screen = screen->modal_)
+        presented.push_back(screen);
 
     Window::AppearanceScope scope;
     top->viewWillDisappear(animated);
     owner->viewWillAppear(animated);
-    if (auto superview = owner->coveredSuperview_.lock())
+    auto superview = owner->coveredSuperview_.lock();
+    if (superview)
         superview->insertSubviewAtIndex(owner->view(), owner->coveredIndex_);
-    for (auto presented = owner->modal_; presented; presented = presented->modal_) {
-        if (presented->view_)
-            presented->view_->removeFromSuperview();
-    }
-    top->viewDidDisappear(animated);
-    owner->viewDidAppear(animated);
-
-    for (auto presented = owner->modal_; presented;) {
-        auto next = presented->modal_;
-        presented->presenting_.reset();
-        presented->modal_.reset();
-        presented = next;
+    for (const auto& screen : presented) {
+        screen->presenting_.reset();
+        screen->modal_.reset();
     }
     owner->modal_.reset();
+
+    auto ended = [owner, top, presented, animated](bool) {
+        Window::AppearanceScope scope;
+        for (const auto& screen : presented) {
+            if (screen->view_)
+                screen->view_->removeFromSuperview();
+        }
+        top->viewDidDisappear(animated);
+        owner->viewDidAppear(animated);
+    };
+    const bool slides = animated && superview && superview->window() && top->view_
+        && top->view_->superview() == superview;
+    if (!slides)
+        return ended(true);
+    ModalSlide::run(top->modalTransitionStyle(), ModalSlide::Way::Out, *top->view_, *owner->view(), std::move(ended));
 }
 
 Responder* ViewController::nextResponder() const

@@ -65,8 +65,10 @@ public:
     std::shared_ptr<ViewController> parentViewController() const;
 
     // Shows the controller over this screen (or over the screen that contains this one), taking
-    // its place in the window until it is dismissed. Animated or not, the change is complete
-    // when the call returns.
+    // its place in the window until it is dismissed. The presented screen and the will-appear and
+    // will-disappear calls come at once; animated in a window, the new screen then moves in in its
+    // transition style (see ModalSlide) and the covered one leaves the window, with the did-appear
+    // and did-disappear calls, when it has (see ScreenSlides). Dismissing goes the same way back.
     void presentModalViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     // Dismisses what this screen presented, with everything presented over it; on a presented
     // screen without one of its own, dismisses itself.

@@ -6,9 +6,11 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/UI/SegmentedControl.h"
 #include "Platform/UI/Slider.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 #include "Support/MainLoop.h"
@@ -102,6 +104,25 @@ TEST_F(SimulatorTest, DrivesTheScreenAsAPersonWould)
     EXPECT_TRUE(run("tree"));
     EXPECT_NE(out.str().find("  Button (10 10 100 40) title \"Shoot\""), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("  Slider (10 110 223 30) \"Zoom\" value 0.5"), std::string::npos) << out.str();
+}
+
+TEST_F(SimulatorTest, ActsOnAScreenOnceItHasSlidInButWaitsAlongsideIt)
+{
+    auto below = std::make_shared<ViewController>();
+    window->addSubview(below->view());
+    auto sheet = std::make_shared<ViewController>();
+    auto done = Button::create(ButtonType::RoundedRect, { 10, 200, 100, 40 });
+    done->setTitle("Done", ControlState::Normal);
+    int taps = 0;
+    done->addAction([&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
+    sheet->view()->addSubview(done);
+    below->presentModalViewController(sheet, true);
+
+    EXPECT_TRUE(run("wait 0.1"));
+    EXPECT_TRUE(ScreenSlides::shared().isRunning()) << "waiting is no action";
+    EXPECT_TRUE(run("tap Done"));
+    EXPECT_FALSE(ScreenSlides::shared().isRunning());
+    EXPECT_EQ(taps, 1) << "a tap on a sliding screen would be lost";
 }
 
 TEST_F(SimulatorTest, SaysWhatItCannotDo)

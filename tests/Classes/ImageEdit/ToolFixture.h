@@ -11,6 +11,7 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/UI/Window.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
@@ -121,7 +122,13 @@ protected:
         return alerts.empty() ? std::string() : alerts.back()->message();
     }
 
-    static bool runUntil(const std::function<bool()>& predicate) { return pelmo::test::runMainUntil(predicate, 20.0); }
+    // The screen change that what was waited for started has ended too.
+    static bool runUntil(const std::function<bool()>& predicate)
+    {
+        const bool holds = pelmo::test::runMainUntil(predicate, 20.0);
+        platform::ScreenSlides::shared().runUntilEnded();
+        return holds;
+    }
 
     TestHome home;
     std::shared_ptr<EAGLView> shared = EAGLView::create({ 0, 0, 320, 480 });

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/VirtualClock.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/UI/ActionSheet.h"
@@ -107,6 +108,7 @@ protected:
     // Taps the grid's cell of the list's medium at `index` in the top browser.
     void tapMedium(long index)
     {
+        platform::ScreenSlides::shared().runUntilEnded();
         auto rect = top()->mMediaBrowser()->thumbnailRectForIndex(index);
         ASSERT_TRUE(rect) << "medium " << index << " is not drawn";
         delegate->window()->tap(
@@ -132,8 +134,10 @@ protected:
         return std::dynamic_pointer_cast<platform::Button>(findNamed(delegate->window(), name));
     }
 
+    // As a person does, once the screen has come to rest.
     void tapNamed(const std::string& name) const
     {
+        platform::ScreenSlides::shared().runUntilEnded();
         auto view = findNamed(delegate->window(), name);
         ASSERT_TRUE(view) << "no view named " << name;
         const auto frame = view->convertRectToView(view->bounds(), nullptr);

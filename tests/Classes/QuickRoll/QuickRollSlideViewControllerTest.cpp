@@ -533,7 +533,8 @@ TEST_F(QuickRollSlideViewControllerTest, AVideosPlayButtonPlaysItFullScreenAndSt
         EXPECT_EQ(player->moviePlayer().scalingMode(), platform::MovieScalingMode::AspectFill);
         EXPECT_TRUE(slide->mPhotoViewer()->mDrawPlayButton());
         EXPECT_EQ(session->isRunning(), videoCapture) << "the camera rests while a movie plays";
-        platform::RunLoop::current().runFor(2.0);
+        // The movie's two seconds start once the player has slid up.
+        platform::RunLoop::current().runFor(2.5);
         EXPECT_EQ(navigation->modalViewController(), nullptr);
         EXPECT_TRUE(session->isRunning());
         EXPECT_FALSE(view->isHidden());

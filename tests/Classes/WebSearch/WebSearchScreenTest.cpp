@@ -11,6 +11,7 @@
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/ProgressView.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/UI/SearchBar.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TextField.h"
@@ -106,6 +107,7 @@ protected:
     void search(VKBingSearchViewController& screen, const std::string& text)
     {
         auto field = screen.mSeachBar()->textField();
+        platform::ScreenSlides::shared().runUntilEnded();
         delegate->window()->layoutIfNeeded();
         if (!field->isEditing()) {
             const auto frame = field->convertRectToView(field->bounds(), nullptr);
@@ -305,6 +307,7 @@ TEST_F(WebSearchScreenTest, AChosenPictureBecomesOnePhotoOpenInTheEditor)
     tapRow(*screen, 0);
     ASSERT_TRUE(runMainUntil(
         [&] { return std::dynamic_pointer_cast<VKEditController>(searchNavigation->topViewController()) != nullptr; }));
+    platform::ScreenSlides::shared().runUntilEnded();
     auto editor = std::dynamic_pointer_cast<VKEditController>(searchNavigation->topViewController());
     EXPECT_EQ(editor->mParentNavigator(), VKEditParentWebSearch);
     EXPECT_FALSE(screen->mCancelAlertView());
@@ -371,7 +374,7 @@ TEST_F(WebSearchScreenTest, TheSearchComesBackAsItWasLeftOnTheNextVisit)
     ASSERT_TRUE(done);
     const auto frame = done->convertRectToView(done->bounds(), nullptr);
     delegate->window()->tap({ frame.midX(), frame.midY() });
-    platform::RunLoop::main().runFor(0.0);
+    platform::ScreenSlides::shared().runUntilEnded();
     EXPECT_FALSE(browserNavigation->modalViewController());
     ASSERT_TRUE(std::filesystem::exists(VKBingSearchViewController::bingSessionPath()));
 

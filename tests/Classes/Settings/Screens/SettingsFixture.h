@@ -8,6 +8,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ScreenSlides.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/Window.h"
@@ -56,8 +57,10 @@ protected:
         return list;
     }
 
+    // A person lets the screen come to rest before touching it.
     void tapRow(int section, int row) const
     {
+        platform::ScreenSlides::shared().runUntilEnded();
         auto& list = table();
         list.scrollToRowAtIndexPath({ section, row }, platform::TableViewScrollPosition::None, false);
         const auto rect = list.rectForRowAtIndexPath({ section, row });
@@ -66,6 +69,7 @@ protected:
 
     void tapView(const platform::View& view) const
     {
+        platform::ScreenSlides::shared().runUntilEnded();
         window->layoutIfNeeded();
         const auto bounds = view.bounds();
         window->tap(view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr));
@@ -76,6 +80,7 @@ protected:
     {
         for (auto [section, row] : rows)
             tapRow(section, row);
+        platform::ScreenSlides::shared().runUntilEnded();
     }
 
     // The rows of a section as shown: label, detail and a "+" for a tick.
