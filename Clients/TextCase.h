@@ -17,8 +17,9 @@ constexpr char asciiLowercase(char c)
 // Protocol words (header names, units, command words) compare in ASCII without case.
 inline bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLowercase(x) == asciiLowercase(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return asciiLowercase(x) == asciiLowercase(y);
+    });
 }
 
 inline std::string lowercased(std::string text)

@@ -68,7 +68,9 @@ void ModalSlide::dissolve(Way way, View& presented, ScreenSlides::Ended ended)
     const double duration = way == Way::In ? dissolveDuration : dissolveDuration * 2;
     ScreenSlides::shared().run(
         dissolveDuration,
-        [&] { Animation::addKeyframes(presented, AnimatedProperty::Alpha, values, duration, AnimationCurve::EaseInOut); },
+        [&] {
+            Animation::addKeyframes(presented, AnimatedProperty::Alpha, values, duration, AnimationCurve::EaseInOut);
+        },
         std::move(ended));
 }
 

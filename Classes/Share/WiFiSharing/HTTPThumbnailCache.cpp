@@ -131,8 +131,7 @@ void HTTPThumbnailCache::changesDidCome()
     if (!changes_)
         return;
     char events[4096];
-    while (::read(changes_->native_handle(), events, sizeof events) > 0) {
-    }
+    while (::read(changes_->native_handle(), events, sizeof events) > 0) { }
     forgetPaths();
     awaitChanges();
 }

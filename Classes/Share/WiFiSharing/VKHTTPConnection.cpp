@@ -201,7 +201,8 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
             continue;
         if (components[2] == "thumbnail.raw") {
             // A kept image is answered as the bytes it is, with nothing opened or turned.
-            if (auto kept = HTTPThumbnailCache::shared()->keptBmpAt(root.string(), HTTPRequestPath::joined(root, components)))
+            if (auto kept = HTTPThumbnailCache::shared()->keptBmpAt(
+                    root.string(), HTTPRequestPath::joined(root, components)))
                 return std::make_shared<HTTPDataResponse>(std::move(*kept), HTTPFileResponse::bmpContentType);
         }
         return fileResponse(HTTPRequestPath::openContained(root, components));

@@ -268,17 +268,19 @@ TEST_F(SlideTest, APushAndAPresentationMoveBothScreensAlongTheCurveOverTheirDura
         Point leavingTo;
     };
     const std::vector<Slide> slides {
-        { "push", [this] {
-             auto detail = blue("detail");
-             navigation->pushViewController(detail, true);
-             return detail;
-         },
+        { "push",
+            [this] {
+                auto detail = blue("detail");
+                navigation->pushViewController(detail, true);
+                return detail;
+            },
             [this] { return root->view(); }, 0.35, { 320, 0 }, { -320, 0 } },
-        { "modal", [this] {
-             auto sheet = blue("sheet");
-             root->presentModalViewController(sheet, true);
-             return sheet;
-         },
+        { "modal",
+            [this] {
+                auto sheet = blue("sheet");
+                root->presentModalViewController(sheet, true);
+                return sheet;
+            },
             // From below the window's bottom edge, over the whole window (no status bar shows here).
             [this] { return navigation->view(); }, 0.3, { 0, 480 }, { 0, 0 } },
     };
