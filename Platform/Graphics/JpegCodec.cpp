@@ -287,6 +287,20 @@ template <typename Steps> bool guardedDecode(DecodeJob& job, std::span<const std
     return succeeded;
 }
 
+// The pixels the steps read, or nothing with the failure told where the caller asks for it.
+template <typename Steps>
+std::optional<JpegCodec::Decoded> decodeWith(
+    std::span<const std::uint8_t> bytes, const DecodeLimits& limits, DecodeFailure* failure, Steps steps)
+{
+    auto job = std::make_unique<DecodeJob>(limits);
+    const bool decoded = guardedDecode(*job, bytes, steps);
+    if (failure)
+        *failure = decoded ? DecodeFailure::None : job->errors.failure;
+    if (!decoded)
+        return std::nullopt;
+    return JpegCodec::Decoded { std::move(job->pixels), job->orientation };
+}
+
 void runEncode(EncodeJob& job, const PixelBuffer& pixels, double quality)
 {
     jpeg_compress_struct& info = job.info;
@@ -335,27 +349,14 @@ std::optional<JpegCodec::Decoded> JpegCodec::decode(
 {
     // Callers that pass no minimum want every pixel.
     const Size needed = minimumSize.width <= 0 && minimumSize.height <= 0 ? Size { 1e9, 1e9 } : minimumSize;
-    auto job = std::make_unique<DecodeJob>(limits);
-    const bool decoded = guardedDecode(
-        *job, bytes, [needed](DecodeJob& decoding) { return readPixels(decoding, needed); });
-    if (failure)
-        *failure = decoded ? DecodeFailure::None : job->errors.failure;
-    if (!decoded)
-        return std::nullopt;
-    return Decoded { std::move(job->pixels), job->orientation };
+    return decodeWith(bytes, limits, failure, [needed](DecodeJob& decoding) { return readPixels(decoding, needed); });
 }
 
 std::optional<JpegCodec::Decoded> JpegCodec::decodeRegion(std::span<const std::uint8_t> bytes, PixelRegion region,
     int scaleNumerator, const DecodeLimits& limits, DecodeFailure* failure)
 {
-    auto job = std::make_unique<DecodeJob>(limits);
-    const bool decoded = guardedDecode(*job, bytes,
+    return decodeWith(bytes, limits, failure,
         [region, scaleNumerator](DecodeJob& decoding) { return readRegion(decoding, region, scaleNumerator); });
-    if (failure)
-        *failure = decoded ? DecodeFailure::None : job->errors.failure;
-    if (!decoded)
-        return std::nullopt;
-    return Decoded { std::move(job->pixels), job->orientation };
 }
 
 std::optional<JpegCodec::Header> JpegCodec::header(std::span<const std::uint8_t> bytes)
