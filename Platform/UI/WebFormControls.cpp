@@ -3,6 +3,8 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/WebCheckButton.h"
+#include "Platform/UI/WebControlStyle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view unchecked = "\u2610";
-constexpr std::string_view checked = "\u2611";
-constexpr std::string_view radioOff = "\u25CB";
-constexpr std::string_view radioOn = "\u25C9";
 // A select shows its choice with a mark that says a tap changes it.
 const std::string menuMark = " \u25BE";
 
@@ -165,8 +163,7 @@ void WebFormControls::makeControl(const std::shared_ptr<Field>& shared, View& pa
     auto& field = *shared;
     if (field.kind == Kind::Hidden)
         return;
-    const auto box = field.element->get_placement();
-    const Rect frame { box.x * zoom, box.y * zoom, box.width * zoom, box.height * zoom };
+    const auto style = WebControlStyle::of(field.element, zoom);
     const std::string name = attribute(field.element, "name");
     const std::string value = attribute(field.element, "value");
     // A control can outlive the page it was made for (the simulator may hold it); it then does nothing.
@@ -180,9 +177,13 @@ void WebFormControls::makeControl(const std::shared_ptr<Field>& shared, View& pa
     case Kind::Text:
     case Kind::Password:
     case Kind::TextArea: {
-        field.text = TextField::create(frame);
-        field.text->setBorderStyle(TextBorderStyle::Line);
-        field.text->setFont(Font::systemFont(std::max(8.0, 13 * zoom)));
+        // The field's own inset lies over the page's padding, so that its text starts where the
+        // page's content box does; the page draws the box around it.
+        const Rect& content = style.contentBox;
+        field.text = TextField::create({ content.minX() - TextField::textInset, style.borderBox.minY(),
+            content.size.width + 2 * TextField::textInset, style.borderBox.size.height });
+        field.text->setFont(style.font);
+        field.text->setTextColor(style.colour);
         field.text->setPlaceholder(attribute(field.element, "placeholder"));
         field.text->setText(field.kind == Kind::TextArea ? textOf(field.element) : value);
         field.text->setSecureTextEntry(field.kind == Kind::Password);
@@ -191,30 +192,36 @@ void WebFormControls::makeControl(const std::shared_ptr<Field>& shared, View& pa
         parent.addSubview(field.text);
         return;
     }
-    default:
-        break;
-    }
-    field.button = Button::create(
-        field.kind == Kind::Submit || field.kind == Kind::Plain ? ButtonType::RoundedRect : ButtonType::Custom, frame);
-    field.button->titleLabel().setFont(Font::systemFont(std::max(8.0, 13 * zoom)));
-    field.button->setTitleColor(Color { 0, 0, 0, 1 }, ControlState::Normal);
-    if (field.kind == Kind::Check || field.kind == Kind::Radio) {
+    case Kind::Check:
+    case Kind::Radio: {
         const bool radio = field.kind == Kind::Radio;
-        field.button->setTitle(std::string(radio ? radioOff : unchecked), ControlState::Normal);
-        field.button->setTitle(std::string(radio ? radioOn : checked), ControlState::Selected);
+        field.button = WebCheckButton::create(
+            radio ? WebCheckButton::Shape::Round : WebCheckButton::Shape::Box, style.borderBox);
         field.button->setSelected(field.element->get_attr("checked") != nullptr);
         field.button->setAccessibilityLabel(field.label.empty() ? name + (radio ? " " + value : "") : field.label);
         field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
-    } else if (field.kind == Kind::Select) {
+        parent.addSubview(field.button);
+        return;
+    }
+    default:
+        break;
+    }
+    // Buttons and menus: the page draws their box, the control their caption over it.
+    field.button = Button::create(ButtonType::Custom, style.borderBox);
+    field.button->titleLabel().setFont(style.font);
+    field.button->setTitleColor(style.colour, ControlState::Normal);
+    if (field.kind == Kind::Select) {
         const auto& options = field.options;
-        field.button->setTitle(options.empty() ? std::string() : options[field.chosen].second + menuMark, ControlState::Normal);
+        field.button->setTitle(
+            options.empty() ? std::string() : options[field.chosen].second + menuMark, ControlState::Normal);
         field.button->setAccessibilityLabel(field.label.empty() ? name : field.label);
         field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
     } else {
-        const std::string title = field.element->get_tagName() == std::string("button") ? textOf(field.element)
-            : value.empty()                                                            ? std::string("Submit")
-                                                                                       : value;
-        field.button->setTitle(title, ControlState::Normal);
+        // A <button> shows its own content, which the page lays out and draws.
+        const bool ownContent = tagOf(field.element) == "button";
+        const std::string title = ownContent ? textOf(field.element) : value.empty() ? std::string("Submit") : value;
+        if (!ownContent)
+            field.button->setTitle(title, ControlState::Normal);
         field.button->setAccessibilityLabel(title);
         if (field.kind == Kind::Submit)
             field.button->addAction(act(&WebFormControls::submitFrom), ControlEvents::TouchUpInside);
