@@ -1,7 +1,9 @@
 #pragma once
 
-#include <litehtml/el_td.h>
+// litehtml's own headers need its main one first.
 #include <litehtml/litehtml.h>
+
+#include <litehtml/el_td.h>
 
 namespace platform {
 

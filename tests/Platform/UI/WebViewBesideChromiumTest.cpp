@@ -260,7 +260,7 @@ const Page pages[] = {
             { "the field's text colour", Measure::Farthest, { 16, 16, 200, 30 }, { 255, 255, 224 } },
             { "the field's text size", Measure::LineEnds, { 16, 16, 200, 30 }, {}, 30 },
             { "the button's background", Measure::Colour, { 13, 73, 1, 1 } },
-            { "the button's caption", Measure::Farthest, { 10, 70, 60, 34 }, { 32, 160, 96 } },
+            { "the button's caption", Measure::Coverage, { 12, 72, 56, 30 }, { 255, 255, 255 } },
             { "the checked box", Measure::Colour, { 13, 133, 1, 1 } },
         } },
     { "AViewportPageIsScaledToTheView",
