@@ -15,6 +15,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 # The web view's HTML and CSS layout (it brings its HTML parser with it).
 find_package(litehtml REQUIRED)
+# Unicode case mapping for the web view's text-transform.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(LIBPSL REQUIRED IMPORTED_TARGET libpsl)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

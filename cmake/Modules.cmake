@@ -11,7 +11,7 @@ pelmo_module(Platform/Graphics LIBS PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG
 pelmo_module(Platform/GL USES Platform/Foundation Platform/Graphics LIBS PkgConfig::EGL)
 pelmo_module(Platform/Services USES Platform/Foundation Platform/Graphics)
 pelmo_module(Platform/Media USES Platform/Services LIBS PkgConfig::SNDFILE PkgConfig::FFMPEG)
-pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media LIBS litehtml gumbo)
+pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media LIBS litehtml gumbo PkgConfig::ICU)
 
 # The client libraries.
 pelmo_module(Clients USES Platform/Foundation LIBS PkgConfig::AVAHI LibXml2::LibXml2)

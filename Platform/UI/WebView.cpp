@@ -401,10 +401,10 @@ bool WebView::layOutPage()
     auto document = container->layOut(html_);
     if (!document)
         return false;
-    double zoom = 1.0;
-    if (document && scalesPageToFit_ && document->width() > size.width && size.width > 0) {
+    double zoom = size.width > 0 && container->layoutWidth() > 0 ? size.width / container->layoutWidth() : 1.0;
+    if (document && scalesPageToFit_ && document->width() * zoom > size.width && size.width > 0) {
         zoom = size.width / document->width();
-        document->render(document->width());
+        container->render(*document, document->width());
     }
     container_ = container;
     documentView_->setDocument(document, container, zoom);
