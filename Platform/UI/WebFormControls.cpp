@@ -187,6 +187,7 @@ void WebFormControls::makeControl(const std::shared_ptr<Field>& shared, View& pa
         field.text->setText(field.kind == Kind::TextArea ? textOf(field.element) : value);
         field.text->setSecureTextEntry(field.kind == Kind::Password);
         field.text->setAccessibilityLabel(field.label.empty() ? name : field.label);
+        field.text->setAccessibilityIdentifier(name);
         field.text->addAction(act(&WebFormControls::submitFrom), ControlEvents::EditingDidEndOnExit);
         parent.addSubview(field.text);
         return;
@@ -204,16 +205,19 @@ void WebFormControls::makeControl(const std::shared_ptr<Field>& shared, View& pa
         field.button->setTitle(std::string(radio ? radioOn : checked), ControlState::Selected);
         field.button->setSelected(field.element->get_attr("checked") != nullptr);
         field.button->setAccessibilityLabel(field.label.empty() ? name + (radio ? " " + value : "") : field.label);
+        field.button->setAccessibilityIdentifier(name + (radio ? " " + value : ""));
         field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
     } else if (field.kind == Kind::Select) {
         const auto& options = field.options;
-        field.button->setTitle(options.empty() ? std::string() : options[field.chosen].second + menuMark, ControlState::Normal);
+        field.button->setTitle(
+            options.empty() ? std::string() : options[field.chosen].second + menuMark, ControlState::Normal);
         field.button->setAccessibilityLabel(field.label.empty() ? name : field.label);
+        field.button->setAccessibilityIdentifier(name);
         field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
     } else {
         const std::string title = field.element->get_tagName() == std::string("button") ? textOf(field.element)
-            : value.empty()                                                            ? std::string("Submit")
-                                                                                       : value;
+            : value.empty()                                                             ? std::string("Submit")
+                                                                                        : value;
         field.button->setTitle(title, ControlState::Normal);
         field.button->setAccessibilityLabel(title);
         if (field.kind == Kind::Submit)
