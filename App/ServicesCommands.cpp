@@ -66,7 +66,7 @@ bool takesCode(const platform::Dictionary& codes, const std::string& code)
 void listCodes(Simulator& simulator, const std::string& service, const platform::Dictionary& codes)
 {
     simulator.out() << service << ":\n";
-    constexpr std::size_t column = 10;
+    constexpr std::size_t column = 11;
     for (std::size_t index = 0; index < codes.size(); ++index) {
         std::string code = codes.keyAt(index);
         code.resize(std::max(column, code.size() + 1), ' ');

@@ -126,7 +126,8 @@ bool Simulator::runScript(const std::filesystem::path& script)
         ++number;
         if (splitWords(line).empty())
             continue;
-        out_ << "> " << line << "\n";
+        // Flushed, so that what the command writes to the console follows its line even in a pipe.
+        out_ << "> " << line << std::endl;
         scriptLine_ = "line " + std::to_string(number) + ": ";
         allSucceeded = execute(line) && allSucceeded;
     }

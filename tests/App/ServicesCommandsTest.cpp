@@ -65,11 +65,11 @@ TEST(ServicesCommands, FailAndLog)
     out.str("");
     ASSERT_TRUE(simulator.execute("services fail twitvid"));
     EXPECT_TRUE(
-        out.str().starts_with("twitvid:\n  fail      authentication with Twitter failed\n  1001      refused: "))
+        out.str().starts_with("twitvid:\n  fail       authentication with Twitter failed\n  1001       refused: "))
         << out.str();
     out.str("");
     ASSERT_TRUE(simulator.execute("services fail"));
-    EXPECT_NE(out.str().find("\nyoutube:\n  401       the call finds its token expired\n"), std::string::npos)
+    EXPECT_NE(out.str().find("\nyoutube:\n  401        the call finds its token expired\n"), std::string::npos)
         << out.str();
     ASSERT_TRUE(simulator.execute("services fail facebook 321"));
     ASSERT_TRUE(simulator.execute("services fail twitter 503"));
