@@ -212,7 +212,8 @@ TEST_F(SimulatorTest, TapsAndListsThePartsAViewDrawsItself)
     EXPECT_TRUE(run("tap \"Thumbnail 2\""));
     EXPECT_EQ(cells->taps, (std::vector<Point> { { 120, 40 } }));
     EXPECT_TRUE(run("tree"));
-    EXPECT_NE(out.str().find("  CellsView (0 200 320 80)\n    element (80 0 80 80) \"Thumbnail 2\" video, selected\n"),
+    EXPECT_NE(out.str().find("CellsView (0 200 320 80)\n    element (0 0 80 80) \"Thumbnail 1\" photo\n"
+                             "    element (80 0 80 80) \"Thumbnail 2\" video, selected\n"),
         std::string::npos)
         << out.str();
     out.str("");
