@@ -36,6 +36,11 @@ API_SECRET = "fedcba9876543210fedcba9876543210"
 CREDENTIALS = {"FacebookAPIKey": API_KEY, "FacebookAPISecret": API_SECRET}
 USER_ID = 100000123
 SESSION_LIFETIME = 24 * 3600
+# What `services fail facebook CODE` takes; NUMBER stands for any number.
+FAILURES = {"facebook": {
+    "NUMBER": "that error code as an error_response to the next REST call (102 expired session, 4 request limit, "
+              "321 album full, 325, 261, 350 to 352, ...)",
+    "hold": "the answer waits 20 s", "silent": "the answer waits 200 s"}}
 NAMESPACE = "http://api.facebook.com/1.0/"
 _lock = threading.Lock()
 

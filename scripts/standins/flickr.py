@@ -34,6 +34,10 @@ SHARED_SECRET = "0123456789abcdef"
 CREDENTIALS = {"FlickrAPIKey": API_KEY, "FlickrSharedSecret": SHARED_SECRET}
 # The callback address registered for the application's key.
 CALLBACK = "pelmo://flickr-auth"
+# What `services fail flickr CODE` takes; NUMBER stands for any number.
+FAILURES = {"flickr": {
+    "NUMBER": 'that error code as <rsp stat="fail"> to the next call (98 invalid token, 6, 105, ...)',
+    "hold": "the answer waits 20 s", "silent": "the answer waits 200 s"}}
 USER = {"nsid": "12345678@N00", "username": "standin-user", "fullname": "Stand-in User"}
 _lock = threading.Lock()
 

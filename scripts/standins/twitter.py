@@ -11,7 +11,7 @@ Scripted failures (services fail SERVICE CODE):
            cut (the body stops half way)
   twitpic: 401, 503, nourl (a reply without an address), malformed, hold, cut
   twitvid: fail, 1001 to 1004 (refusals), noid (a refusal without a status id), 503, hold, cut
-Any other code ("pass") lets that answer through unchanged, so a later one can be scripted.
+"pass" lets that answer through unchanged, so a later one can be scripted; other codes are refused.
 """
 
 import email.parser
@@ -52,6 +52,20 @@ REFUSALS = {
     "1002": "Media file missing or corrupted",
     "1003": "Message too long",
     "1004": "Internal error",
+}
+# What `services fail SERVICE CODE` takes, and what each code does to the next answer.
+FAILURES = {
+    "twitter": {"401": "invalid or expired token", "403": "refused, as for a user already followed",
+                "ratelimit": "rate limit exceeded", "304": "not modified", "503": "over capacity",
+                "malformed": "the XML stops half way", "hold": "the answer waits %d s" % HOLD_SECONDS,
+                "cut": "the connection closes half way through the body"},
+    "twitpic": {"401": "invalid or expired token", "503": "over capacity", "nourl": "a reply without an address",
+                "malformed": "the XML stops half way", "hold": "the answer waits %d s" % HOLD_SECONDS,
+                "cut": "the connection closes half way through the body"},
+    "twitvid": {"fail": "authentication with Twitter failed",
+                **{code: "refused: " + why for code, why in REFUSALS.items()},
+                "noid": "a refusal without a status id", "503": "over capacity",
+                "hold": "the answer waits %d s" % HOLD_SECONDS, "cut": "the connection closes half way through the body"},
 }
 TWITPIC_FIELDS = ["key", "consumer_token", "consumer_secret", "oauth_token", "oauth_secret", "message", "media"]
 

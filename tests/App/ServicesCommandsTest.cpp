@@ -37,15 +37,41 @@ TEST(ServicesCommands, LocalPointsSettingsAtTheStandInsForThisRunOnly)
 }
 
 // A scripted failure is consumed by the service's next request, and the log says what came and
-// what the stand-in found wrong with it (here: an unsigned request).
+// what the stand-in found wrong with it (here: an unsigned request). Without a code the command
+// lists the services and their codes; a code the service does not know is refused, and so never
+// spends an answer.
 TEST(ServicesCommands, FailAndLog)
 {
     TestHome home;
     std::ostringstream out;
     Simulator simulator(out);
     ASSERT_TRUE(simulator.execute("services local"));
-    EXPECT_FALSE(simulator.execute("services fail nosuchservice 503"));
-    EXPECT_FALSE(simulator.execute("services fail twitter"));
+    const std::pair<const char*, const char*> refused[] = {
+        { "services fail nosuchservice 503",
+            "error: the stand-ins know no service \"nosuchservice\"; they play facebook, flickr, google, picasa, "
+            "youtube, twitter, twitpic, twitvid\n" },
+        { "services fail twitter bogus",
+            "error: the twitter stand-in knows no failure \"bogus\"; its codes: 401, 403, ratelimit, 304, 503, "
+            "malformed, hold, cut, pass (services fail twitter says what each does)\n" },
+        { "services fail facebook 32x",
+            "error: the facebook stand-in knows no failure \"32x\"; its codes: NUMBER, "
+            "hold, silent, pass (services fail facebook says what each does)\n" },
+    };
+    for (const auto& [line, message] : refused) {
+        out.str("");
+        EXPECT_FALSE(simulator.execute(line)) << line;
+        EXPECT_EQ(out.str(), message) << line;
+    }
+    out.str("");
+    ASSERT_TRUE(simulator.execute("services fail twitvid"));
+    EXPECT_TRUE(
+        out.str().starts_with("twitvid:\n  fail       authentication with Twitter failed\n  1001       refused: "))
+        << out.str();
+    out.str("");
+    ASSERT_TRUE(simulator.execute("services fail"));
+    EXPECT_NE(out.str().find("\nyoutube:\n  401        the call finds its token expired\n"), std::string::npos)
+        << out.str();
+    ASSERT_TRUE(simulator.execute("services fail facebook 321"));
     ASSERT_TRUE(simulator.execute("services fail twitter 503"));
     out.str("");
     ASSERT_TRUE(simulator.execute("services log"));

@@ -5,6 +5,7 @@
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/NXTwitterMediaKeys.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/TwitterServiceSettings.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -93,8 +94,12 @@ std::shared_ptr<ZWTwitterPINViewController> RTTwitterQueryController::startLogin
     logOut();
     if (!mTwitterEngine_)
         initTwitterEngineWithSavedCredentials(false);
-    if (!TwitterServiceSettings::hasConsumerKeys())
+    if (!TwitterServiceSettings::hasConsumerKeys()) {
+        // The screen shows only the usual sign-in failure; the reason is for whoever runs it.
+        platform::log("Twitter sign-in not tried: the application keys TwitterConsumerKey and TwitterConsumerSecret "
+                      "of the credentials file are empty");
         return nullptr;
+    }
     twitterViewController_ = ZWTwitterPINViewController::create(mTwitterEngine_, weak_from_this());
     return twitterViewController_;
 }

@@ -8,6 +8,7 @@
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/WebView.h"
+#include "Support/ConsoleCapture.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
@@ -125,7 +126,15 @@ TEST_F(NXTwitterManagerTest, SignInSignsOutFirstAndNeedsTheKeys)
     platform::UserDefaults::standard().setTransientObjectForKey(
         platform::Value(""), VKSettingsKeys::TwitterConsumerKey);
     screen_->heard.clear();
-    NXTwitterManager::sharedManager()->doLoginWithDelegate(screen_);
+    {
+        pelmo::test::ConsoleCapture console;
+        NXTwitterManager::sharedManager()->doLoginWithDelegate(screen_);
+        // The screen says only that the sign-in failed; the console says why.
+        EXPECT_NE(
+            console.error().find("TwitterConsumerKey and TwitterConsumerSecret of the credentials file are empty"),
+            std::string::npos)
+            << console.error();
+    }
     EXPECT_EQ(screen_->heard, std::vector<std::string> { "sign-in failed" });
     EXPECT_EQ(standInLogSize(), before);
 
