@@ -215,8 +215,9 @@ protected:
     std::vector<std::string> post(std::shared_ptr<RTTwitterQueryController> queries, bool cancelAtOnce = false)
     {
         queries->setDelegate(screen_);
-        queries->uploadAndPostVideoAtPathWithMessageInfo(
-            movie_, "My video", { { "MediaTags", platform::Value(" @a") } });
+        queries->uploadAndPostVideoAtPathWithMessageInfo(movie_, "My video",
+            { { "MediaTags", platform::Value(" @a") }, { "MediaGeoLattitude", platform::Value("51.500000") },
+                { "MediaGeoLongitude", platform::Value("-0.120000") } });
         if (cancelAtOnce)
             queries->cancelVideoUpload();
         runMainUntil([&] { return !screen_->heard.empty(); }, 30);
@@ -229,8 +230,11 @@ protected:
 
 }
 
-// TwitVid's answers: sign-in then upload; "fail" renews the sign-in up to six attempts in all and
-// re-sends an upload it failed; refusals carry their status id; no id is an unknown error.
+// TwitVid's answers, as the service writes them: sign-in then upload; a failure (a revoked token,
+// or a refusal with its code) renews the sign-in up to six attempts in all, re-sends an upload it
+// failed and in the end names the service's code; a status id other than success is the error's
+// domain and number, and no id is an unknown error. Tags and place go out under the service's own
+// field names, which the stand-in checks.
 TEST_F(VideoPost, TwitVidAnswers)
 {
     struct Case {
@@ -242,10 +246,11 @@ TEST_F(VideoPost, TwitVidAnswers)
     const std::vector<Case> cases = {
         { {}, "video posted", 1, 1 },
         { { "fail" }, "video posted", 2, 1 },
-        { { "fail", "fail", "fail", "fail", "fail", "fail" }, "video failed TwitVid 0", 6, 0 },
-        { { "pass", "1003" }, "video failed 1003 1003", 1, 1 },
+        { { "fail", "fail", "fail", "fail", "fail", "fail" }, "video failed TwitVid 1001", 6, 0 },
+        { { "pass", "1002" }, "video posted", 2, 2 },
+        { { "pass", "sid:1003" }, "video failed 1003 1003", 1, 1 },
+        { { "pass", "sid:abc" }, "video failed abc 0", 1, 1 },
         { { "noid" }, "video failed UnknownTwitVidError -1011", 1, 0 },
-        { { "pass", "fail" }, "video posted", 2, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heard + std::string(" after ") + std::to_string(c.failures.size()) + " scripted");
@@ -258,6 +263,8 @@ TEST_F(VideoPost, TwitVidAnswers)
         const auto paths = pathsSince(before);
         EXPECT_EQ(std::count(paths.begin(), paths.end(), "/twitvid/api/authenticate"), static_cast<long>(c.signIns));
         EXPECT_EQ(std::count(paths.begin(), paths.end(), "/twitvid/api/uploadAndPost"), static_cast<long>(c.uploads));
+        for (const auto& entry : standInLogSince(before))
+            EXPECT_EQ(entry.dictionary()->get("verdict").stringValue(), "ok");
     }
 }
 
