@@ -186,6 +186,22 @@ std::shared_ptr<NXPhotoUploadRequest> RTTwitterQueryController::getPhotoUploadRe
         cachedTwitterOAuthDataForUsername("").value_or(""), std::move(delegate));
 }
 
+std::shared_ptr<NXPhotoUploadRequest> RTTwitterQueryController::uploadAndPostImageDataWithMessage(
+    std::string data, std::optional<std::string> message)
+{
+    auto request = getPhotoUploadRequestObject(mDelegate_);
+    request->uploadAndPostImageDataWithMessage(std::move(data), std::move(message));
+    return request;
+}
+
+std::shared_ptr<NXPhotoUploadRequest> RTTwitterQueryController::uploadAndPostImageAtPathWithMessage(
+    const std::filesystem::path& path, std::optional<std::string> message)
+{
+    auto request = getPhotoUploadRequestObject(mDelegate_);
+    request->uploadAndPostImageAtPathWithMessage(path, std::move(message));
+    return request;
+}
+
 // --- Video posts ----------------------------------------------------------------------------------
 
 void RTTwitterQueryController::uploadAndPostVideoAtPathWithMessageInfo(

@@ -1,5 +1,6 @@
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/TwitterUploader/NXPhotoUploadRequest.h"
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/RTTwitterQueryController.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using namespace pelmo::test;
 
@@ -35,6 +37,11 @@ public:
     void authenticatedWithInfo(const platform::Value&) override { heard.push_back("signed in"); }
     void authenticationFailed(const std::optional<ZWTwitterError>&) override { heard.push_back("sign-in failed"); }
     void authenticationCancelled() override { heard.push_back("sign-in cancelled"); }
+    void photoUploadSucceededWithInfo(const platform::Value&) override { heard.push_back("photo posted"); }
+    void photoUploadFailedWithError(const ZWTwitterError& e) override
+    {
+        heard.push_back("photo failed " + e.domain + " " + std::to_string(e.code));
+    }
     void videoUploadSucceededWithInfo(const platform::Value&) override { heard.push_back("video posted"); }
     void videoUploadFailedWithError(const ZWTwitterError& e) override
     {
@@ -276,4 +283,28 @@ TEST_F(VideoPost, WithoutSignInOrAfterCancelNothingIsPosted)
     EXPECT_TRUE(post(RTTwitterQueryController::initWithSavedAuthCredentials(), true).empty());
     for (const auto& path : pathsSince(before))
         EXPECT_NE(path, "/twitvid/api/uploadAndPost");
+}
+
+// The query controller's own photo posts: a request it makes for its delegate and starts at once,
+// with the picture's bytes or its file.
+TEST_F(VideoPost, TheQueryControllerStartsPhotoPosts)
+{
+    auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
+    queries->setDelegate(screen_);
+    const auto picture = home_.root() / "tmp" / "picture.jpg";
+    std::ofstream(picture, std::ios::binary) << std::string(3000, 'p');
+    const std::vector<std::function<std::shared_ptr<NXPhotoUploadRequest>()>> posts = {
+        [&] { return queries->uploadAndPostImageDataWithMessage(std::string(3000, 'd'), "From bytes"); },
+        [&] { return queries->uploadAndPostImageAtPathWithMessage(picture, "From a file"); },
+    };
+    for (const auto& start : posts) {
+        screen_->heard.clear();
+        const auto before = standInLogSize();
+        auto request = start();
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(runMainUntil([&] { return !screen_->heard.empty(); }, 30));
+        EXPECT_EQ(screen_->heard, std::vector<std::string> { "photo posted" });
+        EXPECT_EQ(pathsSince(before),
+            (std::vector<std::string> { "/twitpic/1/upload.xml", "/twitter/1/statuses/update.xml" }));
+    }
 }
