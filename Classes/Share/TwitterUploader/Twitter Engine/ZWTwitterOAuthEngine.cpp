@@ -2,20 +2,12 @@
 
 #include "KLQHTTPRequest/KLQHTTPRequest.h"
 #include "Platform/Foundation/URLAuthenticationChallenge.h"
+#include "Platform/Foundation/URLError.h"
 #include "TwitterServiceSettings.h"
 
 namespace {
 
 constexpr double tokenStepTimeout = 25;
-
-// "https://host/1" becomes the secure flag and "host/1".
-void pointAtSettings(ZWTwitterEngine& engine)
-{
-    const std::string url = TwitterServiceSettings::apiURL();
-    const auto schemeEnd = url.find("://");
-    engine.setUsesSecureConnection(url.starts_with("https://"));
-    engine.setAPIDomain(schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3));
-}
 
 }
 
@@ -48,8 +40,6 @@ std::shared_ptr<ZWTwitterOAuthEngine> ZWTwitterOAuthEngine::OAuthEngineWithAcces
 ZWTwitterOAuthEngine::ZWTwitterOAuthEngine(std::weak_ptr<ZWTwitterEngineDelegate> delegate)
     : ZWTwitterEngine(std::move(delegate))
 {
-    pointAtSettings(*this);
-    setClientNameVersionURLToken("Pelmo", "1.0", clientURL(), "pelmo");
 }
 
 void ZWTwitterOAuthEngine::clearAccessToken()
