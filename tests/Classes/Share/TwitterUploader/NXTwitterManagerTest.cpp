@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(screen_->pin);
         screen_->pin->view();
         screen_->pin->viewDidAppear(false);
-        ASSERT_TRUE(screen_->pin->webView()->request());
+        ASSERT_TRUE(runMainUntil([&] { return screen_->pin->webView()->request().has_value(); }, 30));
         // The page's load and the test's own request would set up TLS on two threads at once,
         // which the TLS library has been seen to crash on; a person reads the page once it is there.
         ASSERT_TRUE(runMainUntil([&] { return !screen_->pin->webView()->isLoading(); }, 30));
@@ -83,6 +83,8 @@ protected:
         ASSERT_TRUE(pin);
         screen_->pin->pinField()->setText(*pin);
         screen_->pin->done();
+        // The outcome is told as the access data is kept.
+        ASSERT_TRUE(runMainUntil([] { return RTTwitterQueryController::isTwitterLoggedIn(); }, 30));
     }
 
     std::vector<std::string> pathsSince(std::size_t before)
