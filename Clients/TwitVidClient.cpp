@@ -1,12 +1,12 @@
 #include "Clients/TwitVidClient.h"
 
+#include "Clients/TwitVidAnswer.h"
 #include "Platform/Foundation/HTTPBodySource.h"
 #include "Platform/Foundation/SecureRandom.h"
 #include "Platform/Foundation/URLConnection.h"
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLResponse.h"
-#include "Platform/Foundation/XMLParser.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,38 +16,6 @@ namespace {
 constexpr double requestTimeout = 60;
 // An answer is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t maximumAnswerBytes = 64 * 1024;
-
-// The children of the root element, each to its text.
-class AnswerReader : public platform::XMLParserDelegate {
-public:
-    void parserDidStartElement(std::string_view name, const Attributes&) override
-    {
-        ++depth_;
-        if (depth_ == 1)
-            sawRoot_ = name == "rsp";
-        else if (depth_ == 2)
-            current_ = std::string(name), text_.clear();
-    }
-    void parserDidEndElement(std::string_view) override
-    {
-        if (depth_ == 2)
-            answer_.set(current_, platform::Value(text_));
-        --depth_;
-    }
-    void parserFoundCharacters(std::string_view text) override
-    {
-        if (depth_ == 2)
-            text_.append(text);
-    }
-
-    bool sawRoot_ = false;
-    platform::Dictionary answer_;
-
-private:
-    int depth_ = 0;
-    std::string current_;
-    std::string text_;
-};
 
 // The multipart form: its head in memory, the video read from its file, then the closing line.
 class MultipartBody : public platform::HTTPBodySource {
@@ -162,7 +130,7 @@ private:
             delegate->twitVidRequestDidFail(*this, { "HTTP", status_, "The video service refused the request." });
             return;
         }
-        auto answer = TwitVidClient::parseAnswer(body_);
+        auto answer = TwitVidAnswer::parse(body_);
         if (!answer) {
             delegate->twitVidRequestDidFail(*this, { "HTTP", status_, "The video service's answer was unreadable." });
             return;
@@ -204,14 +172,6 @@ void TwitVidClient::keepToken(const platform::Dictionary& answer)
 {
     if (const auto* token = answer.find("token"); token && token->string() && !token->string()->empty())
         token_ = *token->string();
-}
-
-std::optional<platform::Dictionary> TwitVidClient::parseAnswer(std::string_view xml)
-{
-    AnswerReader reader;
-    if (!platform::XMLParser::parse(xml, reader) || !reader.sawRoot_)
-        return std::nullopt;
-    return reader.answer_;
 }
 
 std::shared_ptr<TwitVidRequest> TwitVidClient::authenticate(

@@ -10,7 +10,8 @@ helpers; _standin.py holds the Request and Reply they use) plays one or more ser
   SETTINGS = {"SettingKey": "/path"}      the settings pointed at https://127.0.0.1:PORT/path
   CREDENTIALS = {"EntryName": "value"}    test keys written for that run only
   FAILURES = {"service": {"code": "what it does"}}   the codes a failure may be scripted with
-                                          ("NUMBER" stands for any number; "pass" every service takes)
+                                          ("NUMBER" stands for any number, "PREFIX:VALUE" for the prefix with any value;
+                                           "pass" every service takes)
 A handler takes a Request and returns a Reply. It may set request.verdict to what it found wrong.
 
 Control endpoints:
@@ -105,7 +106,10 @@ class Services:
 
     def knows_failure(self, service, code):
         codes = self.known_failures.get(service, {})
-        return code in codes or (ANY_NUMBER in codes and code.isdigit())
+        # "PREFIX:VALUE" in the table takes that prefix with any value after it (sid:VALUE).
+        prefixes = [known[: known.index(":") + 1] for known in codes if known.endswith(":VALUE")]
+        return (code in codes or (ANY_NUMBER in codes and code.isdigit())
+                or any(code.startswith(prefix) and len(code) > len(prefix) for prefix in prefixes))
 
     def script_failure(self, service, code):
         with self.lock:

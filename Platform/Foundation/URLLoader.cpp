@@ -282,6 +282,11 @@ URLLoader::Next URLLoader::followRedirect(const URLResponse& response)
     if (!(next->origin() == request_.url.origin()))
         server_ = Side {};
     request_.url = *next;
+    URLRequest announced(request_.url);
+    announced.method = request_.method;
+    connection_.deliver([announced, response](URLConnection& connection, URLConnectionDelegate& delegate) {
+        delegate.connectionWillSendRequestRedirectResponse(connection, announced, response);
+    });
     return Next::Retry;
 }
 

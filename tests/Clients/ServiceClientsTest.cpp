@@ -3,6 +3,7 @@
 #include "Clients/FormEncoding.h"
 #include "Clients/GDataEntry.h"
 #include "Clients/GDataUpload.h"
+#include "Clients/TwitVidAnswer.h"
 #include "Clients/XMLNode.h"
 #include "Platform/Foundation/URL.h"
 
@@ -54,6 +55,32 @@ TEST(FlickrAPIRequestTest, AnswersAreResponsesOrTheirErrorCodes)
     EXPECT_EQ(failed.code, 98);
     EXPECT_EQ(failed.message, "Invalid auth token");
     EXPECT_FALSE(FlickrAPIRequest::readAnswer("<html>busy</html>").response);
+}
+
+// The video service's answers: the status in the root's attribute (or, in older answers, a child),
+// a failure's code and text from its err element, the other children as texts.
+TEST(TwitVidAnswerTest, AnswersGiveStatusIdsAndFailures)
+{
+    struct Case {
+        const char* xml;
+        std::vector<std::pair<const char*, const char*>> entries;
+    };
+    const std::vector<Case> cases = {
+        { R"(<rsp status="ok"><status_id>1111</status_id><token>abc</token></rsp>)",
+            { { "status", "ok" }, { "status_id", "1111" }, { "token", "abc" } } },
+        { R"(<rsp status="fail"><err code="1001" msg="Invalid token"/></rsp>)",
+            { { "status", "fail" }, { "error_code", "1001" }, { "error", "Invalid token" } } },
+        { "<rsp><status>fail</status><error>Not signed in</error></rsp>",
+            { { "status", "fail" }, { "error", "Not signed in" } } },
+    };
+    for (const auto& c : cases) {
+        auto answer = TwitVidAnswer::parse(c.xml);
+        ASSERT_TRUE(answer) << c.xml;
+        EXPECT_EQ(answer->size(), c.entries.size()) << c.xml;
+        for (const auto& [key, value] : c.entries)
+            EXPECT_EQ(answer->get(key).stringValue(), value) << c.xml << " " << key;
+    }
+    EXPECT_FALSE(TwitVidAnswer::parse("<html>busy</html>"));
 }
 
 TEST(FormEncodingTest, ValuesAreEscapedWhole)

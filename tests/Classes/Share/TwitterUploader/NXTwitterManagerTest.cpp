@@ -1,5 +1,6 @@
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/TwitterUploader/NXPhotoUploadRequest.h"
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/RTTwitterQueryController.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using namespace pelmo::test;
 
@@ -36,6 +38,11 @@ public:
     void authenticatedWithInfo(const platform::Value&) override { heard.push_back("signed in"); }
     void authenticationFailed(const std::optional<ZWTwitterError>&) override { heard.push_back("sign-in failed"); }
     void authenticationCancelled() override { heard.push_back("sign-in cancelled"); }
+    void photoUploadSucceededWithInfo(const platform::Value&) override { heard.push_back("photo posted"); }
+    void photoUploadFailedWithError(const ZWTwitterError& e) override
+    {
+        heard.push_back("photo failed " + e.domain + " " + std::to_string(e.code));
+    }
     void videoUploadSucceededWithInfo(const platform::Value&) override { heard.push_back("video posted"); }
     void videoUploadFailedWithError(const ZWTwitterError& e) override
     {
@@ -69,7 +76,7 @@ protected:
         ASSERT_TRUE(screen_->pin);
         screen_->pin->view();
         screen_->pin->viewDidAppear(false);
-        ASSERT_TRUE(screen_->pin->webView()->request());
+        ASSERT_TRUE(runMainUntil([&] { return screen_->pin->webView()->request().has_value(); }, 30));
         // The page's load and the test's own request would set up TLS on two threads at once,
         // which the TLS library has been seen to crash on; a person reads the page once it is there.
         ASSERT_TRUE(runMainUntil([&] { return !screen_->pin->webView()->isLoading(); }, 30));
@@ -77,6 +84,8 @@ protected:
         ASSERT_TRUE(pin);
         screen_->pin->pinField()->setText(*pin);
         screen_->pin->done();
+        // The outcome is told as the access data is kept.
+        ASSERT_TRUE(runMainUntil([] { return RTTwitterQueryController::isTwitterLoggedIn(); }, 30));
     }
 
     std::vector<std::string> pathsSince(std::size_t before)
@@ -224,8 +233,9 @@ protected:
     std::vector<std::string> post(std::shared_ptr<RTTwitterQueryController> queries, bool cancelAtOnce = false)
     {
         queries->setDelegate(screen_);
-        queries->uploadAndPostVideoAtPathWithMessageInfo(
-            movie_, "My video", { { "MediaTags", platform::Value(" @a") } });
+        queries->uploadAndPostVideoAtPathWithMessageInfo(movie_, "My video",
+            { { "MediaTags", platform::Value(" @a") }, { "MediaGeoLattitude", platform::Value("51.500000") },
+                { "MediaGeoLongitude", platform::Value("-0.120000") } });
         if (cancelAtOnce)
             queries->cancelVideoUpload();
         runMainUntil([&] { return !screen_->heard.empty(); }, 30);
@@ -238,8 +248,11 @@ protected:
 
 }
 
-// TwitVid's answers: sign-in then upload; "fail" renews the sign-in up to six attempts in all and
-// re-sends an upload it failed; refusals carry their status id; no id is an unknown error.
+// TwitVid's answers, as the service writes them: sign-in then upload; a failure (a revoked token,
+// or a refusal with its code) renews the sign-in up to six attempts in all, re-sends an upload it
+// failed and in the end names the service's code; a status id other than success is the error's
+// domain and number, and no id is an unknown error. Tags and place go out under the service's own
+// field names, which the stand-in checks.
 TEST_F(VideoPost, TwitVidAnswers)
 {
     struct Case {
@@ -251,10 +264,11 @@ TEST_F(VideoPost, TwitVidAnswers)
     const std::vector<Case> cases = {
         { {}, "video posted", 1, 1 },
         { { "fail" }, "video posted", 2, 1 },
-        { { "fail", "fail", "fail", "fail", "fail", "fail" }, "video failed TwitVid 0", 6, 0 },
-        { { "pass", "1003" }, "video failed 1003 1003", 1, 1 },
+        { { "fail", "fail", "fail", "fail", "fail", "fail" }, "video failed TwitVid 1001", 6, 0 },
+        { { "pass", "1002" }, "video posted", 2, 2 },
+        { { "pass", "sid:1003" }, "video failed 1003 1003", 1, 1 },
+        { { "pass", "sid:abc" }, "video failed abc 0", 1, 1 },
         { { "noid" }, "video failed UnknownTwitVidError -1011", 1, 0 },
-        { { "pass", "fail" }, "video posted", 2, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heard + std::string(" after ") + std::to_string(c.failures.size()) + " scripted");
@@ -267,6 +281,8 @@ TEST_F(VideoPost, TwitVidAnswers)
         const auto paths = pathsSince(before);
         EXPECT_EQ(std::count(paths.begin(), paths.end(), "/twitvid/api/authenticate"), static_cast<long>(c.signIns));
         EXPECT_EQ(std::count(paths.begin(), paths.end(), "/twitvid/api/uploadAndPost"), static_cast<long>(c.uploads));
+        for (const auto& entry : standInLogSince(before))
+            EXPECT_EQ(entry.dictionary()->get("verdict").stringValue(), "ok");
     }
 }
 
@@ -278,4 +294,28 @@ TEST_F(VideoPost, WithoutSignInOrAfterCancelNothingIsPosted)
     EXPECT_TRUE(post(RTTwitterQueryController::initWithSavedAuthCredentials(), true).empty());
     for (const auto& path : pathsSince(before))
         EXPECT_NE(path, "/twitvid/api/uploadAndPost");
+}
+
+// The query controller's own photo posts: a request it makes for its delegate and starts at once,
+// with the picture's bytes or its file.
+TEST_F(VideoPost, TheQueryControllerStartsPhotoPosts)
+{
+    auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
+    queries->setDelegate(screen_);
+    const auto picture = home_.root() / "tmp" / "picture.jpg";
+    std::ofstream(picture, std::ios::binary) << std::string(3000, 'p');
+    const std::vector<std::function<std::shared_ptr<NXPhotoUploadRequest>()>> posts = {
+        [&] { return queries->uploadAndPostImageDataWithMessage(std::string(3000, 'd'), "From bytes"); },
+        [&] { return queries->uploadAndPostImageAtPathWithMessage(picture, "From a file"); },
+    };
+    for (const auto& start : posts) {
+        screen_->heard.clear();
+        const auto before = standInLogSize();
+        auto request = start();
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(runMainUntil([&] { return !screen_->heard.empty(); }, 30));
+        EXPECT_EQ(screen_->heard, std::vector<std::string> { "photo posted" });
+        EXPECT_EQ(pathsSince(before),
+            (std::vector<std::string> { "/twitpic/1/upload.xml", "/twitter/1/statuses/update.xml" }));
+    }
 }
