@@ -48,6 +48,19 @@ public:
     {
         heard.push_back("video failed " + e.domain + " " + std::to_string(e.code));
     }
+    // What the query controller and a photo request tell directly, without the manager.
+    void queryExecutedInfo(const std::string& query, const platform::Value&) override
+    {
+        heard.push_back("answered " + query);
+    }
+    void queryExecutionFailedInfo(const std::string& query, const ZWTwitterError& e) override
+    {
+        heard.push_back("failed " + query + " " + std::to_string(e.code));
+    }
+    void photoUploadFailedWithError(const ZWTwitterError& e) override
+    {
+        heard.push_back("photo failed " + std::to_string(e.code));
+    }
     void presentModalViewControllerAnimated(const std::shared_ptr<platform::ViewController>& c, bool) override
     {
         pin = std::dynamic_pointer_cast<ZWTwitterPINViewController>(c);
@@ -201,13 +214,59 @@ TEST_F(NXTwitterManagerTest, CancelledSignInDropsThePendingFollow)
         EXPECT_EQ(path.find("friendships"), std::string::npos);
 }
 
+// While a follow is under way, answers to any other request reach nobody; the follow's own answer
+// does, and the follow went to the service as the account's friendship request.
 TEST_F(NXTwitterManagerTest, AFollowAnswerForAnotherRequestIsIgnored)
 {
-    auto queries = RTTwitterQueryController::init();
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+    auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
     queries->setDelegate(screen_);
+    const auto before = standInLogSize();
+    queries->sendQueryParameters(RTTwitterQueryController::FollowUserQuery,
+        { { RTTwitterQueryController::UserNameKey, platform::Value("Friend") } });
     queries->followUserInfoReceivedForRequest({}, "some-other-request");
     queries->requestFailedWithError("some-other-request", { "HTTP", 500, "" });
     EXPECT_TRUE(screen_->heard.empty());
+
+    ASSERT_TRUE(runMainUntil([&] { return !screen_->heard.empty(); }, 30));
+    EXPECT_EQ(screen_->heard, std::vector<std::string> { "answered FollowUser" });
+    const auto sent = standInLogSince(before);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& request = *sent[0].dictionary();
+    EXPECT_EQ(request.get("method").stringValue() + " " + request.get("path").stringValue() + " "
+            + request.get("verdict").stringValue(),
+        "POST /twitter/1/friendships/create/Friend.xml ok");
+}
+
+// Signing out forgets the saved sign-in and every cookie: a later share screen hears of no
+// sign-in, and a photo request made then has no token to send.
+TEST_F(NXTwitterManagerTest, SignOutForgetsTheSavedSignInAndTheCookies)
+{
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+    platform::HTTPCookie cookie;
+    cookie.name = "session";
+    cookie.value = "1";
+    cookie.domain = "example.com";
+    cookie.path = "/";
+    platform::HTTPCookieStorage::shared().setCookie(cookie);
+    auto manager = NXTwitterManager::sharedManager();
+    ASSERT_TRUE(manager->loginStatus());
+    manager->doLogout();
+    EXPECT_FALSE(manager->loginStatus());
+    EXPECT_FALSE(RTTwitterQueryController::isTwitterLoggedIn());
+    EXPECT_TRUE(platform::UserDefaults::standard().objectForKey(VKSettingsKeys::TAT).isNull());
+    EXPECT_TRUE(platform::HTTPCookieStorage::shared().cookies().empty());
+
+    manager->resumeSessionWithDelegate(screen_);
+    EXPECT_TRUE(screen_->heard.empty());
+    const auto before = standInLogSize();
+    auto request = manager->preparePhotoUploadRequestForDelegate(screen_);
+    ASSERT_TRUE(request);
+    request->uploadAndPostImageDataWithMessage("picture", "message");
+    EXPECT_EQ(screen_->heard, std::vector<std::string> { "photo failed 3" });
+    EXPECT_EQ(standInLogSize(), before);
 }
 
 TEST(NXTwitterManagerTags, TagsText)
@@ -286,12 +345,28 @@ TEST_F(VideoPost, TwitVidAnswers)
     }
 }
 
+// A cancelled post stops its request; an answer that was already on its way when the post was
+// cancelled (a successful sign-in's, or a failure) then finds the controller waiting for nothing:
+// it starts no upload and tells nobody.
 TEST_F(VideoPost, WithoutSignInOrAfterCancelNothingIsPosted)
 {
     EXPECT_EQ(post(RTTwitterQueryController::init()), std::vector<std::string> { "video failed Not Authorized 1001" });
     screen_->heard.clear();
     const auto before = standInLogSize();
-    EXPECT_TRUE(post(RTTwitterQueryController::initWithSavedAuthCredentials(), true).empty());
+    auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
+    EXPECT_TRUE(post(queries, true).empty());
+
+    class LateRequest : public TwitVidRequest {
+    public:
+        void stop() override { }
+    };
+    LateRequest late;
+    queries->twitVidRequestDidAnswer(late,
+        { { "status", platform::Value("ok") }, { "status_id", platform::Value("1111") },
+            { "token", platform::Value("late-token") } });
+    queries->twitVidRequestDidFail(late, { "HTTP", 503, "late" });
+    runMainUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(screen_->heard.empty());
     for (const auto& path : pathsSince(before))
         EXPECT_NE(path, "/twitvid/api/uploadAndPost");
 }
