@@ -3,6 +3,7 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterMiscParser.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterStatusesParser.h"
+#include "Platform/Foundation/HTTPTestServers.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
@@ -169,6 +170,23 @@ TEST_F(ZWTwitterEngineTest, FailuresAndNotModified)
             EXPECT_TRUE(recorder_->events[i].starts_with(expected[i])) << recorder_->events[i];
         EXPECT_TRUE(recorder_->records.empty());
     }
+}
+
+// An answer that never ends is no answer of the service's: the connection stops and fails.
+TEST_F(ZWTwitterEngineTest, AnAnswerWithoutEndIsCutOff)
+{
+    ScriptedServer endless([](asio::ip::tcp::socket& socket, int) {
+        (void)readHead(socket);
+        writeUntilClosed(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<statuses>");
+    });
+    engine_->setUsesSecureConnection(false);
+    engine_->setAPIDomain("127.0.0.1:" + std::to_string(endless.port()) + "/1");
+    recorder_->events.clear();
+    ASSERT_TRUE(engine_->getPublicTimeline());
+    EXPECT_TRUE(runMainUntil([&] { return recorder_->finished; }, 60));
+    EXPECT_EQ(recorder_->events, std::vector<std::string> { "failed URLError -1103" });
+    // Whatever happened, the server's connection ends before the server does.
+    engine_.reset();
 }
 
 // Requests that name nobody are not sent; an engine without a token is refused by the service.
