@@ -1,5 +1,6 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterEngine.h"
 #include "../TwitterStandInSignIn.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterHTTPURLConnection.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterMiscParser.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterStatusesParser.h"
@@ -172,15 +173,18 @@ TEST_F(ZWTwitterEngineTest, FailuresAndNotModified)
     }
 }
 
-// An answer that never ends is no answer of the service's: the connection stops and fails.
-TEST_F(ZWTwitterEngineTest, AnAnswerWithoutEndIsCutOff)
+// An answer far longer than any of the service's is not kept whole: the connection stops and fails.
+TEST_F(ZWTwitterEngineTest, AnAnswerFarTooLongIsCutOff)
 {
-    ScriptedServer endless([](asio::ip::tcp::socket& socket, int) {
+    ScriptedServer huge([](asio::ip::tcp::socket& socket, int) {
         (void)readHead(socket);
-        writeUntilClosed(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<statuses>");
+        const std::string body = "<statuses>" + std::string(2 * ZWTwitterHTTPURLConnection::maxAnswerBytes, ' ');
+        writeBytes(socket,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+                + std::to_string(body.size()) + "\r\n\r\n" + body);
     });
     engine_->setUsesSecureConnection(false);
-    engine_->setAPIDomain("127.0.0.1:" + std::to_string(endless.port()) + "/1");
+    engine_->setAPIDomain("127.0.0.1:" + std::to_string(huge.port()) + "/1");
     recorder_->events.clear();
     ASSERT_TRUE(engine_->getPublicTimeline());
     EXPECT_TRUE(runMainUntil([&] { return recorder_->finished; }, 60));
