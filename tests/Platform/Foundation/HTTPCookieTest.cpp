@@ -44,7 +44,9 @@ public:
         : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
         , name_(std::move(name))
     {
-        EXPECT_GE(inotify_add_watch(watch_, folder.c_str(), IN_MOVED_TO), 0);
+        // Both halves of each rename, so that no two reports in a row are alike (the kernel
+        // would join those into one).
+        EXPECT_GE(inotify_add_watch(watch_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
     }
     ~Replacements() { close(watch_); }
     Replacements(const Replacements&) = delete;
@@ -59,7 +61,7 @@ public:
                 return count_;
             for (char* at = buffer; at < buffer + length;) {
                 auto* event = reinterpret_cast<inotify_event*>(at);
-                if (event->len > 0 && name_ == event->name)
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name)
                     ++count_;
                 at += sizeof(inotify_event) + event->len;
             }
