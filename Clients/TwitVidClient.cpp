@@ -108,8 +108,16 @@ private:
     }
     void connectionDidReceiveData(platform::URLConnection&, std::string_view data) override
     {
-        if (body_.size() + data.size() <= maximumAnswerBytes)
-            body_.append(data);
+        if (body_.size() + data.size() > maximumAnswerBytes) {
+            // No answer of the service's is this long: an endless one would be read for ever.
+            auto keep = shared_from_this();
+            connection_->cancel();
+            auto error = platform::URLError::withCode(platform::URLError::dataLengthExceedsMaximum);
+            if (auto delegate = liveDelegate())
+                delegate->twitVidRequestDidFail(*this, { "URLError", error.code, error.description });
+            return;
+        }
+        body_.append(data);
         received_ += data.size();
         if (auto delegate = liveDelegate())
             delegate->twitVidRequestDidReceiveBytes(*this, received_, expected_);

@@ -21,7 +21,9 @@ Control endpoints:
                                           not know is refused with 400)
   GET  /_standin/log                      every request so far, with its verdict
 (?format=plist gives the settings, the failures and the log as an XML property list instead.)
---log FILE also appends each log entry to FILE as a JSON line.
+--log FILE also appends each log entry to FILE as a JSON line (readable by its owner only). The log
+masks the values of secrets: header and query fields whose names speak of keys, tokens,
+signatures, passwords or sessions. The server ends when the process that started it ends.
 Usage: scripts/services-standin.py [--plain] [--log FILE]
 """
 
@@ -48,6 +50,7 @@ MODULES = HERE / "standins"
 sys.path.insert(0, str(MODULES))
 
 from _standin import Reply, Request  # noqa: E402 (found through the path set just above)
+from standin_server import append_private, end_with_parent, masked_fields  # noqa: E402 (this folder)
 
 
 # A module's failure code that stands for any number, and the code every service takes.
@@ -116,11 +119,11 @@ class Services:
             self.failures.setdefault(service, []).append(code)
 
     def record(self, entry):
+        entry = dict(entry, headers=masked_fields(entry["headers"]), query=masked_fields(entry["query"]))
         with self.lock:
             self.log.append(entry)
             if self.log_file:
-                with open(self.log_file, "a", encoding="utf-8") as out:
-                    out.write(json.dumps(entry) + "\n")
+                append_private(self.log_file, json.dumps(entry))
 
     def log_copy(self):
         with self.lock:
@@ -292,6 +295,7 @@ def main():
     arguments = parser.parse_args()
     # Ending by SIGTERM (how the application stops it) still removes the certificates' folder.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    end_with_parent()
     Handler.services = Services(arguments.log)
     server = Server(("127.0.0.1", 0), Handler)
     port = server.server_address[1]

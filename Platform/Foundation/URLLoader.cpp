@@ -324,14 +324,13 @@ void URLLoader::deliverBody(std::unique_ptr<HTTPClientConnection> connection, HT
 {
     std::error_code error;
     for (;;) {
+        if (!connection_.waitForDelegate())
+            return;
         auto result = connection->readResponse(parser, error);
         if (cancelled())
             return;
         if (result == HTTPResponseParser::Result::BodyPiece) {
-            connection_.deliver(
-                [data = std::string(parser.bodyPiece())](URLConnection& connection, URLConnectionDelegate& delegate) {
-                    delegate.connectionDidReceiveData(connection, data);
-                });
+            connection_.deliverData(std::string(parser.bodyPiece()));
             continue;
         }
         if (result != HTTPResponseParser::Result::Complete || error)

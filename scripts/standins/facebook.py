@@ -286,7 +286,7 @@ def _login_page(request, query):
         return _redirect(_with_query(query.get("next", ""), {"auth_token": token}))
     approve = urllib.parse.urlencode({**query, "login": "1"})
     return _page("Facebook Login",
-                 f'<form method="get" action="login.php">'
+                 f'<form method="post" action="login.php">'
                  + "".join(f'<input type="hidden" name="{html.escape(k)}" value="{html.escape(v)}">'
                            for k, v in query.items())
                  + '<input type="hidden" name="login" value="1">'
@@ -313,7 +313,8 @@ def _permission_page(request, query):
 
 
 def handle_www(request):
-    query = {k: v[-1] for k, v in request.query.items()}
+    # The login form posts its fields, so that the password stays out of addresses and logs.
+    query = {**{k: v[-1] for k, v in request.query.items()}, **dict(request.form())}
     page = request.path.rsplit("/", 1)[-1]
     with _lock:
         if page == "login.php":

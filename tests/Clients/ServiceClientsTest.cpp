@@ -4,10 +4,16 @@
 #include "Clients/GDataEntry.h"
 #include "Clients/GDataUpload.h"
 #include "Clients/TwitVidAnswer.h"
+#include "Clients/TwitVidClient.h"
 #include "Clients/XMLNode.h"
+#include "Platform/Foundation/HTTPTestServers.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/URLError.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -131,4 +137,37 @@ TEST(GDataEntryTest, FeedsGiveTheirEntriesAndLinks)
     EXPECT_EQ(GDataEntry::fromXML(*album).title, "A<b");
 }
 
+}
+
+namespace {
+
+class TwitVidFailures : public TwitVidClientDelegate {
+public:
+    void twitVidRequestDidAnswer(TwitVidRequest&, const platform::Dictionary&) override { answered = true; }
+    void twitVidRequestDidFail(TwitVidRequest&, const TwitVidFailure& failure) override { failed = failure; }
+
+    bool answered = false;
+    std::optional<TwitVidFailure> failed;
+};
+
+}
+
+// An answer far longer than any of the service's is not read for ever: the request stops and fails.
+TEST(TwitVidClientTest, AnAnswerWithoutEndIsCutOff)
+{
+    pelmo::test::ScriptedServer endless([](asio::ip::tcp::socket& socket, int) {
+        (void)pelmo::test::readHead(socket);
+        pelmo::test::writeUntilClosed(
+            socket, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<rsp>");
+    });
+    auto failures = std::make_shared<TwitVidFailures>();
+    auto client = TwitVidClient::create("http://127.0.0.1:" + std::to_string(endless.port()) + "/api", failures);
+    auto request = client->authenticate("OAuth oauth_token=\"t\"", "http://127.0.0.1/verify_credentials.xml");
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(platform::RunLoop::current().runUntil([&] { return failures->failed || failures->answered; }, 60));
+    ASSERT_TRUE(failures->failed);
+    EXPECT_EQ(failures->failed->domain, "URLError");
+    EXPECT_EQ(failures->failed->code, platform::URLError::dataLengthExceedsMaximum);
+    // Whatever happened, the server's connection ends before the server does.
+    request->stop();
 }

@@ -1,9 +1,11 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterEngine.h"
 #include "../TwitterStandInSignIn.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/TwitterServiceSettings.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterHTTPURLConnection.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterMiscParser.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterStatusesParser.h"
+#include "Platform/Foundation/HTTPTestServers.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
@@ -193,6 +195,26 @@ TEST_F(ZWTwitterEngineTest, PictureAddressesAreEscaped)
     const std::string base = TwitterServiceSettings::apiURL() + "/pictures/";
     auto entry = run([&](ZWTwitterEngine& e) { return e.getImageAtURL(base + "a b\xC3\xA9%41.png"); });
     EXPECT_EQ(field(entry, "path"), "/twitter/1/pictures/a%20b%C3%A9%41.png");
+}
+
+// An answer far longer than any of the service's is not kept whole: the connection stops and fails.
+TEST_F(ZWTwitterEngineTest, AnAnswerFarTooLongIsCutOff)
+{
+    ScriptedServer huge([](asio::ip::tcp::socket& socket, int) {
+        (void)readHead(socket);
+        const std::string body = "<statuses>" + std::string(2 * ZWTwitterHTTPURLConnection::maxAnswerBytes, ' ');
+        writeBytes(socket,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+                + std::to_string(body.size()) + "\r\n\r\n" + body);
+    });
+    engine_->setUsesSecureConnection(false);
+    engine_->setAPIDomain("127.0.0.1:" + std::to_string(huge.port()) + "/1");
+    recorder_->events.clear();
+    ASSERT_TRUE(engine_->getPublicTimeline());
+    EXPECT_TRUE(runMainUntil([&] { return recorder_->finished; }, 60));
+    EXPECT_EQ(recorder_->events, std::vector<std::string> { "failed URLError -1103" });
+    // Whatever happened, the server's connection ends before the server does.
+    engine_.reset();
 }
 
 // Requests that name nobody are not sent; an engine without a token is refused by the service.
