@@ -57,10 +57,6 @@ public:
     {
         heard.push_back("failed " + query + " " + std::to_string(e.code));
     }
-    void photoUploadFailedWithError(const ZWTwitterError& e) override
-    {
-        heard.push_back("photo failed " + std::to_string(e.code));
-    }
     void presentModalViewControllerAnimated(const std::shared_ptr<platform::ViewController>& c, bool) override
     {
         pin = std::dynamic_pointer_cast<ZWTwitterPINViewController>(c);
@@ -265,7 +261,7 @@ TEST_F(NXTwitterManagerTest, SignOutForgetsTheSavedSignInAndTheCookies)
     auto request = manager->preparePhotoUploadRequestForDelegate(screen_);
     ASSERT_TRUE(request);
     request->uploadAndPostImageDataWithMessage("picture", "message");
-    EXPECT_EQ(screen_->heard, std::vector<std::string> { "photo failed 3" });
+    EXPECT_EQ(screen_->heard, std::vector<std::string> { "photo failed KLQHTTPRequestErrorDomain 3" });
     EXPECT_EQ(standInLogSize(), before);
 }
 
