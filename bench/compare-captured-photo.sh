@@ -6,7 +6,9 @@
 # ImageMagick run doing the same with the same bilinear filter (its Triangle; for resolution 0
 # with the jpeg:size hint, so that it too decodes at half size), and prints Pelmo's
 # time as a ratio (below 1.0: Pelmo is faster). Every run is a fresh process on the same frame and
-# the same cores, in alternating rounds (RUNS, at least five); medians and ranges count.
+# the same cores, in alternating rounds (RUNS, at least five); medians and ranges count. Pelmo
+# syncs each file, its folder and the library to disk, which ImageMagick does not: a third series
+# runs Pelmo with those calls made to return at once (bench/Support/no-sync.c), to show the wait.
 #   bench/compare-captured-photo.sh [FRAME.jpg]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +30,11 @@ read -r width height < <("$identify" -format '%w %h\n' "$frame")
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 
 pelmo() { "$tool" "$frame" "$work/home-$1-$2" "$1" "$2"; }
+# The same with its fsync and fdatasync calls returning at once: the time without the wait for the
+# disk, which ImageMagick never waits for (it syncs nothing).
+no_sync="$work/no-sync.so"
+cc -shared -fPIC -O2 -o "$no_sync" bench/Support/no-sync.c
+unsynced() { LD_PRELOAD="$no_sync" "$tool" "$frame" "$work/unsynced-$1-$2" "$1" "$2"; }
 magick() {
   local index=$1 date=$2 out="$work/magick-$1-$2" factor=1
   mkdir -p "$out"
@@ -52,7 +59,7 @@ echo "per unit of work: Pelmo starts, decodes the crop at the scale the resoluti
   "ImageMagick starts, decodes the whole frame (at half size for resolution 0, with the size hint), crops, reduces bilinearly, stamps, encodes original and medium, writes the raw thumbnail"
 for index in 0 1 2; do
   for date in 0 1; do
-    timed_rounds "pelmo $index $date" "magick $index $date"
+    timed_rounds "pelmo $index $date" "magick $index $date" "unsynced $index $date"
   done
 done
 echo "frame: ${width}x${height}, zoom 2.0, cores $bench_cores, median (range) of $runs alternating rounds," \
@@ -63,6 +70,8 @@ for index in 0 1 2; do
     echo "resolution $index, date $([[ $date == 1 ]] && echo on || echo off):" \
       "Pelmo $(spread_of "pelmo-$index-$date") ms ($("$identify" -format '%wx%h' "$saved"))," \
       "ImageMagick $(spread_of "magick-$index-$date") ms ($("$identify" -format '%wx%h' "$work/magick-$index-$date/original.jpg"))," \
-      "ratio $(ratio_spread "pelmo-$index-$date" "magick-$index-$date")"
+      "ratio $(ratio_spread "pelmo-$index-$date" "magick-$index-$date");" \
+      "Pelmo without waiting for the disk $(spread_of "unsynced-$index-$date") ms," \
+      "ratio $(ratio_spread "unsynced-$index-$date" "magick-$index-$date")"
   done
 done

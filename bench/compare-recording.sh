@@ -31,9 +31,9 @@ record_at() {
   local scale=$1 out="$work/scale$1.out"
   "$tool" "$scale" "$seconds" > "$out"
   record "new$scale" "$(awk '/^new pictures:/ { print $(NF - 4) }' "$out")"
-  record "movie$scale" "$(awk '/^recording:/ { print $6 }' "$out")"
+  record "movie$scale" "$(awk '/^recording:/ { print $7 }' "$out")"
   record "composing$scale" "$(awk '/^composing/ { print $7 }' "$out")"
-  record "conversion$scale" "$(awk '/^conversion per frame/ { print $6 }' "$out")"
+  record "conversion$scale" "$(awk '/^conversion per frame/ { print $5 }' "$out")"
   record "grab$scale" "$(awk '/^grab, timed apart/ { print $(NF - 5) }' "$out")"
   record "saved$scale" "$(awk '/^stop to VideoSavingCompleted/ { print $(NF - 1) }' "$out")"
 }

@@ -253,7 +253,10 @@ LUA
 }
 mix_script /photos /Photos/1/thumbnail.raw /Photos/3/original.jpg > "$work/mix.pelmo.lua"
 mix_script /photos.html /Photos/1/thumbnail.bmp /Photos/3/original.jpg > "$work/mix.nginx.lua"
+# Resident kB of process $1: all of it, and its own memory alone (anonymous pages: neither the
+# program nor the libraries it maps, which other processes share).
 rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
+anon_kb() { awk '/RssAnon/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
 load_rate() { awk '/Requests\/sec/ { print $2 }' "$1"; }
 load_errors() {
   awk '/Socket errors/ { gsub(",", ""); n += $4 + $6 + $8 + $10 } /Non-2xx/ { n += $NF } END { print n + 0 }' "$1"
@@ -261,7 +264,7 @@ load_errors() {
 # One round of the mixed load on server $1 (pelmo or nginx) at url $2, process $3: its requests a
 # second, errors, largest resident size (kB) and CPU use (% of one core) go to series load.$1*.
 load() {
-  ( while sleep 0.2; do rss_kb "$3"; done ) > "$work/load.$1.rss" &
+  ( while sleep 0.2; do echo "$(rss_kb "$3") $(anon_kb "$3")"; done ) > "$work/load.$1.rss" &
   local watcher=$! before after
   before=$(cpu_ticks "$3")
   LD_PRELOAD="$four_addresses" SOURCE_ADDRESSES=7 on_load_cores "$wrk" -t2 -c100 -d"${load_seconds}s" --timeout 10s \
@@ -270,7 +273,8 @@ load() {
   kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
   record "load.$1" "$(load_rate "$work/load.$1")"
   record "load.$1-errors" "$(load_errors "$work/load.$1")"
-  record "load.$1-rss" "$(sort -g "$work/load.$1.rss" | tail -1)"
+  record "load.$1-rss" "$(awk '{ print $1 }' "$work/load.$1.rss" | sort -g | tail -1)"
+  record "load.$1-anon" "$(awk '{ print $2 }' "$work/load.$1.rss" | sort -g | tail -1)"
   record "load.$1-cpu" "$(((after - before) * 100 / $(getconf CLK_TCK) / load_seconds))"
 }
 pelmo_load() { load pelmo "http://127.0.0.1:$web_port" "$pelmo_pid"; }
@@ -301,8 +305,9 @@ printf 'load 100 conn, %s s a round: Pelmo %s req/s (CPU %s%%)   nginx %s req/s 
   "$load_seconds" "$(spread_of load.pelmo 0)" "$(median_of load.pelmo-cpu)" "$(spread_of load.nginx 0)" \
   "$(median_of load.nginx-cpu)" "$(ratio_spread load.pelmo load.nginx)" "$(total_of load.pelmo-errors)" \
   "$(total_of load.nginx-errors)"
-printf 'load memory  Pelmo %s kB resident at most, nginx worker %s kB\n' \
-  "$(spread_of load.pelmo-rss 0)" "$(spread_of load.nginx-rss 0)"
+printf 'load memory  Pelmo %s kB resident at most (its own, anonymous: %s kB), nginx worker %s kB (%s kB)\n' \
+  "$(spread_of load.pelmo-rss 0)" "$(spread_of load.pelmo-anon 0)" "$(spread_of load.nginx-rss 0)" \
+  "$(spread_of load.nginx-anon 0)"
 printf 'peak memory  Pelmo %7d kB before the 1 GB downloads, %d kB after; vsftpd session %d kB\n' \
   "$pelmo_before" "$pelmo_after" "$vsftpd_peak"
 printf 'FTP load     Pelmo, 10 sessions x 2 downloads of 64 MB: %d failed, at most %d kB resident\n' \
