@@ -62,7 +62,7 @@ pelmo_module(Classes/CaptureController USES Classes/Model Classes/Settings/Scree
 
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).
-pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController Platform/Media)
+pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Platform/Media)
 # The option strips of Classes/CaptureController present the information screen kept here (see
 # scripts/check-layers); the two libraries are linked as a group so that either order resolves.
 target_link_libraries(Classes_CaptureController PUBLIC Classes_AppShell)

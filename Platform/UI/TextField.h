@@ -65,7 +65,7 @@ public:
     // Keys: each character of `text` as its own key press, when the delegate agrees to each.
     void insertText(const std::string& text);
     void deleteBackward();
-    void pressReturn();
+    virtual void pressReturn();
 
     bool canBecomeFirstResponder() const override { return true; }
     void touchesEnded(const Touches& touches, const Event& event) override;

@@ -198,6 +198,7 @@ void WebFormControls::makeTextField(const std::shared_ptr<Field>& field, const W
     field->text->setText(field->kind == Kind::TextArea ? textOf(field->element) : attribute(field->element, "value"));
     field->text->setSecureTextEntry(field->kind == Kind::Password);
     field->text->setAccessibilityLabel(field->label.empty() ? attribute(field->element, "name") : field->label);
+    field->text->setAccessibilityIdentifier(attribute(field->element, "name"));
     field->text->addAction(action(field, &WebFormControls::submitFrom), ControlEvents::EditingDidEndOnExit);
 }
 
@@ -210,6 +211,7 @@ void WebFormControls::makeCheckButton(const std::shared_ptr<Field>& field, const
     const std::string name = attribute(field->element, "name");
     field->button->setAccessibilityLabel(
         field->label.empty() ? name + (radio ? " " + attribute(field->element, "value") : "") : field->label);
+    field->button->setAccessibilityIdentifier(name + (radio ? " " + attribute(field->element, "value") : ""));
     field->button->addAction(action(field, &WebFormControls::choose), ControlEvents::TouchUpInside);
 }
 
@@ -224,6 +226,7 @@ void WebFormControls::makeButton(const std::shared_ptr<Field>& field, const WebC
         field->button->setTitle(
             options.empty() ? std::string() : options[field->chosen].second + menuMark, ControlState::Normal);
         field->button->setAccessibilityLabel(field->label.empty() ? attribute(field->element, "name") : field->label);
+        field->button->setAccessibilityIdentifier(attribute(field->element, "name"));
         field->button->addAction(action(field, &WebFormControls::choose), ControlEvents::TouchUpInside);
         return;
     }

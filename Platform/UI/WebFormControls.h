@@ -17,7 +17,8 @@ struct WebControlStyle;
 
 // The fields of a page's forms as controls of our own, each placed over the box the layout left
 // for its element, so that a person (or the simulator) types into and taps them like any other
-// view. A text field answers to its label, its name or its placeholder. A submit button, or the
+// view. A field answers to its label (a label element around it or naming it in `for`), its name
+// (the accessibility identifier) or its placeholder. A submit button, or the
 // return key in a text field, hands its form to `submit`.
 class WebFormControls {
 public:
