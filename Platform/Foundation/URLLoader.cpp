@@ -141,7 +141,10 @@ HTTPConnectionOptions URLLoader::connectionOptions()
         connection_.deliver([=](URLConnection& connection, URLConnectionDelegate& delegate) {
             progress->posted.store(false);
             const auto now = progress->written.load();
-            const auto written = now - progress->reported;
+            if (now == progress->reported)
+                return;
+            // A request sent again on a fresh connection counts its body from the start.
+            const auto written = now > progress->reported ? now - progress->reported : now;
             progress->reported = now;
             delegate.connectionDidSendBodyData(connection, written, now, expected);
         });
