@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace platform {
@@ -18,6 +20,8 @@ struct VirtualTime {
     std::atomic<Clock::Duration::rep> ticks = 0;
     std::mutex mutex;
     std::condition_variable moved;
+    // What each thread in waitUntil waits for, under mutex.
+    std::multiset<Clock::TimePoint> deadlines;
 };
 
 // Never destroyed: detached threads may still sleep on it while the process exits.
@@ -80,7 +84,28 @@ void Clock::waitUntil(TimePoint deadline, TimePoint realDeadline)
         return;
     }
     std::unique_lock lock(time.mutex);
+    const auto sleeping = time.deadlines.insert(deadline);
+    lock.unlock();
+    // A test's main loop may be waiting for this thread to sleep (sleepers()).
+    RunLoop::wakeLoopsWaitingOnTime();
+    lock.lock();
     time.moved.wait_until(lock, realDeadline, [&] { return now() >= deadline; });
+    time.deadlines.erase(sleeping);
+}
+
+Clock::Sleepers Clock::sleepers()
+{
+    auto& time = virtualTime();
+    std::lock_guard lock(time.mutex);
+    Sleepers sleepers;
+    if (!time.installed.load(std::memory_order_acquire))
+        return sleepers;
+    // A thread whose time has come is awake, even when it has not run yet.
+    const auto first = time.deadlines.upper_bound(now());
+    if (first != time.deadlines.end())
+        sleepers.earliestWake = *first;
+    sleepers.count = static_cast<int>(std::distance(first, time.deadlines.end()));
+    return sleepers;
 }
 
 void Clock::installVirtual()
