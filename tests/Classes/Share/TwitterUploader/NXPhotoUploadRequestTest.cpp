@@ -158,10 +158,13 @@ TEST_F(NXPhotoUploadRequestTest, CancelInEachStepReportsNothing)
         std::thread canceller([request] { request->cancelUpload(); });
         canceller.join();
         EXPECT_TRUE(request->isPhotoUploadRequestCancelled());
+        // The upload's thread lets go of its body file once it sees the cancel, however late.
+        EXPECT_TRUE(runMainUntil([] {
+            std::error_code error;
+            return std::filesystem::is_empty(KLQTemporaryFile::folder(), error) || error;
+        }));
         runMainUntil([] { return false; }, 0.5);
         EXPECT_EQ(outcome_->calls, 0);
-        std::error_code error;
-        EXPECT_TRUE(std::filesystem::is_empty(KLQTemporaryFile::folder(), error) || error);
     }
 }
 
