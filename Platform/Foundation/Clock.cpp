@@ -6,9 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <iterator>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace platform {
@@ -21,7 +20,7 @@ struct VirtualTime {
     std::mutex mutex;
     std::condition_variable moved;
     // What each thread in waitUntil waits for, under mutex.
-    std::multiset<Clock::TimePoint> deadlines;
+    std::multimap<Clock::TimePoint, const std::function<bool()>*> sleepers;
 };
 
 // Never destroyed: detached threads may still sleep on it while the process exits.
@@ -76,21 +75,22 @@ void Clock::advanceTo(TimePoint target)
     RunLoop::wakeLoopsWaitingOnTime();
 }
 
-void Clock::waitUntil(TimePoint deadline, TimePoint realDeadline)
+void Clock::waitUntil(TimePoint deadline, TimePoint realDeadline, const std::function<bool()>& until)
 {
     auto& time = virtualTime();
     if (!time.installed.load(std::memory_order_acquire)) {
-        std::this_thread::sleep_until(std::min(deadline, realDeadline));
+        if (!until || !until())
+            std::this_thread::sleep_until(std::min(deadline, realDeadline));
         return;
     }
     std::unique_lock lock(time.mutex);
-    const auto sleeping = time.deadlines.insert(deadline);
+    const auto sleeping = time.sleepers.emplace(deadline, until ? &until : nullptr);
     lock.unlock();
     // A test's main loop may be waiting for this thread to sleep (sleepers()).
     RunLoop::wakeLoopsWaitingOnTime();
     lock.lock();
-    time.moved.wait_until(lock, realDeadline, [&] { return now() >= deadline; });
-    time.deadlines.erase(sleeping);
+    time.moved.wait_until(lock, realDeadline, [&] { return now() >= deadline || (until && until()); });
+    time.sleepers.erase(sleeping);
 }
 
 Clock::Sleepers Clock::sleepers()
@@ -100,11 +100,14 @@ Clock::Sleepers Clock::sleepers()
     Sleepers sleepers;
     if (!time.installed.load(std::memory_order_acquire))
         return sleepers;
-    // A thread whose time has come is awake, even when it has not run yet.
-    const auto first = time.deadlines.upper_bound(now());
-    if (first != time.deadlines.end())
-        sleepers.earliestWake = *first;
-    sleepers.count = static_cast<int>(std::distance(first, time.deadlines.end()));
+    // A thread whose time has come, or whose reason to sleep has gone, is awake even when it has
+    // not run yet.
+    for (auto at = time.sleepers.upper_bound(now()); at != time.sleepers.end(); ++at) {
+        if (at->second && (*at->second)())
+            continue;
+        sleepers.earliestWake = std::min(sleepers.earliestWake, at->first);
+        ++sleepers.count;
+    }
     return sleepers;
 }
 

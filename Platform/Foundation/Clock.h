@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace platform {
 
@@ -34,8 +35,10 @@ public:
     // Does nothing under the real clock.
     static void advanceTo(TimePoint time);
 
-    // Blocks until the clock reads `deadline` or the real clock reads `realDeadline`.
-    static void waitUntil(TimePoint deadline, TimePoint realDeadline);
+    // Blocks until the clock reads `deadline` or the real clock reads `realDeadline`, or, when
+    // given, `until` holds: it is looked at when either clock ends a wait, and by sleepers(), so
+    // that a sleeper whose reason to sleep has gone (a pause ended) counts as awake at once.
+    static void waitUntil(TimePoint deadline, TimePoint realDeadline, const std::function<bool()>& until = {});
 
     // Under a virtual clock: the threads waiting in waitUntil for a time still to come, and the
     // earliest such time (none under the real clock or without sleepers).

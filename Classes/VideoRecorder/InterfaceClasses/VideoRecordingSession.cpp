@@ -33,14 +33,17 @@ constexpr int lagThreshold = 2;
 constexpr auto pollInterval = 2ms;
 // The longest piece of a sleep for the next frame, so that a stop is seen soon.
 constexpr auto longestNap = 50ms;
-
-// The producer waits on the platform's clock: its pauses and frame times move with the run loops'.
-void napFor(VideoRecordingSession::Clock::Duration length)
-{
-    platform::Thread::sleepFor(VideoRecordingSession::Clock::seconds(length));
-}
 // Below this a failed encode is put down to a full disk.
 constexpr std::uintmax_t lowestFreeSpace = 8 * 1024 * 1024;
+
+// The producer sleeps on the platform's clock, so that its frame times move with the run loops',
+// until `wakeAt` or until `awake` holds, which it looks at after `look` of real time at the most.
+// (On the real clock the look ends the sleep; on a virtual one, the test moves the time.)
+void doze(VideoRecordingSession::Clock::TimePoint wakeAt, std::chrono::steady_clock::duration look,
+    const std::function<bool()>& awake)
+{
+    VideoRecordingSession::Clock::waitUntil(wakeAt, std::chrono::steady_clock::now() + look, awake);
+}
 
 std::mutex beforeMergeLock;
 VideoRecordingSession::BeforeMergeHook beforeMerge;
@@ -213,7 +216,7 @@ void VideoRecordingSession::produceBuffer()
     while (isRecording() && !queue_->isDone()) {
         if (paused_) {
             timing_.markPause();
-            napFor(pollInterval);
+            doze(Clock::TimePoint::max(), pollInterval, [this] { return !paused_ || queue_->isDone(); });
             continue;
         }
         const auto asked = Clock::now();
@@ -248,7 +251,7 @@ void VideoRecordingSession::waitForNextFrameSlot(Clock::TimePoint& due)
 void VideoRecordingSession::sleepUntil(Clock::TimePoint wakeAt) const
 {
     while (!queue_->isDone() && Clock::now() < wakeAt)
-        napFor(std::min<Clock::Duration>(longestNap, wakeAt - Clock::now()));
+        doze(wakeAt, longestNap, [this] { return queue_->isDone(); });
 }
 
 // Grabs, converts and queues one frame; false when there was no screen to grab.
@@ -256,7 +259,7 @@ bool VideoRecordingSession::produceFrame(bool firstFrame)
 {
     const auto pixels = platform::ScreenGrab::grabNext();
     if (!pixels) {
-        napFor(pollInterval);
+        doze(Clock::now() + pollInterval, pollInterval, [this] { return queue_->isDone(); });
         return false;
     }
     const ScreenGrab grab(pixels, &pixels->bgra);
