@@ -159,12 +159,20 @@ TEST_F(NXPhotoUploadRequestTest, CancelInEachStepReportsNothing)
         canceller.join();
         EXPECT_TRUE(request->isPhotoUploadRequestCancelled());
         // The upload's thread lets go of its body file once it sees the cancel, however late.
-        EXPECT_TRUE(runMainUntil([] {
+        // No folder is as good as an empty one; one that cannot be read proves nothing.
+        const auto folder = KLQTemporaryFile::folder();
+        const auto gone = [&folder] {
             std::error_code error;
-            return std::filesystem::is_empty(KLQTemporaryFile::folder(), error) || error;
-        }));
+            return !std::filesystem::exists(folder, error) || std::filesystem::is_empty(folder, error) || error;
+        };
+        EXPECT_TRUE(runMainUntil(gone)) << folder;
         runMainUntil([] { return false; }, 0.5);
         EXPECT_EQ(outcome_->calls, 0);
+        std::error_code error;
+        if (std::filesystem::exists(folder, error)) {
+            EXPECT_TRUE(std::filesystem::is_empty(folder, error)) << folder;
+        }
+        EXPECT_FALSE(error) << folder << ": " << error.message();
     }
 }
 
