@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,8 @@ struct VirtualTime {
     std::atomic<Clock::Duration::rep> ticks = 0;
     std::mutex mutex;
     std::condition_variable moved;
+    // What each thread in waitUntil waits for, under mutex.
+    std::multimap<Clock::TimePoint, const std::function<bool()>*> sleepers;
 };
 
 // Never destroyed: detached threads may still sleep on it while the process exits.
@@ -72,15 +75,40 @@ void Clock::advanceTo(TimePoint target)
     RunLoop::wakeLoopsWaitingOnTime();
 }
 
-void Clock::waitUntil(TimePoint deadline, TimePoint realDeadline)
+void Clock::waitUntil(TimePoint deadline, TimePoint realDeadline, const std::function<bool()>& until)
 {
     auto& time = virtualTime();
     if (!time.installed.load(std::memory_order_acquire)) {
-        std::this_thread::sleep_until(std::min(deadline, realDeadline));
+        if (!until || !until())
+            std::this_thread::sleep_until(std::min(deadline, realDeadline));
         return;
     }
     std::unique_lock lock(time.mutex);
-    time.moved.wait_until(lock, realDeadline, [&] { return now() >= deadline; });
+    const auto sleeping = time.sleepers.emplace(deadline, until ? &until : nullptr);
+    lock.unlock();
+    // A test's main loop may be waiting for this thread to sleep (sleepers()).
+    RunLoop::wakeLoopsWaitingOnTime();
+    lock.lock();
+    time.moved.wait_until(lock, realDeadline, [&] { return now() >= deadline || (until && until()); });
+    time.sleepers.erase(sleeping);
+}
+
+Clock::Sleepers Clock::sleepers()
+{
+    auto& time = virtualTime();
+    std::lock_guard lock(time.mutex);
+    Sleepers sleepers;
+    if (!time.installed.load(std::memory_order_acquire))
+        return sleepers;
+    // A thread whose time has come, or whose reason to sleep has gone, is awake even when it has
+    // not run yet.
+    for (auto at = time.sleepers.upper_bound(now()); at != time.sleepers.end(); ++at) {
+        if (at->second && (*at->second)())
+            continue;
+        sleepers.earliestWake = std::min(sleepers.earliestWake, at->first);
+        ++sleepers.count;
+    }
+    return sleepers;
 }
 
 void Clock::installVirtual()

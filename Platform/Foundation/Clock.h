@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace platform {
 
@@ -17,6 +18,9 @@ namespace platform {
 // - Any other thread's runFor(s) or sleepFor(s) ends when the virtual time has moved s on or
 //   after s real seconds, whichever comes first, so a thread that turns its run loop in steps
 //   keeps stepping even when the main thread is not moving the time.
+// - A test that moves the time for threads of its own waits until they sleep (sleepers()), then
+//   moves to the earliest time one of them asked for, so that each sees every time it asked for
+//   however slowly it runs.
 class Clock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -31,8 +35,18 @@ public:
     // Does nothing under the real clock.
     static void advanceTo(TimePoint time);
 
-    // Blocks until the clock reads `deadline` or the real clock reads `realDeadline`.
-    static void waitUntil(TimePoint deadline, TimePoint realDeadline);
+    // Blocks until the clock reads `deadline` or the real clock reads `realDeadline`, or, when
+    // given, `until` holds: it is looked at when either clock ends a wait, and by sleepers(), so
+    // that a sleeper whose reason to sleep has gone (a pause ended) counts as awake at once.
+    static void waitUntil(TimePoint deadline, TimePoint realDeadline, const std::function<bool()>& until = {});
+
+    // Under a virtual clock: the threads waiting in waitUntil for a time still to come, and the
+    // earliest such time (none under the real clock or without sleepers).
+    struct Sleepers {
+        int count = 0;
+        TimePoint earliestWake = TimePoint::max();
+    };
+    static Sleepers sleepers();
 
 private:
     friend class VirtualClock;

@@ -77,11 +77,13 @@ public:
     {
         {
             std::lock_guard guard(mutex_);
+            // Read under the lock, so that no sound the thread takes meanwhile is later than it.
+            const auto at = Clock::now();
             if (next == Command::Start && !running_) {
                 running_ = true;
-                commands_.push_back(Command::ReportRunning);
+                commands_.push_back({ Command::ReportRunning, at });
             }
-            commands_.push_back(next);
+            commands_.push_back({ next, at });
         }
         wake_.notify_all();
     }
@@ -106,6 +108,10 @@ public:
 
 private:
     using Delivery = std::pair<std::shared_ptr<AudioQueueBuffer>, std::uint32_t>;
+    struct Timed {
+        Command command;
+        Clock::TimePoint at;
+    };
 
     void loop()
     {
@@ -116,27 +122,28 @@ private:
             if (disposed_)
                 break;
             if (!commands_.empty()) {
-                const Command next = commands_.front();
+                const Timed next = commands_.front();
                 commands_.pop_front();
                 obey(next, lock);
             } else if (capturing_) {
-                capture(lock);
+                capture(Clock::now(), lock);
             }
         }
     }
 
-    void obey(Command next, std::unique_lock<std::mutex>& lock)
+    // A command takes effect at the time it was given, however late the thread gets to it.
+    void obey(Timed next, std::unique_lock<std::mutex>& lock)
     {
-        switch (next) {
+        switch (next.command) {
         case Command::Start:
             if (!capturing_) {
                 capturing_ = true;
-                captureStart_ = Clock::now();
+                captureStart_ = next.at;
                 framesCaptured_ = 0;
             }
             break;
         case Command::Pause:
-            capture(lock);
+            capture(next.at, lock);
             capturing_ = false;
             handBackPartial(lock);
             break;
@@ -145,7 +152,7 @@ private:
             break;
         case Command::Stop:
             if (capturing_)
-                capture(lock);
+                capture(next.at, lock);
             capturing_ = false;
             handBackPartial(lock);
             if (running_) {
@@ -159,10 +166,10 @@ private:
         }
     }
 
-    // Takes the sound due since the last look and fills buffers with it.
-    void capture(std::unique_lock<std::mutex>& lock)
+    // Takes the sound due from the last look until `until` and fills buffers with it.
+    void capture(Clock::TimePoint until, std::unique_lock<std::mutex>& lock)
     {
-        const double elapsed = Clock::seconds(Clock::now() - captureStart_);
+        const double elapsed = Clock::seconds(until - captureStart_);
         const auto due = static_cast<std::int64_t>(elapsed * format_.sampleRate) - framesCaptured_;
         if (due <= 0)
             return;
@@ -250,7 +257,7 @@ private:
     std::thread thread_;
     AudioInputQueue* owner_ = nullptr;
     RunningListener listener_;
-    std::deque<Command> commands_;
+    std::deque<Timed> commands_;
     std::deque<std::shared_ptr<AudioQueueBuffer>> free_;
     std::vector<std::int16_t> samples_;
     std::vector<AudioLevel> levels_;

@@ -16,9 +16,15 @@ namespace platform {
 
 namespace {
 
+using RealClock = std::chrono::steady_clock;
+
 // A recording thread waits this long for the next refresh at most: a main loop that is busy, or
 // that waits for the recording itself, leaves it the last frame rather than stall the recording.
 constexpr auto MainLoopPatience = std::chrono::milliseconds(250);
+// On a virtual clock the refresh comes when the main thread moves the time to it, and is waited
+// for however long a busy machine takes, so that what a test records does not depend on the
+// machine's speed; this only keeps a main loop that never turns from stalling a recording for good.
+constexpr auto MainLoopWatchdog = std::chrono::seconds(10);
 
 }
 
@@ -56,6 +62,7 @@ void Display::scheduleLocked()
     scheduledOn_ = main.handle();
     const double sinceLast = Clock::seconds(Clock::now() - lastPresent_);
     const double wait = std::clamp(DisplayLink::refreshInterval - sinceLast, 0.0, DisplayLink::refreshInterval);
+    scheduledAt_ = Clock::now() + Clock::duration(wait);
     main.postAfter(wait, [this] { presentIfScheduled(); });
 }
 
@@ -103,7 +110,13 @@ std::shared_ptr<const Image> Display::nextFrame()
     const auto asked = frameNumber_;
     if (!isPresentScheduled())
         scheduleLocked();
-    presented_.wait_for(lock, MainLoopPatience, [&] { return frameNumber_ > asked; });
+    const auto refresh = scheduledAt_;
+    const auto realEnd = RealClock::now() + (Clock::isVirtual() ? MainLoopWatchdog : MainLoopPatience);
+    lock.unlock();
+    // First the refresh's time (sleeping on the clock, which a test moves), then its composition.
+    Clock::waitUntil(refresh, realEnd);
+    lock.lock();
+    presented_.wait_until(lock, realEnd, [&] { return frameNumber_ > asked; });
     return lastFrame_;
 }
 

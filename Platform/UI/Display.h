@@ -38,7 +38,9 @@ public:
     std::shared_ptr<const Image> currentFrame();
     // The first frame presented after the call, for a thread that records the screen and must not
     // take one frame twice: it asks the main loop for a refresh and waits for it, a quarter of a
-    // second at most (then the last frame). Not on the main thread, which would wait for itself.
+    // second at most (then the last frame); on a virtual clock it sleeps on the clock until the
+    // refresh is due and then waits for it, however long. Not on the main thread, which would
+    // wait for itself.
     std::shared_ptr<const Image> nextFrame();
     // The last frame presented, as it is. Safe from any thread.
     std::shared_ptr<const Image> lastFrame() const;
@@ -55,6 +57,7 @@ private:
     mutable std::mutex mutex_;
     // The loop the coming refresh was posted to; a loop that ended dropped it.
     std::weak_ptr<RunLoop> scheduledOn_;
+    Clock::TimePoint scheduledAt_ {};
     Clock::TimePoint lastPresent_ {};
     std::shared_ptr<const Image> lastFrame_;
     std::uint64_t frameNumber_ = 0;

@@ -51,6 +51,8 @@ public:
     std::optional<Image> tile(Key key, std::function<void()> arrived);
     // Requests sent to the server so far (tests and the simulator's report).
     int requestCount() const { return requests_; }
+    // Tiles asked for that have not come yet (tests).
+    std::size_t waitingCount() const { return waiting_.size(); }
 
 private:
     struct Pending;

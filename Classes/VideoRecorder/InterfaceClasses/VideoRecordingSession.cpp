@@ -31,10 +31,19 @@ constexpr std::string_view VideoSavingCompleted = "VideoSavingCompleted";
 constexpr int lagThreshold = 2;
 // How often the threads look again while they wait for a pause, a stop or the encode to end.
 constexpr auto pollInterval = 2ms;
-// The longest piece of a time-lapse sleep, so that a stop is seen soon.
+// The longest piece of a sleep for the next frame, so that a stop is seen soon.
 constexpr auto longestNap = 50ms;
 // Below this a failed encode is put down to a full disk.
 constexpr std::uintmax_t lowestFreeSpace = 8 * 1024 * 1024;
+
+// The producer sleeps on the platform's clock, so that its frame times move with the run loops',
+// until `wakeAt` or until `awake` holds, which it looks at after `look` of real time at the most.
+// (On the real clock the look ends the sleep; on a virtual one, the test moves the time.)
+void doze(VideoRecordingSession::Clock::TimePoint wakeAt, std::chrono::steady_clock::duration look,
+    const std::function<bool()>& awake)
+{
+    VideoRecordingSession::Clock::waitUntil(wakeAt, std::chrono::steady_clock::now() + look, awake);
+}
 
 std::mutex beforeMergeLock;
 VideoRecordingSession::BeforeMergeHook beforeMerge;
@@ -202,10 +211,12 @@ void VideoRecordingSession::produceBuffer()
     timing_.reset();
     bool firstFrame = true;
     auto nextFrameDue = Clock::now();
-    while (!queue_->isDone()) {
+    // The queue is shared: a grab that outlasted this recording's stop must not go on into the
+    // next recording's, which clears the queue's end.
+    while (isRecording() && !queue_->isDone()) {
         if (paused_) {
             timing_.markPause();
-            std::this_thread::sleep_for(pollInterval);
+            doze(Clock::TimePoint::max(), pollInterval, [this] { return !paused_ || queue_->isDone(); });
             continue;
         }
         const auto asked = Clock::now();
@@ -225,22 +236,22 @@ void VideoRecordingSession::produceBuffer()
 // Grabs come one frame interval apart: the screen is refreshed more often than the movie's frame
 // rate, and grabs taken faster are dropped by the constant-rate encode, which keeps the first of
 // each interval, so the kept ones were neighbouring refreshes that often show the same picture.
-void VideoRecordingSession::waitForNextFrameSlot(Clock::time_point& due)
+void VideoRecordingSession::waitForNextFrameSlot(Clock::TimePoint& due)
 {
     if (settings_.is3GS)
         yieldTimes(format_.yieldRate);
     const auto now = Clock::now();
-    due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / format_.frameRate));
+    due += Clock::duration(1.0 / format_.frameRate);
     // Behind (a pause, a slow grab): start again from now rather than grab in a burst to catch up.
     if (due < now)
         due = now;
     sleepUntil(due);
 }
 
-void VideoRecordingSession::sleepUntil(Clock::time_point wakeAt) const
+void VideoRecordingSession::sleepUntil(Clock::TimePoint wakeAt) const
 {
     while (!queue_->isDone() && Clock::now() < wakeAt)
-        std::this_thread::sleep_for(std::min<Clock::duration>(longestNap, wakeAt - Clock::now()));
+        doze(wakeAt, longestNap, [this] { return queue_->isDone(); });
 }
 
 // Grabs, converts and queues one frame; false when there was no screen to grab.
@@ -248,7 +259,7 @@ bool VideoRecordingSession::produceFrame(bool firstFrame)
 {
     const auto pixels = platform::ScreenGrab::grabNext();
     if (!pixels) {
-        std::this_thread::sleep_for(pollInterval);
+        doze(Clock::now() + pollInterval, pollInterval, [this] { return queue_->isDone(); });
         return false;
     }
     const ScreenGrab grab(pixels, &pixels->bgra);

@@ -4,10 +4,10 @@
 #include "Classes/VideoRecorder/FFmpeg/FrameTiming.h"
 #include "Classes/VideoRecorder/InterfaceClasses/AudioRecorderDelegate.h"
 #include "Classes/VideoRecorder/InterfaceClasses/RecordingFormat.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Graphics/Image.h"
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,7 +47,8 @@ struct RecordingSettings {
 // not called.
 class VideoRecordingSession : public AudioRecorderDelegate, public std::enable_shared_from_this<VideoRecordingSession> {
 public:
-    using Clock = std::chrono::steady_clock;
+    // The recording's times and sleeps are the platform's, so that a test moves them with the run loops'.
+    using Clock = platform::Clock;
 
     static std::shared_ptr<VideoRecordingSession> start(const RecordingSettings& settings,
         std::shared_ptr<VKVideo> video, std::weak_ptr<MediaCaptureCallBackDelegate> delegate);
@@ -86,8 +87,8 @@ private:
     bool produceFrame(bool firstFrame);
     bool takeFirstFrame(const ScreenGrab& grab, int grabWidth);
     void waitForNextTimeLapseFrame(std::int64_t grabMicroseconds);
-    void waitForNextFrameSlot(Clock::time_point& due);
-    void sleepUntil(Clock::time_point wakeAt) const;
+    void waitForNextFrameSlot(Clock::TimePoint& due);
+    void sleepUntil(Clock::TimePoint wakeAt) const;
     void consumeBuffer();
     void startAudioRecording();
     void stopAudioRecording();
@@ -110,8 +111,8 @@ private:
     std::shared_ptr<AudioRecorder> audioRecorder_;
     ScreenGrab firstGrab_;
     int firstGrabWidth_ = 0;
-    std::optional<Clock::time_point> recordStartTime_;
-    std::optional<Clock::time_point> pauseStartTime_;
+    std::optional<Clock::TimePoint> recordStartTime_;
+    std::optional<Clock::TimePoint> pauseStartTime_;
     double totalTimeInPauseMode_ = 0.0;
     // Producer thread only.
     FrameTiming timing_;

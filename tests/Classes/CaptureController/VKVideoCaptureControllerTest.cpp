@@ -5,6 +5,7 @@
 #include "Classes/Model/VKVideo.h"
 #include "Classes/VideoRecorder/Edit/VKVideoEditController.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Media/CaptureError.h"
 #include "Platform/Media/Microphone.h"
@@ -19,7 +20,6 @@
 #include "Platform/UI/Slider.h"
 #include "Support/ExternalTools.h"
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -208,8 +208,8 @@ TEST_F(VideoCapture, AnOwnRecordingStartsWithARecordTheFilterAndThePausedSaveQue
 
 namespace {
 
-// Recordings by the program's own recorder, which grabs the screen on threads of its own in real
-// time; the main loop turns in small steps of virtual time meanwhile.
+// Recordings by the program's own recorder, which grabs the screen on threads of its own on the
+// virtual clock; the main loop moves it in small steps meanwhile.
 class OwnRecording : public VideoCapture {
 protected:
     static void runUntil(const std::function<bool()>& done)
@@ -222,11 +222,10 @@ protected:
             60.0));
     }
 
-    // At least this long in real time, for the recorder's clock.
     static void record(double seconds)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        runUntil([&] { return std::chrono::steady_clock::now() >= until; });
+        const auto until = platform::Clock::now() + platform::Clock::duration(seconds);
+        runUntil([&] { return platform::Clock::now() >= until; });
     }
 
     // The saving texts shown until the video screen comes, each once in the order shown.

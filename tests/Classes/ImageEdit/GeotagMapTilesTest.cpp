@@ -96,22 +96,18 @@ protected:
         return map;
     }
 
-    // Composes until every tile asked for has come and been drawn (the redraw follows each one).
+    // Composes until every tile asked for has come (or failed) and been drawn: a composition
+    // after which none is waiting drew them all.
     Image screenWhenLoaded()
     {
         Compositor::renderKeyWindow();
         EXPECT_TRUE(runMainUntil([] { return MapTiles::shared().requestCount() > 0; }, 20));
-        int answered = -1;
         EXPECT_TRUE(runMainUntil(
             [&] {
                 Compositor::renderKeyWindow();
-                const int count = static_cast<int>(requests().size());
-                const bool settled = count == answered;
-                answered = count;
-                return settled && count >= MapTiles::shared().requestCount();
+                return MapTiles::shared().waitingCount() == 0;
             },
             30));
-        runMainUntil([] { return false; }, 0.3); // the last tiles' redraws
         return *Compositor::renderKeyWindow();
     }
 

@@ -203,7 +203,7 @@ TEST_F(ShareScreenTest, StoppingAsksFirstAndTheQuestionGoesWhenTheRequestEndsMea
     EXPECT_EQ(queue->enqueuedJobCount(), 0);
 
     screen->uploadPhotos();
-    pelmo::test::runMainUntil([] { return false; }, 0.8);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return queue->enqueuedJobCount() > 0; }));
     screen->cancelUpload();
     platform::AlertView::visibleAlerts().back()->pressButtonWithTitle("OK");
     EXPECT_GT(screen->mUploadCancellingView()->alpha(), 0.5);

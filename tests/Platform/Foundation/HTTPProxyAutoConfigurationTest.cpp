@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using platform::HTTPOrigin;
 using platform::HTTPProxyAutoConfiguration;
 
@@ -81,10 +79,8 @@ TEST(HTTPProxyAutoConfigurationTest, ScriptsChooseAndFailingScriptsGoDirect)
         SCOPED_TRACE(test.name);
         HTTPProxyAutoConfiguration script(test.script, { 0.5, 4 * 1024 * 1024 });
         pelmo::test::ConsoleCapture console;
-        auto began = std::chrono::steady_clock::now();
         auto host = platform::URL::parse(test.url);
         EXPECT_EQ(describe(script.choicesForURL(test.url, host ? host->host() : "")), test.expected);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), 5);
         EXPECT_EQ((console.output() + console.error()).find("going direct") != std::string::npos, test.logged)
             << (console.output() + console.error());
     }

@@ -106,9 +106,8 @@ TEST(RunLoop, ACallThatKeepsPostingItselfStarvesNothing)
     loop.post(again);
     bool timerFired = false;
     loop.postAfter(0.01, [&] { timerFired = true; });
-    auto start = RealClock::now();
+    // A starved loop would never come back from this turn.
     loop.runFor(0.05);
-    EXPECT_LT(secondsSince(start), 5);
     EXPECT_TRUE(timerFired);
     EXPECT_FALSE(loop.runUntil([] { return false; }, 0.05));
     keepGoing = false;
@@ -132,12 +131,15 @@ TEST(RunLoop, RunUntilSeesWhatAnotherThreadChangesWithoutPosting)
 TEST(RunLoop, StopEndsTheInnermostTurnFromAnyThread)
 {
     auto& loop = RunLoop::main();
-    auto start = RealClock::now();
+    // Due well inside either turn: a turn that was not stopped runs it.
+    bool ranToItsEnd = false;
+    platform::DelayedCalls late;
+    late.after(20, [&] { ranToItsEnd = true; });
     loop.post([&] { loop.stop(); });
     loop.runFor(30);
     loop.post([&] { std::thread([&] { loop.stop(); }).detach(); });
     loop.runFor(30);
-    EXPECT_LT(secondsSince(start), 10);
+    EXPECT_FALSE(ranToItsEnd);
 
     // Stopping a loop that is not turning leaves the next turn alone.
     loop.stop();

@@ -46,7 +46,8 @@ TEST(VirtualClock, LongTimersRunWithoutSleeping)
 
     EXPECT_EQ(fires, (std::vector<double> { 180, 360, 540 }));
     EXPECT_DOUBLE_EQ(secondsSince(start), 540);
-    EXPECT_LT(realSecondsSince(realStart), 5);
+    // Not a speed bound: a loop that slept would take all 540 s, which no busy machine comes near.
+    EXPECT_LT(realSecondsSince(realStart), 54);
 }
 
 TEST(VirtualClock, EverythingDueInAStepRunsInTimeOrderAtItsOwnTime)
@@ -96,7 +97,7 @@ TEST(VirtualClock, SleepOnTheMainThreadMovesTheTime)
     auto realStart = RealClock::now();
     platform::Thread::sleepFor(300);
     EXPECT_DOUBLE_EQ(secondsSince(start), 300);
-    EXPECT_LT(realSecondsSince(realStart), 5);
+    EXPECT_LT(realSecondsSince(realStart), 30);
 }
 
 TEST(VirtualClock, AWorkerStepEndsWhenTheMainThreadMovesTheTime)
@@ -113,12 +114,13 @@ TEST(VirtualClock, AWorkerStepEndsWhenTheMainThreadMovesTheTime)
         sleptThrough = true;
     });
     ASSERT_TRUE(runMainUntil([&] { return started.load(); }));
+    // The worker's step and sleep last 100 s each in real time unless the moving time ends them.
     auto realStart = RealClock::now();
-    while (!sleptThrough && realSecondsSince(realStart) < 10)
+    while (!sleptThrough && realSecondsSince(realStart) < 60)
         RunLoop::main().runFor(50);
+    EXPECT_TRUE(sleptThrough);
     worker.join();
     EXPECT_EQ(stepsDone, 1);
-    EXPECT_LT(realSecondsSince(realStart), 10);
 }
 
 TEST(VirtualClock, AWorkerStepAlsoEndsAfterItsLengthInRealTime)

@@ -1,5 +1,7 @@
 #include "Platform/Media/AudioInputQueue.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Media/Microphone.h"
 
 #include "Support/ExternalTools.h"
@@ -129,6 +131,35 @@ TEST_F(AudioInputQueueTest, PauseHandsBackTheBufferBeingFilledWithoutChangingThe
     EXPECT_EQ(std::count(events.begin(), events.end(), "running"), 1) << "resuming reports nothing";
     EXPECT_EQ(std::count(events.begin(), events.end(), "stopped"), 1);
     // The sound continues across the pause: nothing was taken while it lasted.
+    for (std::size_t i = 0; i < recording.samples.size(); ++i)
+        ASSERT_EQ(recording.samples[i], pelmo::test::rampSample(static_cast<int>(i))) << i;
+}
+
+// The thread gets to a command when the machine lets it: the sound still starts, pauses and ends
+// at the time each command was given.
+TEST_F(AudioInputQueueTest, EachCommandTakesEffectAtTheTimeItWasGiven)
+{
+    platform::VirtualClock clock;
+    ASSERT_TRUE(platform::Microphone::shared().useSoundFile(folder_ / "ramp.wav"));
+    Recording recording;
+    auto queue = makeQueue(recording);
+    queue->enqueueBuffer(queue->allocateBuffer(1 << 20));
+    queue->enqueueBuffer(queue->allocateBuffer(1 << 20));
+    auto& main = platform::RunLoop::main();
+    queue->start();
+    main.runFor(1.0);
+    queue->pause();
+    main.runFor(2.0);
+    queue->start();
+    main.runFor(0.5);
+    queue->stop();
+    main.runFor(1.0);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] {
+        const auto events = recording.eventsSoFar();
+        return !events.empty() && events.back() == "stopped";
+    }));
+    std::lock_guard guard(recording.mutex);
+    EXPECT_EQ(recording.samples.size(), 24000u);
     for (std::size_t i = 0; i < recording.samples.size(); ++i)
         ASSERT_EQ(recording.samples[i], pelmo::test::rampSample(static_cast<int>(i))) << i;
 }

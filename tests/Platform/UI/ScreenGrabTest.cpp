@@ -7,8 +7,6 @@
 #include "UIFixture.h"
 
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 using namespace platform;
@@ -30,23 +28,15 @@ protected:
     // Lets the display refresh, so that what the test changed is on screen.
     void refresh() { runFor(DisplayLink::refreshInterval * 2); }
 
-    // Grabs from `count` worker threads at once while the main loop turns, as the recorder does.
+    // Grabs from `count` worker threads at once. A grab off the main thread takes the frame on
+    // the screen without waiting for the main loop, which stands still meanwhile: however slowly
+    // the workers start, the screen they grab is the one of this turn.
     std::vector<std::shared_ptr<const ScreenGrab::Pixels>> grabFromWorkers(int count)
     {
         std::vector<std::shared_ptr<const ScreenGrab::Pixels>> screens(static_cast<std::size_t>(count));
-        std::atomic<int> done = 0;
         std::vector<std::thread> workers;
         for (int index = 0; index < count; ++index)
-            workers.emplace_back([&, index] {
-                screens[static_cast<std::size_t>(index)] = ScreenGrab::grab();
-                ++done;
-            });
-        // Virtual time moves a refresh at a time; the workers ask in real time.
-        const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (done < count && std::chrono::steady_clock::now() < watchdog) {
-            runFor(DisplayLink::refreshInterval);
-            RunLoop::current().runUntil([&] { return done == count; }, 0.01);
-        }
+            workers.emplace_back([&, index] { screens[static_cast<std::size_t>(index)] = ScreenGrab::grab(); });
         for (auto& worker : workers)
             worker.join();
         return screens;

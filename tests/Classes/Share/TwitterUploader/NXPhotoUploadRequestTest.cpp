@@ -158,10 +158,16 @@ TEST_F(NXPhotoUploadRequestTest, CancelInEachStepReportsNothing)
         std::thread canceller([request] { request->cancelUpload(); });
         canceller.join();
         EXPECT_TRUE(request->isPhotoUploadRequestCancelled());
-        runMainUntil([] { return false; }, 0.5);
-        EXPECT_EQ(outcome_->calls, 0);
+        // The upload's thread lets go of its body file once it sees the cancel, however late.
         // No folder is as good as an empty one; one that cannot be read proves nothing.
         const auto folder = KLQTemporaryFile::folder();
+        const auto gone = [&folder] {
+            std::error_code error;
+            return !std::filesystem::exists(folder, error) || std::filesystem::is_empty(folder, error) || error;
+        };
+        EXPECT_TRUE(runMainUntil(gone)) << folder;
+        runMainUntil([] { return false; }, 0.5);
+        EXPECT_EQ(outcome_->calls, 0);
         std::error_code error;
         if (std::filesystem::exists(folder, error)) {
             EXPECT_TRUE(std::filesystem::is_empty(folder, error)) << folder;

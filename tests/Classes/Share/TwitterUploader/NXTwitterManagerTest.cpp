@@ -204,6 +204,7 @@ TEST_F(NXTwitterManagerTest, CancelledSignInDropsThePendingFollow)
     const auto before = standInLogSize();
     manager->doLoginWithDelegate(screen_);
     completePINSignIn();
+    ASSERT_TRUE(runMainUntil([&] { return !screen_->heard.empty(); }, 30));
     runMainUntil([] { return false; }, 0.3);
     EXPECT_EQ(screen_->heard, std::vector<std::string> { "signed in" });
     for (const auto& path : pathsSince(before))

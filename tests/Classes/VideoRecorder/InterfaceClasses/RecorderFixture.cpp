@@ -45,6 +45,9 @@ public:
     }
 };
 
+// The recorder's producer is the one thread that sleeps on the clock.
+constexpr int producerThreads = 1;
+
 std::map<std::string, std::string> keyValues(const std::string& text)
 {
     std::map<std::string, std::string> values;
@@ -86,7 +89,7 @@ void RecordingDelegate::didInvalidateRecordingTimerWithMemoryLimit(bool memoryLi
 {
     offMainThread |= !Thread::isMainThread();
     invalidations.push_back(memoryLimit);
-    stoppedAt = std::chrono::steady_clock::now();
+    stoppedAt = Clock::now();
 }
 
 RecorderFixture::RecorderFixture()
@@ -132,21 +135,22 @@ std::shared_ptr<VKVideo> RecorderFixture::startRecording(const Options& options)
     auto video = VKDataSource::sharedDataSource()->createAndAddVideoWithDuration(0);
     video->setOrientation(options.orientation);
     recorder->startRecordingWithVKVideo(video);
-    // A busy machine may take a while over the first grab; the recording's time starts there.
+    // The recording's time starts at the first grab, which comes with a refresh of the screen.
     if (options.waitForFirstFrame)
-        pelmo::test::runMainUntil([&] { return recorder->firstFrameImage().has_value(); }, 60.0);
-    startedAt = std::chrono::steady_clock::now();
+        EXPECT_TRUE(pelmo::test::runMainWithSleepers(
+            1.0, producerThreads, [&] { return recorder->firstFrameImage().has_value(); }));
+    startedAt = Clock::now();
     return video;
 }
 
 void RecorderFixture::runFor(double seconds)
 {
-    pelmo::test::runMainUntil([] { return false; }, seconds);
+    EXPECT_TRUE(pelmo::test::runMainWithSleepers(seconds, producerThreads));
 }
 
 double RecorderFixture::recordedSeconds() const
 {
-    return std::chrono::duration<double>(delegate->stoppedAt - startedAt).count();
+    return Clock::seconds(delegate->stoppedAt - startedAt);
 }
 
 bool RecorderFixture::stopAndWait()

@@ -2,12 +2,12 @@
 
 #include "Classes/CaptureController/Common/MediaCaptureCallBackDelegate.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Platform/UI/Window.h"
 
 #include "Support/TestHome.h"
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -30,7 +30,7 @@ struct RecordingDelegate : MediaCaptureCallBackDelegate {
     std::vector<std::int32_t> bottomBarStates;
     std::vector<bool> invalidations;
     // When the last stop took effect.
-    std::chrono::steady_clock::time_point stoppedAt;
+    platform::Clock::TimePoint stoppedAt;
     int failures = 0;
     // What each failure told the person.
     std::vector<std::string> failureReasons;
@@ -52,8 +52,10 @@ struct MovieFacts {
     double audioDuration = 0;
 };
 
-// A real-time application whose key window shows the time it was composed as a time code, with a
-// recorder reporting to a recording delegate; every test records into a fresh home.
+// An application whose key window shows the time it was composed as a time code, with a recorder
+// reporting to a recording delegate; every test records into a fresh home. Time is virtual: the
+// main loop moves it in the steps the recorder's producer sleeps for, so every grab, frame time and
+// pause falls where the recording asked for it, however busy the machine.
 class RecorderFixture : public testing::Test {
 protected:
     RecorderFixture();
@@ -73,9 +75,9 @@ protected:
 
     // A stored video record and a recording started into it.
     std::shared_ptr<VKVideo> startRecording(const Options& options);
-    // Turns the main loop for `seconds` of real time.
+    // Moves the time `seconds` on, the recording's producer sleeping at each step.
     static void runFor(double seconds);
-    // Real seconds from the last start to its stop.
+    // Seconds from the last start (its first frame) to its stop.
     double recordedSeconds() const;
     // Stops and waits for the end: "VideoSavingCompleted" or a failure; answers whether it came.
     bool stopAndWait();
@@ -86,13 +88,14 @@ protected:
     static std::optional<double> storedDuration(const VKVideo& video);
 
     TestHome home;
+    platform::VirtualClock clock;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<VKVideoRecorderController> recorder;
     std::shared_ptr<RecordingDelegate> delegate;
     std::atomic<int> savingCompleted = 0;
     std::atomic<bool> savingCompletedOffMain = false;
     std::shared_ptr<VKVideo> savedVideo;
-    std::chrono::steady_clock::time_point startedAt;
+    platform::Clock::TimePoint startedAt;
 
 private:
     std::vector<std::shared_ptr<void>> keep_;

@@ -157,6 +157,13 @@ TEST(FirstFrameImageTest, OtherFiltersGoThroughThePixelFilterAtEitherScale)
 
 class VKVideoRecorderControllerTest : public RecorderFixture { };
 
+// From one time code to a later one, across the codes' wrap.
+long millisecondsBetween(long earlier, long later)
+{
+    const long range = TimeCode::range;
+    return ((later - earlier) % range + range) % range;
+}
+
 // Copies the silent movie aside before the merge replaces it, for as long as it lives.
 class KeptSilentMovie {
 public:
@@ -212,11 +219,10 @@ TEST_F(VKVideoRecorderControllerTest, RecordsTheScreenAtThePartsSizeAndRateWithI
         EXPECT_GT(facts->frames, 0);
         EXPECT_EQ(facts->keyFrames, facts->frames);
         EXPECT_FALSE(facts->hasAudio);
-        // The frame clock holds the movie to the recording time as the grabs allow; a busy test
-        // machine grabs slowly, so only the bounds that hold on any machine are held here (bench/
-        // measures the rest): never shorter than the one frame it has, never longer than the recording.
-        EXPECT_GE(facts->videoDuration, 1.0 / std::stod(c.rate) - 1e-6);
-        EXPECT_LT(facts->videoDuration, recordedSeconds() + 0.5);
+        // The frame clock holds the movie to the recording time: it ends at the last checkpoint
+        // (a tenth of a second) before the stop, in whole frames.
+        EXPECT_LE(facts->videoDuration, recordedSeconds() + 1e-6);
+        EXPECT_GE(facts->videoDuration, recordedSeconds() - 0.1 - 1.0 / std::stod(c.rate) - 1e-6);
         // ffprobe prints microseconds.
         EXPECT_NEAR(video->getDuration(), facts->videoDuration, 1e-6);
         const auto stored = storedDuration(*video);
@@ -236,26 +242,23 @@ TEST_F(VKVideoRecorderControllerTest, TimeLapseTakesAFrameAnIntervalAtTenFramesA
 {
     for (double interval : { 0.5, 1.0, 2.0 }) {
         SCOPED_TRACE(interval);
-        const double recording = interval * 4 + 0.2;
         const auto video = startRecording({ .audio = true, .timeLapse = true, .timeLapseInterval = interval });
-        runFor(recording);
+        // A frame at the start and one after each of four intervals.
+        runFor(interval * 4 + 0.2);
         ASSERT_TRUE(stopAndWait());
         const auto facts = probe(video->getAbsouluteMediaPath());
         ASSERT_TRUE(facts);
         EXPECT_EQ(facts->frameRate, "10/1");
         EXPECT_FALSE(facts->hasAudio);
-        EXPECT_NEAR(facts->frames, recording / interval, 1.5);
+        EXPECT_EQ(facts->frames, 5);
+        // Each frame shows the screen composed at its grab: an interval apart, to the millisecond.
         const auto codes = timeCodes(video->getAbsouluteMediaPath());
-        ASSERT_GE(codes.size(), 3u);
-        // Each grab waits for a composed screen, which a busy machine delays now and then: the
-        // spacing holds on average, and no single one is off by half an interval.
+        ASSERT_EQ(codes.size(), 5u);
         for (std::size_t i = 1; i < codes.size(); ++i) {
             ASSERT_GE(codes[i - 1], 0);
             ASSERT_GE(codes[i], 0);
-            EXPECT_NEAR((codes[i] - codes[i - 1]) / 1000.0, interval, interval / 2) << "frame " << i;
+            EXPECT_EQ(millisecondsBetween(codes[i - 1], codes[i]), std::lround(interval * 1000)) << "frame " << i;
         }
-        const double meanSpacing = (codes.back() - codes.front()) / 1000.0 / static_cast<double>(codes.size() - 1);
-        EXPECT_NEAR(meanSpacing, interval, 0.1 * interval + 0.05);
     }
 }
 
@@ -293,19 +296,19 @@ TEST_F(VKVideoRecorderControllerTest, APauseIsLeftOutOfPictureAndSoundAndTheSoun
     const auto facts = probe(movie);
     ASSERT_TRUE(facts);
     ASSERT_TRUE(facts->hasAudio);
-    // About 5 s of the 7 s: the pause is left out of both. Both start at the first grab, and the
-    // picture ends at the last checkpoint before the stop, which slow grabs on a busy machine put
-    // some tenths back, so only the upper side is held tightly.
-    const double pauseSeconds = (static_cast<double>(resumedAt) - pausedAt) / 1000.0;
+    // 5 s of the 7 s: the pause is left out of both. Both start at the first grab; the sound ends
+    // at the stop, the picture at the last checkpoint before it, in whole frames.
+    const double pauseSeconds = millisecondsBetween(pausedAt, resumedAt) / 1000.0;
     const double expected = recordedSeconds() - pauseSeconds;
-    EXPECT_LT(facts->videoDuration, expected + 0.2);
-    EXPECT_GT(facts->videoDuration, expected / 2);
-    EXPECT_LT(facts->audioDuration, expected + 0.2);
-    EXPECT_GT(facts->audioDuration, expected / 2);
+    EXPECT_LE(facts->videoDuration, expected + 1e-6);
+    EXPECT_GE(facts->videoDuration, expected - 0.1 - 1.0 / 25 - 1e-6);
+    EXPECT_NEAR(facts->audioDuration, expected, 0.01);
+    // No frame shows the screen as it was during the pause.
     for (const long code : timeCodes(movie)) {
         if (code < 0)
             continue;
-        EXPECT_FALSE(code > static_cast<long>(pausedAt) + 100 && code < static_cast<long>(resumedAt) - 100) << code;
+        const long intoPause = millisecondsBetween(pausedAt, code);
+        EXPECT_FALSE(intoPause > 0 && intoPause < millisecondsBetween(pausedAt, resumedAt)) << code;
     }
 
     // The movie's sound is the recorded file's, sample for sample.
@@ -351,7 +354,7 @@ TEST_F(VKVideoRecorderControllerTest, APauseDuringTheFirstGrabPausesTheSoundWith
     const auto video = startRecording({ .audio = true, .waitForFirstFrame = false });
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return paused && recorder->audioRecorder(); }, 60.0));
     runFor(2.0);
-    const auto resumedAt = std::chrono::steady_clock::now();
+    const auto resumedAt = Clock::now();
     recorder->setIsVideoPausedNormally(false);
     recorder->resumeFrameExtraction();
     runFor(1.5);
@@ -359,9 +362,8 @@ TEST_F(VKVideoRecorderControllerTest, APauseDuringTheFirstGrabPausesTheSoundWith
     const auto facts = probe(video->getAbsouluteMediaPath());
     ASSERT_TRUE(facts);
     ASSERT_TRUE(facts->hasAudio);
-    const double afterResume = std::chrono::duration<double>(delegate->stoppedAt - resumedAt).count();
-    EXPECT_LT(facts->audioDuration, afterResume + 0.3);
-    EXPECT_GT(facts->audioDuration, afterResume / 2);
+    const double afterResume = Clock::seconds(delegate->stoppedAt - resumedAt);
+    EXPECT_NEAR(facts->audioDuration, afterResume, 0.01);
 }
 
 TEST_F(VKVideoRecorderControllerTest, ADeniedMicrophoneRecordsASilentMovieAndSaysSo)

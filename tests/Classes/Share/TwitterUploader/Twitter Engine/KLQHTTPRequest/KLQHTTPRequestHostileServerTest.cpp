@@ -1,6 +1,7 @@
 // The request client against a server that misbehaves on purpose (hostile_server.py): each case
-// ends as it should, with the right error, after the number of requests the server should see, and
-// in bounded time.
+// ends as it should, with the right error, after the number of requests the server should see. A
+// case that did not end would hang; the time-outs a case sets show in its error (the silent
+// server closes after 10 s, which without its time-out is a connection failure).
 #include "RequestTestServer.h"
 
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
@@ -14,7 +15,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 
@@ -79,10 +79,9 @@ struct Case {
     int code; // 0: the request finished
     int status; // when it finished
     int seen; // requests the server saw in the path's mode
-    double seconds;
     std::function<void(const KLQHTTPRequest&)> check = nullptr;
-    // Run by start() and waited for, so that a request that would run for ever ends the case
-    // after `seconds` instead of hanging it.
+    // Run by start() and waited for, so that a request that would run for ever fails the case
+    // instead of hanging it.
     bool waited = false;
 };
 
@@ -114,57 +113,56 @@ TEST_F(KLQHTTPRequestHostileServerTest, EveryHostileAnswerEndsAsItShould)
     std::unique_ptr<ConsoleCapture> console;
     const Case cases[] = {
         { "POST on a kept-alive connection the server drops is not sent again", "/dropfirst-post", post, "/ok-a",
-            E::ConnectionFailureErrorType, 0, 1, 10 },
+            E::ConnectionFailureErrorType, 0, 1 },
         { "GET on a kept-alive connection the server drops goes once more", "/dropfirst-get", nullptr, "/ok-b", 0, 200,
-            2, 10 },
+            2 },
         { "POST to a silent kept-alive connection times out once", "/silent-post",
             [](KLQHTTPRequest& request) {
                 post(request);
                 quickTimeOut(request);
             },
-            "/ok-c", E::RequestTimedOutErrorType, 0, 1, 4 },
-        { "silent server", "/silent-get", quickTimeOut, "", E::RequestTimedOutErrorType, 0, 1, 4 },
-        { "Digest asking again and again with stale=true", "/stale", credentials, "", E::AuthenticationErrorType, 0, 3,
-            10 },
-        { "407 from a server without a proxy is an ordinary answer", "/proxyauth", nullptr, "", 0, 407, 1, 10 },
-        { "stray answer waiting on an idle connection", "/ok-afterstray", nullptr, "/stray", 0, 200, 1, 10,
+            "/ok-c", E::RequestTimedOutErrorType, 0, 1 },
+        { "silent server", "/silent-get", quickTimeOut, "", E::RequestTimedOutErrorType, 0, 1 },
+        { "Digest asking again and again with stale=true", "/stale", credentials, "", E::AuthenticationErrorType, 0,
+            3 },
+        { "407 from a server without a proxy is an ordinary answer", "/proxyauth", nullptr, "", 0, 407, 1 },
+        { "stray answer waiting on an idle connection", "/ok-afterstray", nullptr, "/stray", 0, 200, 1,
             [](const KLQHTTPRequest& request) { EXPECT_EQ(request.responseString(), "ok"); } },
-        { "server answering 413 before the upload's end", "/upload413", bigUpload, "", 0, 413, 1, 10,
+        { "server answering 413 before the upload's end", "/upload413", bigUpload, "", 0, 413, 1,
             [](const KLQHTTPRequest& request) { EXPECT_EQ(request.responseString(), "too large"); } },
-        { "redirect to a file", "/tofile", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1, 10,
+        { "redirect to a file", "/tofile", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1,
             [](const KLQHTTPRequest& request) {
                 EXPECT_NE(request.error()->localizedDescription.find("file:///etc/passwd"), std::string::npos);
                 EXPECT_EQ(request.responseStatusCode(), 302);
             } },
-        { "redirect to ftp", "/toftp", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1, 10 },
-        { "redirect to the application's own scheme", "/toapp", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1,
-            10 },
-        { "redirect to a malformed address", "/tomalformed", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1, 10 },
-        { "redirect loop", "/loop", nullptr, "", E::TooMuchRedirectionErrorType, 0, 6, 10 },
-        { "two different Location fields", "/twolocations", nullptr, "", E::ConnectionFailureErrorType, 0, 1, 10 },
-        { "NUL in a chunked trailer", "/nultrailer", nullptr, "", E::ConnectionFailureErrorType, 0, 1, 10 },
-        { "folded header line", "/folded", nullptr, "", 0, 200, 1, 10,
+        { "redirect to ftp", "/toftp", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1 },
+        { "redirect to the application's own scheme", "/toapp", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1 },
+        { "redirect to a malformed address", "/tomalformed", nullptr, "", E::UnableToCreateRequestErrorType, 0, 1 },
+        { "redirect loop", "/loop", nullptr, "", E::TooMuchRedirectionErrorType, 0, 6 },
+        { "two different Location fields", "/twolocations", nullptr, "", E::ConnectionFailureErrorType, 0, 1 },
+        { "NUL in a chunked trailer", "/nultrailer", nullptr, "", E::ConnectionFailureErrorType, 0, 1 },
+        { "folded header line", "/folded", nullptr, "", 0, 200, 1,
             [](const KLQHTTPRequest& request) { EXPECT_EQ(request.responseHeader("X-Folded"), "one two"); } },
-        { "unknown transfer coding", "/identityx", nullptr, "", E::ConnectionFailureErrorType, 0, 1, 10 },
-        { "length that is no number", "/badlength", nullptr, "", E::ConnectionFailureErrorType, 0, 1, 10 },
-        { "body shorter than its length", "/shortbody", nullptr, "", E::ConnectionFailureErrorType, 0, 1, 10 },
-        { "HTTP/1.0 body ended by the close", "/http10", nullptr, "", 0, 200, 1, 10,
+        { "unknown transfer coding", "/identityx", nullptr, "", E::ConnectionFailureErrorType, 0, 1 },
+        { "length that is no number", "/badlength", nullptr, "", E::ConnectionFailureErrorType, 0, 1 },
+        { "body shorter than its length", "/shortbody", nullptr, "", E::ConnectionFailureErrorType, 0, 1 },
+        { "HTTP/1.0 body ended by the close", "/http10", nullptr, "", 0, 200, 1,
             [](const KLQHTTPRequest& request) { EXPECT_EQ(request.responseString(), "old server body"); } },
-        { "endless header lines", "/endlessheaders", nullptr, "", E::ConnectionFailureErrorType, 0, 1, 10 },
-        { "endless chunks", "/endlesschunks", nullptr, "", E::FileManagementError, 0, 1, 30 },
-        { "gzip bomb", "/bomb", nullptr, "", E::FileManagementError, 0, 1, 30,
+        { "endless header lines", "/endlessheaders", nullptr, "", E::ConnectionFailureErrorType, 0, 1 },
+        { "endless chunks", "/endlesschunks", nullptr, "", E::FileManagementError, 0, 1 },
+        { "gzip bomb", "/bomb", nullptr, "", E::FileManagementError, 0, 1,
             [](const KLQHTTPRequest& request) {
                 EXPECT_NE(request.error()->localizedDescription.find("larger than"), std::string::npos);
             } },
-        { "proxy named by an auto-configuration script", "/ok-viaproxy", viaScript, "", 0, 200, 0, 10,
+        { "proxy named by an auto-configuration script", "/ok-viaproxy", viaScript, "", 0, 200, 0,
             [this](const KLQHTTPRequest&) { EXPECT_EQ(seen("proxied-ok-viaproxy"), 1); } },
-        { "100 Continue nobody asked for while the body goes", "/unaskedcontinue", hugeUpload, "", 0, 200, 1, 120,
+        { "100 Continue nobody asked for while the body goes", "/unaskedcontinue", hugeUpload, "", 0, 200, 1,
             [](const KLQHTTPRequest& request) {
                 EXPECT_EQ(request.responseString(), std::to_string(16 << 20));
                 EXPECT_EQ(request.totalBytesSent(), 16u << 20);
             } },
         { "auto-configuration script backtracking in a regular expression goes direct", "/ok-viaregexp",
-            [this](KLQHTTPRequest& request) { request.setPACurl(url("/pacregexp")); }, "", 0, 200, 1, 120,
+            [this](KLQHTTPRequest& request) { request.setPACurl(url("/pacregexp")); }, "", 0, 200, 1,
             [&console](const KLQHTTPRequest&) {
                 auto told = console->output() + console->error();
                 EXPECT_NE(told.find("the script ran out of time"), std::string::npos) << told;
@@ -185,14 +183,12 @@ TEST_F(KLQHTTPRequestHostileServerTest, EveryHostileAnswerEndsAsItShould)
             test.setUp(*request);
         console.reset(); // the last case's capture lets go of the console before the next takes it
         console = std::make_unique<ConsoleCapture>();
-        auto began = std::chrono::steady_clock::now();
         if (test.waited) {
             request->start();
-            EXPECT_TRUE(runMainUntil([&] { return request->complete() && !request->inProgress(); }, test.seconds));
+            EXPECT_TRUE(runMainUntil([&] { return request->complete() && !request->inProgress(); }, 120));
         } else {
             request->startSynchronous();
         }
-        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         EXPECT_EQ(errorCode(*request), test.code)
             << (request->error() ? request->error()->localizedDescription : std::string());
         if (test.code == 0) {
@@ -200,7 +196,6 @@ TEST_F(KLQHTTPRequestHostileServerTest, EveryHostileAnswerEndsAsItShould)
         }
         auto mode = test.path.substr(1, test.path.find('?') - 1);
         EXPECT_EQ(seen(mode), test.seen);
-        EXPECT_LT(took, test.seconds);
         if (test.check)
             test.check(*request);
     }

@@ -26,14 +26,20 @@ RequestTestServer::RequestTestServer(const std::string& script)
         child_ = -1;
         return;
     }
-    // The script writes its ports once it listens; the watchdog keeps a broken start from hanging.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    // The script writes its ports once it listens, which a busy machine may take long to reach;
+    // the watchdog keeps a broken start from hanging, and a script that died ends the wait at once.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < giveUp) {
         std::ifstream in(portFile);
         int http = 0;
         int stall = 0;
         if (in >> http >> stall) {
             port_ = static_cast<std::uint16_t>(http);
             stallPort_ = static_cast<std::uint16_t>(stall);
+            return;
+        }
+        if (::waitpid(child_, nullptr, WNOHANG) == child_) {
+            child_ = -1;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
