@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string html = split == std::string::npos ? input : input.substr(split + 1);
     platform::WebDocumentContainer container("http://127.0.0.1/page.html", 200, 150);
     container.setStyleSheet("http://127.0.0.1/s.css", sheet);
-    container.setPicture("http://127.0.0.1/p.png", std::nullopt);
+    container.setPicture("http://127.0.0.1/p.png", nullptr);
     auto document = container.layOut(html);
     if (!document)
         return 0;
