@@ -129,8 +129,9 @@ WebPageLayout::Result WebPageLayout::run(Request& request)
         result.container->setStyleSheet(url, text);
     for (const auto& [url, picture] : pictures_)
         result.container->setPicture(url, picture);
-    result.text = WebPageText::parse(*request.html);
-    result.document = result.container->layOut(*request.html);
+    const std::string html = WebPageBody::join(request.html, request.htmlLimit);
+    result.text = WebPageText::parse(html);
+    result.document = result.container->layOut(html);
     if (!result.document)
         return result;
     result.missingParts = result.container->missingParts();

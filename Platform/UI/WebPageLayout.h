@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/WebDocumentContainer.h"
+#include "Platform/UI/WebPageBody.h"
 #include "Platform/UI/WebPageText.h"
 #include "Platform/UI/WebTilePainter.h"
 
@@ -42,7 +43,9 @@ struct WebLaidOutPage {
 class WebPageLayout : public std::enable_shared_from_this<WebPageLayout> {
 public:
     struct Request {
-        std::shared_ptr<const std::string> html;
+        // What has come of the page, laid out no further than `htmlLimit` bytes.
+        WebPageBody::Pieces html;
+        std::size_t htmlLimit = std::string::npos;
         std::string pageURL;
         Size viewport;
         bool scalesPageToFit = false;

@@ -107,7 +107,7 @@ public:
             fail(URLError { URLError::badServerResponse, "The page is too large to show." });
             return;
         }
-        body += data;
+        body.append(data);
         auto keep = shared_from_this();
         if (auto view = view_.lock(); view && view->load_.get() == this)
             view->bodyArrived(*this);
@@ -123,7 +123,7 @@ public:
     std::shared_ptr<URLConnection> connection;
     std::optional<URL> url;
     int status = 0;
-    std::string body;
+    WebPageBody body;
     // Its body is the page on show.
     bool committed = false;
 
@@ -385,14 +385,14 @@ void WebView::startPage(const URL& url, Outcome outcome)
             view->pageLaidOut(laidOut);
     });
     work_->reportsFinish = outcome == Outcome::Finished;
-    html_.clear();
+    html_ = {};
     pageURL_ = url;
 }
 
 void WebView::showHTML(std::string html, const URL& url, Outcome outcome)
 {
     startPage(url, outcome);
-    html_ = std::move(html);
+    html_ = WebPageBody(std::move(html));
     work_->bodyComplete = true;
     layOutPage();
 }
@@ -417,9 +417,10 @@ void WebView::layOutPage()
     const bool first = !work_->lastLayout;
     work_->lastLayout = Clock::now();
     WebPageLayout::Request request;
-    const std::string& html = load_ && load_->committed ? load_->body : html_;
-    request.html = std::make_shared<const std::string>(
-        first && !work_->bodyComplete ? html.substr(0, firstLayoutBytes) : html);
+    auto& body = load_ && load_->committed ? load_->body : html_;
+    request.html = body.pieces();
+    if (first && !work_->bodyComplete)
+        request.htmlLimit = firstLayoutBytes;
     request.pageURL = pageURL_->string();
     request.viewport = bounds().size;
     request.scalesPageToFit = scalesPageToFit_;

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/URLRequest.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/WebPageBody.h"
 #include "Platform/UI/WebPageText.h"
 
 #include <map>
@@ -166,7 +167,7 @@ private:
     double pageTimeoutInterval_ = 60;
     DelayedCalls deadline_;
     // The page on show: its HTML, where it came from, its layout and what it has loaded.
-    std::string html_;
+    WebPageBody html_;
     std::optional<URL> pageURL_;
     std::shared_ptr<WebDocumentContainer> container_;
     std::shared_ptr<WebDocumentView> documentView_;
