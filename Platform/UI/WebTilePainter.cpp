@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <utility>
@@ -27,15 +28,14 @@ std::optional<Image> imageOf(cairo_surface_t* surface, double scale)
         return std::nullopt;
     const auto* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    // Whole words, which the compiler turns into vector steps: a tile at scale 2 is 650,000 pixels.
+    static_assert(std::endian::native == std::endian::little, "R, G, B, x in memory is x B G R in a word");
     for (int y = 0; y < height; ++y) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        std::uint8_t* to = pixels->row(y);
-        for (int x = 0; x < width; ++x, to += 4) {
+        auto* to = reinterpret_cast<std::uint32_t*>(pixels->row(y));
+        for (int x = 0; x < width; ++x) {
             const std::uint32_t word = from[x];
-            to[0] = static_cast<std::uint8_t>(word >> 16);
-            to[1] = static_cast<std::uint8_t>(word >> 8);
-            to[2] = static_cast<std::uint8_t>(word);
-            to[3] = 255;
+            to[x] = 0xFF000000u | (word & 0xFFu) << 16 | (word & 0xFF00u) | (word >> 16 & 0xFFu);
         }
     }
     return Image(std::move(pixels), scale);
