@@ -62,8 +62,8 @@ public:
 // cannot be had is replaced by a short page that says why. The pages it has shown make a history
 // to go back through.
 //
-// Layout runs on a thread of its own (WebPageLayout), so the main thread only ever takes the
-// finished layout. What has come of a page shows while the rest comes: the page is laid out
+// Layout runs on the layout thread (WebPageLayout), so the main thread only ever takes the finished
+// layout: a change that needs a new one (the width, scalesPageToFit) shows once it is done. What has come of a page shows while the rest comes: the page is laid out
 // again as its body and parts arrive, at most every `progressiveLayoutInterval`. The whole page
 // has a deadline; when it passes, loading stops and the view keeps what it has.
 class WebView : public View, private ScrollViewDelegate {
