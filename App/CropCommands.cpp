@@ -102,6 +102,7 @@ bool cropTool(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> cropCommands()
 {
     return {
-        { "croptool", "", "open the crop tool on the newest photo, as the photo editor does", cropTool },
+        { "croptool", "", "open the crop tool on the newest photo, as the photo editor does", { "croptool" },
+            cropTool },
     };
 }

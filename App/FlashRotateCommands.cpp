@@ -75,6 +75,6 @@ std::vector<SimulatorCommand> flashRotateCommands()
 {
     return {
         { "tool", "flash | rotate", "opens the fill-flash or rotate tool on the newest photo, as the editor does",
-            openTool },
+            { "tool flash", "tool rotate" }, openTool },
     };
 }

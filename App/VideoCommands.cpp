@@ -20,8 +20,8 @@ bool waitFor(Simulator& simulator, const Arguments& arguments)
         return simulator.fail("waitfor: SECONDS must be a number of at least 0");
     // Looked for after every call the loop runs, so that a text shown for one turn only is found.
     const auto& name = arguments[0];
-    if (!platform::RunLoop::main().runUntil([&] { return simulator.findView(name) != nullptr; }, *longest))
-        return simulator.fail("waitfor: no " + name + " on the screen");
+    if (!platform::RunLoop::main().runUntil([&] { return ScreenNames::findView(name) != nullptr; }, *longest))
+        return simulator.failNoName("waitfor: no " + name + " on the screen", ScreenNames::Kind::Anything);
     return true;
 }
 
@@ -31,6 +31,6 @@ std::vector<SimulatorCommand> videoCommands()
 {
     return {
         { "waitfor", "NAME [SECONDS]", "let the application run until the screen shows that name (30 s at most)",
-            waitFor },
+            { "waitfor \"Saving audio\"", "waitfor \"Video Edit\" 60" }, waitFor },
     };
 }

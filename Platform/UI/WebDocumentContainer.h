@@ -50,9 +50,14 @@ public:
     static constexpr std::size_t maximumImportDepth = 8;
     static constexpr std::size_t maximumStyleSheetBytes = 1024 * 1024;
 
-    // The page parsed and laid out to the viewport's width, as far as maximumLayoutBytes goes; null
-    // for a page nested too deeply or one litehtml refuses.
+    // The page parsed and laid out to the viewport's width (or to the width its own viewport asks
+    // for), as far as maximumLayoutBytes goes; null for a page nested too deeply or one litehtml
+    // refuses.
     litehtml::document::ptr layOut(const std::string& html);
+    // Lays the document out again at another width, its justified lines stretched to it.
+    void render(litehtml::document& document, int width);
+    // The width in CSS pixels that the page was laid out at; the view scales it to its own width.
+    int layoutWidth() const { return layoutWidth_; }
 
     void setStyleSheet(const std::string& url, std::string text) { styleSheets_[url] = std::move(text); }
     // A picture ready to draw, as WebPictureDecoder makes it; null means it could not be had (or
@@ -122,6 +127,8 @@ private:
     std::string baseURL_;
     int viewportWidth_ = 0;
     int viewportHeight_ = 0;
+    int layoutWidth_ = 0;
+    int layoutHeight_ = 0;
     std::string title_;
     std::map<std::string, std::string> styleSheets_;
     // The sheets the document being laid out has taken, with how deep each was imported.

@@ -136,9 +136,12 @@ WebPageLayout::Result WebPageLayout::run(Request& request)
         return result;
     result.missingParts = result.container->missingParts();
     const double width = request.viewport.width;
-    if (request.scalesPageToFit && result.document->width() > width && width > 0) {
+    const int layoutWidth = result.container->layoutWidth();
+    if (width > 0 && layoutWidth > 0)
+        result.zoom = width / layoutWidth;
+    if (request.scalesPageToFit && result.document->width() * result.zoom > width && width > 0) {
         result.zoom = width / result.document->width();
-        result.document->render(result.document->width());
+        result.container->render(*result.document, result.document->width());
     }
     result.culling = std::make_shared<WebTileCulling>(result.document);
     const Size size { result.document->width() * result.zoom, result.document->height() * result.zoom };

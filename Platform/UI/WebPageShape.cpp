@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,28 @@ std::optional<std::size_t> countText(std::string_view text, std::size_t& bytes, 
     return std::nullopt;
 }
 
+const char* attributeOf(const GumboElement& element, const char* name)
+{
+    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
+    return attribute ? attribute->value : nullptr;
+}
+
+bool isViewport(const GumboElement& element)
+{
+    const char* name = element.tag == GUMBO_TAG_META ? attributeOf(element, "name") : nullptr;
+    if (!name || !attributeOf(element, "content"))
+        return false;
+    std::string_view text(name);
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return false;
+    text = text.substr(first, last - first + 1);
+    constexpr std::string_view viewport = "viewport";
+    return std::equal(text.begin(), text.end(), viewport.begin(), viewport.end(),
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 }
 
 WebPageShape WebPageShape::measure(std::string_view html, std::size_t maximumBytes)
@@ -61,6 +84,8 @@ WebPageShape WebPageShape::measure(std::string_view html, std::size_t maximumByt
                 shape.cutAt = offset;
                 break;
             }
+            if (isViewport(node->v.element))
+                shape.viewport = attributeOf(node->v.element, "content");
             const GumboVector& children = node->v.element.children;
             for (unsigned int i = children.length; i-- > 0;)
                 pending.emplace_back(static_cast<const GumboNode*>(children.data[i]), depth + 1);

@@ -87,6 +87,13 @@ public:
     {
     }
 
+    void connectionWillSendRequestRedirectResponse(
+        URLConnection&, const URLRequest& request, const URLResponse&) override
+    {
+        auto keep = shared_from_this();
+        if (auto view = view_.lock(); view && view->load_.get() == this)
+            view->redirected(*this, request);
+    }
     void connectionDidReceiveResponse(URLConnection& connection, const URLResponse& response) override
     {
         url = response.url;
@@ -304,6 +311,20 @@ void WebView::deadlinePassed()
     else
         delegate->webViewDidFailLoadWithError(
             *this, URLError { URLError::timedOut, "The page took too long to load." });
+}
+
+void WebView::redirected(Load& load, const URLRequest& request)
+{
+    auto delegate = liveDelegate();
+    if (!delegate
+        || delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, WebViewNavigationType::Other))
+        return;
+    // The delegate may have stopped this load or started another meanwhile.
+    if (load_.get() != &load)
+        return;
+    stopLoading();
+    delegate->webViewDidFailLoadWithError(
+        *this, URLError { URLError::cancelled, "The page's redirect was not followed." });
 }
 
 void WebView::redirectedOutside(const std::string& location)

@@ -131,6 +131,8 @@ private:
     void bodyArrived(Load& load);
     void loadFinished(Load& load);
     void loadFailed(const URLError& error);
+    // A redirect the load follows asks the delegate too; a no ends the load where the page is.
+    void redirected(Load& load, const URLRequest& request);
     void redirectedOutside(const std::string& location);
     enum class Outcome { Finished, Failed };
     // The body of the load becomes the page on show, as far as it has come.
