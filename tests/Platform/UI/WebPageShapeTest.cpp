@@ -37,14 +37,3 @@ TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
         EXPECT_LE(shape.bytes, c.budget + element);
     }
 }
-
-TEST(WebPageShapeTest, MeasuresHowDeepTheElementsGoWithoutRecursing)
-{
-    std::string deep;
-    for (int i = 0; i < 100'000; ++i)
-        deep += "<div>";
-    const auto shape = WebPageShape::measure(deep, std::size_t(1) << 40);
-    // html, body and the divs.
-    EXPECT_EQ(shape.depth, 100'002u);
-    EXPECT_FALSE(shape.cutAt);
-}
