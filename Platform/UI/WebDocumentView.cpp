@@ -112,7 +112,8 @@ void WebDocumentView::showTilesNear(const Rect& visible)
         if (!tile) {
             const auto band = tileOfRow(row, { width, height }, contentScaleFactor());
             tile = std::make_shared<Tile>(Rect { 0, band.top, band.width, band.height }, *painter_);
-            addSubview(tile);
+            // Under the page's form controls, which lie over the boxes the page leaves for them.
+            insertSubviewAtIndex(tile, 0);
         }
         if (!tile->layer().contents())
             ahead.push_back(tile->band());
