@@ -1,38 +1,114 @@
 #!/usr/bin/env bash
-# Times the web view on the stand-in product page and a 200 KB article from a loopback server, at
-# scale 1 and 2: load (page and parts), layout, first paint, and scrolling one screen (mean and
-# slowest frame against the 16.7 ms of a 60 Hz screen). Headless Chromium's --screenshot of the
-# same pages at the same size runs in the same session for reference: its whole run, start-up
-# included, as it has no finer timing to give.
+# Compares the web view with headless Chromium on the same pages, served by the stand-in pages
+# (scripts/web-standin.py) from loopback: the product page, a 200 KB article and the article
+# repeated to just under the web view's 4 MB page cap, each at scale 1 and 2 in a 320 x 480 view.
+#
+# Both sides do the same work, already running, on the same cores (BENCH_CORES; the stand-in
+# server runs on LOAD_CORES):
+# - Chromium (/usr/bin/chromium, its package's version printed first) is started once with
+#   --headless --no-sandbox --disable-gpu --disable-quic --no-first-run
+#   --disable-background-networking --disable-component-update --disable-sync and a fresh
+#   --user-data-dir, and driven over its DevTools protocol (bench/Support/chromium-first-paint.py):
+#   a new tab per page, cache off, and the time from navigation start to first contentful paint.
+# - Pelmo (bench/WebPageTool, Release build) shows the page and then a small one first, as the
+#   running application would have seen pages before, then times the request to the page and its
+#   parts laid out plus the first paint of the window ("total"): the whole page, where Chromium's
+#   figure is its first paint. It also prints when the first part of the page was on screen, the
+#   most processor time the main thread spent on other work while an event posted to it waited,
+#   the mean and slowest scroll frame (one frame every 16.7 ms, 8 points a frame) and the peak
+#   resident memory, the last three against their bounds.
+# Each side sees every page once before the rounds. Rounds alternate which side goes first, at
+# least five (RUNS); every figure is the median with the range, the ratio is taken round by round,
+# and the load average is printed with each line.
 #   bench/compare-web-view.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
-runs=${RUNS:-3}
 
+chromium=/usr/bin/chromium
 build=build/bench
 build_bench "$build" WebPageTool bundle
 tool="$PWD/$build/bench/WebPageTool"
-export PELMO_BUNDLE="$PWD/$build/bundle"
+export PELMO_BUNDLE="$PWD/$build/Resources"
 
 work=$(mktemp -d)
-/usr/bin/python3 scripts/web-standin.py > "$work/port" &
+source bench/Support/timing.sh
+runs=$(rounds_wanted 5)
+print_peer_versions "$chromium"
+
+taskset -c "$load_cores" /usr/bin/python3 scripts/web-standin.py > "$work/port" &
 server=$!
-trap 'kill $server; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [[ -s "$work/port" ]] && break; sleep 0.1; done
+coproc browser { on_bench_cores /usr/bin/python3 bench/Support/chromium-first-paint.py; }
+browser_pid=$browser_PID
+# The end of its input ends Chromium.
+trap 'kill "$server" 2>/dev/null || true; eval "exec ${browser[1]}>&-"; wait "$browser_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [[ -s "$work/port" ]] && break; sleep 0.1; done
 site="http://127.0.0.1:$(head -1 "$work/port")"
 
-source bench/Support/timing.sh
-chromium_shot() {
-  chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=320,480 \
-    --force-device-scale-factor="$2" --screenshot="$work/shot.png" "$1" 2>/dev/null
+# The main thread may be held at most this long at once; a scroll frame may take at most one
+# frame of a 60 Hz screen; a page's peak, the whole process included, stays within the budget the
+# README gives.
+block_bound=100
+frame_bound=16.7
+memory_bound=384
+
+chromium_fcp() {
+  echo "$1 $2" >&"${browser[1]}"
+  local answer
+  read -r answer <&"${browser[0]}"
+  [[ $answer != failed ]] || { echo "Chromium did not paint $1" >&2; exit 1; }
+  echo "$answer"
 }
 
-for page in product.html article.html; do
+# Runs the web view on one page and records each of its figures in a series of its own.
+pelmo_run() {
+  local key=$1 figures name
+  read -r -a figures <<<"$(on_bench_cores "$tool" "$site/$2" "$3")"
+  for ((i = 0; i + 1 < ${#figures[@]}; i += 2)); do
+    name=${figures[i]}
+    [[ $name == title ]] && break
+    record "$key-pelmo-$name" "${figures[i + 1]}"
+  done
+}
+
+chromium_run() { record "$1-chromium" "$(chromium_fcp "$site/$2" "$3")"; }
+
+pages=(product.html article.html large.html)
+# Each side sees every page once before the rounds: what is timed is the running program.
+for page in "${pages[@]}"; do
   for scale in 1 2; do
-    read -r -a pelmo <<<"$("$tool" "$site/$page" "$scale")"
-    c=$(median_ms chromium_shot "$site/$page" "$scale")
-    printf '%-13s scale %s  load %7s ms  layout %6s ms  first paint %6s ms  scroll mean %5s / max %6s ms (16.7 ms budget)   Chromium --screenshot whole run %8s ms\n' \
-      "$page" "$scale" "${pelmo[1]}" "${pelmo[3]}" "${pelmo[5]}" "${pelmo[7]}" "${pelmo[9]}" "$c"
+    chromium_fcp "$site/$page" "$scale" >/dev/null
+  done
+done
+
+for ((round = 0; round < runs; round++)); do
+  for page in "${pages[@]}"; do
+    for scale in 1 2; do
+      key="${page%.html}-$scale"
+      if ((round % 2 == 0)); then
+        pelmo_run "$key" "$page" "$scale"
+        chromium_run "$key" "$page" "$scale"
+      else
+        chromium_run "$key" "$page" "$scale"
+        pelmo_run "$key" "$page" "$scale"
+      fi
+    done
+  done
+done
+
+within() { awk -v v="$(median_of "$1")" -v b="$2" 'BEGIN { print (v <= b ? "within" : "OVER") }'; }
+
+echo "Pelmo total = request to page and parts laid out + first paint; Chromium = navigation start to first contentful paint (ms, median (range) of $runs rounds)"
+for page in "${pages[@]}"; do
+  for scale in 1 2; do
+    key="${page%.html}-$scale"
+    printf '%-13s scale %s  Pelmo %s  Chromium %s  Pelmo/Chromium %s  first content %s  load average %s\n' \
+      "$page" "$scale" "$(spread_of "$key-pelmo-total")" "$(spread_of "$key-chromium")" \
+      "$(ratio_spread "$key-pelmo-total" "$key-chromium")" "$(spread_of "$key-pelmo-first-content")" "$(load_now)"
+    printf '%-13s          main thread held at most %s ms (%s %s)  scroll frame mean %s, slowest %s ms (%s %s)  peak %s MB (%s %s)\n' \
+      "" "$(spread_of "$key-pelmo-main-block")" "$(within "$key-pelmo-main-block" $block_bound)" "$block_bound" \
+      "$(spread_of "$key-pelmo-scroll-mean" 2)" "$(spread_of "$key-pelmo-scroll-max")" \
+      "$(within "$key-pelmo-scroll-max" $frame_bound)" "$frame_bound" \
+      "$(spread_of "$key-pelmo-peak-mb" 0)" "$(within "$key-pelmo-peak-mb" $memory_bound)" "$memory_bound"
   done
 done

@@ -10,8 +10,11 @@ output. Pages:
   /authorize             redirects to pelmo://auth?frob=<frob> (the application's own scheme)
   /wide.html             a page laid out 960 pixels wide
   /article.html          some 200 KB of text
+  /large.html            the article repeated to just under the view's 4 MB page cap
   /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
-                         filepicture)
+                         filepicture, importself, importpair, styleimport, importchain, neverends)
+  /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
+                         and pair-b.css each other, chain-N.css chain-(N+1).css without end
 --log FILE appends one JSON line per request: method, path, cookie and the form fields it carried.
 Usage: scripts/web-standin.py [--log FILE]
 """
@@ -54,13 +57,13 @@ def huge_png():
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b"")
 
 
-def article():
+def article(limit=200 * 1024):
     words = ("the quick camera takes a picture of every small thing that moves in the light of a "
              "late afternoon while the city slowly turns its windows to gold").split()
     paragraphs = []
     size = 0
     index = 0
-    while size < 200 * 1024:
+    while size < limit:
         text = " ".join(words[(index + i) % len(words)] for i in range(120))
         paragraphs.append("<h2>Section %d</h2><p>%s.</p>" % (index + 1, text.capitalize()))
         size += len(paragraphs[-1])
@@ -73,10 +76,29 @@ def article():
 HOSTILE = {
     "nested": lambda: ("<html><body>" + "<div>" * 10000 + "deep" + "</div>" * 10000 + "</body></html>").encode(),
     "longline": lambda: ("<html><body><p>" + "x" * (4 * 1024 * 1024 - 64) + "</p></body></html>").encode(),
-    "bigpicture": lambda: b"<html><body><p>Before</p><img src='/huge.png'><p>After</p></body></html>",
+    "bigpicture": lambda: b"<html><body><p>Before</p><img id='unsized' src='/huge.png'><p>After</p>"
+                          b"<img id='sized' src='/huge.png' width='120' height='80'></body></html>",
     "endlesscss": lambda: b"<html><head><link rel='stylesheet' href='/endless.css'></head><body><p>Shown anyway</p></body></html>",
     "filepicture": lambda: b"<html><body><p>No local files</p><img src='file:///etc/hostname'></body></html>",
+    "importself": lambda: b"<html><head><link rel='stylesheet' href='/css/self.css'></head><body><p>Styled</p></body></html>",
+    "importpair": lambda: b"<html><head><link rel='stylesheet' href='/css/pair-a.css'></head><body><p>Styled</p></body></html>",
+    "styleimport": lambda: b"<html><head><style>@import url(/css/self.css);</style></head><body><p>Styled</p></body></html>",
+    "importchain": lambda: b"<html><head><link rel='stylesheet' href='/css/chain-1.css'></head><body><p>Styled</p></body></html>",
 }
+
+# Each sheet also colours the paragraph, so that a test sees it was taken once the cycle is cut.
+STYLE_SHEETS = {
+    "self.css": b"@import url(self.css);\np { color: #aa0000 }\n",
+    "pair-a.css": b"@import url(pair-b.css);\np { color: #aa0000 }\n",
+    "pair-b.css": b"@import url(pair-a.css);\np { background-color: #00aa00 }\n",
+}
+
+
+def style_sheet(name):
+    if name.startswith("chain-") and name[6:-4].isdigit():
+        step = int(name[6:-4])
+        return b"@import url(chain-%d.css);\np { color: #aa0000 }\n" % (step + 1)
+    return STYLE_SHEETS.get(name)
 
 
 def form_fields(content_type, body):
@@ -119,6 +141,12 @@ class WebHandler(StandInHandler):
                               TYPES[".html"])
         if path == "/article.html":
             return self.reply(200, article(), TYPES[".html"])
+        if path == "/large.html":
+            return self.reply(200, article(4 * 1024 * 1024 - 8 * 1024), TYPES[".html"])
+        if path == "/hostile/neverends":
+            return self.never_ending_page()
+        if path.startswith("/css/") and style_sheet(path[5:]) is not None:
+            return self.reply(200, style_sheet(path[5:]), TYPES[".css"])
         if path.startswith("/hostile/") and path[9:] in HOSTILE:
             return self.reply(200, HOSTILE[path[9:]](), TYPES[".html"])
         if path == "/login.html":
@@ -152,13 +180,22 @@ class WebHandler(StandInHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
+    def never_ending_page(self):
+        """A page whose first part comes at once and whose body never ends after it."""
+        self.endless(TYPES[".html"], b"<html><head><title>Still coming</title></head><body>"
+                     b"<p id='first' style='background-color: #00aa00'>The first part</p>\n")
+
     def trickle(self):
-        """A style sheet that never ends: a byte now and then, for as long as the client listens."""
+        """A style sheet that never ends."""
+        self.endless("text/css", b"p { color: #aa0000 }\n")
+
+    def endless(self, content_type, start):
+        """Sends `start`, then a blank now and then, for as long as the client listens."""
         try:
             self.send_response(200)
-            self.send_header("Content-Type", "text/css")
+            self.send_header("Content-Type", content_type)
             self.end_headers()
-            self.wfile.write(b"p { color: #aa0000 }\n")
+            self.wfile.write(start)
             self.wfile.flush()
             while True:
                 time.sleep(0.2)

@@ -4,6 +4,8 @@
 #include "Platform/Graphics/FontFace.h"
 #include "Platform/UI/WebBoxPainter.h"
 #include "Platform/UI/WebButtonInputElement.h"
+#include "Platform/UI/WebPageShape.h"
+#include "Platform/UI/WebPictureElement.h"
 #include "Platform/UI/WebTableCellElement.h"
 #include "Platform/UI/WebTextCase.h"
 #include "Platform/UI/WebTextJustifier.h"
@@ -12,7 +14,6 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <gumbo.h>
 
 #include <algorithm>
 #include <cctype>
@@ -116,70 +117,6 @@ std::string lowercase(std::string text)
     return text;
 }
 
-// Cairo's pixel order on this machine, from the image's R, G, B, A (both premultiplied).
-std::shared_ptr<_cairo_surface> surfaceOf(const Image& picture)
-{
-    auto upright = picture.upright();
-    if (!upright)
-        return nullptr;
-    const auto& pixels = upright->pixels();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_surface_flush(surface);
-    auto* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const bool opaque = !pixels.hasAlpha();
-    for (int y = 0; y < pixels.height(); ++y) {
-        const std::uint8_t* from = pixels.row(y);
-        auto* to = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < pixels.width(); ++x, from += 4) {
-            const std::uint32_t alpha = opaque ? 255 : from[3];
-            to[x] = alpha << 24 | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return { surface, cairo_surface_destroy };
-}
-
-const char* attributeOf(const GumboElement& element, const char* name)
-{
-    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
-    return attribute ? attribute->value : nullptr;
-}
-
-// What the page says of itself before litehtml sees it: how deep its elements go (measured without
-// recursion, so that a hostile page cannot exhaust the stack here either) and what its viewport
-// asks for.
-struct PageOutline {
-    std::size_t depth = 0;
-    std::string viewport;
-};
-
-PageOutline outlineOf(const std::string& html)
-{
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-    PageOutline outline;
-    std::vector<std::pair<const GumboNode*, std::size_t>> pending { { output->root, 1 } };
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        outline.depth = std::max(outline.depth, depth);
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
-            continue;
-        const GumboElement& element = node->v.element;
-        const char* name = element.tag == GUMBO_TAG_META ? attributeOf(element, "name") : nullptr;
-        if (name && lowercase(trimmed(name)) == "viewport" && attributeOf(element, "content"))
-            outline.viewport = attributeOf(element, "content");
-        for (unsigned int i = 0; i < element.children.length; ++i)
-            pending.emplace_back(static_cast<const GumboNode*>(element.children.data[i]), depth + 1);
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-    return outline;
-}
-
 }
 
 // One typeface as fontconfig matched it, shared by every size of it.
@@ -215,16 +152,20 @@ WebDocumentContainer::~WebDocumentContainer() = default;
 litehtml::document::ptr WebDocumentContainer::layOut(const std::string& html)
 {
     missing_.clear();
+    imported_.clear();
+    importedBytes_ = 0;
     baseURL_ = pageURL_;
-    const PageOutline outline = outlineOf(html);
-    if (outline.depth > maximumNesting)
+    const auto shape = WebPageShape::measure(html, maximumLayoutBytes);
+    if (shape.depth > maximumNesting)
         return nullptr;
     // A page made for a wider (or narrower) screen is laid out at its width and scaled to the view.
-    layoutWidth_ = WebViewport::layoutWidth(outline.viewport, viewportWidth_).value_or(viewportWidth_);
+    layoutWidth_ = WebViewport::layoutWidth(shape.viewport, viewportWidth_).value_or(viewportWidth_);
     layoutHeight_ = viewportWidth_ > 0
         ? static_cast<int>(std::lround(double(viewportHeight_) * layoutWidth_ / viewportWidth_))
         : viewportHeight_;
-    auto document = litehtml::document::createFromUTF8(html.c_str(), this, context_.get());
+    const std::string cut = shape.cutAt ? html.substr(0, *shape.cutAt) : std::string();
+    const auto document = litehtml::document::createFromUTF8(
+        shape.cutAt ? cut.c_str() : html.c_str(), this, context_.get());
     if (document)
         render(*document, layoutWidth_);
     return document;
@@ -236,9 +177,51 @@ void WebDocumentContainer::render(litehtml::document& document, int width)
     WebTextJustifier::justify(document.root());
 }
 
-void WebDocumentContainer::setPicture(const std::string& url, const std::optional<Image>& picture)
+void WebDocumentContainer::setPicture(const std::string& url, std::shared_ptr<_cairo_surface> picture)
 {
-    pictures_[url] = picture ? surfaceOf(*picture) : nullptr;
+    pictures_[url] = std::move(picture);
+}
+
+bool WebDocumentContainer::isBrokenPicture(const litehtml::tchar_t* src) const
+{
+    auto found = pictures_.find(partURL(src, nullptr));
+    return found != pictures_.end() && !found->second;
+}
+
+void WebDocumentContainer::drawBrokenPicture(litehtml::uint_ptr hdc, const litehtml::position& box) const
+{
+    auto* cairo = reinterpret_cast<cairo_t*>(hdc);
+    cairo_save(cairo);
+    applyClip(cairo);
+    cairo_rectangle(cairo, box.x, box.y, box.width, box.height);
+    cairo_clip(cairo);
+    cairo_set_line_width(cairo, 1);
+    cairo_set_source_rgb(cairo, 0.66, 0.66, 0.66);
+    cairo_rectangle(cairo, box.x + 0.5, box.y + 0.5, box.width - 1, box.height - 1);
+    cairo_stroke(cairo);
+    // The torn picture: a frame round a hill under the sun, split by a tear.
+    cairo_translate(cairo, box.x + 2, box.y + 2);
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_rectangle(cairo, 1, 2, 14, 12);
+    cairo_fill_preserve(cairo);
+    cairo_set_source_rgb(cairo, 0.55, 0.55, 0.55);
+    cairo_stroke(cairo);
+    cairo_set_source_rgb(cairo, 0.88, 0.63, 0.0);
+    cairo_arc(cairo, 5, 6, 1.5, 0, 2 * std::numbers::pi);
+    cairo_fill(cairo);
+    cairo_set_source_rgb(cairo, 0.29, 0.56, 0.24);
+    cairo_move_to(cairo, 2, 13);
+    cairo_line_to(cairo, 7, 7);
+    cairo_line_to(cairo, 14, 13);
+    cairo_close_path(cairo);
+    cairo_fill(cairo);
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_set_line_width(cairo, 2);
+    cairo_move_to(cairo, 10, 1);
+    cairo_line_to(cairo, 8, 8);
+    cairo_line_to(cairo, 10, 15);
+    cairo_stroke(cairo);
+    cairo_restore(cairo);
 }
 
 std::string WebDocumentContainer::absoluteURL(std::string_view reference) const
@@ -350,6 +333,8 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
 {
     if (WebButtonInputElement::isButtonInput(tag, attributes))
         return std::make_shared<WebButtonInputElement>(document);
+    if (WebPictureElement::isPicture(tag))
+        return std::make_shared<WebPictureElement>(document);
     if (WebTableCellElement::isTableCell(tag))
         return std::make_shared<WebTableCellElement>(document);
     return nullptr;
@@ -447,8 +432,12 @@ void WebDocumentContainer::get_image_size(
     size.width = 0;
     size.height = 0;
     auto found = pictures_.find(partURL(src, baseURL));
-    if (found == pictures_.end() || !found->second)
+    if (found == pictures_.end())
         return;
+    if (!found->second) {
+        size.width = size.height = brokenPictureSize;
+        return;
+    }
     size.width = cairo_image_surface_get_width(found->second.get());
     size.height = cairo_image_surface_get_height(found->second.get());
 }
@@ -547,14 +536,26 @@ void WebDocumentContainer::transform_text(litehtml::tstring& text, litehtml::tex
 void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseURL)
 {
     auto absolute = partURL(url.c_str(), baseURL.c_str());
-    if (absolute.empty())
+    const std::size_t depth = importDepthOf(baseURL) + 1;
+    if (absolute.empty() || imported_.contains(absolute) || depth > maximumImportDepth)
         return;
-    if (auto found = styleSheets_.find(absolute); found != styleSheets_.end()) {
-        text = found->second;
-        baseURL = absolute;
+    auto found = styleSheets_.find(absolute);
+    if (found == styleSheets_.end()) {
+        want(std::move(absolute), PartKind::StyleSheet);
         return;
     }
-    want(std::move(absolute), PartKind::StyleSheet);
+    if (importedBytes_ + found->second.size() > maximumStyleSheetBytes)
+        return;
+    importedBytes_ += found->second.size();
+    imported_.emplace(absolute, depth);
+    text = found->second;
+    baseURL = absolute;
+}
+
+std::size_t WebDocumentContainer::importDepthOf(const std::string& url) const
+{
+    auto found = imported_.find(url);
+    return found == imported_.end() ? 0 : found->second;
 }
 
 void WebDocumentContainer::set_clip(const litehtml::position& box, const litehtml::border_radiuses&, bool, bool)

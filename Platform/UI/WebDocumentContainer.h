@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Graphics/Image.h"
-
 #include <litehtml/litehtml.h>
 
 #include <functional>
@@ -43,9 +41,18 @@ public:
 
     // Deeper pages are refused: litehtml walks the tree recursively, and the stack must hold.
     static constexpr std::size_t maximumNesting = 256;
+    // The memory litehtml's objects for a page may take (see WebPageShape); a page that would need
+    // more is laid out as far as this goes.
+    static constexpr std::size_t maximumLayoutBytes = 96 * 1024 * 1024;
+    // A document takes each style sheet once (so that a sheet importing itself, or two importing
+    // each other, end), at most this many imports deep, and no more than this many bytes of them:
+    // litehtml parses an import inside the parse of the sheet that names it.
+    static constexpr std::size_t maximumImportDepth = 8;
+    static constexpr std::size_t maximumStyleSheetBytes = 1024 * 1024;
 
     // The page parsed and laid out to the viewport's width (or to the width its own viewport asks
-    // for); null for a page nested too deeply or one litehtml refuses.
+    // for), as far as maximumLayoutBytes goes; null for a page nested too deeply or one litehtml
+    // refuses.
     litehtml::document::ptr layOut(const std::string& html);
     // Lays the document out again at another width, its justified lines stretched to it.
     void render(litehtml::document& document, int width);
@@ -53,8 +60,15 @@ public:
     int layoutWidth() const { return layoutWidth_; }
 
     void setStyleSheet(const std::string& url, std::string text) { styleSheets_[url] = std::move(text); }
-    // Empty means the picture could not be had: it is not asked for again.
-    void setPicture(const std::string& url, const std::optional<Image>& picture);
+    // A picture ready to draw, as WebPictureDecoder makes it; null means it could not be had (or
+    // decoded) and is not asked for again.
+    void setPicture(const std::string& url, std::shared_ptr<_cairo_surface> picture);
+    // The room a picture that cannot be had takes where the page gives it none, in CSS pixels.
+    static constexpr int brokenPictureSize = 20;
+    // Whether the picture was tried and cannot be shown.
+    bool isBrokenPicture(const litehtml::tchar_t* src) const;
+    // The box that stands in for such a picture, filling `box`.
+    void drawBrokenPicture(litehtml::uint_ptr hdc, const litehtml::position& box) const;
     // What the last layout asked for and has not been given.
     const std::set<Part>& missingParts() const { return missing_; }
 
@@ -104,6 +118,8 @@ private:
     // An absolute address for a part, or empty when it is not one the page may load.
     std::string partURL(const char* src, const char* baseURL) const;
     void want(std::string url, PartKind kind);
+    // How many imports deep the sheet at `url` was taken; 0 for the page itself.
+    std::size_t importDepthOf(const std::string& url) const;
     void applyClip(_cairo* cairo) const;
     void drawPicture(_cairo* cairo, const Surface& surface, const litehtml::background_paint& background) const;
 
@@ -115,6 +131,9 @@ private:
     int layoutHeight_ = 0;
     std::string title_;
     std::map<std::string, std::string> styleSheets_;
+    // The sheets the document being laid out has taken, with how deep each was imported.
+    std::map<std::string, std::size_t> imported_;
+    std::size_t importedBytes_ = 0;
     // An empty surface marks a picture that could not be had.
     std::map<std::string, Surface> pictures_;
     std::set<Part> missing_;

@@ -1,52 +1,26 @@
 #include "Platform/UI/WebDocumentView.h"
 
-#include "Platform/Graphics/PixelBuffer.h"
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/WebDocumentContainer.h"
-
-#include <cairo.h>
 
 #include <cmath>
 
 namespace platform {
 
-namespace {
-
-// Cairo's premultiplied B, G, R, A words as the image's R, G, B, A bytes.
-std::optional<Image> imageOf(cairo_surface_t* surface, double scale)
-{
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    auto pixels = PixelBuffer::allocate(width, height, PixelFormat::RGBAPremultiplied);
-    if (!pixels)
-        return std::nullopt;
-    const auto* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        std::uint8_t* to = pixels->row(y);
-        for (int x = 0; x < width; ++x, to += 4) {
-            const std::uint32_t word = from[x];
-            to[0] = static_cast<std::uint8_t>(word >> 16);
-            to[1] = static_cast<std::uint8_t>(word >> 8);
-            to[2] = static_cast<std::uint8_t>(word);
-            to[3] = static_cast<std::uint8_t>(word >> 24);
-        }
-    }
-    return Image(std::move(pixels), scale);
-}
-
-}
-
 // One band of the page, drawn when shown and dropped when it scrolls far away.
 class WebDocumentView::Tile : public View {
 public:
-    Tile(const Rect& frame, WebDocumentView& page)
+    Tile(const Rect& frame, WebTilePainter& painter)
         : View(frame)
-        , page_(page)
+        , painter_(painter)
     {
         setUserInteractionEnabled(false);
+    }
+
+    WebTilePainter::Tile band() const
+    {
+        const Rect box = frame();
+        return { box.origin.y, box.size.width, box.size.height, contentScaleFactor() };
     }
 
     void displayIfNeeded() override
@@ -54,43 +28,18 @@ public:
         if (!needsDisplay())
             return;
         View::displayIfNeeded();
-        layer().setContents(draw());
-    }
-
-    void forget()
-    {
-        layer().setContents(std::nullopt);
-        setNeedsDisplay();
+        auto painted = painter_.paint(band());
+        if (!painted) {
+            layer().setContents(std::nullopt);
+            return;
+        }
+        layer().setContents(std::move(painted->image));
+        // The compositor draws the surface the tile was drawn in rather than convert it back.
+        layer().setCompositorCache(std::move(painted->surface));
     }
 
 private:
-    std::optional<Image> draw() const
-    {
-        const auto& document = page_.document_;
-        const double scale = contentScaleFactor();
-        const Rect box = frame();
-        const int width = static_cast<int>(std::ceil(box.size.width * scale));
-        const int height = static_cast<int>(std::ceil(box.size.height * scale));
-        if (!document || !PixelBuffer::isValidSize(width, height))
-            return std::nullopt;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cairo = cairo_create(surface);
-        // A page that paints no background of its own shows on white, as pages expect.
-        cairo_set_source_rgb(cairo, 1, 1, 1);
-        cairo_paint(cairo);
-        cairo_scale(cairo, scale * page_.zoom_, scale * page_.zoom_);
-        const double top = box.origin.y / page_.zoom_;
-        cairo_translate(cairo, 0, -top);
-        const litehtml::position clip { 0, static_cast<int>(std::floor(top)), document->width(),
-            static_cast<int>(std::ceil(box.size.height / page_.zoom_)) + 1 };
-        document->draw(reinterpret_cast<litehtml::uint_ptr>(cairo), 0, 0, &clip);
-        cairo_destroy(cairo);
-        auto image = imageOf(surface, scale);
-        cairo_surface_destroy(surface);
-        return image;
-    }
-
-    WebDocumentView& page_;
+    WebTilePainter& painter_;
 };
 
 std::shared_ptr<WebDocumentView> WebDocumentView::create()
@@ -100,40 +49,140 @@ std::shared_ptr<WebDocumentView> WebDocumentView::create()
 
 WebDocumentView::WebDocumentView()
     : View(Rect {})
+    , painter_(std::make_unique<WebTilePainter>())
 {
 }
 
-void WebDocumentView::setDocument(
-    litehtml::document::ptr document, std::shared_ptr<WebDocumentContainer> container, double zoom)
+WebDocumentView::~WebDocumentView() = default;
+
+void WebDocumentView::setDocument(litehtml::document::ptr document, std::shared_ptr<WebDocumentContainer> container,
+    double zoom, std::shared_ptr<WebTileCulling> culling, WebTilePainter::DrawnTiles drawn)
 {
-    for (const auto& tile : tiles_)
-        tile->removeFromSuperview();
-    tiles_.clear();
+    removeTiles();
+    painter_->setDocument(document, container, zoom, std::move(culling), std::move(drawn));
     document_ = std::move(document);
     container_ = std::move(container);
     zoom_ = zoom;
     const double width = document_ ? document_->width() * zoom_ : 0;
     const double height = document_ ? document_->height() * zoom_ : 0;
     setFrame({ frame().origin, { width, height } });
-    for (double top = 0; top < height; top += tileHeight) {
-        auto tile = std::make_shared<Tile>(Rect { 0, top, width, std::min(tileHeight, height - top) }, *this);
-        tile->setHidden(true);
-        insertSubviewAtIndex(tile, tiles_.size());
-        tiles_.push_back(std::move(tile));
-    }
+}
+
+void WebDocumentView::removeTiles()
+{
+    for (const auto& [_, tile] : tiles_)
+        tile->removeFromSuperview();
+    tiles_.clear();
+}
+
+namespace {
+
+WebTilePainter::Tile tileOfRow(long row, Size size, double scale)
+{
+    const double top = row * WebDocumentView::tileHeight;
+    return { top, size.width, std::min(WebDocumentView::tileHeight, size.height - top), scale };
+}
+
+}
+
+std::vector<WebTilePainter::Tile> WebDocumentView::tilesIn(const Rect& visible, Size size, double scale)
+{
+    std::vector<WebTilePainter::Tile> tiles;
+    const long first = static_cast<long>(std::floor(std::max(0.0, visible.minY()) / tileHeight));
+    for (long row = first; row * tileHeight < std::min(size.height, visible.maxY()); ++row)
+        tiles.push_back(tileOfRow(row, size, scale));
+    return tiles;
 }
 
 void WebDocumentView::showTilesNear(const Rect& visible)
 {
-    const double low = visible.minY() - visible.size.height;
-    const double high = visible.maxY() + visible.size.height;
-    for (const auto& tile : tiles_) {
-        const Rect box = tile->frame();
-        const bool near = box.maxY() > low && box.minY() < high;
-        if (!near && !tile->isHidden())
-            tile->forget();
-        tile->setHidden(!near);
+    const double width = frame().size.width;
+    const double height = frame().size.height;
+    const long first = static_cast<long>(std::floor(std::max(0.0, visible.minY() - visible.size.height) / tileHeight));
+    const long last = static_cast<long>(std::ceil(std::min(height, visible.maxY() + visible.size.height) / tileHeight));
+    std::erase_if(tiles_, [&](const auto& entry) {
+        const bool far = entry.first < first || entry.first >= last;
+        if (far)
+            entry.second->removeFromSuperview();
+        return far;
+    });
+    std::vector<WebTilePainter::Tile> ahead;
+    for (long row = first; row < last; ++row) {
+        auto& tile = tiles_[row];
+        if (!tile) {
+            const auto band = tileOfRow(row, { width, height }, contentScaleFactor());
+            tile = std::make_shared<Tile>(Rect { 0, band.top, band.width, band.height }, *painter_);
+            // Under the page's form controls, which lie over the boxes the page leaves for them.
+            insertSubviewAtIndex(tile, 0);
+        }
+        if (!tile->layer().contents())
+            ahead.push_back(tile->band());
     }
+    // Those on screen first, then those next to it.
+    const double middle = visible.midY();
+    std::sort(ahead.begin(), ahead.end(), [&](const auto& a, const auto& b) {
+        return std::abs(a.top + a.height / 2 - middle) < std::abs(b.top + b.height / 2 - middle);
+    });
+    painter_->drawAhead(std::move(ahead));
+}
+
+// The colour of the page's canvas, below and beside its content: the root's background, or the
+// body's when the root has none (as CSS carries it up), or white.
+std::optional<Rect> WebDocumentView::frameOfElement(std::string_view selector)
+{
+    if (!document_ || !document_->root())
+        return std::nullopt;
+    auto lock = lockDocument();
+    auto found = document_->root()->select_one(std::string(selector));
+    return found ? std::optional(frameOf(found)) : std::nullopt;
+}
+
+std::optional<Rect> WebDocumentView::frameOfLink(std::string_view text)
+{
+    if (!document_ || !document_->root())
+        return std::nullopt;
+    auto lock = lockDocument();
+    for (const auto& link : document_->root()->select_all(std::string("a"))) {
+        litehtml::tstring shown;
+        link->get_text(shown);
+        const auto first = shown.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && shown.substr(first, shown.find_last_not_of(" \t\r\n") - first + 1) == text)
+            return frameOf(link);
+    }
+    return std::nullopt;
+}
+
+Rect WebDocumentView::frameOf(const std::shared_ptr<litehtml::element>& element) const
+{
+    auto box = element->get_placement();
+    // An inline element has no box of its own: its first line's piece is where it shows.
+    litehtml::position::vector pieces;
+    if (box.width == 0 && box.height == 0 && element->parent()) {
+        element->get_inline_boxes(pieces);
+        if (!pieces.empty()) {
+            const auto parent = element->parent()->get_placement();
+            box = pieces.front();
+            box.x += parent.x;
+            box.y += parent.y;
+        }
+    }
+    return Rect { box.x * zoom_, box.y * zoom_, box.width * zoom_, box.height * zoom_ };
+}
+
+Color WebDocumentView::canvasColour()
+{
+    if (!document_)
+        return Color::white(1);
+    auto lock = lockDocument();
+    const auto root = document_->root();
+    for (const auto& element : { root, root ? root->select_one(std::string("body")) : nullptr }) {
+        const auto* background = element ? element->get_background(true) : nullptr;
+        if (background && background->m_color.alpha > 0) {
+            const auto& colour = background->m_color;
+            return { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0 };
+        }
+    }
+    return Color::white(1);
 }
 
 void WebDocumentView::touchesBegan(const Touches& touches, const Event&)
@@ -157,6 +206,7 @@ void WebDocumentView::pressAt(const Touches& touches, Press press)
     // its container the longer of the two.
     auto keepContainer = container_;
     auto keep = document_;
+    auto lock = painter_->lockDocument();
     ((*keep).*press)(x, y, x, y, redraw);
 }
 

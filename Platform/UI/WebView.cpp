@@ -1,93 +1,33 @@
 #include "Platform/UI/WebView.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/SecureRandom.h"
 #include "Platform/Foundation/URLConnection.h"
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLResponse.h"
 #include "Platform/Foundation/Value.h"
-#include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/WebDocumentContainer.h"
 #include "Platform/UI/WebDocumentView.h"
+#include "Platform/UI/WebFailurePage.h"
 #include "Platform/UI/WebForm.h"
 #include "Platform/UI/WebFormControls.h"
+#include "Platform/UI/WebPageLayout.h"
 #include "Platform/UI/WebResourceLoader.h"
 
 #include <algorithm>
 #include <cctype>
-#include <span>
 
 namespace platform {
 
 namespace {
 
-// The colour of the page's canvas, below and beside its content: the root's background, or the
-// body's when the root has none (as CSS carries it up), or white.
-Color canvasColour(const litehtml::document::ptr& document)
-{
-    const auto root = document->root();
-    for (const auto& element : { root, root ? root->select_one(std::string("body")) : nullptr }) {
-        const auto* background = element ? element->get_background(true) : nullptr;
-        if (background && background->m_color.alpha > 0) {
-            const auto& colour = background->m_color;
-            return { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0 };
-        }
-    }
-    return Color::white(1);
-}
-
 std::string lowercase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string escaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string failureReason(const URLError& error)
-{
-    switch (error.code) {
-    case URLError::notConnectedToInternet:
-        return "There is no connection to the internet.";
-    case URLError::cannotFindHost:
-        return "The server's name could not be found.";
-    case URLError::cannotConnectToHost:
-        return "The server refused the connection.";
-    case URLError::timedOut:
-        return "The server did not answer in time.";
-    case URLError::networkConnectionLost:
-        return "The connection was lost before the page came.";
-    case URLError::secureConnectionFailed:
-        return "A secure connection to the server could not be made.";
-    case URLError::httpTooManyRedirects:
-        return "The server sent the page round in circles.";
-    default:
-        return error.description.empty() ? "The page could not be loaded." : error.description;
-    }
 }
 
 // The schemes the application registered as its own in its property list.
@@ -112,12 +52,28 @@ bool isApplicationScheme(const std::string& scheme)
 
 }
 
-// What the page has asked for besides itself, and what has come of it.
-struct WebView::Parts {
+// The work on the page on show: what it has asked for besides itself and what has come of it,
+// and its layouts.
+struct WebView::PageWork {
+    ~PageWork()
+    {
+        loader->cancel();
+        layout->cancel();
+    }
+
     std::shared_ptr<WebResourceLoader> loader;
+    std::shared_ptr<WebPageLayout> layout;
     std::map<std::string, WebDocumentContainer::PartKind> kinds;
     std::map<std::string, std::string> styleSheets;
-    std::map<std::string, std::optional<Image>> pictures;
+    // Pictures that came and have not been handed to a layout yet.
+    std::map<std::string, std::optional<std::string>> newPictures;
+    // Something came since the last layout was asked for.
+    bool changed = false;
+    DelayedCalls nextLayout;
+    bool layoutScheduled = false;
+    std::optional<Clock::TimePoint> lastLayout;
+    bool bodyComplete = false;
+    bool shown = false;
     bool complete = false;
     // A page shown in place of one that failed: its failure has been told instead.
     bool reportsFinish = true;
@@ -158,7 +114,10 @@ public:
             fail(URLError { URLError::badServerResponse, "The page is too large to show." });
             return;
         }
-        body += data;
+        body.append(data);
+        auto keep = shared_from_this();
+        if (auto view = view_.lock(); view && view->load_.get() == this)
+            view->bodyArrived(*this);
     }
     void connectionDidFinishLoading(URLConnection&) override
     {
@@ -171,7 +130,9 @@ public:
     std::shared_ptr<URLConnection> connection;
     std::optional<URL> url;
     int status = 0;
-    std::string body;
+    WebPageBody body;
+    // Its body is the page on show.
+    bool committed = false;
 
 private:
     void fail(const URLError& error)
@@ -208,13 +169,14 @@ WebView::~WebView()
 {
     if (load_)
         load_->connection->cancel();
-    if (parts_)
-        parts_->loader->cancel();
+    auto document = documentView_->document();
+    documentView_->setDocument(nullptr, nullptr, 1, nullptr);
+    WebPageLayout::discard(std::move(document), std::move(container_));
 }
 
 bool WebView::isLoading() const
 {
-    return load_ || (parts_ && !parts_->complete);
+    return load_ || (work_ && !work_->complete);
 }
 
 void WebView::loadRequest(URLRequest request)
@@ -227,6 +189,7 @@ void WebView::loadHTMLStringBaseURL(const std::string& html, const URL& baseURL)
     stopLoading();
     request_ = URLRequest(baseURL);
     showHTML(html, baseURL);
+    startDeadline();
 }
 
 void WebView::reload()
@@ -262,7 +225,11 @@ void WebView::setScalesPageToFit(bool scales)
     if (scales == scalesPageToFit_)
         return;
     scalesPageToFit_ = scales;
-    if (container_)
+    // A page no wider than the view looks the same either way; one still loading takes the new
+    // choice with its next layout in any case.
+    const auto& document = documentView_->document();
+    const bool wider = document && (documentView_->zoom() != 1 || document->width() > bounds().size.width);
+    if (work_ && (wider || isLoading()))
         layOutPage();
 }
 
@@ -298,20 +265,52 @@ void WebView::navigate(URLRequest request, WebViewNavigationType type)
     load_ = std::make_shared<Load>(std::static_pointer_cast<WebView>(shared_from_this()));
     load_->connection = URLConnection::create(std::move(request), load_);
     load_->connection->start();
+    startDeadline();
     if (delegate)
         delegate->webViewDidStartLoad(*this);
 }
 
 void WebView::stopLoading()
 {
+    deadline_.cancelAll();
     if (load_) {
         load_->connection->cancel();
+        if (load_->committed)
+            html_ = std::move(load_->body);
         load_.reset();
     }
-    if (parts_ && !parts_->complete) {
-        parts_->loader->cancel();
-        parts_->complete = true;
+    if (work_ && !work_->complete) {
+        work_->loader->cancel();
+        work_->nextLayout.cancelAll();
+        work_->layoutScheduled = false;
+        work_->complete = true;
     }
+}
+
+void WebView::startDeadline()
+{
+    deadline_.cancelAll();
+    deadline_.after(pageTimeoutInterval_, [this] { deadlinePassed(); });
+}
+
+void WebView::deadlinePassed()
+{
+    if (!isLoading())
+        return;
+    if (load_ && !load_->committed) {
+        loadFailed(URLError { URLError::timedOut, "The page took too long to load." });
+        return;
+    }
+    const bool bodyEnded = !load_;
+    stopLoading();
+    auto delegate = liveDelegate();
+    if (!delegate || !work_->reportsFinish)
+        return;
+    if (bodyEnded)
+        delegate->webViewDidFinishLoad(*this);
+    else
+        delegate->webViewDidFailLoadWithError(
+            *this, URLError { URLError::timedOut, "The page took too long to load." });
 }
 
 void WebView::redirected(Load& load, const URLRequest& request)
@@ -323,8 +322,7 @@ void WebView::redirected(Load& load, const URLRequest& request)
     // The delegate may have stopped this load or started another meanwhile.
     if (load_.get() != &load)
         return;
-    load_->connection->cancel();
-    load_.reset();
+    stopLoading();
     delegate->webViewDidFailLoadWithError(
         *this, URLError { URLError::cancelled, "The page's redirect was not followed." });
 }
@@ -338,11 +336,32 @@ void WebView::redirectedOutside(const std::string& location)
             *this, URLError { URLError::cancelled, "The page led out of the web view." });
 }
 
-void WebView::loadFinished(Load& load)
+void WebView::bodyArrived(Load& load)
+{
+    // A failure's own page is not shown: the failure is, once the body has ended.
+    if (load.status >= 400)
+        return;
+    if (!load.committed)
+        commit(load);
+    scheduleLayout();
+}
+
+void WebView::commit(Load& load)
 {
     const URL url = load.url.value_or(request_->url);
     request_->url = url;
+    if (loadType_ == WebViewNavigationType::BackForward && canGoBack())
+        history_.pop_back();
+    else if (history_.empty() || !(history_.back() == url))
+        history_.push_back(url);
+    load.committed = true;
+    startPage(url, Outcome::Finished);
+}
+
+void WebView::loadFinished(Load& load)
+{
     if (load.status >= 400) {
+        request_->url = load.url.value_or(request_->url);
         const std::string why = "The server answered with status " + std::to_string(load.status) + ".";
         load_.reset();
         showFailure(why);
@@ -350,19 +369,18 @@ void WebView::loadFinished(Load& load)
             delegate->webViewDidFailLoadWithError(*this, URLError { URLError::badServerResponse, why });
         return;
     }
-    if (loadType_ == WebViewNavigationType::BackForward && canGoBack())
-        history_.pop_back();
-    else if (history_.empty() || !(history_.back() == url))
-        history_.push_back(url);
-    std::string body = std::move(load.body);
+    if (!load.committed)
+        commit(load);
+    html_ = std::move(load.body);
     load_.reset();
-    showHTML(std::move(body), url);
+    work_->bodyComplete = true;
+    layOutPage();
 }
 
 void WebView::loadFailed(const URLError& error)
 {
     load_.reset();
-    showFailure(failureReason(error));
+    showFailure(WebFailurePage::reason(error));
     if (auto delegate = liveDelegate())
         delegate->webViewDidFailLoadWithError(*this, error);
 }
@@ -370,124 +388,185 @@ void WebView::loadFailed(const URLError& error)
 void WebView::showFailure(const std::string& why)
 {
     const std::string address = request_ ? request_->url.string() : std::string();
-    const std::string html = "<html><head><title>Cannot open the page</title></head>"
-                             "<body style=\"font-family: sans-serif; margin: 16px; color: #333333\">"
-                             "<h3>Cannot open the page</h3><p>"
-        + escaped(why) + "</p><p style=\"color: #777777; font-size: 12px\">" + escaped(address) + "</p></body></html>";
     auto base = URL::parse(address);
     if (!base)
         base = URL::parse("http://127.0.0.1/");
-    showHTML(html, *base, Outcome::Failed);
+    showHTML(WebFailurePage::html(why, address), *base, Outcome::Failed);
+}
+
+void WebView::startPage(const URL& url, Outcome outcome)
+{
+    work_.reset();
+    work_ = std::make_unique<PageWork>();
+    work_->loader = WebResourceLoader::create(partTimeoutInterval_);
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    auto* work = work_.get();
+    work_->layout = WebPageLayout::create([weak, work](WebLaidOutPage laidOut) {
+        if (auto view = weak.lock(); view && view->work_.get() == work)
+            view->pageLaidOut(laidOut);
+    });
+    work_->reportsFinish = outcome == Outcome::Finished;
+    html_ = {};
+    pageURL_ = url;
 }
 
 void WebView::showHTML(std::string html, const URL& url, Outcome outcome)
 {
-    if (parts_)
-        parts_->loader->cancel();
-    parts_ = std::make_unique<Parts>();
-    parts_->loader = WebResourceLoader::create(partTimeoutInterval_);
-    parts_->reportsFinish = outcome == Outcome::Finished;
-    html_ = std::move(html);
-    pageURL_ = url;
-    page_ = WebPageText::parse(html_);
-    formControls_->clear();
-    if (!layOutPage()) {
-        const std::string why = "The page is nested too deeply to show.";
-        showFailure(why);
-        if (auto delegate = liveDelegate(); delegate && outcome == Outcome::Finished)
-            delegate->webViewDidFailLoadWithError(*this, URLError { URLError::badServerResponse, why });
-        return;
-    }
-    scrollView_->setContentOffset({ 0, 0 });
-    loadMissingParts();
+    startPage(url, outcome);
+    html_ = WebPageBody(std::move(html));
+    work_->bodyComplete = true;
+    layOutPage();
 }
 
-bool WebView::layOutPage()
+void WebView::scheduleLayout()
 {
-    if (!pageURL_)
-        return false;
+    if (!work_ || work_->complete || work_->layoutScheduled)
+        return;
+    const double since = work_->lastLayout ? Clock::seconds(Clock::now() - *work_->lastLayout)
+                                           : progressiveLayoutInterval;
+    work_->layoutScheduled = true;
+    work_->nextLayout.after(std::max(0.0, progressiveLayoutInterval - since), [this] { layOutPage(); });
+}
+
+void WebView::layOutPage()
+{
+    if (!work_ || !pageURL_)
+        return;
+    work_->nextLayout.cancelAll();
+    work_->layoutScheduled = false;
+    work_->changed = false;
+    const bool first = !work_->lastLayout;
+    work_->lastLayout = Clock::now();
+    WebPageLayout::Request request;
+    auto& body = load_ && load_->committed ? load_->body : html_;
+    request.html = body.pieces();
+    if (first && !work_->bodyComplete)
+        request.htmlLimit = firstLayoutBytes;
+    request.pageURL = pageURL_->string();
+    request.viewport = bounds().size;
+    request.scalesPageToFit = scalesPageToFit_;
+    // A page shown for the first time shows its top.
+    request.visible = work_->shown ? scrollView_->bounds() : Rect { { 0, 0 }, bounds().size };
+    request.scale = contentScaleFactor();
+    request.styleSheets = work_->styleSheets;
+    request.pictures = std::move(work_->newPictures);
+    work_->newPictures.clear();
+    laidOutWidth_ = request.viewport.width;
+    work_->layout->layOut(std::move(request));
+}
+
+void WebView::pageLaidOut(WebLaidOutPage& laidOut)
+{
+    if (!laidOut.document) {
+        refusePage();
+        return;
+    }
+    show(laidOut);
+    if (!work_->complete)
+        loadMissingParts(laidOut);
+    finishIfComplete();
+}
+
+void WebView::show(WebLaidOutPage& laidOut)
+{
     const auto state = formControls_->state();
-    const Size size = bounds().size;
-    laidOutWidth_ = size.width;
-    auto container = std::make_shared<WebDocumentContainer>(
-        pageURL_->string(), static_cast<int>(size.width), static_cast<int>(size.height));
-    for (const auto& [url, text] : parts_->styleSheets)
-        container->setStyleSheet(url, text);
-    for (const auto& [url, picture] : parts_->pictures)
-        container->setPicture(url, picture);
+    formControls_->clear();
+    auto previousDocument = documentView_->document();
+    auto previousContainer = std::move(container_);
+    container_ = laidOut.container;
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
-    container->setAnchorClicked([weak](const std::string& url) {
+    container_->setAnchorClicked([weak](const std::string& url) {
         if (auto view = weak.lock())
             view->followLink(url);
     });
-    auto document = container->layOut(html_);
-    if (!document)
-        return false;
-    double zoom = size.width > 0 && container->layoutWidth() > 0 ? size.width / container->layoutWidth() : 1.0;
-    if (document && scalesPageToFit_ && document->width() * zoom > size.width && size.width > 0) {
-        zoom = size.width / document->width();
-        container->render(*document, document->width());
-    }
-    container_ = container;
-    documentView_->setDocument(document, container, zoom);
-    scrollView_->setBackgroundColor(canvasColour(document));
+    page_ = std::move(laidOut.text);
+    const auto& document = laidOut.document;
+    documentView_->setDocument(document, container_, laidOut.zoom, laidOut.culling, std::move(laidOut.tiles));
+    WebPageLayout::discard(std::move(previousDocument), std::move(previousContainer));
+    scrollView_->setBackgroundColor(documentView_->canvasColour());
     scrollView_->setContentSize(documentView_->frame().size);
-    formControls_->build(document, *documentView_, zoom, [weak](const auto& form, const auto& submitter) {
-        if (auto view = weak.lock())
-            view->submitForm(form, submitter);
-    });
+    {
+        auto lock = documentView_->lockDocument();
+        formControls_->build(document, *documentView_, laidOut.zoom, [weak](const auto& form, const auto& submitter) {
+            if (auto view = weak.lock())
+                view->submitForm(form, submitter);
+        });
+    }
     formControls_->restore(state);
+    if (!work_->shown)
+        scrollView_->setContentOffset({ 0, 0 });
+    work_->shown = true;
     documentView_->showTilesNear(scrollView_->bounds());
-    return true;
 }
 
-void WebView::loadMissingParts()
+void WebView::refusePage()
+{
+    const bool told = work_->reportsFinish;
+    if (load_) {
+        load_->connection->cancel();
+        load_.reset();
+    }
+    const std::string why = "The page is nested too deeply to show.";
+    showFailure(why);
+    if (auto delegate = liveDelegate(); delegate && told)
+        delegate->webViewDidFailLoadWithError(*this, URLError { URLError::badServerResponse, why });
+}
+
+void WebView::loadMissingParts(const WebLaidOutPage& laidOut)
 {
     std::vector<std::string> wanted;
-    for (const auto& part : container_->missingParts()) {
-        if (parts_->kinds.emplace(part.url, part.kind).second)
+    for (const auto& part : laidOut.missingParts) {
+        if (work_->kinds.emplace(part.url, part.kind).second)
             wanted.push_back(part.url);
     }
-    if (wanted.empty()) {
-        pageComplete();
+    if (wanted.empty())
         return;
-    }
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
-    auto* parts = parts_.get();
-    parts_->loader->load(
+    auto* work = work_.get();
+    work_->loader->load(
         wanted,
-        [weak, parts](const std::string& url, std::optional<std::string> bytes) {
-            if (auto view = weak.lock(); view && view->parts_.get() == parts)
+        [weak, work](const std::string& url, std::optional<std::string> bytes) {
+            if (auto view = weak.lock(); view && view->work_.get() == work)
                 view->partArrived(url, std::move(bytes));
         },
-        [weak, parts] {
-            auto view = weak.lock();
-            if (!view || view->parts_.get() != parts)
-                return;
-            // Style sheets can name more pictures: lay the page out with what came, then ask again.
-            view->layOutPage();
-            view->loadMissingParts();
+        [weak, work] {
+            if (auto view = weak.lock(); view && view->work_.get() == work)
+                view->partsIdle();
         });
 }
 
 void WebView::partArrived(const std::string& url, std::optional<std::string> bytes)
 {
-    if (parts_->kinds[url] == WebDocumentContainer::PartKind::StyleSheet) {
-        parts_->styleSheets[url] = bytes.value_or("");
+    if (work_->kinds[url] == WebDocumentContainer::PartKind::StyleSheet)
+        work_->styleSheets[url] = bytes.value_or("");
+    else
+        work_->newPictures[url] = std::move(bytes);
+    work_->changed = true;
+    scheduleLayout();
+}
+
+void WebView::partsIdle()
+{
+    // Style sheets can name more pictures: lay the page out with what came at once, then ask again.
+    if (work_->changed && !work_->complete)
+        layOutPage();
+    finishIfComplete();
+}
+
+void WebView::finishIfComplete()
+{
+    const auto& work = *work_;
+    if (work.complete || !work.bodyComplete || work.changed || work.layoutScheduled || work.layout->isBusy()
+        || work.loader->isLoading())
         return;
-    }
-    std::optional<Image> picture;
-    if (bytes)
-        picture = Image::fromData(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-    parts_->pictures[url] = std::move(picture);
+    pageComplete();
 }
 
 void WebView::pageComplete()
 {
-    if (parts_->complete)
-        return;
-    parts_->complete = true;
-    if (auto delegate = liveDelegate(); delegate && !load_ && parts_->reportsFinish)
+    work_->complete = true;
+    deadline_.cancelAll();
+    if (auto delegate = liveDelegate(); delegate && !load_ && work_->reportsFinish)
         delegate->webViewDidFinishLoad(*this);
 }
 
@@ -526,49 +605,17 @@ std::string WebView::title() const
 
 std::optional<Rect> WebView::frameOfElement(std::string_view selector) const
 {
-    const auto& document = documentView_->document();
-    if (!document || !document->root())
-        return std::nullopt;
-    auto found = document->root()->select_one(std::string(selector));
-    return found ? std::optional(frameOf(found)) : std::nullopt;
+    return documentView_->frameOfElement(selector);
 }
 
 std::optional<Rect> WebView::frameOfLink(std::string_view text) const
 {
-    const auto& document = documentView_->document();
-    if (!document || !document->root())
-        return std::nullopt;
-    for (const auto& link : document->root()->select_all(std::string("a"))) {
-        litehtml::tstring shown;
-        link->get_text(shown);
-        const auto first = shown.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos && shown.substr(first, shown.find_last_not_of(" \t\r\n") - first + 1) == text)
-            return frameOf(link);
-    }
-    return std::nullopt;
-}
-
-Rect WebView::frameOf(const std::shared_ptr<litehtml::element>& element) const
-{
-    auto box = element->get_placement();
-    // An inline element has no box of its own: its first line's piece is where it shows.
-    litehtml::position::vector pieces;
-    if (box.width == 0 && box.height == 0 && element->parent()) {
-        element->get_inline_boxes(pieces);
-        if (!pieces.empty()) {
-            const auto parent = element->parent()->get_placement();
-            box = pieces.front();
-            box.x += parent.x;
-            box.y += parent.y;
-        }
-    }
-    const double zoom = documentView_->zoom();
-    return Rect { box.x * zoom, box.y * zoom, box.width * zoom, box.height * zoom };
+    return documentView_->frameOfLink(text);
 }
 
 std::size_t WebView::partsRequested() const
 {
-    return parts_ ? parts_->loader->partsRequested() : 0;
+    return work_ ? work_->loader->partsRequested() : 0;
 }
 
 void WebView::scrollViewDidScroll(ScrollView& scrollView)
@@ -579,7 +626,7 @@ void WebView::scrollViewDidScroll(ScrollView& scrollView)
 void WebView::layoutSubviews()
 {
     scrollView_->setFrame(bounds());
-    if (container_ && bounds().size.width != laidOutWidth_)
+    if (work_ && bounds().size.width != laidOutWidth_)
         layOutPage();
     documentView_->showTilesNear(scrollView_->bounds());
 }

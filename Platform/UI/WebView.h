@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/Foundation/DelayedCalls.h"
 #include "Platform/Foundation/URLRequest.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/WebPageBody.h"
 #include "Platform/UI/WebPageText.h"
 
 #include <map>
@@ -23,6 +25,7 @@ class URLConnection;
 struct URLError;
 class WebDocumentContainer;
 class WebDocumentView;
+struct WebLaidOutPage;
 class WebFormControls;
 class WebResourceLoader;
 class WebView;
@@ -58,10 +61,20 @@ public:
 // load here; every load (link, form, redirect, back, reload) asks the delegate first. A page that
 // cannot be had is replaced by a short page that says why. The pages it has shown make a history
 // to go back through.
+//
+// Layout runs on the layout thread (WebPageLayout), so the main thread only ever takes the finished
+// layout: a change that needs a new one (the width, scalesPageToFit) shows once it is done. What has come of a page shows while the rest comes: the page is laid out
+// again as its body and parts arrive, at most every `progressiveLayoutInterval`. The whole page
+// has a deadline; when it passes, loading stops and the view keeps what it has.
 class WebView : public View, private ScrollViewDelegate {
 public:
     // A page larger than this fails to load rather than fill the memory.
     static constexpr std::size_t maximumPageBytes = 4 * 1024 * 1024;
+    // Seconds between two layouts of a page that is still coming.
+    static constexpr double progressiveLayoutInterval = 0.25;
+    // The first layout of a page still coming takes no more of it than this: the top of the page
+    // shows soon, and the layout of the whole need not wait long behind it.
+    static constexpr std::size_t firstLayoutBytes = 16 * 1024;
 
     static std::shared_ptr<WebView> create(const Rect& frame = {});
     explicit WebView(const Rect& frame);
@@ -77,7 +90,7 @@ public:
     void reload();
     // The page shown or being loaded; after a redirect, where it led.
     const std::optional<URLRequest>& request() const { return request_; }
-    // Until the page and its parts have come (or failed).
+    // Until the page and its parts have come (or failed, or run out of time) and are laid out.
     bool isLoading() const;
     void stopLoading();
     bool canGoBack() const { return history_.size() > 1; }
@@ -90,6 +103,10 @@ public:
     void setScalesPageToFit(bool scales);
     // Seconds each step of loading a part of the page (a style sheet, a picture) may take.
     void setPartTimeoutInterval(double seconds) { partTimeoutInterval_ = seconds; }
+    // Seconds the whole page, its body and its parts, may take to load. When they have passed the
+    // view keeps what has come; the delegate hears of a failure (timed out) if the body had not
+    // ended, of a finished load otherwise.
+    void setPageTimeoutInterval(double seconds) { pageTimeoutInterval_ = seconds; }
 
     const WebPageText& page() const { return page_; }
     // The page's title as the layout found it.
@@ -106,25 +123,35 @@ public:
 
 private:
     class Load;
-    struct Parts;
+    struct PageWork;
 
     void navigate(URLRequest request, WebViewNavigationType type);
-    Rect frameOf(const std::shared_ptr<litehtml::element>& element) const;
     void open(const std::string& address, WebViewNavigationType type);
     void openOutside(const std::string& address, WebViewNavigationType type);
+    void bodyArrived(Load& load);
     void loadFinished(Load& load);
     void loadFailed(const URLError& error);
     // A redirect the load follows asks the delegate too; a no ends the load where the page is.
     void redirected(Load& load, const URLRequest& request);
     void redirectedOutside(const std::string& location);
     enum class Outcome { Finished, Failed };
+    // The body of the load becomes the page on show, as far as it has come.
+    void commit(Load& load);
+    void startPage(const URL& url, Outcome outcome);
     void showHTML(std::string html, const URL& url, Outcome outcome = Outcome::Finished);
     void showFailure(const std::string& why);
-    // False when the page is refused; what was shown stays.
-    bool layOutPage();
-    void loadMissingParts();
+    void scheduleLayout();
+    void layOutPage();
+    void pageLaidOut(WebLaidOutPage& laidOut);
+    void show(WebLaidOutPage& laidOut);
+    void refusePage();
+    void loadMissingParts(const WebLaidOutPage& laidOut);
     void partArrived(const std::string& url, std::optional<std::string> bytes);
+    void partsIdle();
+    void finishIfComplete();
     void pageComplete();
+    void startDeadline();
+    void deadlinePassed();
     void submitForm(
         const std::shared_ptr<litehtml::element>& form, const std::shared_ptr<litehtml::element>& submitter);
     void scrollViewDidScroll(ScrollView& scrollView) override;
@@ -139,13 +166,15 @@ private:
     WebPageText page_;
     bool scalesPageToFit_ = false;
     double partTimeoutInterval_ = 30;
+    double pageTimeoutInterval_ = 60;
+    DelayedCalls deadline_;
     // The page on show: its HTML, where it came from, its layout and what it has loaded.
-    std::string html_;
+    WebPageBody html_;
     std::optional<URL> pageURL_;
     std::shared_ptr<WebDocumentContainer> container_;
     std::shared_ptr<WebDocumentView> documentView_;
     std::unique_ptr<WebFormControls> formControls_;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<PageWork> work_;
     double laidOutWidth_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/Application.h"
@@ -162,14 +163,26 @@ Pixel pixelAt(const platform::Image& image, double x, double y)
     return { p[0], p[1], p[2] };
 }
 
+// Pixels inside the rectangle, in points, that `is` picks.
+template <typename Predicate> int pixelsIn(const platform::Image& image, const Rect& box, Predicate is)
+{
+    int found = 0;
+    for (double y = box.minY(); y < box.maxY(); y += 0.5 / image.scale())
+        for (double x = box.minX(); x < box.maxX(); x += 0.5 / image.scale())
+            found += is(pixelAt(image, x, y));
+    return found;
+}
+
 // Dark pixels (text) inside the rectangle, in points.
 int inkIn(const platform::Image& image, const Rect& box)
 {
-    int ink = 0;
-    for (double y = box.minY(); y < box.maxY(); y += 0.5 / image.scale())
-        for (double x = box.minX(); x < box.maxX(); x += 0.5 / image.scale())
-            ink += pixelAt(image, x, y).r < 100;
-    return ink;
+    return pixelsIn(image, box, [](Pixel p) { return p.r < 100; });
+}
+
+// Text drawn in the imported sheets' dark red.
+int redInkIn(const platform::Image& image, const Rect& box)
+{
+    return pixelsIn(image, box, [](Pixel p) { return p.r > 120 && p.g < 60 && p.b < 60; });
 }
 
 std::string greenPictureDataURL()
@@ -323,6 +336,7 @@ TEST_F(WebViewTest, AWidePageIsShrunkToTheViewOnlyWhenAsked)
     EXPECT_EQ(webView->frameOfElement(".page")->size.width, 960);
     EXPECT_EQ(webView->scrollView()->contentSize().width, 960);
     webView->setScalesPageToFit(true);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->scrollView()->contentSize().width < 960; }));
     EXPECT_NEAR(webView->frameOfElement(".page")->size.width, 320, 1);
     EXPECT_NEAR(webView->scrollView()->contentSize().width, 320, 1);
 }
@@ -336,30 +350,85 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         const char* page;
         // An element that shows, or none when the page must fail with a reason.
         const char* shown;
+        // The page's style sheets import themselves or each other: the paragraph shows their red.
+        bool styled = false;
     } cases[] = {
         { "nested", nullptr },
         { "longline", "p" },
         { "bigpicture", "p" },
         { "endlesscss", "p" },
         { "filepicture", "p" },
+        { "importself", "p", true },
+        { "importpair", "p", true },
+        { "styleimport", "p", true },
+        { "importchain", "p", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
+        std::ofstream(log, std::ios::trunc);
         pelmo::test::PeakMemory cost;
         ASSERT_TRUE(load(site + "/hostile/" + c.page, 90));
-        ASSERT_TRUE(screen());
+        auto image = screen();
+        ASSERT_TRUE(image);
         EXPECT_LT(cost.riseInBytes(), 768u << 20);
         if (!c.shown) {
             EXPECT_EQ(webView->title(), "Cannot open the page");
             continue;
         }
         EXPECT_NE(webView->title(), "Cannot open the page");
-        EXPECT_TRUE(webView->frameOfElement(c.shown));
-        if (std::string_view(c.page) == "filepicture") {
+        auto shown = webView->frameOfElement(c.shown);
+        ASSERT_TRUE(shown);
+        if (c.styled) {
+            EXPECT_GT(redInkIn(*image, *shown), 10);
+        }
+        const std::string_view page = c.page;
+        if (page == "filepicture") {
             EXPECT_EQ(webView->partsRequested(), 0u) << "a file: picture is never asked for";
         }
+        if (page == "importchain") {
+            EXPECT_NE(requestLog().find("/css/chain-8.css"), std::string::npos);
+            EXPECT_EQ(requestLog().find("/css/chain-9.css"), std::string::npos) << "imports go 8 deep at most";
+        }
+        if (page == "bigpicture") {
+            EXPECT_NE(requestLog().find("/huge.png"), std::string::npos);
+            // Too large to decode: the broken-picture box, at the page's size or a small one of its own.
+            auto sized = webView->frameOfElement("#sized");
+            auto unsized = webView->frameOfElement("#unsized");
+            ASSERT_TRUE(sized && unsized);
+            EXPECT_EQ(sized->size, (platform::Size { 120, 80 }));
+            EXPECT_EQ(unsized->size, (platform::Size { 20, 20 }));
+            const auto frame = pixelAt(*image, sized->minX(), sized->midY());
+            EXPECT_LT(frame.r, 200) << "the box's frame";
+            EXPECT_GT(pixelsIn(*image, *unsized, [](Pixel p) { return p.r < 200; }), 10);
+        }
     }
-    EXPECT_NE(requestLog().find("/huge.png"), std::string::npos);
+}
+
+// A page whose body never ends shows what has come as it comes; at the page's deadline loading
+// stops, the view keeps what it has, and the delegate hears the page timed out.
+TEST_F(WebViewTest, APageThatNeverEndsShowsWhatCameAndStopsAtItsDeadline)
+{
+    const auto site = startPages();
+    ASSERT_FALSE(site.empty());
+    platform::VirtualClock clock;
+    webView->setPageTimeoutInterval(20);
+    webView->loadRequest(platform::URLRequest(*URL::parse(site + "/hostile/neverends")));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->frameOfElement("#first").has_value(); }, 60));
+    EXPECT_TRUE(webView->isLoading());
+    EXPECT_EQ(webView->title(), "Still coming");
+    auto first = webView->frameOfElement("#first");
+    auto image = screen();
+    ASSERT_TRUE(image);
+    EXPECT_GT(pixelAt(*image, first->maxX() - 2, first->midY()).g, 150) << "the first part is drawn";
+
+    platform::RunLoop::main().runFor(19);
+    EXPECT_TRUE(webView->isLoading());
+    platform::RunLoop::main().runFor(2);
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(delegate->failed, 1);
+    EXPECT_EQ(delegate->finished, 0);
+    EXPECT_EQ(webView->title(), "Still coming");
+    EXPECT_TRUE(webView->frameOfElement("#first"));
 }
 
 }

@@ -1,0 +1,195 @@
+#include "Platform/UI/WebPageLayout.h"
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+#include "Platform/UI/WebDocumentView.h"
+#include "Platform/UI/WebPictureDecoder.h"
+#include "Platform/UI/WebTileCulling.h"
+
+#include <condition_variable>
+#include <deque>
+
+namespace platform {
+
+namespace {
+
+// The one thread that lays out every page and takes apart the pages no longer shown: what a page
+// frees goes back to the memory pool the next page is built from, rather than to a pool of a
+// thread that has ended.
+class LayoutThread {
+public:
+    // Never destroyed: the thread may still wait for work as the process ends.
+    static LayoutThread& shared()
+    {
+        static auto* thread = new LayoutThread;
+        return *thread;
+    }
+
+    enum class Turn { Last, First };
+    void post(std::function<void()> job, Turn turn = Turn::Last)
+    {
+        std::lock_guard lock(mutex_);
+        if (turn == Turn::First)
+            jobs_.push_front(std::move(job));
+        else
+            jobs_.push_back(std::move(job));
+        changed_.notify_one();
+    }
+
+private:
+    LayoutThread()
+    {
+        Thread::detach([this] {
+            Thread::setName("web layout");
+            for (;;)
+                next()();
+        });
+    }
+
+    std::function<void()> next()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !jobs_.empty(); });
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        return job;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> jobs_;
+};
+
+}
+
+std::shared_ptr<WebPageLayout> WebPageLayout::create(Done done)
+{
+    return std::make_shared<WebPageLayout>(std::move(done));
+}
+
+WebPageLayout::WebPageLayout(Done done)
+    : done_(std::move(done))
+    , decoder_(std::make_unique<WebPictureDecoder>())
+{
+}
+
+WebPageLayout::~WebPageLayout() = default;
+
+void WebPageLayout::layOut(Request request)
+{
+    const auto number = ++requested_;
+    std::lock_guard lock(mutex_);
+    origin_ = RunLoop::current().handle();
+    if (waiting_) {
+        // The newer request replaces the waiting one, but pictures are only ever handed over once.
+        request.pictures.merge(waiting_->pictures);
+    }
+    waiting_ = std::move(request);
+    waitingNumber_ = number;
+    if (running_)
+        return;
+    running_ = true;
+    LayoutThread::shared().post([self = shared_from_this()] { self->runWaiting(); });
+}
+
+void WebPageLayout::runWaiting()
+{
+    std::optional<Request> request;
+    unsigned long long number = 0;
+    {
+        std::lock_guard lock(mutex_);
+        request = std::move(waiting_);
+        waiting_.reset();
+        number = waitingNumber_;
+    }
+    if (request)
+        deliver(number, run(*request));
+}
+
+void WebPageLayout::delivered()
+{
+    // The next layout starts once this one is on show, so that the page it replaced has been
+    // handed back first: a page never has more than two layouts at once.
+    std::lock_guard lock(mutex_);
+    if (!waiting_) {
+        running_ = false;
+        return;
+    }
+    LayoutThread::shared().post([self = shared_from_this()] { self->runWaiting(); });
+}
+
+WebPageLayout::Result WebPageLayout::run(Request& request)
+{
+    for (auto& [url, bytes] : request.pictures)
+        pictures_[url] = bytes ? decoder_->decode(*bytes) : nullptr;
+    Result result;
+    result.container = std::make_shared<WebDocumentContainer>(
+        request.pageURL, static_cast<int>(request.viewport.width), static_cast<int>(request.viewport.height));
+    for (const auto& [url, text] : request.styleSheets)
+        result.container->setStyleSheet(url, text);
+    for (const auto& [url, picture] : pictures_)
+        result.container->setPicture(url, picture);
+    const std::string html = WebPageBody::join(request.html, request.htmlLimit);
+    result.text = WebPageText::parse(html);
+    result.document = result.container->layOut(html);
+    if (!result.document)
+        return result;
+    result.missingParts = result.container->missingParts();
+    const double width = request.viewport.width;
+    const int layoutWidth = result.container->layoutWidth();
+    if (width > 0 && layoutWidth > 0)
+        result.zoom = width / layoutWidth;
+    if (request.scalesPageToFit && result.document->width() * result.zoom > width && width > 0) {
+        result.zoom = width / result.document->width();
+        result.container->render(*result.document, result.document->width());
+    }
+    result.culling = std::make_shared<WebTileCulling>(result.document);
+    const Size size { result.document->width() * result.zoom, result.document->height() * result.zoom };
+    for (const auto& tile : WebDocumentView::tilesIn(request.visible, size, request.scale)) {
+        if (auto painted = WebTilePainter::draw(result.document, *result.culling, result.zoom, tile))
+            result.tiles.emplace_back(tile, std::move(*painted));
+    }
+    return result;
+}
+
+void WebPageLayout::deliver(unsigned long long number, Result result)
+{
+    std::shared_ptr<RunLoop> origin;
+    {
+        std::lock_guard lock(mutex_);
+        origin = origin_;
+    }
+    origin->post([weak = weak_from_this(), number, result = std::move(result)]() mutable {
+        auto self = weak.lock();
+        if (!self || self->cancelled_) {
+            discard(std::move(result.document), std::move(result.container));
+            return;
+        }
+        self->delivered_ = number;
+        self->done_(std::move(result));
+        self->delivered();
+    });
+}
+
+void WebPageLayout::cancel()
+{
+    cancelled_ = true;
+    delivered_ = requested_;
+    std::lock_guard lock(mutex_);
+    waiting_.reset();
+}
+
+void WebPageLayout::discard(litehtml::document::ptr document, std::shared_ptr<WebDocumentContainer> container)
+{
+    if (!document && !container)
+        return;
+    LayoutThread::shared().post(
+        [document = std::move(document), container = std::move(container)]() mutable {
+            // The document hands its fonts back to the container as it goes, so it goes first.
+            document.reset();
+            container.reset();
+        },
+        LayoutThread::Turn::First);
+}
+
+}

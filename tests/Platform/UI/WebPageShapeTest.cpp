@@ -1,0 +1,39 @@
+#include "Platform/UI/WebPageShape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using platform::WebPageShape;
+
+// A page is cut where litehtml's objects for it would pass the budget, so that a long page takes
+// a bounded amount of memory: before the element or inside the text where the budget runs out.
+TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
+{
+    const auto element = WebPageShape::elementBytes;
+    const auto text = WebPageShape::textBytes;
+    // <html>, <head> and <body> are always there.
+    const auto frame = 3 * element;
+    const std::string words = "<p>one two three four five</p>";
+    const std::string blocks = "<div>a</div><div>b</div><div>c</div>";
+    struct Case {
+        const char* name;
+        std::string html;
+        std::size_t budget;
+        // What remains of the page after the cut; the whole of it when nothing is cut.
+        std::string kept;
+    } cases[] = {
+        { "within the budget", words, 1 << 20, words },
+        // The paragraph, then "one", " ", "two", " " fit; "three" does not.
+        { "inside the text", words, frame + element + 4 * text, "<p>one two " },
+        // Two divs, each with its text, fit; the third div does not.
+        { "before an element", blocks, frame + 2 * (element + text), "<div>a</div><div>b</div>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shape = WebPageShape::measure(c.html, c.budget);
+        const std::string kept = shape.cutAt ? c.html.substr(0, *shape.cutAt) : c.html;
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_LE(shape.bytes, c.budget + element);
+    }
+}
