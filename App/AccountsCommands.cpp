@@ -94,9 +94,13 @@ std::vector<SimulatorCommand> accountsCommands()
 {
     return {
         { "facebook", "[VIDEO-ID]",
-            "open the Facebook screen over the camera: for a photo caption, or to upload the stored video", facebook },
-        { "flickr", "", "open the Flickr screen over the camera (sign-in through the service's web page)", flickr },
-        { "picasa", "", "open the Picasa screen over the camera (sign-in with name and password)", picasa },
-        { "youtube", "VIDEO-ID", "open the YouTube screen over the camera for a stored video", youtube },
+            "open the Facebook screen over the camera: for a photo caption, or to upload the stored video",
+            { "facebook", "facebook 3" }, facebook },
+        { "flickr", "", "open the Flickr screen over the camera (sign-in through the service's web page)", { "flickr" },
+            flickr },
+        { "picasa", "", "open the Picasa screen over the camera (sign-in with name and password)", { "picasa" },
+            picasa },
+        { "youtube", "VIDEO-ID", "open the YouTube screen over the camera for a stored video", { "youtube 3" },
+            youtube },
     };
 }

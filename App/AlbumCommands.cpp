@@ -33,6 +33,7 @@ std::vector<SimulatorCommand> albumCommands()
 {
     return {
         { "album", "add FILE | list",
-            "put a picture (.jpg, .png) or movie (.mov, .mp4) into the photo album, or list the album", album },
+            "put a picture (.jpg, .png) or movie (.mov, .mp4) into the photo album, or list the album",
+            { "album add /tmp/beach.jpg", "album add /tmp/clip.mov", "album list" }, album },
     };
 }

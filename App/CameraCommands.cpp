@@ -157,11 +157,14 @@ std::vector<SimulatorCommand> cameraCommands()
         { "camera", "pattern | file FILE... | none|back|both | error | hold|release",
             "what the cameras see, which cameras the handset has, a failure of the capture session, or shots whose "
             "pictures are kept back until released",
+            { "camera file a.jpg b.png", "camera pattern", "camera none", "camera error", "camera hold",
+                "camera release" },
             camera },
-        { "shake", "", "the handset is shaken, until still", shake },
-        { "still", "", "the handset is held still", still },
+        { "shake", "", "the handset is shaken, until still", { "shake" }, shake },
+        { "still", "", "the handset is held still", { "still" }, still },
         { "orientation", "portrait|left|right|upside-down|face-up|face-down", "the handset is held that way",
-            orientation },
-        { "tilt", "X Y Z", "the handset is held so that gravity reads X Y Z (0 -1 0 is upright)", tilt },
+            { "orientation left", "orientation portrait" }, orientation },
+        { "tilt", "X Y Z", "the handset is held so that gravity reads X Y Z (0 -1 0 is upright)",
+            { "tilt 0 -1 0", "tilt 0 0 -1" }, tilt },
     };
 }

@@ -80,6 +80,6 @@ std::vector<SimulatorCommand> clockCommands()
     return {
         { "clock", "[hold|run]",
             "hold the screen's clock (then each wait moves it by exactly that time), or let it run again",
-            clockCommand },
+            { "clock hold", "clock", "clock run" }, clockCommand },
     };
 }

@@ -33,6 +33,7 @@ bool cropTool(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> cropCommands()
 {
     return {
-        { "croptool", "", "open the newest photo in the editor and its crop tool, as a person would", cropTool },
+        { "croptool", "", "open the newest photo in the editor and its crop tool, as a person would", { "croptool" },
+            cropTool },
     };
 }

@@ -53,6 +53,6 @@ std::vector<SimulatorCommand> editorCommands()
 {
     return {
         { "edit", "[ID]", "open a photo (the newest when no id is given) in the photo editor, as the browser does",
-            edit },
+            { "edit", "edit 2" }, edit },
     };
 }

@@ -28,6 +28,7 @@ std::vector<SimulatorCommand> flashRotateCommands()
 {
     return {
         { "tool", "flash | rotate",
-            "open the newest photo in the editor and its fill-flash or rotate tool, as a person would", openTool },
+            "open the newest photo in the editor and its fill-flash or rotate tool, as a person would",
+            { "tool flash", "tool rotate" }, openTool },
     };
 }

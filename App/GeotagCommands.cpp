@@ -87,9 +87,12 @@ std::vector<SimulatorCommand> geotagCommands()
 {
     return {
         { "geocoder", "start|stop",
-            "run the stand-in geocoding service on 127.0.0.1 and point the setting at it, or stop it", geocoder },
+            "run the stand-in geocoding service on 127.0.0.1 and point the setting at it, or stop it",
+            { "geocoder start", "geocoder stop" }, geocoder },
         { "tiles", "start|stop",
-            "run the stand-in map tile server on 127.0.0.1 and point the setting at it, or stop it", tiles },
-        { "network", "on|off", "the handset has a network connection, or none", network },
+            "run the stand-in map tile server on 127.0.0.1 and point the setting at it, or stop it",
+            { "tiles start", "tiles stop" }, tiles },
+        { "network", "on|off", "the handset has a network connection, or none", { "network off", "network on" },
+            network },
     };
 }

@@ -83,7 +83,8 @@ void printMedium(std::ostream& out, const Listed& medium)
     append(line, seen.size.width);
     line += " x ";
     append(line, seen.size.height);
-    line += std::string("  ") + savedState(seen.saved) + "  " + (seen.locked ? "locked" : "unlocked");
+    // The size the screens show it at, not its file's pixels.
+    line += std::string(" points  ") + savedState(seen.saved) + "  " + (seen.locked ? "locked" : "unlocked");
     auto [latitude, longitude] = medium.location;
     if (latitude == -1 && longitude == -1) {
         line += "  no location";

@@ -57,6 +57,7 @@ std::vector<SimulatorCommand> microphoneCommands()
         { "microphone", "silence | tone HZ | file FILE.wav | allowed | denied",
             "what the microphone hears: nothing, a steady tone, or a sound file played once; or whether the person "
             "lets the application use it",
+            { "microphone tone 440", "microphone file /tmp/speech.wav", "microphone silence", "microphone denied" },
             microphone },
     };
 }

@@ -53,6 +53,6 @@ std::vector<SimulatorCommand> proxyCommands()
     return {
         { "proxy", "start|stop",
             "send the application's requests through a stand-in proxy on 127.0.0.1 that asks for a login, or not",
-            proxy },
+            { "proxy start", "proxy stop" }, proxy },
     };
 }

@@ -47,6 +47,8 @@ std::string describe(const platform::View& view)
          << frame.size.height << ")";
     if (!view.accessibilityLabel().empty())
         line << " \"" << view.accessibilityLabel() << "\"";
+    if (!view.accessibilityIdentifier().empty() && view.accessibilityIdentifier() != view.accessibilityLabel())
+        line << " id \"" << view.accessibilityIdentifier() << "\"";
     if (auto* button = dynamic_cast<const platform::Button*>(&view); button && !button->currentTitle().empty())
         line << " title \"" << button->currentTitle() << "\"";
     if (auto* label = dynamic_cast<const platform::Label*>(&view); label && !label->text().empty())
@@ -72,7 +74,15 @@ std::string describe(const platform::View& view)
 
 void printTree(std::ostream& out, const platform::View& view, int depth)
 {
-    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << describe(view) << "\n";
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    out << indent << describe(view) << "\n";
+    // The parts the view draws itself, tapped by their names as views are.
+    for (const auto& element : view.accessibilityElements()) {
+        const auto& frame = element.frame;
+        out << indent << "  element (" << frame.origin.x << " " << frame.origin.y << " " << frame.size.width << " "
+            << frame.size.height << ") \"" << element.label << "\""
+            << (element.value.empty() ? "" : " " + element.value) << "\n";
+    }
     for (const auto& subview : view.subviews())
         printTree(out, *subview, depth + 1);
 }
@@ -98,11 +108,24 @@ bool tap(Simulator& simulator, const Arguments& arguments)
     }
     if (arguments.size() != 1)
         return simulator.fail("usage: tap LABEL | tap X Y");
-    auto point = simulator.findTapPoint(arguments[0]);
+    auto point = ScreenNames::findTapPoint(arguments[0]);
     if (!point)
-        return simulator.fail("nothing on the screen is called \"" + arguments[0] + "\"");
+        return simulator.failNoName(
+            "nothing on the screen is called \"" + arguments[0] + "\"", ScreenNames::Kind::Anything);
     window->tap(*point);
     return true;
+}
+
+// Presses the button of an alert or action sheet, or says which buttons it has.
+template <typename Panel>
+bool pressButton(Simulator& simulator, Panel& panel, const std::string& kind, const std::string& title)
+{
+    if (panel.pressButtonWithTitle(title))
+        return true;
+    std::string buttons;
+    for (int i = 0; i < panel.numberOfButtons(); ++i)
+        buttons += (buttons.empty() ? "" : ", ") + ScreenNames::typed(panel.buttonTitleAtIndex(i));
+    return simulator.fail("the " + kind + " has no button \"" + title + "\"; its buttons: " + buttons);
 }
 
 bool press(Simulator& simulator, const Arguments& arguments)
@@ -110,17 +133,12 @@ bool press(Simulator& simulator, const Arguments& arguments)
     if (arguments.size() != 1)
         return simulator.fail("usage: press BUTTON");
     // An alert lies over everything, an action sheet over its view.
-    if (auto alerts = platform::AlertView::visibleAlerts(); !alerts.empty()) {
-        if (!alerts.back()->pressButtonWithTitle(arguments[0]))
-            return simulator.fail("the alert has no button \"" + arguments[0] + "\"");
-        return true;
-    }
+    if (auto alerts = platform::AlertView::visibleAlerts(); !alerts.empty())
+        return pressButton(simulator, *alerts.back(), "alert", arguments[0]);
     auto sheets = platform::ActionSheet::visibleSheets();
     if (sheets.empty())
         return simulator.fail("no alert is showing");
-    if (!sheets.back()->pressButtonWithTitle(arguments[0]))
-        return simulator.fail("the action sheet has no button \"" + arguments[0] + "\"");
-    return true;
+    return pressButton(simulator, *sheets.back(), "action sheet", arguments[0]);
 }
 
 bool alerts(Simulator& simulator, const Arguments&)
@@ -147,9 +165,10 @@ bool alerts(Simulator& simulator, const Arguments&)
 // The field a person taps to type into; null when there is none or it takes no text now (it has said why).
 std::shared_ptr<platform::TextField> focusField(Simulator& simulator, const std::string& name)
 {
-    auto field = std::dynamic_pointer_cast<platform::TextField>(simulator.findView(name));
+    auto field = std::static_pointer_cast<platform::TextField>(
+        ScreenNames::findView(name, ScreenNames::Kind::TextField));
     if (!field) {
-        simulator.fail("no text field is called \"" + name + "\"");
+        simulator.failNoName("no text field is called \"" + name + "\"", ScreenNames::Kind::TextField);
         return nullptr;
     }
     if (!field->isEditing())
@@ -212,9 +231,10 @@ bool slide(Simulator& simulator, const Arguments& arguments)
     auto value = arguments.size() == 2 ? Simulator::number(arguments[1]) : std::nullopt;
     if (!value)
         return simulator.fail("usage: slide SLIDER VALUE");
-    auto slider = std::dynamic_pointer_cast<platform::Slider>(simulator.findView(arguments[0]));
+    auto slider = std::static_pointer_cast<platform::Slider>(
+        ScreenNames::findView(arguments[0], ScreenNames::Kind::Slider));
     if (!slider)
-        return simulator.fail("no slider is called \"" + arguments[0] + "\"");
+        return simulator.failNoName("no slider is called \"" + arguments[0] + "\"", ScreenNames::Kind::Slider);
     const auto thumb = slider->thumbRect();
     const double range = slider->maximumValue() - slider->minimumValue();
     const double track = slider->bounds().size.width - platform::Slider::thumbSide;
@@ -352,18 +372,28 @@ bool screenshot(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> screenCommands()
 {
     return {
-        { "tap", "LABEL | X Y", "tap the view, segment or page link with that name, or a point of the screen", tap },
-        { "press", "BUTTON", "press a button of the alert or action sheet on top", press },
-        { "alerts", "", "show the alerts on the screen", alerts },
-        { "type", "FIELD TEXT", "tap a text field and type into it; \\b in the text is a backspace", type },
-        { "clear", "FIELD", "tap a text field and delete all of its text", clear },
-        { "return", "", "press the return key of the field being edited", pressReturn },
-        { "slide", "SLIDER VALUE", "drag a slider's thumb to a value", slide },
-        { "pinch", "X Y FROM TO", "two fingers around a point go from one distance apart to another", pinch },
-        { "twofinger", "X1 Y1 X2 Y2 DX DY", "drag two fingers together by a distance", twoFinger },
-        { "drag", "X1 Y1 X2 Y2", "drag one finger from one point to another", drag },
-        { "doubletap", "X Y", "tap a point twice in quick succession", doubleTap },
-        { "tree", "", "print the views on the screen", tree },
-        { "screenshot", "FILE.png", "save what the screen shows", screenshot },
+        { "tap", "LABEL | X Y",
+            "tap the view, segment, page link or grid thumbnail with that name (tree lists the names; a name "
+            "with blanks goes between double quotes), or a point of the screen in points",
+            { "tap Shutter", "tap \"Vudod Uviz\"", "tap \"Thumbnail 2\"", "tap 160 240" }, tap },
+        { "press", "BUTTON", "press a button of the alert or action sheet on top (alerts lists them)",
+            { "press OK", "press Proceed" }, press },
+        { "alerts", "", "show the alerts and action sheets on the screen, with their buttons", { "alerts" }, alerts },
+        { "type", "FIELD TEXT",
+            "tap a text field (by its label, name or placeholder) and type into it; \\b in the text is a backspace",
+            { "type Copyright \"© 2024\"", "type \"Username or email\" tester", "type Password \"secrt\\b\\bet\"" },
+            type },
+        { "clear", "FIELD", "tap a text field and delete all of its text", { "clear Password" }, clear },
+        { "return", "", "press the return key of the field being edited", { "return" }, pressReturn },
+        { "slide", "SLIDER VALUE", "drag a slider's thumb to a value", { "slide Zoom 2.5" }, slide },
+        { "pinch", "X Y FROM TO", "two fingers around a point go from one distance apart to another",
+            { "pinch 160 240 40 160" }, pinch },
+        { "twofinger", "X1 Y1 X2 Y2 DX DY", "drag two fingers together by a distance",
+            { "twofinger 120 240 200 240 0 -80" }, twoFinger },
+        { "drag", "X1 Y1 X2 Y2", "drag one finger from one point to another", { "drag 260 240 60 240" }, drag },
+        { "doubletap", "X Y", "tap a point twice in quick succession", { "doubletap 160 240" }, doubleTap },
+        { "tree", "", "print the views on the screen (and the thumbnails of a grid), each with its name and state",
+            { "tree" }, tree },
+        { "screenshot", "FILE.png", "save what the screen shows", { "screenshot /tmp/pelmo.png" }, screenshot },
     };
 }

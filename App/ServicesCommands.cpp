@@ -4,6 +4,8 @@
 #include "App/Simulator.h"
 #include "Platform/Foundation/Paths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <ostream>
 
@@ -47,14 +49,63 @@ bool publicServices(Simulator& simulator)
     return true;
 }
 
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const auto& word : words)
+        text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+bool takesCode(const platform::Dictionary& codes, const std::string& code)
+{
+    const bool number = !code.empty() && std::ranges::all_of(code, [](unsigned char c) { return std::isdigit(c); });
+    return codes.contains(code) || (number && codes.contains(ServicesStandIn::anyNumber));
+}
+
+void listCodes(Simulator& simulator, const std::string& service, const platform::Dictionary& codes)
+{
+    simulator.out() << service << ":\n";
+    constexpr std::size_t column = 11;
+    for (std::size_t index = 0; index < codes.size(); ++index) {
+        std::string code = codes.keyAt(index);
+        code.resize(std::max(column, code.size() + 1), ' ');
+        simulator.out() << "  " << code << codes.valueAt(index).stringValue() << "\n";
+    }
+}
+
+// Without a code, the codes of the service (or of every service) and what each does.
 bool fail(Simulator& simulator, const Arguments& arguments)
 {
-    if (arguments.size() != 3)
-        return simulator.fail("usage: services fail SERVICE CODE");
+    if (arguments.size() > 3)
+        return simulator.fail("usage: services fail [SERVICE [CODE]]");
     if (!runningStandIn())
         return simulator.fail("the stand-ins are not running (services local)");
-    if (!runningStandIn()->fail(arguments[1], arguments[2]))
-        return simulator.fail("the stand-in server knows no service \"" + arguments[1] + "\"");
+    const auto failures = runningStandIn()->failures();
+    if (!failures)
+        return simulator.fail("the stand-in server did not answer");
+    if (arguments.size() == 1) {
+        for (std::size_t index = 0; index < failures->size(); ++index) {
+            if (const auto* codes = failures->valueAt(index).dictionary())
+                listCodes(simulator, failures->keyAt(index), *codes);
+        }
+        return true;
+    }
+    const auto& service = arguments[1];
+    const auto* codes = failures->get(service).dictionary();
+    if (!codes)
+        return simulator.fail(
+            "the stand-ins know no service \"" + service + "\"; they play " + joined(failures->keys()));
+    if (arguments.size() == 2) {
+        listCodes(simulator, service, *codes);
+        return true;
+    }
+    const auto& code = arguments[2];
+    if (!takesCode(*codes, code))
+        return simulator.fail("the " + service + " stand-in knows no failure \"" + code
+            + "\"; its codes: " + joined(codes->keys()) + " (services fail " + service + " says what each does)");
+    if (!runningStandIn()->fail(service, code))
+        return simulator.fail("the stand-in server did not take the failure");
     return true;
 }
 
@@ -87,7 +138,7 @@ bool services(Simulator& simulator, const Arguments& arguments)
         return fail(simulator, arguments);
     if (what == "log" && arguments.size() == 1)
         return log(simulator);
-    return simulator.fail("usage: services local|public|fail SERVICE CODE|log");
+    return simulator.fail("usage: services local|public|fail [SERVICE [CODE]]|log");
 }
 
 }
@@ -95,10 +146,13 @@ bool services(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> servicesCommands()
 {
     return {
-        { "services", "local|public|fail SERVICE CODE|log",
+        { "services", "local|public|fail [SERVICE [CODE]]|log",
             "point the web services at the stand-ins on 127.0.0.1 for this run (their test keys and certificate "
-            "authority too), or back at the public ones; script the next answer of one stand-in (for instance "
-            "services fail twitter 401); list what the stand-ins received and what they found wrong",
+            "authority too), or back at the public ones; script the next answer of one stand-in (without a code: "
+            "list the services and the codes each takes); list what the stand-ins received and what they found "
+            "wrong",
+            { "services local", "services fail", "services fail twitter 401", "services fail twitvid hold",
+                "services log", "services public" },
             services },
     };
 }

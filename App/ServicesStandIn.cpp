@@ -149,6 +149,14 @@ bool ServicesStandIn::fail(const std::string& service, const std::string& code) 
         .has_value();
 }
 
+std::optional<platform::Dictionary> ServicesStandIn::failures() const
+{
+    auto answer = plistAt(address() + "/_standin/failures?format=plist");
+    if (auto* services = answer ? answer->dictionary() : nullptr)
+        return *services;
+    return std::nullopt;
+}
+
 std::optional<platform::Array> ServicesStandIn::log() const
 {
     auto answer = plistAt(address() + "/_standin/log?format=plist");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class StandInService;
 
@@ -35,8 +36,13 @@ public:
     // Undoes pointApplicationHere: the settings answer their public addresses again.
     static void pointApplicationAtPublicServices();
 
-    // The next answer of `service` fails as `code` says (several calls queue up).
+    // The next answer of `service` fails as `code` says (several calls queue up); false for a
+    // service or a code the stand-ins do not know.
     [[nodiscard]] bool fail(const std::string& service, const std::string& code) const;
+    // Service -> (code -> what it does to the next answer), in the stand-ins' order; "NUMBER"
+    // stands for any number. Nothing when the server did not answer.
+    std::optional<platform::Dictionary> failures() const;
+    static constexpr std::string_view anyNumber = "NUMBER";
     // Every request the stand-ins received so far, each a dictionary (service, method, path,
     // query, headers, body_size, verdict); nothing when the server did not answer.
     std::optional<platform::Array> log() const;

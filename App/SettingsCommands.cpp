@@ -67,7 +67,9 @@ bool info(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> settingsCommands()
 {
     return {
-        { "settings", "[general|photos|videos]", "open the settings over the camera, or one of its screens", settings },
-        { "info", "", "open the information screen over the camera (its More tab shows ProductPageURL)", info },
+        { "settings", "[general|photos|videos]", "open the settings over the camera, or one of its screens",
+            { "settings", "settings photos" }, settings },
+        { "info", "", "open the information screen over the camera (its More tab shows ProductPageURL)", { "info" },
+            info },
     };
 }

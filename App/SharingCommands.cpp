@@ -58,7 +58,9 @@ bool ftp(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> sharingCommands()
 {
     return {
-        { "wifi", "[start|stop]", "share the library with browsers on the network, or stop", wifi },
-        { "ftp", "[start [PORT]|stop]", "share the library with FTP clients (port 20000), or stop", ftp },
+        { "wifi", "[start|stop]", "share the library with browsers on the network, or stop", { "wifi", "wifi stop" },
+            wifi },
+        { "ftp", "[start [PORT]|stop]", "share the library with FTP clients (port 20000), or stop",
+            { "ftp", "ftp start 2121", "ftp stop" }, ftp },
     };
 }

@@ -22,12 +22,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/UI/Application.h"
-#include "Platform/UI/Button.h"
-#include "Platform/UI/Label.h"
 #include "Platform/UI/ScreenSlides.h"
-#include "Platform/UI/SegmentedControl.h"
-#include "Platform/UI/TextField.h"
-#include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 
 #include <cstdlib>
@@ -36,6 +31,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -49,22 +45,19 @@ bool waitsForSlides(const std::string& command)
     return command != "wait" && command != "screenshot" && command != "clock";
 }
 
-bool isShown(const platform::View& view)
-{
-    return !view.isHidden() && view.alpha() > 0.0;
-}
+// Help lines are wrapped to fit a terminal of 80 columns.
+constexpr std::size_t helpWidth = 78;
 
-bool answersToName(platform::View& view, const std::string& name)
+std::vector<std::string> wrapped(const std::string& text, std::size_t width)
 {
-    if (view.accessibilityLabel() == name)
-        return true;
-    if (auto* button = dynamic_cast<platform::Button*>(&view))
-        return button->currentTitle() == name;
-    if (auto* label = dynamic_cast<platform::Label*>(&view))
-        return label->text() == name;
-    if (auto* field = dynamic_cast<platform::TextField*>(&view))
-        return field->placeholder() == name;
-    return false;
+    std::vector<std::string> lines(1);
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+            lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
+    }
+    return lines;
 }
 
 // Done before every composition on the handset, so before anyone looks for a view here.
@@ -76,40 +69,14 @@ void layOut(platform::View& view)
         layOut(*subview);
 }
 
-// Later subviews lie above earlier ones, and a view's subviews above the view.
-std::shared_ptr<platform::View> topmostMatching(
-    const std::shared_ptr<platform::View>& view, const std::function<bool(platform::View&)>& matches)
-{
-    if (!isShown(*view))
-        return nullptr;
-    const auto& subviews = view->subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (auto found = topmostMatching(*it, matches))
-            return found;
-    }
-    return matches(*view) ? view : nullptr;
-}
-
-int segmentTitled(platform::View& view, const std::string& title)
-{
-    auto* control = dynamic_cast<platform::SegmentedControl*>(&view);
-    for (int index = 0; control && index < control->numberOfSegments(); ++index) {
-        if (control->titleForSegmentAtIndex(index) == title)
-            return index;
-    }
-    return platform::SegmentedControl::noSegment;
-}
-
 }
 
 Simulator::Simulator(std::ostream& out)
     : out_(out)
 {
-    std::vector<SimulatorCommand> help { { "help", "", "this list",
-        [](Simulator& simulator, const std::vector<std::string>&) {
-            simulator.printHelp();
-            return true;
-        } } };
+    std::vector<SimulatorCommand> help { { "help", "[COMMAND]",
+        "list every command, or explain one with its arguments and examples", { "help", "help tap" },
+        [](Simulator& simulator, const std::vector<std::string>& arguments) { return simulator.help(arguments); } } };
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
              albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), webViewCommands(),
@@ -156,12 +123,17 @@ bool Simulator::runScript(const std::filesystem::path& script)
     if (!in)
         return fail("cannot read " + script.string());
     bool allSucceeded = true;
+    int number = 0;
     for (std::string line; !quitRequested_ && std::getline(in, line);) {
+        ++number;
         if (splitWords(line).empty())
             continue;
-        out_ << "> " << line << "\n";
+        // Flushed, so that what the command writes to the console follows its line even in a pipe.
+        out_ << "> " << line << std::endl;
+        scriptLine_ = "line " + std::to_string(number) + ": ";
         allSucceeded = execute(line) && allSucceeded;
     }
+    scriptLine_.clear();
     return allSucceeded;
 }
 
@@ -196,7 +168,7 @@ struct TerminalLines {
 
 bool Simulator::runInteractive(std::istream& in)
 {
-    out_ << "Pelmo simulator. Commands (help explains each one):\n";
+    out_ << "Pelmo simulator. Commands (help COMMAND explains one):\n";
     printCommandNames();
     prompt();
     auto terminal = std::make_shared<TerminalLines>();
@@ -227,6 +199,21 @@ void Simulator::prompt()
     out_ << "pelmo> " << std::flush;
 }
 
+bool Simulator::help(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty()) {
+        printHelp();
+        return true;
+    }
+    if (arguments.size() != 1)
+        return fail("usage: help [COMMAND]");
+    auto found = commands_.find(arguments[0]);
+    if (found == commands_.end())
+        return fail("no command \"" + arguments[0] + "\" (help lists them)");
+    explain(found->second);
+    return true;
+}
+
 void Simulator::printHelp()
 {
     for (const auto& name : order_) {
@@ -235,6 +222,18 @@ void Simulator::printHelp()
         synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 34), ' ');
         out_ << "  " << synopsis << command.help << "\n";
     }
+    out_ << "help COMMAND explains one command with examples. A word with blanks goes between double quotes\n"
+            "(tap \"Vudod Uviz\"); tree lists the names of what is on the screen.\n";
+}
+
+void Simulator::explain(const SimulatorCommand& command)
+{
+    out_ << command.name << (command.arguments.empty() ? "" : " " + command.arguments) << "\n";
+    for (const auto& line : wrapped(command.help, helpWidth - 2))
+        out_ << "  " << line << "\n";
+    out_ << (command.examples.size() == 1 ? "Example:\n" : "Examples:\n");
+    for (const auto& example : command.examples)
+        out_ << "  " << example << "\n";
 }
 
 void Simulator::printCommandNames()
@@ -253,50 +252,22 @@ void Simulator::printCommandNames()
 
 bool Simulator::fail(const std::string& message)
 {
-    out_ << "error: " << message << "\n";
+    out_ << "error: " << scriptLine_ << message << "\n";
     return false;
 }
 
-std::shared_ptr<platform::View> Simulator::findView(const std::string& name) const
+bool Simulator::failNoName(const std::string& message, ScreenNames::Kind kind)
 {
-    auto window = platform::Application::shared().keyWindow();
-    return window ? topmostMatching(window, [&](platform::View& view) { return answersToName(view, name); }) : nullptr;
-}
-
-namespace {
-
-// A link of a page on the screen is tapped where the layout put its text.
-std::optional<platform::Point> linkTapPoint(const std::shared_ptr<platform::View>& window, const std::string& text)
-{
-    auto page = topmostMatching(window, [&](platform::View& view) {
-        auto* web = dynamic_cast<platform::WebView*>(&view);
-        return web && web->frameOfLink(text);
-    });
-    if (!page)
-        return std::nullopt;
-    auto& web = static_cast<platform::WebView&>(*page);
-    const auto link = *web.frameOfLink(text);
-    return web.scrollView()->convertPointToView({ link.midX(), link.midY() }, nullptr);
-}
-
-}
-
-std::optional<platform::Point> Simulator::findTapPoint(const std::string& name) const
-{
-    auto window = platform::Application::shared().keyWindow();
-    if (!window)
-        return std::nullopt;
-    if (auto view = findView(name)) {
-        const auto bounds = view->bounds();
-        return view->convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
-    }
-    auto control = topmostMatching(window,
-        [&](platform::View& view) { return segmentTitled(view, name) != platform::SegmentedControl::noSegment; });
-    if (!control)
-        return linkTapPoint(window, name);
-    const auto segment = std::static_pointer_cast<platform::SegmentedControl>(control)->rectForSegmentAtIndex(
-        segmentTitled(*control, name));
-    return control->convertPointToView({ segment.midX(), segment.midY() }, nullptr);
+    const auto names = ScreenNames::names(kind);
+    std::string list;
+    for (const auto& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    const char* what = kind == ScreenNames::Kind::TextField ? "text fields"
+        : kind == ScreenNames::Kind::Slider                 ? "sliders"
+                                                            : "names";
+    return fail(message
+        + (names.empty() ? std::string("; the screen shows no ") + what
+                         : std::string("; the ") + what + " on the screen: " + list));
 }
 
 std::vector<std::string> Simulator::splitWords(const std::string& line)

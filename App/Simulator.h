@@ -1,7 +1,7 @@
 #pragma once
 
+#include "App/ScreenNames.h"
 #include "App/SimulatorCommand.h"
-#include "Platform/Graphics/Geometry.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -10,10 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace platform {
-class View;
-}
 
 // Drives the launched application the way a person and the world around the handset would:
 // commands from a terminal or a script file, one a line, words separated by blanks, a word with
@@ -30,7 +26,8 @@ public:
     bool commandsAreUnique() const { return commandsAreUnique_; }
     // False for an unknown command or one that failed.
     bool execute(const std::string& line);
-    // Every line of the file, each echoed first; answers whether all of them worked.
+    // Every line of the file, each echoed first; a failure names the line. Answers whether all of
+    // them worked.
     bool runScript(const std::filesystem::path& script);
     // Lines from the terminal until "quit" or the end of the input; answers whether the last
     // command worked. The input is read on a thread that may outlive the simulator, so it must
@@ -40,16 +37,10 @@ public:
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     std::ostream& out() { return out_; }
-    void printHelp();
     // Says what went wrong and answers false, for commands to return.
     bool fail(const std::string& message);
-
-    // The visible view of the key window a person would call by that name: its accessibility
-    // label, a button's title, a label's text or a field's placeholder; the topmost one wins.
-    std::shared_ptr<platform::View> findView(const std::string& name) const;
-    // Where a finger goes to touch what a person calls by that name, in window points: the centre
-    // of the view found by that name, or else of a segment of a segmented control with that title.
-    std::optional<platform::Point> findTapPoint(const std::string& name) const;
+    // Says that nothing of that kind has the name, and lists the names of that kind on the screen.
+    bool failNoName(const std::string& message, ScreenNames::Kind kind);
 
     static std::vector<std::string> splitWords(const std::string& line);
     // The whole word as a decimal number, or nothing.
@@ -59,6 +50,10 @@ private:
     void prompt();
     // The short help shown when a person starts typing: every command's name, a few lines.
     void printCommandNames();
+    // Every command with its arguments, or one command explained with examples.
+    bool help(const std::vector<std::string>& arguments);
+    void printHelp();
+    void explain(const SimulatorCommand& command);
 
     std::ostream& out_;
     std::map<std::string, SimulatorCommand> commands_;
@@ -66,4 +61,6 @@ private:
     bool quitRequested_ = false;
     bool lastSucceeded_ = true;
     bool commandsAreUnique_ = true;
+    // Where the command running came from, when a script: "line 3: ".
+    std::string scriptLine_;
 };

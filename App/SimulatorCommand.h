@@ -13,6 +13,9 @@ struct SimulatorCommand {
     // What follows the name, for the help: "LABEL | X Y".
     std::string arguments;
     std::string help;
+    // Whole lines as a person types them, for `help NAME`: at least one for every form of the
+    // arguments.
+    std::vector<std::string> examples;
     // False when the command could not do what was asked; it has said why.
     std::function<bool(Simulator& simulator, const std::vector<std::string>& arguments)> run;
 };

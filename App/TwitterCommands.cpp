@@ -26,6 +26,6 @@ std::vector<SimulatorCommand> twitterCommands()
 {
     return {
         { "twitter", "", "open the Twitter screen over the camera, to sign in and out (services local first)",
-            twitter },
+            { "twitter" }, twitter },
     };
 }

@@ -32,8 +32,8 @@ bool waitFor(Simulator& simulator, const Arguments& arguments)
         return simulator.fail("waitfor: SECONDS must be a number of at least 0");
     // Looked for after every call the loop runs, so that a text shown for one turn only is found.
     const auto& name = arguments[0];
-    if (!platform::RunLoop::main().runUntil([&] { return isReady(simulator.findView(name)); }, *longest))
-        return simulator.fail("waitfor: no " + name + " on the screen");
+    if (!platform::RunLoop::main().runUntil([&] { return isReady(ScreenNames::findView(name)); }, *longest))
+        return simulator.failNoName("waitfor: no " + name + " on the screen", ScreenNames::Kind::Anything);
     return true;
 }
 
@@ -63,8 +63,9 @@ std::vector<SimulatorCommand> videoCommands()
         { "recordings", "[hold|step|release]",
             "a recording's saving waits at the end of each stage (the encode, the sound), goes one stage on, or goes "
             "on freely",
-            recordings },
-        { "waitfor", "NAME [SECONDS]", "let the application run until the screen shows that name, a control enabled (30 s at most)",
-            waitFor },
+            { "recordings hold", "recordings step", "recordings release", "recordings" }, recordings },
+        { "waitfor", "NAME [SECONDS]",
+            "let the application run until the screen shows that name, a control enabled (30 s at most)",
+            { "waitfor \"Saving audio\"", "waitfor \"Video Edit\" 60" }, waitFor },
     };
 }

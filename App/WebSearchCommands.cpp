@@ -98,6 +98,6 @@ std::vector<SimulatorCommand> webSearchCommands()
             "run the stand-in image search service on 127.0.0.1 and point the setting at it, stop it, or tell it "
             "how to answer (search=normal|empty|error|malformed|huge|nothumbs|stall, "
             "picture=normal|broken|stall|missing, total=N)",
-            websearch },
+            { "websearch start", "websearch answer search=stall picture=broken", "websearch stop" }, websearch },
     };
 }

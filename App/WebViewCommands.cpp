@@ -163,6 +163,6 @@ std::vector<SimulatorCommand> webViewCommands()
         { "web", "open URL|/PATH | fit on|off | pages",
             "open a page in a web view over the camera (a /PATH is on the stand-in pages), shrink wide pages "
             "to fit, or start the stand-in pages (the information screen's product page becomes theirs)",
-            web },
+            { "web open /login.html", "web open http://127.0.0.1:8080/", "web fit on", "web pages" }, web },
     };
 }

@@ -8,12 +8,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Why a Google Data call failed: the HTTP status the service answered with (401, 403, ...) or the
-// platform's negative code for a transport failure, and the service's text.
+// platform's negative code for a transport failure, and the service's text. The domain names a
+// caller's own error; the client's errors leave it empty.
 struct GDataError {
-    int code = 0;
+    GDataError(int code = 0, std::string description = {}, std::string domain = {})
+        : code(code)
+        , description(std::move(description))
+        , domain(std::move(domain))
+    {
+    }
+
+    int code;
     std::string description;
+    std::string domain;
 };
 
 // What came back: the status, the header fields and the body.

@@ -1,12 +1,12 @@
 #include "Clients/TwitVidClient.h"
 
+#include "Clients/TwitVidAnswer.h"
 #include "Platform/Foundation/HTTPBodySource.h"
 #include "Platform/Foundation/SecureRandom.h"
 #include "Platform/Foundation/URLConnection.h"
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLResponse.h"
-#include "Platform/Foundation/XMLParser.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,38 +16,6 @@ namespace {
 constexpr double requestTimeout = 60;
 // An answer is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t maximumAnswerBytes = 64 * 1024;
-
-// The children of the root element, each to its text.
-class AnswerReader : public platform::XMLParserDelegate {
-public:
-    void parserDidStartElement(std::string_view name, const Attributes&) override
-    {
-        ++depth_;
-        if (depth_ == 1)
-            sawRoot_ = name == "rsp";
-        else if (depth_ == 2)
-            current_ = std::string(name), text_.clear();
-    }
-    void parserDidEndElement(std::string_view) override
-    {
-        if (depth_ == 2)
-            answer_.set(current_, platform::Value(text_));
-        --depth_;
-    }
-    void parserFoundCharacters(std::string_view text) override
-    {
-        if (depth_ == 2)
-            text_.append(text);
-    }
-
-    bool sawRoot_ = false;
-    platform::Dictionary answer_;
-
-private:
-    int depth_ = 0;
-    std::string current_;
-    std::string text_;
-};
 
 // The multipart form: its head in memory, the video read from its file, then the closing line.
 class MultipartBody : public platform::HTTPBodySource {
@@ -140,8 +108,16 @@ private:
     }
     void connectionDidReceiveData(platform::URLConnection&, std::string_view data) override
     {
-        if (body_.size() + data.size() <= maximumAnswerBytes)
-            body_.append(data);
+        if (body_.size() + data.size() > maximumAnswerBytes) {
+            // No answer of the service's is this long: an endless one would be read for ever.
+            auto keep = shared_from_this();
+            connection_->cancel();
+            auto error = platform::URLError::withCode(platform::URLError::dataLengthExceedsMaximum);
+            if (auto delegate = liveDelegate())
+                delegate->twitVidRequestDidFail(*this, { "URLError", error.code, error.description });
+            return;
+        }
+        body_.append(data);
         received_ += data.size();
         if (auto delegate = liveDelegate())
             delegate->twitVidRequestDidReceiveBytes(*this, received_, expected_);
@@ -162,7 +138,7 @@ private:
             delegate->twitVidRequestDidFail(*this, { "HTTP", status_, "The video service refused the request." });
             return;
         }
-        auto answer = TwitVidClient::parseAnswer(body_);
+        auto answer = TwitVidAnswer::parse(body_);
         if (!answer) {
             delegate->twitVidRequestDidFail(*this, { "HTTP", status_, "The video service's answer was unreadable." });
             return;
@@ -204,14 +180,6 @@ void TwitVidClient::keepToken(const platform::Dictionary& answer)
 {
     if (const auto* token = answer.find("token"); token && token->string() && !token->string()->empty())
         token_ = *token->string();
-}
-
-std::optional<platform::Dictionary> TwitVidClient::parseAnswer(std::string_view xml)
-{
-    AnswerReader reader;
-    if (!platform::XMLParser::parse(xml, reader) || !reader.sawRoot_)
-        return std::nullopt;
-    return reader.answer_;
 }
 
 std::shared_ptr<TwitVidRequest> TwitVidClient::authenticate(

@@ -48,7 +48,8 @@ public:
 // carries. The upload is a multipart form whose video streams from its file. Our wire format:
 //   POST BASE/authenticate  headers X-Auth-Service-Provider, X-Verify-Credentials-Authorization
 //   POST BASE/uploadAndPost multipart: token, message, the optional fields, media (the file)
-// and every answer is <rsp> with child elements such as status, status_id, error, token.
+// and every answer is <rsp status="ok|fail"> with child elements such as status_id and token; a
+// failure carries <err code="..." msg="..."/>.
 class TwitVidClient : public std::enable_shared_from_this<TwitVidClient> {
 public:
     using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -62,9 +63,6 @@ public:
         const std::filesystem::path& video, const std::string& message, const Fields& fields, bool realTimePosting);
     bool hasValidToken() const { return !token_.empty(); }
     void logout() { token_.clear(); }
-
-    // The <rsp> answer's children, or nothing when it is not such a document.
-    static std::optional<platform::Dictionary> parseAnswer(std::string_view xml);
 
 private:
     friend class TwitVidConnection;

@@ -15,6 +15,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 # The web view's HTML and CSS layout (it brings its HTML parser with it).
 find_package(litehtml REQUIRED)
+# Unicode case mapping for the web view's text-transform.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(LIBPSL REQUIRED IMPORTED_TARGET libpsl)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
@@ -23,30 +25,12 @@ target_include_directories(asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio INTERFACE Threads::Threads)
 
-# Duktape built from the source its package ships, with the execution time-out check that the
-# package's shared library leaves out: a proxy auto-configuration script that loops must be stopped.
-# The check calls pelmo_duktape_timed_out with the heap's user data.
+# Duktape built from the source its package ships, changed so that a proxy auto-configuration
+# script that loops, or backtracks in a regular expression, can be stopped.
 find_file(DUKTAPE_SOURCE duktape.c PATHS /usr/share/duktape NO_DEFAULT_PATH REQUIRED)
-get_filename_component(duktape_source_dir "${DUKTAPE_SOURCE}" DIRECTORY)
-set(duktape_config_dir "${CMAKE_BINARY_DIR}/duktape")
-file(READ "${duktape_source_dir}/duk_config.h" duktape_config)
-string(REPLACE "#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER" duktape_config "${duktape_config}")
-string(REPLACE "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
-  "#if defined(__cplusplus)\nextern \"C\"\n#endif\nint pelmo_duktape_timed_out(void* udata);\n#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) pelmo_duktape_timed_out(udata)"
-  duktape_config "${duktape_config}")
-# Copied only when changed, so that a new configure does not rebuild the engine.
-file(WRITE "${duktape_config_dir}/duk_config.h.new" "${duktape_config}")
-configure_file("${duktape_config_dir}/duk_config.h.new" "${duktape_config_dir}/duk_config.h" COPYONLY)
-# The source and its header sit beside the changed configuration, which their quoted includes
-# would otherwise find in the package's folder.
-configure_file("${duktape_source_dir}/duktape.h" "${duktape_config_dir}/duktape.h" COPYONLY)
-# The engine asks for the time once per this many instructions; its own 262,144 lets a loop that
-# calls slow built-ins run on for seconds past its time.
-file(READ "${DUKTAPE_SOURCE}" duktape_source)
-string(REPLACE "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)" "#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)"
-  duktape_source "${duktape_source}")
-file(WRITE "${duktape_config_dir}/duktape.c.new" "${duktape_source}")
-configure_file("${duktape_config_dir}/duktape.c.new" "${duktape_config_dir}/duktape.c" COPYONLY)
+set(DUKTAPE_PATCHED_DIR "${CMAKE_BINARY_DIR}/duktape")
+include(cmake/PatchDuktape.cmake)
+set(duktape_config_dir "${DUKTAPE_PATCHED_DIR}")
 add_library(duktape STATIC "${duktape_config_dir}/duktape.c")
 target_include_directories(duktape SYSTEM BEFORE PUBLIC "${duktape_config_dir}")
 # Someone else's code: its warnings are not ours to fix.

@@ -11,7 +11,7 @@ pelmo_module(Platform/Graphics LIBS PkgConfig::CAIRO PkgConfig::LIBJPEG PNG::PNG
 pelmo_module(Platform/GL USES Platform/Foundation Platform/Graphics LIBS PkgConfig::EGL)
 pelmo_module(Platform/Services USES Platform/Foundation Platform/Graphics)
 pelmo_module(Platform/Media USES Platform/Services LIBS PkgConfig::SNDFILE PkgConfig::FFMPEG)
-pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media LIBS litehtml gumbo)
+pelmo_module(Platform/UI USES Platform/GL Platform/Services Platform/Media LIBS litehtml gumbo PkgConfig::ICU)
 
 # The client libraries.
 pelmo_module(Clients USES Platform/Foundation LIBS PkgConfig::AVAHI LibXml2::LibXml2)
@@ -62,7 +62,7 @@ pelmo_module(Classes/CaptureController USES Classes/Model Classes/Settings/Scree
 
 # The application delegate, and the entry point with the simulator that drives the application
 # from commands (App/main.cpp is the program; the rest of App/ is its library).
-pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController Platform/Media)
+pelmo_module(Classes/AppShell USES Classes/Settings Classes/Model Classes/OpenGL Classes/VideoRecorder/FFmpeg Classes/Flickr Classes/CaptureController/Common Classes/CaptureController "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest" Platform/Media)
 # The option strips of Classes/CaptureController present the information screen kept here (see
 # scripts/check-layers); the two libraries are linked as a group so that either order resolves.
 target_link_libraries(Classes_CaptureController PUBLIC Classes_AppShell)

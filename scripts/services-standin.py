@@ -9,14 +9,21 @@ helpers; _standin.py holds the Request and Reply they use) plays one or more ser
   ROUTES = [("/prefix/", handler) or ("/prefix/", handler, "service"), ...]  (longest prefix wins)
   SETTINGS = {"SettingKey": "/path"}      the settings pointed at https://127.0.0.1:PORT/path
   CREDENTIALS = {"EntryName": "value"}    test keys written for that run only
+  FAILURES = {"service": {"code": "what it does"}}   the codes a failure may be scripted with
+                                          ("NUMBER" stands for any number, "PREFIX:VALUE" for the prefix with any value;
+                                           "pass" every service takes)
 A handler takes a Request and returns a Reply. It may set request.verdict to what it found wrong.
 
 Control endpoints:
   GET  /_standin/settings                 {"settings": {key: address}, "credentials": {name: value}}
-  POST /_standin/fail?service=S&code=C    queues C as the next scripted failure of S
+  GET  /_standin/failures                 {service: {code: what it does}}
+  POST /_standin/fail?service=S&code=C    queues C as the next scripted failure of S (a code S does
+                                          not know is refused with 400)
   GET  /_standin/log                      every request so far, with its verdict
-(?format=plist gives the settings and the log as an XML property list instead.)
---log FILE also appends each log entry to FILE as a JSON line.
+(?format=plist gives the settings, the failures and the log as an XML property list instead.)
+--log FILE also appends each log entry to FILE as a JSON line (readable by its owner only). The log
+masks the values of secrets: header and query fields whose names speak of keys, tokens,
+signatures, passwords or sessions. The server ends when the process that started it ends.
 Usage: scripts/services-standin.py [--plain] [--log FILE]
 """
 
@@ -43,6 +50,12 @@ MODULES = HERE / "standins"
 sys.path.insert(0, str(MODULES))
 
 from _standin import Reply, Request  # noqa: E402 (found through the path set just above)
+from standin_server import append_private, end_with_parent, masked_fields  # noqa: E402 (this folder)
+
+
+# A module's failure code that stands for any number, and the code every service takes.
+ANY_NUMBER = "NUMBER"
+PASS = "the next answer goes through unchanged, so that a later one can be scripted"
 
 
 class Services:
@@ -54,12 +67,15 @@ class Services:
         self.credentials = {}
         self.state = {}
         self.failures = {}
+        self.known_failures = {}
         self.log = []
         self.log_file = log_file
         self.lock = threading.Lock()
         for path in sorted(MODULES.glob("*.py")):
             if not path.name.startswith("_"):
                 self.add(self.load(path))
+        for codes in self.known_failures.values():
+            codes["pass"] = PASS
 
     @staticmethod
     def load(path):
@@ -76,6 +92,9 @@ class Services:
             self.routes.append((prefix, handler, route[2] if len(route) > 2 else names[0]))
         for name in names:
             self.state.setdefault(name, {})
+            self.known_failures.setdefault(name, {})
+        for name, codes in getattr(module, "FAILURES", {}).items():
+            self.known_failures.setdefault(name, {}).update(codes)
         self.settings.update(getattr(module, "SETTINGS", {}))
         self.credentials.update(getattr(module, "CREDENTIALS", {}))
 
@@ -88,16 +107,23 @@ class Services:
             queued = self.failures.get(service)
             return queued.pop(0) if queued else None
 
+    def knows_failure(self, service, code):
+        codes = self.known_failures.get(service, {})
+        # "PREFIX:VALUE" in the table takes that prefix with any value after it (sid:VALUE).
+        prefixes = [known[: known.index(":") + 1] for known in codes if known.endswith(":VALUE")]
+        return (code in codes or (ANY_NUMBER in codes and code.isdigit())
+                or any(code.startswith(prefix) and len(code) > len(prefix) for prefix in prefixes))
+
     def script_failure(self, service, code):
         with self.lock:
             self.failures.setdefault(service, []).append(code)
 
     def record(self, entry):
+        entry = dict(entry, headers=masked_fields(entry["headers"]), query=masked_fields(entry["query"]))
         with self.lock:
             self.log.append(entry)
             if self.log_file:
-                with open(self.log_file, "a", encoding="utf-8") as out:
-                    out.write(json.dumps(entry) + "\n")
+                append_private(self.log_file, json.dumps(entry))
 
     def log_copy(self):
         with self.lock:
@@ -157,10 +183,15 @@ class Handler(BaseHTTPRequestHandler):
             return data_reply({"settings": settings, "credentials": self.services.credentials}, as_plist)
         if path == "/_standin/fail" and self.command == "POST":
             service = query.get("service", [""])[0]
+            code = query.get("code", [""])[0]
             if service not in self.services.state:
                 return Reply(404, b"no such service", content_type="text/plain")
-            self.services.script_failure(service, query.get("code", [""])[0])
+            if not self.services.knows_failure(service, code):
+                return Reply(400, b"no such failure", content_type="text/plain")
+            self.services.script_failure(service, code)
             return Reply(204)
+        if path == "/_standin/failures":
+            return data_reply(self.services.known_failures, as_plist)
         if path == "/_standin/log":
             return data_reply(self.services.log_copy(), as_plist)
         return Reply(404, b"", content_type="text/plain")
@@ -193,7 +224,7 @@ class Handler(BaseHTTPRequestHandler):
 
 def data_reply(value, as_plist):
     if as_plist:
-        return Reply(200, plistlib.dumps(value), content_type="application/x-plist")
+        return Reply(200, plistlib.dumps(value, sort_keys=False), content_type="application/x-plist")
     return Reply(200, json.dumps(value).encode("utf-8"), content_type="application/json")
 
 
@@ -264,6 +295,7 @@ def main():
     arguments = parser.parse_args()
     # Ending by SIGTERM (how the application stops it) still removes the certificates' folder.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    end_with_parent()
     Handler.services = Services(arguments.log)
     server = Server(("127.0.0.1", 0), Handler)
     port = server.server_address[1]

@@ -14,6 +14,7 @@
 #include "Classes/QuickRoll/QuickRollViewController.h"
 #include "Classes/Settings/VKDefaultSettings.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
 #include "Classes/VideoRecorder/FFmpeg/QuickTimeMovieWriter.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -114,6 +115,8 @@ void PelmoAppDelegate::applicationDidFinishLaunching(platform::Application&)
     if (window_)
         window_->setBackgroundColor(platform::Color { 0, 0, 0, 1 });
     VKMediaBase::setBaseFoldersUnderDocuments(platform::Paths::documentsDirectory());
+    // A request body of a run that was killed mid-upload holds the accounts' keys and tokens.
+    KLQTemporaryFile::removeLeftovers();
     mShouldResumeSessions_ = true;
     soundSetUp();
     WebFolderInstaller::installIfNeeded(platform::Bundle::main(), platform::Paths::documentsDirectory());

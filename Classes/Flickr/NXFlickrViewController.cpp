@@ -12,6 +12,14 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Switch.h"
+#include "Platform/UI/TextView.h"
+
+namespace {
+
+// Where the form scrolls while the description is edited, above the keyboard.
+constexpr double descriptionScroll = 140;
+
+}
 
 std::shared_ptr<NXFlickrViewController> NXFlickrViewController::create()
 {
@@ -34,7 +42,7 @@ void NXFlickrViewController::loadView()
         form, top, "Sign in", platform::weakCallback(self(), &NXFlickrViewController::loginLogout));
     top += 10;
     mTitle_ = AccountScreenParts::addFieldRow(form, top, "Title", self());
-    mDescription_ = AccountScreenParts::addFieldRow(form, top, "Description", self(), 88);
+    mDescription_ = AccountScreenParts::addTextViewRow(form, top, "Description", self(), 88);
     const double switchTop = top;
     AccountScreenParts::addLabelRow(form, top, platform::localizedString("Private") + ":");
     privateSwitch_ = platform::Switch::create({ form.bounds().width() - 10 - platform::Switch::width, switchTop });
@@ -104,6 +112,7 @@ void NXFlickrViewController::loginLogout()
     // The service's page is written for a white page.
     webView->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
     webView->setDelegate(self());
+    webView->setScalesPageToFit(true);
     mWebController_ = std::make_shared<platform::ViewController>();
     mWebController_->setView(webView);
     mWebController_->setTitle("Flickr");
@@ -130,6 +139,24 @@ bool NXFlickrViewController::textFieldShouldReturn(platform::TextField& field)
 {
     field.resignFirstResponder();
     return true;
+}
+
+void NXFlickrViewController::textFieldDidBeginEditing(platform::TextField& field)
+{
+    if (&field == mDescription_.get())
+        AccountScreenParts::descriptionDidBeginEditing(*this, *mScrollView_, descriptionScroll,
+            platform::weakCallback(self(), &NXFlickrViewController::textViewEditingDone));
+}
+
+void NXFlickrViewController::textFieldDidEndEditing(platform::TextField& field)
+{
+    if (&field == mDescription_.get())
+        AccountScreenParts::descriptionDidEndEditing(*this, *mScrollView_);
+}
+
+void NXFlickrViewController::textViewEditingDone()
+{
+    mDescription_->resignFirstResponder();
 }
 
 // The sign-in page and its answer.

@@ -12,6 +12,7 @@ class Button;
 class Label;
 class ScrollView;
 class Switch;
+class TextView;
 }
 
 // Who opened the Flickr screen.
@@ -50,11 +51,16 @@ public:
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::URLError& error) override;
     bool textFieldShouldReturn(platform::TextField& field) override;
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
+    void textViewEditingDone();
 
     const std::shared_ptr<platform::Button>& mLoginButton() const { return mLoginButton_; }
     const std::shared_ptr<platform::Label>& mLoginState() const { return mLoginState_; }
     const std::shared_ptr<platform::ViewController>& mWebController() const { return mWebController_; }
     const std::shared_ptr<platform::Switch>& privateSwitch() const { return privateSwitch_; }
+    const std::shared_ptr<platform::TextView>& mDescription() const { return mDescription_; }
+    const std::shared_ptr<platform::ScrollView>& mScrollView() const { return mScrollView_; }
 
 private:
     std::shared_ptr<NXFlickrViewController> self();
@@ -64,7 +70,7 @@ private:
     std::shared_ptr<platform::Button> mLoginButton_;
     std::shared_ptr<platform::Label> mLoginState_;
     std::shared_ptr<platform::TextField> mTitle_;
-    std::shared_ptr<platform::TextField> mDescription_;
+    std::shared_ptr<platform::TextView> mDescription_;
     std::shared_ptr<platform::ScrollView> mScrollView_;
     std::shared_ptr<platform::Switch> privateSwitch_;
     std::shared_ptr<platform::ViewController> mWebController_;

@@ -261,6 +261,33 @@ std::optional<platform::Rect> NXMediaBrowser::thumbnailRectForIndex(long index) 
     return mDisplayRects_[cell].thumbnail.offsetBy(0, rowShift());
 }
 
+std::vector<platform::AccessibilityElement> NXMediaBrowser::accessibilityElements() const
+{
+    std::vector<platform::AccessibilityElement> elements;
+    auto list = mDataSource();
+    const int perRow = mNumberOfThumnailsPerRow_;
+    if (!list || perRow <= 0)
+        return elements;
+    const float top = mTopOffset_;
+    const float bottom = mBrowserHeight_ - mBottomOffset_;
+    for (long index = static_cast<long>(mFromRowIndex_) * perRow; index < mNumberOfThumnails_; ++index) {
+        const auto rect = thumbnailRectForIndex(index);
+        auto item = list->mediaAtIndex(index);
+        if (!rect || !item)
+            break;
+        if (rect->midY() < top || rect->midY() > bottom)
+            continue;
+        std::string state = item->isVideo() ? "video" : "photo";
+        for (const auto& [applies, word] : { std::pair { item->isLocked(), ", locked" },
+                 { !item->isSaved(), ", not saved" }, { mIsSelectionMode_ && item->isSelected(), ", selected" } }) {
+            if (applies)
+                state += word;
+        }
+        elements.push_back({ "Thumbnail " + std::to_string(index + 1), *rect, state });
+    }
+    return elements;
+}
+
 void NXMediaBrowser::touchesBeganWithEventInView(
     const platform::Touches& touches, const platform::Event&, platform::View& view)
 {

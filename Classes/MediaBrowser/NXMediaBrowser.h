@@ -74,6 +74,9 @@ public:
         const platform::Touches& touches, const platform::Event& event, platform::View& view) override;
     void touchesEndedWithEventInView(
         const platform::Touches& touches, const platform::Event& event, platform::View& view) override;
+    // The thumbnails whose centres lie between the bars: "Thumbnail N" for the list's Nth medium,
+    // with its kind and state.
+    std::vector<platform::AccessibilityElement> accessibilityElements() const override;
 
     // The geometry and scroll state, as the screen and tests read them.
     float mThumNailSize() const { return mThumNailSize_; }

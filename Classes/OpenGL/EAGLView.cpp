@@ -151,6 +151,12 @@ void EAGLView::layoutSubviews()
     drawSelf();
 }
 
+std::vector<platform::AccessibilityElement> EAGLView::accessibilityElements() const
+{
+    auto renderer = mRenderer();
+    return renderer ? renderer->accessibilityElements() : std::vector<platform::AccessibilityElement> {};
+}
+
 void EAGLView::touchesBegan(const platform::Touches& touches, const platform::Event& event)
 {
     if (auto renderer = mRenderer())

@@ -70,6 +70,8 @@ public:
     GLuint viewFramebuffer() const { return viewFramebuffer_.name(); }
 
     void layoutSubviews() override;
+    // The renderer's, as it alone knows what it drew.
+    std::vector<platform::AccessibilityElement> accessibilityElements() const override;
     bool canBecomeFirstResponder() const override { return true; }
     void touchesBegan(const platform::Touches& touches, const platform::Event& event) override;
     void touchesMoved(const platform::Touches& touches, const platform::Event& event) override;

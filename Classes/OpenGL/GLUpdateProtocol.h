@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/UI/AccessibilityElement.h"
 #include "Platform/UI/Touch.h"
+
+#include <vector>
 
 namespace platform {
 class View;
@@ -17,4 +20,6 @@ public:
     virtual void touchesMovedWithEventInView(const platform::Touches&, const platform::Event&, platform::View&) { }
     virtual void touchesEndedWithEventInView(const platform::Touches&, const platform::Event&, platform::View&) { }
     virtual void touchesCancelledWithEventInView(const platform::Touches&, const platform::Event&, platform::View&) { }
+    // What a person tells apart in the drawing (the cells of a grid), in the view's points.
+    virtual std::vector<platform::AccessibilityElement> accessibilityElements() const { return {}; }
 };

@@ -14,6 +14,10 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
+#include "Platform/UI/ViewController.h"
+
+#include <optional>
 
 namespace AccountScreenParts {
 
@@ -100,13 +104,19 @@ std::shared_ptr<platform::ScrollView> formView(double contentHeight)
     return form;
 }
 
-std::shared_ptr<platform::TextField> addFieldRow(platform::View& form, double& top, const std::string& placeholder,
-    std::weak_ptr<platform::TextFieldDelegate> delegate, double height)
+namespace {
+
+// A white rounded row holding `field`, which takes `fieldHeight` of it (all of it, less a margin,
+// when none is given) and is named by its placeholder.
+template <typename Field>
+std::shared_ptr<Field> addEditableRow(platform::View& form, double& top, const std::string& placeholder,
+    std::weak_ptr<platform::TextFieldDelegate> delegate, double height, std::optional<double> fieldHeight)
 {
     auto row = platform::View::create({ formMargin, top, formWidth(form), height });
     row->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
     row->layer().setCornerRadius(8);
-    auto field = platform::TextField::create({ 8, (height - 26) / 2, formWidth(form) - 16, 26 });
+    const double inner = fieldHeight.value_or(height - 8);
+    auto field = Field::create({ 8, (height - inner) / 2, formWidth(form) - 16, inner });
     field->setPlaceholder(platform::localizedString(placeholder));
     field->setAccessibilityLabel(platform::localizedString(placeholder));
     field->setDelegate(std::move(delegate));
@@ -114,6 +124,20 @@ std::shared_ptr<platform::TextField> addFieldRow(platform::View& form, double& t
     form.addSubview(row);
     top += height + rowGap;
     return field;
+}
+
+}
+
+std::shared_ptr<platform::TextField> addFieldRow(platform::View& form, double& top, const std::string& placeholder,
+    std::weak_ptr<platform::TextFieldDelegate> delegate, double height)
+{
+    return addEditableRow<platform::TextField>(form, top, placeholder, std::move(delegate), height, 26);
+}
+
+std::shared_ptr<platform::TextView> addTextViewRow(platform::View& form, double& top, const std::string& placeholder,
+    std::weak_ptr<platform::TextFieldDelegate> delegate, double height)
+{
+    return addEditableRow<platform::TextView>(form, top, placeholder, std::move(delegate), height, std::nullopt);
 }
 
 std::shared_ptr<platform::Label> addLabelRow(platform::View& form, double& top, const std::string& text)
@@ -141,6 +165,33 @@ std::shared_ptr<platform::Button> addButtonRow(
     form.addSubview(button);
     top += 44 + rowGap;
     return button;
+}
+
+namespace {
+
+// The bar shows the screen's items as they are now.
+void showBarItems(platform::ViewController& screen)
+{
+    if (auto navigation = screen.navigationController())
+        navigation->navigationBar().showItems(navigation->viewControllers());
+}
+
+}
+
+void descriptionDidBeginEditing(
+    platform::ViewController& screen, platform::ScrollView& form, double offset, std::function<void()> done)
+{
+    screen.navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Done"),
+        platform::BarButtonItemStyle::Done, [done = std::move(done)](platform::BarButtonItem&) { done(); });
+    showBarItems(screen);
+    form.setContentOffset({ 0, offset }, true);
+}
+
+void descriptionDidEndEditing(platform::ViewController& screen, platform::ScrollView& form)
+{
+    screen.navigationItem().rightBarButtonItem.reset();
+    showBarItems(screen);
+    form.setContentOffset({ 0, 0 }, true);
 }
 
 void leave(platform::ViewController& screen)

@@ -9,6 +9,7 @@ class Button;
 class ScrollView;
 class TextField;
 class TextFieldDelegate;
+class TextView;
 class AlertView;
 class AlertViewDelegate;
 class BarButtonItem;
@@ -50,11 +51,21 @@ std::shared_ptr<platform::ScrollView> formView(double contentHeight);
 // A white rounded row holding a text field with the placeholder, which is also its label.
 std::shared_ptr<platform::TextField> addFieldRow(platform::View& form, double& top, const std::string& placeholder,
     std::weak_ptr<platform::TextFieldDelegate> delegate, double height = 44);
+// The same row holding a text view of several lines (a description).
+std::shared_ptr<platform::TextView> addTextViewRow(platform::View& form, double& top, const std::string& placeholder,
+    std::weak_ptr<platform::TextFieldDelegate> delegate, double height);
 // A label row, white text on the form.
 std::shared_ptr<platform::Label> addLabelRow(platform::View& form, double& top, const std::string& text);
 // A rounded button row with a title, calling `action` when tapped.
 std::shared_ptr<platform::Button> addButtonRow(
     platform::View& form, double& top, const std::string& title, std::function<void()> action);
+
+// While a description is edited, the form scrolls it up to `offset` (above the keyboard) and the
+// navigation bar shows a Done button calling `done`; the end of the editing takes the button away
+// and scrolls the form back to the top.
+void descriptionDidBeginEditing(
+    platform::ViewController& screen, platform::ScrollView& form, double offset, std::function<void()> done);
+void descriptionDidEndEditing(platform::ViewController& screen, platform::ScrollView& form);
 
 // Leaves the screen: pops it, or, when it is the first of a navigation controller presented on its
 // own (as the simulator opens it), dismisses that.

@@ -73,15 +73,20 @@ bool FBDialog::isAt(const platform::URL& url, const std::string& address) const
     return expected && expected->origin() == url.origin() && expected->path() == url.path();
 }
 
-void FBDialog::webViewDidFinishLoad(platform::WebView& webView)
+bool FBDialog::webViewShouldStartLoadWithRequestNavigationType(
+    platform::WebView&, const platform::URLRequest& request, platform::WebViewNavigationType)
 {
-    if (ended_ || !webView.request())
-        return;
-    const auto& url = webView.request()->url;
-    if (isAt(url, successURL()))
-        pageDidSucceed(url);
-    else if (isAt(url, cancelURL()))
+    if (ended_)
+        return true;
+    if (isAt(request.url, successURL())) {
+        pageDidSucceed(request.url);
+        return false;
+    }
+    if (isAt(request.url, cancelURL())) {
         cancel();
+        return false;
+    }
+    return true;
 }
 
 void FBDialog::webViewDidFailLoadWithError(platform::WebView&, const platform::URLError& error)

@@ -21,7 +21,8 @@ public:
 
 // One of the service's web pages (sign-in, permission) in a web view, pushed onto the showing
 // screen's navigation controller with a Cancel button. The page ends the dialog by leading to the
-// success or the cancel address that the dialog gave it.
+// success or the cancel address that the dialog gave it: the dialog ends as the page heads there,
+// whatever that address then shows (the service's landing pages may not even load).
 class FBDialog : public platform::ViewController, public platform::WebViewDelegate {
 public:
     FBDialog(std::shared_ptr<FBSession> session, std::string title);
@@ -35,13 +36,14 @@ public:
     void loadView() override;
     void viewDidLoad() override;
 
-    void webViewDidFinishLoad(platform::WebView& webView) override;
+    bool webViewShouldStartLoadWithRequestNavigationType(
+        platform::WebView& webView, const platform::URLRequest& request, platform::WebViewNavigationType type) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::URLError& error) override;
 
 protected:
     // Starts the dialog once it is on screen.
     virtual void load() = 0;
-    // The page reached the success address (with its query).
+    // The page heads for the success address (with its query).
     virtual void pageDidSucceed(const platform::URL& url) = 0;
     void loadPage(const std::string& path, std::string query);
     std::string successURL() const;

@@ -1,5 +1,6 @@
 #include "Classes/Share/FBLoginDialog.h"
 
+#include "Clients/OAuthSigner.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/URLError.h"
 
@@ -48,9 +49,15 @@ void FBLoginDialog::requestDidFailWithError(FBRequest&, const FBError& error)
     fail(platform::URLError { error.code, error.description });
 }
 
-void FBLoginDialog::pageDidSucceed(const platform::URL&)
+void FBLoginDialog::pageDidSucceed(const platform::URL& url)
 {
-    call("facebook.auth.getSession", { { "auth_token", authToken_ } });
+    // The service names the token it approved in the address it leads to; the one it handed out
+    // at the start stands in when it does not.
+    std::string token = authToken_;
+    for (auto& [name, value] : OAuthSigner::decodeForm(url.query().value_or("")))
+        if (name == "auth_token" && !value.empty())
+            token = std::move(value);
+    call("facebook.auth.getSession", { { "auth_token", token } });
 }
 
 void FBLoginDialog::didEndWithoutSuccess()

@@ -15,7 +15,7 @@ void FBPermissionDialog::load()
     loadPage("/authorize.php",
         formEncoded({ { "api_key", session()->apiKey() }, { "v", "1.0" }, { "ext_perm", permission_ },
             { "session_key", session()->sessionKey() }, { "fbconnect", "1" }, { "next", successURL() },
-            { "cancel", cancelURL() } }));
+            { "next_cancel", cancelURL() } }));
 }
 
 void FBPermissionDialog::pageDidSucceed(const platform::URL&)

@@ -84,6 +84,9 @@ void NXFacebookUploadOperation::sendRequest(platform::Data jpeg)
 
 void NXFacebookUploadOperation::requestDidLoad(FBRequest&, const XMLNode& result)
 {
+    // A stopped request sends no further step; the job's loop ends it.
+    if (isRequestCancelled())
+        return;
     ++mCount_;
     if (!mTags_.empty() && mCount_ == 1)
         sendTagsRequestUsingResult(result);

@@ -81,6 +81,11 @@ void NXFlickrUploadOperation::requestDidComplete(FlickrAPIRequest& request, cons
 
 // The follow-up calls share the one request, which sends one call at a time: each waits for the
 // answer before it, and their failures are not the upload's.
+//
+// Every failure of the upload itself is reported, code 7 included. A job that let one pass would
+// wait for a stop that never comes, since only a reported failure stops the request: the request
+// would never end, and the share screen would keep its bar up and Done disabled until the person
+// stopped it by hand.
 void NXFlickrUploadOperation::requestDidFail(FlickrAPIRequest& request, int code)
 {
     if (request.sessionInfo() == kUploadImageStep)
@@ -91,8 +96,11 @@ void NXFlickrUploadOperation::requestDidFail(FlickrAPIRequest& request, int code
         reportEnd();
 }
 
+// A stopped request sends no further step; the job's loop ends it.
 void NXFlickrUploadOperation::setMeta()
 {
+    if (isRequestCancelled())
+        return;
     auto request = flickrRequest();
     request->setSessionInfo(std::string(kSetImagePropertiesStep));
     request->callAPIMethodWithPOST("flickr.photos.setMeta",
@@ -101,6 +109,8 @@ void NXFlickrUploadOperation::setMeta()
 
 void NXFlickrUploadOperation::setLocationOrEnd()
 {
+    if (isRequestCancelled())
+        return;
     const auto [latitude, longitude] = VKDataSource::sharedDataSource()->getLocationForMedia(mImageID());
     if (latitude == -1 && longitude == -1) {
         reportEnd();

@@ -136,6 +136,9 @@ void NXPicasaUploadOperation::postToPhotoTicketFinishedWithEntryError(
 
 void NXPicasaUploadOperation::postTag()
 {
+    // A stopped request sends no further step; the job's loop ends it.
+    if (isRequestCancelled())
+        return;
     if (mPhotoEntry_->feedLink.empty()) {
         failWith(std::nullopt, "The new photo has no feed for its tags.");
         return;

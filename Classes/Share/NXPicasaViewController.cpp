@@ -9,8 +9,12 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/TextView.h"
 
 namespace {
+
+// Where the form scrolls while the description is edited, above the keyboard.
+constexpr double descriptionScroll = 140;
 
 bool hasText(const std::string& text)
 {
@@ -49,7 +53,7 @@ void NXPicasaViewController::loadView()
         form, top, "Sign in", platform::weakCallback(self(), &NXPicasaViewController::loginLogout));
     top += 10;
     mTitle_ = AccountScreenParts::addFieldRow(form, top, "Title", self());
-    mDescription_ = AccountScreenParts::addFieldRow(form, top, "Description", self(), 88);
+    mDescription_ = AccountScreenParts::addTextViewRow(form, top, "Description", self(), 88);
     setView(mScrollView_);
 }
 
@@ -102,9 +106,23 @@ void NXPicasaViewController::textDidChanged()
         || (hasText(mUsername_->text()) && !mPassword_->text().empty()));
 }
 
-void NXPicasaViewController::textFieldDidBeginEditing(platform::TextField&)
+void NXPicasaViewController::textFieldDidBeginEditing(platform::TextField& field)
 {
     textDidChanged();
+    if (&field == mDescription_.get())
+        AccountScreenParts::descriptionDidBeginEditing(*this, *mScrollView_, descriptionScroll,
+            platform::weakCallback(self(), &NXPicasaViewController::textViewEditingDone));
+}
+
+void NXPicasaViewController::textFieldDidEndEditing(platform::TextField& field)
+{
+    if (&field == mDescription_.get())
+        AccountScreenParts::descriptionDidEndEditing(*this, *mScrollView_);
+}
+
+void NXPicasaViewController::textViewEditingDone()
+{
+    mDescription_->resignFirstResponder();
 }
 
 bool NXPicasaViewController::textFieldShouldReturn(platform::TextField& field)

@@ -10,6 +10,7 @@
 namespace platform {
 class Button;
 class ScrollView;
+class TextView;
 }
 
 // Who opened the Picasa screen.
@@ -45,11 +46,15 @@ public:
     void picasaLoginFailed() override;
     void networkError() override;
     void textFieldDidBeginEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
     bool textFieldShouldReturn(platform::TextField& field) override;
+    void textViewEditingDone();
 
     const std::shared_ptr<platform::TextField>& mUsername() const { return mUsername_; }
     const std::shared_ptr<platform::TextField>& mPassword() const { return mPassword_; }
     const std::shared_ptr<platform::Button>& mLoginButton() const { return mLoginButton_; }
+    const std::shared_ptr<platform::TextView>& mDescription() const { return mDescription_; }
+    const std::shared_ptr<platform::ScrollView>& mScrollView() const { return mScrollView_; }
 
 private:
     std::shared_ptr<NXPicasaViewController> self();
@@ -59,7 +64,7 @@ private:
     std::shared_ptr<platform::TextField> mUsername_;
     std::shared_ptr<platform::TextField> mPassword_;
     std::shared_ptr<platform::TextField> mTitle_;
-    std::shared_ptr<platform::TextField> mDescription_;
+    std::shared_ptr<platform::TextView> mDescription_;
     std::shared_ptr<platform::ScrollView> mScrollView_;
     std::shared_ptr<platform::Button> mLoginButton_;
     std::shared_ptr<NXPicasaViewControllerDelegate> mDelegate_;

@@ -42,6 +42,12 @@ template <typename Manager> void tickAndSignIn(NXShareServiceAccess& access, boo
     access.isSignedIn = [signedIn] { return (*Manager::sharedManager().*signedIn)(); };
 }
 
+template <typename Manager> void loginStatus(NXShareServiceAccess& access)
+{
+    tickAndSignIn(access, &Manager::loginStatus);
+    access.setSignedIn = [](bool value) { Manager::sharedManager()->setLoginStatus(value); };
+}
+
 NXShareServiceAccess facebookAccess()
 {
     NXShareServiceAccess access;
@@ -67,7 +73,7 @@ NXShareServiceAccess facebookAccess()
 NXShareServiceAccess flickrAccess()
 {
     NXShareServiceAccess access;
-    tickAndSignIn(access, &NXFlickrManager::loginStatus);
+    loginStatus<NXFlickrManager>(access);
     access.makeJob = [](std::int64_t mediaId, Tags tags) -> std::shared_ptr<NXUploadOperation> {
         auto manager = NXFlickrManager::sharedManager();
         return std::make_shared<NXFlickrUploadOperation>(mediaId, std::move(tags),
@@ -89,7 +95,7 @@ NXShareServiceAccess flickrAccess()
 NXShareServiceAccess picasaAccess()
 {
     NXShareServiceAccess access;
-    tickAndSignIn(access, &NXPicasaManager::loginStatus);
+    loginStatus<NXPicasaManager>(access);
     access.makeJob = [](std::int64_t mediaId, Tags tags) -> std::shared_ptr<NXUploadOperation> {
         auto manager = NXPicasaManager::sharedManager();
         const auto& album = manager->albumToUpload();
@@ -113,7 +119,7 @@ NXShareServiceAccess picasaAccess()
 NXShareServiceAccess twitterAccess()
 {
     NXShareServiceAccess access;
-    tickAndSignIn(access, &NXTwitterManager::loginStatus);
+    loginStatus<NXTwitterManager>(access);
     access.makeJob = [](std::int64_t mediaId, Tags) -> std::shared_ptr<NXUploadOperation> {
         return std::make_shared<NXTwitterUploadOperation>(
             mediaId, NXTwitterManager::sharedManager()->description(), NXUploadManager::sharedManager());

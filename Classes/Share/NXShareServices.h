@@ -22,6 +22,9 @@ struct NXShareServiceAccess {
     std::function<bool()> canUpload;
     std::function<void(bool)> setCanUpload;
     std::function<bool()> isSignedIn;
+    // Marks the account signed in as a sign-in reaches the share screen; none for Facebook, whose
+    // session says so itself.
+    std::function<void(bool)> setSignedIn;
     std::function<std::shared_ptr<NXUploadOperation>(std::int64_t mediaId, std::vector<std::string> tags)> makeJob;
     // The saved sign-in taken up again, once per launch, telling the share screen.
     std::function<void(const std::shared_ptr<ShareAccountEvents>&)> resumeSession;

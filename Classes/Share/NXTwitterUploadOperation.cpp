@@ -56,6 +56,13 @@ void NXTwitterUploadOperation::sendRequest(platform::Data jpeg)
         reportError({ NXTwitterErrors::InternalParseErrorDomain, NXTwitterErrors::InternalParseErrorCode, "" });
         return;
     }
+    // The status update is the photo's last step: a failure of another job of the request stops
+    // it from that job's thread, before this job's loop would.
+    std::weak_ptr<NXUploadRequestInterface> request = mUploadRequest_;
+    stopOnAnyThread([request] {
+        if (auto live = request.lock())
+            live->cancelUpload();
+    });
     mUploadRequest_->uploadAndPostImageDataWithMessage(std::string(jpeg.begin(), jpeg.end()), message_);
 }
 

@@ -119,13 +119,16 @@ void NXUploadManager::stopCurrentRequest()
     if (!request)
         return;
     const bool noneRunning = request->cancel();
-    {
-        // Wakes the jobs held by the stop question, so that they see the stop.
-        std::lock_guard lock(holdMutex_);
-        holdChanged_.notify_all();
-    }
+    wakeHeldJobs();
     if (noneRunning)
         tellCancelled();
+}
+
+// The jobs held by the stop question see the stop.
+void NXUploadManager::wakeHeldJobs()
+{
+    std::lock_guard lock(holdMutex_);
+    holdChanged_.notify_all();
 }
 
 // Always on a later turn of the main loop: the share screen shows its stopping overlay after it
@@ -205,14 +208,36 @@ void NXUploadManager::uploadDidEndFor(NXUploadService, const std::shared_ptr<Upl
     deliver(request, [](NXUploadManagerDelegate& delegate) { delegate.requestDidEnd(); });
 }
 
+// The failure stops its request here, on the failing job's thread, before the report waits for
+// the main thread: the other jobs send no further step meanwhile.
 void NXUploadManager::uploadErrorOccuredFor(
     NXUploadService service, const std::shared_ptr<UploadRequestState>& request, const NXUploadError& error)
 {
+    const bool first = request->fail();
+    wakeHeldJobs();
     std::lock_guard lock(reportMutex_);
     request->countEnd();
-    deliver(request, [report = NXUploadErrorReport { error, service }](NXUploadManagerDelegate& delegate) {
-        delegate.requestDidErrorOccured(report);
-    });
+    if (first)
+        deliverFailure(request, { error, service });
+}
+
+// The first failure reaches the share screen unless the screen stopped the request, or started
+// another, while the report was on its way.
+void NXUploadManager::deliverFailure(const std::shared_ptr<UploadRequestState>& request, NXUploadErrorReport report)
+{
+    const auto wanted = [this, request] {
+        std::lock_guard lock(stateMutex_);
+        return request == current_ && !request->isStoppedByScreen();
+    };
+    if (!wanted())
+        return;
+    platform::performOnMainThread(
+        [self = shared_from_this(), wanted, report = std::move(report)] {
+            auto delegate = self->delegate();
+            if (delegate && wanted())
+                delegate->requestDidErrorOccured(report);
+        },
+        platform::WaitUntilDone::Yes);
 }
 
 void NXUploadManager::uploadCancelled(const std::shared_ptr<UploadRequestState>& request)

@@ -71,8 +71,10 @@ private:
     bool isCurrent(const std::shared_ptr<UploadRequestState>& request) const;
     void deliver(
         const std::shared_ptr<UploadRequestState>& request, std::function<void(NXUploadManagerDelegate&)> call);
+    void deliverFailure(const std::shared_ptr<UploadRequestState>& request, NXUploadErrorReport report);
     void tellCancelled();
     void stopCurrentRequest();
+    void wakeHeldJobs();
 
     std::vector<MediaID> mImageList_;
     std::unique_ptr<platform::OperationQueue> mUploadOperationQueue_;

@@ -20,8 +20,16 @@ void NXUploadOperation::main()
         return;
     delegate_->jobBegan(request_);
     runCourse();
+    for (int key : stopHooks_)
+        request_->removeStopHook(key);
+    stopHooks_.clear();
     releaseRequests();
     delegate_->jobReturned(request_);
+}
+
+void NXUploadOperation::stopOnAnyThread(std::function<void()> stop)
+{
+    stopHooks_.push_back(request_->addStopHook(std::move(stop)));
 }
 
 void NXUploadOperation::runCourse()

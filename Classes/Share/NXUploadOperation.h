@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NXUploadManager;
 class UploadRequestState;
@@ -49,6 +51,10 @@ protected:
     void reportEnd();
     void reportError(const NXUploadError& error);
     bool isRequestCancelled() const;
+    // Runs `stop`, on whatever thread stops the request, to keep the service's next step from
+    // going out before this job's loop sees the stop; for a client that can be stopped from any
+    // thread. Forgotten when the job's work returns.
+    void stopOnAnyThread(std::function<void()> stop);
     bool isUploadCompleted() const { return mIsUploadCompleted_.load(std::memory_order_acquire); }
     void setIsUploadCompleted(bool completed) { mIsUploadCompleted_.store(completed, std::memory_order_release); }
     // The photo's JPEG at the queue's quality, redrawn upright into `bounds` when given.
@@ -65,4 +71,5 @@ private:
     std::shared_ptr<UploadRequestState> request_;
     std::atomic<bool> mIsUploadCompleted_ = false;
     std::atomic<bool> outcomeReported_ = false;
+    std::vector<int> stopHooks_;
 };

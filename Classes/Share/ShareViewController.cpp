@@ -383,8 +383,11 @@ void ShareViewController::resumeSessions()
     auto application = PelmoAppDelegate::appDelegate();
     if (!application || !application->mShouldResumeSessions())
         return;
+    // Not the upload order: Flickr's saved sign-in is taken up before Twitter's.
+    constexpr NXUploadService resumeOrder[] = { NXUploadServiceFacebook, NXUploadServiceFlickr, NXUploadServiceTwitter,
+        NXUploadServicePicasa };
     if (platform::Reachability::shared().internetConnectionStatus() != platform::NetworkStatus::NotReachable)
-        for (auto service : NXUploadServicesInOrder)
+        for (auto service : resumeOrder)
             if (const auto& resume = NXShareServices::access(service).resumeSession)
                 resume(events_);
     application->setMShouldResumeSessions(false);
@@ -500,7 +503,10 @@ void ShareViewController::didLogin(NXUploadService service, bool showsSignOut)
     mUploadButton_->setEnabled(true);
     showTick(service, true);
     row.checkBox->setEnabled(true);
-    NXShareServices::access(service).setCanUpload(true);
+    const auto& access = NXShareServices::access(service);
+    access.setCanUpload(true);
+    if (access.setSignedIn)
+        access.setSignedIn(true);
     enableLogin(service, false);
     if (!showsSignOut)
         return;
@@ -863,7 +869,7 @@ void ShareViewController::prepareMail()
     for (auto mediaId : mUploadPhotoList_) {
         auto image = source->getImageforID(mediaId);
         auto upright = image
-            ? resizedImageInterpolationQuality(*image, image->size(), platform::InterpolationQuality::High)
+            ? resizedImageInterpolationQuality(*image, image->size(), platform::InterpolationQuality::Low)
             : std::nullopt;
         auto jpeg = upright ? upright->jpegData(0.5) : platform::Data();
         if (jpeg.empty())

@@ -115,6 +115,7 @@ public:
     const std::shared_ptr<platform::View>& mMailAttachmentView() const { return mMailAttachmentView_; }
     const std::shared_ptr<platform::Button>& mTwitterLoginButton() const { return rows_[NXUploadServiceTwitter].login; }
     const std::shared_ptr<platform::Button>& mPicasaLoginButton() const { return rows_[NXUploadServicePicasa].login; }
+    const std::shared_ptr<platform::Button>& checkBox(NXUploadService service) const { return rows_[service].checkBox; }
     std::shared_ptr<platform::View> doneButton() const { return doneButton_; }
     float mProgressStepLength() const { return mProgressStepLength_; }
     float mProgressLength() const { return mProgressLength_; }

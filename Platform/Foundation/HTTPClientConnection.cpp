@@ -146,16 +146,43 @@ std::error_code HTTPClientConnection::writeBody(const HTTPRequestMessage& reques
 
 std::error_code HTTPClientConnection::writeCounted(std::string_view bytes)
 {
-    // An answer already here ends the upload. Only plain connections are asked: TLS sends
+    // A final answer already here ends the upload. Only plain connections are asked: TLS sends
     // records of its own (session tickets) that are no answer.
-    if (origin_.scheme != "https" && !transport_->isQuiet())
-        return std::make_error_code(std::errc::operation_in_progress);
+    if (origin_.scheme != "https" && !transport_->isQuiet()) {
+        if (auto error = takeEarlyBytes())
+            return error;
+        if (holdsFinalAnswer())
+            return std::make_error_code(std::errc::operation_in_progress);
+    }
     if (auto error = transport_->write(bytes, options_.ioTimeout))
         return error;
     bodyBytesWritten_ += bytes.size();
     if (options_.bodyBytesWritten)
         options_.bodyBytesWritten(bodyBytesWritten_);
     return {};
+}
+
+std::error_code HTTPClientConnection::takeEarlyBytes()
+{
+    if (end_ == buffer_.size())
+        return {};
+    std::error_code error;
+    end_ += transport_->readSome(buffer_.data() + end_, buffer_.size() - end_, options_.ioTimeout, error);
+    // The peer's close ends the upload too; whatever it said before is read as the answer.
+    if (error == asio::error::eof)
+        return std::make_error_code(std::errc::operation_in_progress);
+    return error;
+}
+
+bool HTTPClientConnection::holdsFinalAnswer() const
+{
+    // A server may send interim answers (100 Continue) whenever it likes, also unasked: they are
+    // left for readResponse to pass over, and the body goes on. Only the status line of a final
+    // answer, or bytes that cannot be interim answers, end it.
+    HTTPResponseParser early;
+    std::size_t consumed = 0;
+    auto result = early.appendBytes(std::string_view(buffer_.data() + start_, end_ - start_), consumed);
+    return result != HTTPResponseParser::Result::NeedMore || early.statusCode() >= 200;
 }
 
 }

@@ -78,7 +78,8 @@ public:
 
     // The head, then the body from memory or from its source, counting the body bytes written. A
     // server may answer before it has the whole body (a 413, say) and close: then the rest of the
-    // body is not sent, and the answer is what readResponse reads.
+    // body is not sent, and the answer is what readResponse reads. Interim answers that come
+    // meanwhile (an unasked 100 Continue) do not stop the body.
     [[nodiscard]] std::error_code sendRequest(const HTTPRequestMessage& request);
     std::uint64_t bodyBytesWritten() const { return bodyBytesWritten_; }
 
@@ -101,6 +102,10 @@ private:
         HTTPOrigin origin, HTTPConnectionOptions options, std::unique_ptr<HTTPClientTransport> transport);
     std::error_code writeBody(const HTTPRequestMessage& request);
     std::error_code writeCounted(std::string_view bytes);
+    // Reads what the server sent while the body goes out into the buffer, for readResponse.
+    std::error_code takeEarlyBytes();
+    // The buffer holds the start of a final answer (not only interim ones).
+    bool holdsFinalAnswer() const;
 
     HTTPOrigin origin_;
     HTTPConnectionOptions options_;

@@ -5,9 +5,11 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/URL.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace platform {
@@ -28,6 +30,13 @@ HTTPCookie::TimePoint timeFrom(double seconds)
 {
     return HTTPCookie::TimePoint(
         std::chrono::duration_cast<HTTPCookie::TimePoint::duration>(std::chrono::duration<double>(seconds)));
+}
+
+// What the file keeps of a cookie, apart from its creation time (which a new value keeps).
+bool hasSameStoredFields(const HTTPCookie& a, const HTTPCookie& b)
+{
+    return a.value == b.value && a.expires == b.expires && a.hostOnly == b.hostOnly && a.secure == b.secure
+        && a.httpOnly == b.httpOnly;
 }
 
 Value cookieValue(const HTTPCookie& cookie)
@@ -69,10 +78,13 @@ std::optional<HTTPCookie> cookieFrom(const Value& value)
 
 HTTPCookieStorage& HTTPCookieStorage::shared()
 {
-    // Never destroyed: a connection's thread may still read and store cookies while the process exits.
+    // Never destroyed: a connection's thread may still read and store cookies while the process
+    // exits, and the writer's thread lives as long as the process.
     static auto* storage = new HTTPCookieStorage(Persistence::File);
-    // A simulated restart (and each test) starts again from the home's file, without session cookies.
-    static bool registered = (Singletons::registerReset([] { storage->reset(); }), true);
+    // A simulated restart (and each test) starts again from the home's file, without session
+    // cookies; the exit writes what the last second changed.
+    static bool registered = (Singletons::registerReset([] { storage->reset(); }),
+        std::atexit([] { storage->flush(); }), true);
     (void)registered;
     return *storage;
 }
@@ -84,9 +96,11 @@ HTTPCookieStorage::HTTPCookieStorage(Persistence persistence)
 
 void HTTPCookieStorage::reset()
 {
+    flush();
     std::lock_guard lock(mutex_);
     cookies_.clear();
     loaded_ = false;
+    file_.clear();
 }
 
 void HTTPCookieStorage::loadIfNeeded()
@@ -94,7 +108,8 @@ void HTTPCookieStorage::loadIfNeeded()
     if (loaded_ || persistence_ == Persistence::MemoryOnly)
         return;
     loaded_ = true;
-    auto saved = PropertyList::readFile(cookieFile());
+    file_ = cookieFile();
+    auto saved = PropertyList::readFile(file_);
     if (!saved || !saved->array())
         return;
     for (const auto& value : *saved->array()) {
@@ -103,20 +118,70 @@ void HTTPCookieStorage::loadIfNeeded()
     }
 }
 
-void HTTPCookieStorage::save()
+void HTTPCookieStorage::noteChange()
 {
     if (persistence_ == Persistence::MemoryOnly)
         return;
-    Value::Array kept;
-    for (const auto& cookie : cookies_) {
-        if (!cookie.isSessionOnly())
-            kept.push_back(cookieValue(cookie));
+    ++changes_;
+    if (!writerStarted_) {
+        writerStarted_ = true;
+        Thread::detach([this] {
+            Thread::setName("Cookie writer");
+            writeInBackground();
+        });
     }
-    std::error_code ignored; // a missing folder shows as the write's failure below
-    std::filesystem::create_directories(cookieFile().parent_path(), ignored);
+    changed_.notify_all();
+}
+
+void HTTPCookieStorage::writeInBackground()
+{
+    // The real clock is asked in short steps, so that a virtual one (in tests) is followed too.
+    constexpr auto step = std::chrono::milliseconds(50);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return changes_ != writtenChanges_; });
+        while (changes_ != writtenChanges_ && Clock::now() < nextWrite_)
+            changed_.wait_for(lock, std::min<Clock::Duration>(nextWrite_ - Clock::now(), step));
+        if (changes_ == writtenChanges_)
+            continue;
+        lock.unlock();
+        writeChanges();
+        lock.lock();
+    }
+}
+
+void HTTPCookieStorage::flush()
+{
+    if (persistence_ == Persistence::File)
+        writeChanges();
+}
+
+void HTTPCookieStorage::writeChanges()
+{
+    std::lock_guard writing(fileMutex_);
+    std::uint64_t changes = 0;
+    std::filesystem::path file;
+    Value::Array kept;
+    {
+        std::lock_guard lock(mutex_);
+        if (changes_ == writtenChanges_)
+            return;
+        changes = changes_;
+        file = file_;
+        for (const auto& cookie : cookies_) {
+            if (!cookie.isSessionOnly())
+                kept.push_back(cookieValue(cookie));
+        }
+    }
+    // Only the jar's own folder is made: a home that is gone stays gone.
+    std::error_code ignored; // a folder that cannot be made shows as the write's failure below
+    std::filesystem::create_directory(file.parent_path(), ignored);
     // Cookies are a convenience: a jar that cannot be written keeps working from memory.
-    if (!PropertyList::writeFile(cookieFile(), Value(std::move(kept)), 0600))
+    if (!PropertyList::writeFile(file, Value(std::move(kept)), 0600))
         log("Could not save cookies");
+    std::lock_guard lock(mutex_);
+    writtenChanges_ = changes;
+    nextWrite_ = Clock::now() + Clock::duration(secondsBetweenWrites);
 }
 
 void HTTPCookieStorage::setCookiesFromResponse(const HeaderFields& headerFields, const URL& url)
@@ -134,26 +199,28 @@ void HTTPCookieStorage::setCookie(const HTTPCookie& cookie)
 {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    // Session cookies are not in the file, so only a change to another cookie needs a write.
-    bool persistent = !cookie.isSessionOnly();
     auto now = std::chrono::system_clock::now();
-    persistent = HTTPCookie::makeRoom(cookies_, cookie, now) || persistent;
+    // Session cookies are not in the file: only a change to a lasting cookie is one to write.
+    bool changed = HTTPCookie::makeRoom(cookies_, cookie, now);
     auto old = std::find_if(
         cookies_.begin(), cookies_.end(), [&](const auto& kept) { return kept.isSameCookie(cookie); });
-    if (old != cookies_.end())
-        persistent = persistent || !old->isSessionOnly();
     if (cookie.isExpired(now)) {
-        if (old != cookies_.end())
+        if (old != cookies_.end()) {
+            changed = changed || !old->isSessionOnly();
             cookies_.erase(old);
+        }
     } else if (old != cookies_.end()) {
+        bool lasting = !old->isSessionOnly() || !cookie.isSessionOnly();
+        changed = changed || (lasting && !hasSameStoredFields(*old, cookie));
         auto created = old->created;
         *old = cookie;
         old->created = created;
     } else {
+        changed = changed || !cookie.isSessionOnly();
         cookies_.push_back(cookie);
     }
-    if (persistent)
-        save();
+    if (changed)
+        noteChange();
 }
 
 std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const URL& url)
@@ -190,16 +257,22 @@ void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie)
 {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    if (std::erase_if(cookies_, [&](const auto& kept) { return kept.isSameCookie(cookie); }) > 0)
-        save();
+    auto gone = std::find_if(
+        cookies_.begin(), cookies_.end(), [&](const auto& kept) { return kept.isSameCookie(cookie); });
+    if (gone == cookies_.end())
+        return;
+    bool lasting = !gone->isSessionOnly();
+    cookies_.erase(gone);
+    if (lasting)
+        noteChange();
 }
 
 void HTTPCookieStorage::removeAllCookies()
 {
     std::lock_guard lock(mutex_);
-    loaded_ = true;
+    loadIfNeeded();
     cookies_.clear();
-    save();
+    noteChange();
 }
 
 std::string HTTPCookieStorage::cookieHeader(const std::vector<HTTPCookie>& cookies)

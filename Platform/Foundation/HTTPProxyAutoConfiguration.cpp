@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/HTTPText.h"
+#include "Platform/Foundation/URL.h"
 
 #include <duktape.h>
 
@@ -88,17 +89,16 @@ void fatal(void*, const char* message)
 
 duk_ret_t dnsResolve(duk_context* context)
 {
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(duk_require_string(context, 0), nullptr, &hints, &found) != 0 || !found) {
+    duk_push_current_function(context);
+    duk_get_prop_string(context, -1, DUK_HIDDEN_SYMBOL("resolve"));
+    const auto& resolve = *static_cast<const platform::HTTPProxyAutoConfiguration::Resolver*>(
+        duk_get_pointer(context, -1));
+    duk_pop_2(context);
+    auto address = resolve(duk_require_string(context, 0));
+    if (address)
+        duk_push_string(context, address->c_str());
+    else
         duk_push_null(context);
-        return 1;
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-    ::freeaddrinfo(found);
-    duk_push_string(context, text);
     return 1;
 }
 
@@ -173,6 +173,7 @@ struct Call {
     const std::string* script;
     const std::string* url;
     const std::string* host;
+    const platform::HTTPProxyAutoConfiguration::Resolver* resolve;
     std::string answer;
     std::string failure;
 };
@@ -186,6 +187,8 @@ duk_ret_t runScript(duk_context* context, void* data)
     duk_del_prop_string(context, -1, "Duktape");
     duk_pop(context);
     duk_push_c_function(context, dnsResolve, 1);
+    duk_push_pointer(context, const_cast<platform::HTTPProxyAutoConfiguration::Resolver*>(call.resolve));
+    duk_put_prop_string(context, -2, DUK_HIDDEN_SYMBOL("resolve"));
     duk_put_global_string(context, "dnsResolve");
     duk_push_c_function(context, myIpAddress, 0);
     duk_put_global_string(context, "myIpAddress");
@@ -245,9 +248,36 @@ HTTPProxyAutoConfiguration::HTTPProxyAutoConfiguration(std::string script)
 }
 
 HTTPProxyAutoConfiguration::HTTPProxyAutoConfiguration(std::string script, Limits limits)
+    : HTTPProxyAutoConfiguration(std::move(script), limits, systemResolve)
+{
+}
+
+HTTPProxyAutoConfiguration::HTTPProxyAutoConfiguration(std::string script, Limits limits, Resolver resolve)
     : script_(std::move(script))
     , limits_(limits)
+    , resolve_(std::move(resolve))
 {
+}
+
+std::optional<std::string> HTTPProxyAutoConfiguration::systemResolve(const std::string& host)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return std::nullopt;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    ::freeaddrinfo(found);
+    return std::string(text);
+}
+
+std::string HTTPProxyAutoConfiguration::addressForScript(const std::string& url)
+{
+    auto parsed = URL::parse(url);
+    if (!parsed || parsed->scheme() != "https")
+        return url;
+    return "https://" + parsed->hostField() + "/";
 }
 
 std::optional<std::string> HTTPProxyAutoConfiguration::findProxyForURL(
@@ -267,7 +297,8 @@ std::optional<std::string> HTTPProxyAutoConfiguration::findProxyForURL(
         failure = "the script engine could not start";
         return std::nullopt;
     }
-    Call call { &script_, &url, &host, {}, {} };
+    auto address = addressForScript(url);
+    Call call { &script_, &address, &host, &resolve_, {}, {} };
     if (duk_safe_call(context.get(), runScript, &call, 0, 1) != DUK_EXEC_SUCCESS) {
         failure = sandbox.outOfMemory         ? "the script ran out of memory"
             : Clock::now() > sandbox.deadline ? "the script ran out of time"

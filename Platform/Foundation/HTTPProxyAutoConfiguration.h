@@ -3,6 +3,7 @@
 #include "Platform/Foundation/HTTPClientConnection.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@ namespace platform {
 // "PROXY host:port; DIRECT"-style text. The script comes from the network, so each call runs in a
 // fresh engine that has only the usual helper functions (isPlainHostName, dnsDomainIs,
 // localHostOrDomainIs, isResolvable, isInNet, dnsResolve, myIpAddress, dnsDomainLevels,
-// shExpMatch, weekdayRange), no other way out, and a limit on time and memory. Stateless between
+// shExpMatch, weekdayRange), no other way out, and a limit on time (regular expressions
+// included) and memory. Of an https address it sees only scheme, host and port, as in browsers:
+// the path and query may carry secrets, which dnsResolve could carry off. Stateless between
 // calls; safe to call from any thread.
 class HTTPProxyAutoConfiguration {
 public:
@@ -22,6 +25,8 @@ public:
         double secondsPerCall = 1.0;
         std::size_t heapBytes = 8 * 1024 * 1024;
     };
+    // dnsResolve's look-up: a host name to its IPv4 address in dotted form, or nothing.
+    using Resolver = std::function<std::optional<std::string>(const std::string& host)>;
     // One choice of the answer; no origin means going direct.
     using Choice = std::optional<HTTPOrigin>;
 
@@ -30,6 +35,9 @@ public:
 
     explicit HTTPProxyAutoConfiguration(std::string script);
     HTTPProxyAutoConfiguration(std::string script, Limits limits);
+    // With a look-up of its own instead of the system's (the fuzzer's, which must not ask the
+    // network).
+    HTTPProxyAutoConfiguration(std::string script, Limits limits, Resolver resolve);
 
     // The script's answer for `url`, or nullopt with the reason when the script failed, ran out of
     // time or memory, or answered with something other than text.
@@ -42,10 +50,14 @@ public:
 
     // The choices of an answer in its order, the unusable ones left out.
     static std::vector<Choice> choicesInAnswer(std::string_view answer);
+    // What the script is told of `url`: an https address cut to scheme, host and port.
+    static std::string addressForScript(const std::string& url);
+    static std::optional<std::string> systemResolve(const std::string& host);
 
 private:
     std::string script_;
     Limits limits_;
+    Resolver resolve_;
 };
 
 }

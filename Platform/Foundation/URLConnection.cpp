@@ -147,4 +147,62 @@ void URLConnection::deliver(Event event, Ending ending, std::function<void()> dr
     });
 }
 
+void URLConnection::deliverData(std::string data)
+{
+    // Counts the piece until its event has run or been dropped, however the loop lets go of it.
+    struct Undelivered {
+        std::shared_ptr<URLConnection> connection;
+        std::uint64_t count;
+        ~Undelivered() { connection->takeDelivered(count); }
+    };
+    {
+        std::lock_guard lock(undeliveredMutex_);
+        undelivered_ += data.size();
+    }
+    std::shared_ptr<Undelivered> piece(new Undelivered { shared_from_this(), data.size() });
+    deliver([data = std::move(data), piece](URLConnection& connection, URLConnectionDelegate& delegate) {
+        delegate.connectionDidReceiveData(connection, data);
+    });
+}
+
+void URLConnection::takeDelivered(std::uint64_t count)
+{
+    {
+        std::lock_guard lock(undeliveredMutex_);
+        undelivered_ -= count;
+    }
+    delivered_.notify_all();
+}
+
+bool URLConnection::waitForDelegate()
+{
+    auto wake = [this] {
+        std::lock_guard lock(undeliveredMutex_);
+        delivered_.notify_all();
+    };
+    auto cancelId = cancellation_->attach(wake);
+    {
+        std::unique_lock lock(undeliveredMutex_);
+        waitingForDelegate_ = undelivered_ >= maxUndeliveredBytes;
+        // The loop checks now and then whether the starting thread is gone (its events with it).
+        while (undelivered_ >= maxUndeliveredBytes && !cancellation_->isCancelled() && !origin_->hasEnded())
+            delivered_.wait_for(lock, std::chrono::seconds(1));
+        waitingForDelegate_ = false;
+    }
+    cancellation_->detach(cancelId);
+    return !cancellation_->isCancelled() && !origin_->hasEnded();
+}
+
+std::uint64_t URLConnection::undeliveredBytes() const
+{
+    std::lock_guard lock(undeliveredMutex_);
+    return undelivered_;
+}
+
+bool URLConnection::isWaitingForDelegate() const
+{
+    std::lock_guard lock(undeliveredMutex_);
+    return waitingForDelegate_;
+}
+
 }

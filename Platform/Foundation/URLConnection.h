@@ -3,8 +3,11 @@
 #include "Platform/Foundation/URLRequest.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -23,8 +26,13 @@ class URLLoader;
 //
 // cancel() ends everything: on the starting thread no event comes after it returns (from another
 // thread, none after the event under way). The connection keeps itself alive until its work ends.
+//
+// The body goes to the delegate as fast as the delegate takes it, not as fast as the peer sends:
+// while more than maxUndeliveredBytes wait for the starting thread, reading stops.
 class URLConnection : public std::enable_shared_from_this<URLConnection> {
 public:
+    static constexpr std::uint64_t maxUndeliveredBytes = 1 << 20;
+
     static std::shared_ptr<URLConnection> create(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate);
     ~URLConnection();
     URLConnection(const URLConnection&) = delete;
@@ -42,6 +50,10 @@ public:
     const URLRequest& originalRequest() const { return request_; }
     // Its thread is still at work (a cancelled connection's thread ends soon after the cancel).
     bool isRunning() const { return running_; }
+    // Body bytes received and not yet handed to the delegate (or dropped).
+    std::uint64_t undeliveredBytes() const;
+    // Reading has stopped until the delegate has taken some of them.
+    bool isWaitingForDelegate() const;
 
 private:
     friend class URLLoader;
@@ -52,6 +64,12 @@ private:
     // Queues `event` for the delegate on the starting thread's loop. After a cancel or the last
     // event, or with the delegate gone, it is dropped and `dropped` runs instead.
     void deliver(Event event, Ending ending = Ending::No, std::function<void()> dropped = {});
+    // Queues a body piece, counted as undelivered until it is handed over or dropped.
+    void deliverData(std::string data);
+    // On the loader's thread: waits while too much is undelivered. False when the connection was
+    // cancelled or the starting thread is gone meanwhile.
+    bool waitForDelegate();
+    void takeDelivered(std::uint64_t count);
 
     URLRequest request_;
     std::weak_ptr<URLConnectionDelegate> delegate_;
@@ -61,6 +79,10 @@ private:
     std::atomic<bool> running_ = false;
     // Set on the starting thread's loop: by cancel, or by delivering the last event.
     std::atomic<bool> ended_ = false;
+    mutable std::mutex undeliveredMutex_;
+    std::condition_variable delivered_;
+    std::uint64_t undelivered_ = 0;
+    bool waitingForDelegate_ = false;
 };
 
 }

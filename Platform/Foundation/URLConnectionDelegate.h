@@ -8,6 +8,7 @@ namespace platform {
 class URLAuthenticationChallenge;
 class URLConnection;
 struct URLError;
+struct URLRequest;
 struct URLResponse;
 
 // What a URL connection tells its delegate, on the run loop of the thread that started it. After
@@ -16,6 +17,13 @@ class URLConnectionDelegate {
 public:
     virtual ~URLConnectionDelegate() = default;
 
+    // The connection follows a redirect: `request` is where it goes next (address and method),
+    // `redirectResponse` the answer that sent it there. The new request is already on its way;
+    // cancelling now stops it before anything of it is told.
+    virtual void connectionWillSendRequestRedirectResponse(
+        URLConnection&, const URLRequest& /*request*/, const URLResponse& /*redirectResponse*/)
+    {
+    }
     virtual void connectionDidReceiveResponse(URLConnection&, const URLResponse&) { }
     virtual void connectionDidReceiveData(URLConnection&, std::string_view) { }
     virtual void connectionDidSendBodyData(

@@ -30,6 +30,8 @@ const char* describe(int code)
         return "bad server response";
     case URLError::userCancelledAuthentication:
         return "The operation couldn't be completed. Authentication was cancelled.";
+    case URLError::dataLengthExceedsMaximum:
+        return "The resource exceeds the maximum size.";
     case URLError::secureConnectionFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     default:

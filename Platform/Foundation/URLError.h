@@ -17,6 +17,7 @@ struct URLError {
     static constexpr int notConnectedToInternet = -1009;
     static constexpr int badServerResponse = -1011;
     static constexpr int userCancelledAuthentication = -1012;
+    static constexpr int dataLengthExceedsMaximum = -1103;
     static constexpr int secureConnectionFailed = -1200;
 
     int code = 0;

@@ -1,5 +1,6 @@
 #include "Platform/UI/Application.h"
 
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/UI/Animation.h"
@@ -119,6 +120,12 @@ void Application::terminate()
     NotificationCenter::defaultCenter().post(ApplicationWillTerminateNotification, this);
     if (delegate_)
         delegate_->applicationWillTerminate(*this);
+}
+
+void Application::openURL(const std::string& url)
+{
+    log("Handed to the system to open: %s", url.c_str());
+    openedURLs_.push_back(url);
 }
 
 bool Application::openURLFromSystem(const std::string& url)

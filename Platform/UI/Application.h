@@ -51,8 +51,9 @@ public:
     ApplicationState applicationState() const { return state_; }
     bool isLaunched() const { return launched_; }
 
-    // The application hands a URL to the system (a browser, the store); kept for who looks.
-    void openURL(const std::string& url) { openedURLs_.push_back(url); }
+    // The application hands a URL to the system (a browser, the store); kept for who looks, and
+    // told on the console, as nothing here opens it.
+    void openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
 
     std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }

@@ -1,5 +1,6 @@
 #include "Platform/UI/MailComposeViewController.h"
 
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/SecureRandom.h"
@@ -172,6 +173,7 @@ bool MailComposeViewController::writeToOutbox(const MailMessage& mail)
     const std::string text = mail.rfc5322Text(std::chrono::system_clock::now(), name + "@localhost", "=_" + name);
     if (!FileManager::writeAtomically(file, std::string_view(text), 0600))
         return false;
+    log("Mail saved to the outbox: %s", file.c_str());
     sentFile_ = file;
     return true;
 }

@@ -80,7 +80,14 @@ void TableView::readCounts()
             y += section.header->frame().size.height;
         }
         section.rowsTop = y;
-        y += section.rows * rowHeight_;
+        auto delegate = tableDelegate_.lock();
+        section.rowOffsets.assign(1, 0.0);
+        for (int row = 0; row < section.rows; ++row) {
+            const auto height = delegate ? delegate->tableViewHeightForRowAtIndexPath(*this, { index, row })
+                                         : std::nullopt;
+            section.rowOffsets.push_back(section.rowOffsets.back() + height.value_or(rowHeight_));
+        }
+        y += section.rowOffsets.back();
         if (auto title = source->tableViewTitleForFooterInSection(*this, index); !title.empty()) {
             section.footer = sectionLabel(title, y, false);
             y += section.footer->frame().size.height;
@@ -110,13 +117,24 @@ std::string TableView::footerTitleOfSection(int section) const
     return label ? label->text() : std::string();
 }
 
+// A row past the section's end (asked for while rows are deleted) lies where one of the table's
+// row height would.
+double TableView::rowOffset(const Section& section, int row) const
+{
+    const int last = static_cast<int>(section.rowOffsets.size()) - 1;
+    if (row >= 0 && row <= last)
+        return section.rowOffsets[static_cast<std::size_t>(row)];
+    return (last >= 0 ? section.rowOffsets.back() : 0.0) + (row - std::max(last, 0)) * rowHeight_;
+}
+
 Rect TableView::rectForRowAtIndexPath(IndexPath path) const
 {
     const double inset = style_ == TableViewStyle::Grouped ? 10.0 : 0.0;
-    const double top = path.section >= 0 && path.section < numberOfSections()
-        ? sections_[static_cast<std::size_t>(path.section)].rowsTop
-        : 0.0;
-    return { inset, top + path.row * rowHeight_, bounds().size.width - 2 * inset, rowHeight_ };
+    if (path.section < 0 || path.section >= numberOfSections())
+        return { inset, path.row * rowHeight_, bounds().size.width - 2 * inset, rowHeight_ };
+    const auto& section = sections_[static_cast<std::size_t>(path.section)];
+    const double top = rowOffset(section, path.row);
+    return { inset, section.rowsTop + top, bounds().size.width - 2 * inset, rowOffset(section, path.row + 1) - top };
 }
 
 void TableView::reloadData()
@@ -167,8 +185,15 @@ void TableView::layoutVisibleRows()
     });
     for (int section = 0; source && section < numberOfSections(); ++section) {
         const auto& rows = sections_[static_cast<std::size_t>(section)];
-        const int first = std::max(0, static_cast<int>((top - rows.rowsTop) / rowHeight_));
-        const int last = std::min(rows.rows - 1, static_cast<int>((bottom - rows.rowsTop) / rowHeight_));
+        // The rows that start at or above each edge; the offsets grow, so a search finds them.
+        const auto startingBy = [&rows](double y) {
+            const auto& offsets = rows.rowOffsets;
+            return static_cast<int>(
+                       std::upper_bound(offsets.begin(), offsets.end(), y - rows.rowsTop) - offsets.begin())
+                - 1;
+        };
+        const int first = std::max(0, startingBy(top));
+        const int last = std::min(rows.rows - 1, startingBy(bottom));
         for (int row = first; row <= last; ++row) {
             const IndexPath path { section, row };
             auto& cell = visible_[path];

@@ -41,11 +41,17 @@ public:
 // What a table tells the object that watches it, on the main thread; it watches the scrolling too.
 class TableViewDelegate : public ScrollViewDelegate {
 public:
+    // A row of its own height (a form's taller rows); none takes the table's row height.
+    virtual std::optional<double> tableViewHeightForRowAtIndexPath(TableView& /*tableView*/, IndexPath /*path*/)
+    {
+        return std::nullopt;
+    }
     virtual void tableViewDidSelectRowAtIndexPath(TableView& /*tableView*/, IndexPath /*path*/) { }
     virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(TableView& /*tableView*/, IndexPath /*path*/) { }
 };
 
-// A scrolling list of rows of one height, in sections one after another, each with an optional
+// A scrolling list of rows (of one height, unless the delegate gives a row its own), in sections
+// one after another, each with an optional
 // header and footer text (a grouped table also leaves a gap around each section and insets its
 // rows from the sides). Only the rows in sight
 // have cells: a row scrolled out gives its cell back for reuse by identifier, so a list of
@@ -92,11 +98,14 @@ private:
     struct Section {
         int rows = 0;
         double rowsTop = 0;
+        // Where each row starts below rowsTop, and where the last one ends: rows + 1 offsets.
+        std::vector<double> rowOffsets;
         std::shared_ptr<Label> header;
         std::shared_ptr<Label> footer;
     };
 
     void readCounts();
+    double rowOffset(const Section& section, int row) const;
     std::shared_ptr<Label> sectionLabel(const std::string& title, double y, bool header) const;
     void recycle(const std::shared_ptr<TableViewCell>& cell);
     void layoutVisibleRows();

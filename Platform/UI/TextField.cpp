@@ -7,7 +7,6 @@ namespace platform {
 
 namespace {
 
-constexpr double textInset = 4.0;
 constexpr Color placeholderColor { 0.7, 0.7, 0.7, 1.0 };
 constexpr Color borderColor { 0.5, 0.5, 0.5, 1.0 };
 constexpr const char* bullet = "\xE2\x80\xA2";

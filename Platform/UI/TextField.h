@@ -35,6 +35,9 @@ enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 // deleteBackward and pressReturn are its keys. One field of the application edits at a time.
 class TextField : public Control {
 public:
+    // What the field keeps between each side edge and its text.
+    static constexpr double textInset = 4.0;
+
     static std::shared_ptr<TextField> create(const Rect& frame = {});
     explicit TextField(const Rect& frame = {});
 
@@ -62,7 +65,7 @@ public:
     // Keys: each character of `text` as its own key press, when the delegate agrees to each.
     void insertText(const std::string& text);
     void deleteBackward();
-    void pressReturn();
+    virtual void pressReturn();
 
     bool canBecomeFirstResponder() const override { return true; }
     void touchesEnded(const Touches& touches, const Event& event) override;

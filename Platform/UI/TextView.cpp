@@ -23,6 +23,11 @@ TextView::TextView(const Rect& frame)
 {
 }
 
+void TextView::pressReturn()
+{
+    insertText("\n");
+}
+
 void TextView::drawRect(BitmapContext& context, const Rect&)
 {
     const Rect b = bounds();

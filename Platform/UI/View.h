@@ -3,6 +3,7 @@
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
+#include "Platform/UI/AccessibilityElement.h"
 #include "Platform/UI/AnimatedValue.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/Responder.h"
@@ -110,6 +111,11 @@ public:
     void setTag(int tag) { tag_ = tag; }
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+    // A second name for code rather than for the eye (a web form field's name attribute).
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
+    // The parts this view draws itself that a person tells apart, in its bounds; none by default.
+    virtual std::vector<AccessibilityElement> accessibilityElements() const { return {}; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     // Whether fingers after the first on this view reach it too (the window drops them if not).
@@ -210,6 +216,7 @@ private:
     Layer layer_;
     int tag_ = 0;
     std::string accessibilityLabel_;
+    std::string accessibilityIdentifier_;
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
     bool exclusiveTouch_ = false;

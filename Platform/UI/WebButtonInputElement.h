@@ -4,8 +4,11 @@
 
 namespace platform {
 
-// An input shown as a push button (submit, button, reset): as wide as its caption, as browsers
-// make it, unless the page gives it a width. A fixed width cuts long captions off.
+// A push button: an input shown as one (submit, button, reset), or a <button>. An input's content
+// is its caption, one line of its font, unless the page gives it a width or height; its padding
+// and borders go round that as browsers put them. A fixed width cuts long captions off. A button
+// keeps the platform's look (the default style's) until the page gives it a background or borders
+// of its own, which take the whole look over, rounded corners included.
 class WebButtonInputElement final : public litehtml::html_tag {
 public:
     static bool isButtonInput(const litehtml::tchar_t* tag, const litehtml::string_map& attributes);
@@ -13,6 +16,9 @@ public:
     explicit WebButtonInputElement(const std::shared_ptr<litehtml::document>& document);
 
     void parse_styles(bool isReparse) override;
+
+private:
+    bool hasPlatformLook() const;
 };
 
 }

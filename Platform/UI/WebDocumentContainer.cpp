@@ -2,7 +2,12 @@
 
 #include "Platform/Foundation/URL.h"
 #include "Platform/Graphics/FontFace.h"
+#include "Platform/UI/WebBoxPainter.h"
 #include "Platform/UI/WebButtonInputElement.h"
+#include "Platform/UI/WebTableCellElement.h"
+#include "Platform/UI/WebTextCase.h"
+#include "Platform/UI/WebTextJustifier.h"
+#include "Platform/UI/WebViewport.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -19,13 +24,16 @@ namespace platform {
 namespace {
 
 // How elements look before a page says otherwise. Form fields get a box of their own here so
-// that the web view can put its controls where the layout leaves room for them.
+// that the web view can put its controls where the layout leaves room for them; their borders,
+// backgrounds and fonts here are the platform's look, which the page's own style replaces.
 constexpr std::string_view defaultStyle = R"CSS(
 html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6,
 noframes, ol, p, ul, center, dir, hr, menu, pre, article, aside, footer, header, main, nav, section, figure,
 figcaption, details, summary, legend { display: block }
 head, script, style, title, meta, link, template, noscript, base, option, optgroup, datalist, param { display: none }
 li { display: list-item }
+br { display: inline-block }
+center, th { text-align: center }
 body { margin: 8px }
 h1 { font-size: 2em; margin: .67em 0; font-weight: bold }
 h2 { font-size: 1.5em; margin: .75em 0; font-weight: bold }
@@ -62,13 +70,15 @@ td, th { display: table-cell; padding: 1px; vertical-align: middle }
 caption { display: table-caption; text-align: center }
 img { display: inline-block }
 fieldset { border: 1px solid #c0c0c0; padding: 6px }
-input, select, textarea, button { display: inline-block; font-size: 13px; vertical-align: middle }
-input, select, textarea { width: 150px; height: 22px; border: 1px solid #999999; margin: 2px 0 }
+input, select, textarea, button { display: inline-block; font-family: sans-serif; font-size: 13px; font-weight: normal;
+  font-style: normal; color: #000000; vertical-align: middle; margin: 2px 0 }
+input, select, textarea { width: 144px; height: 20px; padding: 1px 3px; border: 1px solid #999999; background-color: #ffffff }
 input[type="hidden"] { display: none !important }
-input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; border: none; margin: 2px 4px }
-input[type="submit"], input[type="button"], input[type="reset"] { width: auto; height: 26px; border: none }
-textarea { width: 200px; height: 48px; overflow: hidden }
-button { padding: 4px 10px; border: none; margin: 2px 0 }
+input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; padding: 0; border: none;
+  background-color: transparent; margin: 2px 4px }
+input[type="submit"], input[type="button"], input[type="reset"], button { width: auto; height: auto; padding: 4px 10px;
+  border: 1px solid #999999; border-radius: 8px; background-color: #ffffff }
+textarea { width: 194px; height: 46px; overflow: hidden }
 )CSS";
 
 void setColor(cairo_t* cairo, litehtml::web_color color)
@@ -134,41 +144,40 @@ std::shared_ptr<_cairo_surface> surfaceOf(const Image& picture)
     return { surface, cairo_surface_destroy };
 }
 
-// How deep the page's elements go, measured without recursion so that a hostile page cannot
-// exhaust the stack here either.
-std::size_t nestingDepth(const std::string& html)
+const char* attributeOf(const GumboElement& element, const char* name)
+{
+    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
+    return attribute ? attribute->value : nullptr;
+}
+
+// What the page says of itself before litehtml sees it: how deep its elements go (measured without
+// recursion, so that a hostile page cannot exhaust the stack here either) and what its viewport
+// asks for.
+struct PageOutline {
+    std::size_t depth = 0;
+    std::string viewport;
+};
+
+PageOutline outlineOf(const std::string& html)
 {
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-    std::size_t deepest = 0;
+    PageOutline outline;
     std::vector<std::pair<const GumboNode*, std::size_t>> pending { { output->root, 1 } };
     while (!pending.empty()) {
         auto [node, depth] = pending.back();
         pending.pop_back();
-        deepest = std::max(deepest, depth);
+        outline.depth = std::max(outline.depth, depth);
         if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
             continue;
-        const GumboVector& children = node->v.element.children;
-        for (unsigned int i = 0; i < children.length; ++i)
-            pending.emplace_back(static_cast<const GumboNode*>(children.data[i]), depth + 1);
+        const GumboElement& element = node->v.element;
+        const char* name = element.tag == GUMBO_TAG_META ? attributeOf(element, "name") : nullptr;
+        if (name && lowercase(trimmed(name)) == "viewport" && attributeOf(element, "content"))
+            outline.viewport = attributeOf(element, "content");
+        for (unsigned int i = 0; i < element.children.length; ++i)
+            pending.emplace_back(static_cast<const GumboNode*>(element.children.data[i]), depth + 1);
     }
     gumbo_destroy_output(&kGumboDefaultOptions, output);
-    return deepest;
-}
-
-void roundedRectangle(cairo_t* cairo, const litehtml::position& box, const litehtml::border_radiuses& radius)
-{
-    const double x = box.x, y = box.y, w = box.width, h = box.height;
-    const double tl = std::min({ double(radius.top_left_x), w / 2, h / 2 });
-    const double tr = std::min({ double(radius.top_right_x), w / 2, h / 2 });
-    const double br = std::min({ double(radius.bottom_right_x), w / 2, h / 2 });
-    const double bl = std::min({ double(radius.bottom_left_x), w / 2, h / 2 });
-    const double pi = std::numbers::pi;
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + w - tr, y + tr, tr, -pi / 2, 0);
-    cairo_arc(cairo, x + w - br, y + h - br, br, 0, pi / 2);
-    cairo_arc(cairo, x + bl, y + h - bl, bl, pi / 2, pi);
-    cairo_arc(cairo, x + tl, y + tl, tl, pi, 3 * pi / 2);
-    cairo_close_path(cairo);
+    return outline;
 }
 
 }
@@ -194,6 +203,8 @@ WebDocumentContainer::WebDocumentContainer(std::string pageURL, int viewportWidt
     , baseURL_(pageURL_)
     , viewportWidth_(viewportWidth)
     , viewportHeight_(viewportHeight)
+    , layoutWidth_(viewportWidth)
+    , layoutHeight_(viewportHeight)
     , context_(std::make_unique<litehtml::context>())
 {
     context_->load_master_stylesheet(std::string(defaultStyle).c_str());
@@ -205,12 +216,24 @@ litehtml::document::ptr WebDocumentContainer::layOut(const std::string& html)
 {
     missing_.clear();
     baseURL_ = pageURL_;
-    if (nestingDepth(html) > maximumNesting)
+    const PageOutline outline = outlineOf(html);
+    if (outline.depth > maximumNesting)
         return nullptr;
+    // A page made for a wider (or narrower) screen is laid out at its width and scaled to the view.
+    layoutWidth_ = WebViewport::layoutWidth(outline.viewport, viewportWidth_).value_or(viewportWidth_);
+    layoutHeight_ = viewportWidth_ > 0
+        ? static_cast<int>(std::lround(double(viewportHeight_) * layoutWidth_ / viewportWidth_))
+        : viewportHeight_;
     auto document = litehtml::document::createFromUTF8(html.c_str(), this, context_.get());
     if (document)
-        document->render(viewportWidth_);
+        render(*document, layoutWidth_);
     return document;
+}
+
+void WebDocumentContainer::render(litehtml::document& document, int width)
+{
+    document.render(width);
+    WebTextJustifier::justify(document.root());
 }
 
 void WebDocumentContainer::setPicture(const std::string& url, const std::optional<Image>& picture)
@@ -327,6 +350,8 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
 {
     if (WebButtonInputElement::isButtonInput(tag, attributes))
         return std::make_shared<WebButtonInputElement>(document);
+    if (WebTableCellElement::isTableCell(tag))
+        return std::make_shared<WebTableCellElement>(document);
     return nullptr;
 }
 
@@ -334,7 +359,9 @@ int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::ui
 {
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(reinterpret_cast<LoadedFont*>(font)->font, text, &extents);
-    return static_cast<int>(std::ceil(extents.x_advance));
+    // litehtml places words at whole pixels: rounding each to the nearest keeps a line as long as
+    // the font lays it out, where rounding up made every line a pixel a word longer.
+    return static_cast<int>(std::lround(extents.x_advance));
 }
 
 void WebDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
@@ -431,7 +458,7 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
     auto* cairo = reinterpret_cast<cairo_t*>(hdc);
     cairo_save(cairo);
     applyClip(cairo);
-    roundedRectangle(cairo, background.border_box, background.border_radius);
+    WebBoxPainter::addOutline(cairo, background.border_box, background.border_radius);
     cairo_clip(cairo);
     cairo_rectangle(
         cairo, background.clip_box.x, background.clip_box.y, background.clip_box.width, background.clip_box.height);
@@ -490,17 +517,7 @@ void WebDocumentContainer::draw_borders(
     auto* cairo = reinterpret_cast<cairo_t*>(hdc);
     cairo_save(cairo);
     applyClip(cairo);
-    const auto side = [&](const litehtml::border& border, double x, double y, double w, double h) {
-        if (border.width <= 0 || border.style <= litehtml::border_style_hidden)
-            return;
-        setColor(cairo, border.color);
-        cairo_rectangle(cairo, x, y, w, h);
-        cairo_fill(cairo);
-    };
-    side(borders.top, box.x, box.y, box.width, borders.top.width);
-    side(borders.bottom, box.x, box.bottom() - borders.bottom.width, box.width, borders.bottom.width);
-    side(borders.left, box.x, box.y, borders.left.width, box.height);
-    side(borders.right, box.right() - borders.right.width, box.y, borders.right.width, box.height);
+    WebBoxPainter::drawBorders(cairo, borders, box);
     cairo_restore(cairo);
 }
 
@@ -519,16 +536,12 @@ void WebDocumentContainer::on_anchor_click(const litehtml::tchar_t* url, const l
 
 void WebDocumentContainer::transform_text(litehtml::tstring& text, litehtml::text_transform transform)
 {
-    const auto change = [&](auto convert) {
-        for (auto& c : text)
-            c = static_cast<char>(convert(static_cast<unsigned char>(c)));
-    };
     if (transform == litehtml::text_transform_uppercase)
-        change(::toupper);
+        text = WebTextCase::uppercase(text);
     else if (transform == litehtml::text_transform_lowercase)
-        change(::tolower);
-    else if (transform == litehtml::text_transform_capitalize && !text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        text = WebTextCase::lowercase(text);
+    else if (transform == litehtml::text_transform_capitalize)
+        text = WebTextCase::capitalized(text);
 }
 
 void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseURL)
@@ -565,14 +578,16 @@ void WebDocumentContainer::applyClip(cairo_t* cairo) const
 
 void WebDocumentContainer::get_client_rect(litehtml::position& client) const
 {
-    client = { 0, 0, viewportWidth_, viewportHeight_ };
+    client = { 0, 0, layoutWidth_, layoutHeight_ };
 }
 
 void WebDocumentContainer::get_media_features(litehtml::media_features& media) const
 {
     media.type = litehtml::media_type_screen;
-    media.width = media.device_width = viewportWidth_;
-    media.height = media.device_height = viewportHeight_;
+    media.width = layoutWidth_;
+    media.height = layoutHeight_;
+    media.device_width = viewportWidth_;
+    media.device_height = viewportHeight_;
     media.color = 8;
     media.color_index = 256;
     media.monochrome = 0;

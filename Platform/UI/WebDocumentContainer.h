@@ -44,9 +44,13 @@ public:
     // Deeper pages are refused: litehtml walks the tree recursively, and the stack must hold.
     static constexpr std::size_t maximumNesting = 256;
 
-    // The page parsed and laid out to the viewport's width; null for a page nested too deeply or
-    // one litehtml refuses.
+    // The page parsed and laid out to the viewport's width (or to the width its own viewport asks
+    // for); null for a page nested too deeply or one litehtml refuses.
     litehtml::document::ptr layOut(const std::string& html);
+    // Lays the document out again at another width, its justified lines stretched to it.
+    void render(litehtml::document& document, int width);
+    // The width in CSS pixels that the page was laid out at; the view scales it to its own width.
+    int layoutWidth() const { return layoutWidth_; }
 
     void setStyleSheet(const std::string& url, std::string text) { styleSheets_[url] = std::move(text); }
     // Empty means the picture could not be had: it is not asked for again.
@@ -107,6 +111,8 @@ private:
     std::string baseURL_;
     int viewportWidth_ = 0;
     int viewportHeight_ = 0;
+    int layoutWidth_ = 0;
+    int layoutHeight_ = 0;
     std::string title_;
     std::map<std::string, std::string> styleSheets_;
     // An empty surface marks a picture that could not be had.

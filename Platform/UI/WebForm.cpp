@@ -35,7 +35,10 @@ std::string headerSafe(std::string_view name)
 {
     std::string out;
     for (char c : name)
-        out += c == '"' ? std::string("%22") : c == '\r' ? std::string("%0D") : c == '\n' ? std::string("%0A") : std::string(1, c);
+        out += c == '"' ? std::string("%22")
+            : c == '\r' ? std::string("%0D")
+            : c == '\n' ? std::string("%0A")
+                        : std::string(1, c);
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/WebCheckButton.h"
+#include "Platform/UI/WebControlStyle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view unchecked = "\u2610";
-constexpr std::string_view checked = "\u2611";
-constexpr std::string_view radioOff = "\u25CB";
-constexpr std::string_view radioOn = "\u25C9";
 // A select shows its choice with a mark that says a tap changes it.
 const std::string menuMark = " \u25BE";
 
@@ -160,66 +158,87 @@ void WebFormControls::collect(const litehtml::element::ptr& element, const std::
         collect(element->get_child(static_cast<int>(i)), label);
 }
 
-void WebFormControls::makeControl(const std::shared_ptr<Field>& shared, View& parent, double zoom)
+// A control can outlive the page it was made for (the simulator may hold it); it then does nothing.
+std::function<void(Control&)> WebFormControls::action(
+    const std::shared_ptr<Field>& field, void (WebFormControls::*step)(Field&))
 {
-    auto& field = *shared;
-    if (field.kind == Kind::Hidden)
-        return;
-    const auto box = field.element->get_placement();
-    const Rect frame { box.x * zoom, box.y * zoom, box.width * zoom, box.height * zoom };
-    const std::string name = attribute(field.element, "name");
-    const std::string value = attribute(field.element, "value");
-    // A control can outlive the page it was made for (the simulator may hold it); it then does nothing.
-    const auto act = [this, weak = std::weak_ptr<Field>(shared)](void (WebFormControls::*step)(Field&)) {
-        return [this, weak, step](Control&) {
-            if (auto field = weak.lock())
-                (this->*step)(*field);
-        };
+    return [this, weak = std::weak_ptr<Field>(field), step](Control&) {
+        if (auto live = weak.lock())
+            (this->*step)(*live);
     };
-    switch (field.kind) {
-    case Kind::Text:
-    case Kind::Password:
-    case Kind::TextArea: {
-        field.text = TextField::create(frame);
-        field.text->setBorderStyle(TextBorderStyle::Line);
-        field.text->setFont(Font::systemFont(std::max(8.0, 13 * zoom)));
-        field.text->setPlaceholder(attribute(field.element, "placeholder"));
-        field.text->setText(field.kind == Kind::TextArea ? textOf(field.element) : value);
-        field.text->setSecureTextEntry(field.kind == Kind::Password);
-        field.text->setAccessibilityLabel(field.label.empty() ? name : field.label);
-        field.text->addAction(act(&WebFormControls::submitFrom), ControlEvents::EditingDidEndOnExit);
-        parent.addSubview(field.text);
+}
+
+void WebFormControls::makeControl(const std::shared_ptr<Field>& field, View& parent, double zoom)
+{
+    if (field->kind == Kind::Hidden)
+        return;
+    const auto style = WebControlStyle::of(field->element, zoom);
+    if (field->kind == Kind::Text || field->kind == Kind::Password || field->kind == Kind::TextArea)
+        makeTextField(field, style);
+    else if (field->kind == Kind::Check || field->kind == Kind::Radio)
+        makeCheckButton(field, style);
+    else
+        makeButton(field, style);
+    if (field->text)
+        parent.addSubview(field->text);
+    else
+        parent.addSubview(field->button);
+}
+
+void WebFormControls::makeTextField(const std::shared_ptr<Field>& field, const WebControlStyle& style)
+{
+    // The field's own inset lies over the page's padding, so that its text starts where the page's
+    // content box does; the page draws the box around it.
+    const Rect& content = style.contentBox;
+    field->text = TextField::create({ content.minX() - TextField::textInset, style.borderBox.minY(),
+        content.size.width + 2 * TextField::textInset, style.borderBox.size.height });
+    field->text->setFont(style.font);
+    field->text->setTextColor(style.colour);
+    field->text->setPlaceholder(attribute(field->element, "placeholder"));
+    field->text->setText(field->kind == Kind::TextArea ? textOf(field->element) : attribute(field->element, "value"));
+    field->text->setSecureTextEntry(field->kind == Kind::Password);
+    field->text->setAccessibilityLabel(field->label.empty() ? attribute(field->element, "name") : field->label);
+    field->text->setAccessibilityIdentifier(attribute(field->element, "name"));
+    field->text->addAction(action(field, &WebFormControls::submitFrom), ControlEvents::EditingDidEndOnExit);
+}
+
+void WebFormControls::makeCheckButton(const std::shared_ptr<Field>& field, const WebControlStyle& style)
+{
+    const bool radio = field->kind == Kind::Radio;
+    field->button = WebCheckButton::create(
+        radio ? WebCheckButton::Shape::Round : WebCheckButton::Shape::Box, style.borderBox);
+    field->button->setSelected(field->element->get_attr("checked") != nullptr);
+    const std::string name = attribute(field->element, "name");
+    field->button->setAccessibilityLabel(
+        field->label.empty() ? name + (radio ? " " + attribute(field->element, "value") : "") : field->label);
+    field->button->setAccessibilityIdentifier(name + (radio ? " " + attribute(field->element, "value") : ""));
+    field->button->addAction(action(field, &WebFormControls::choose), ControlEvents::TouchUpInside);
+}
+
+// Buttons and menus: the page draws their box, the control their caption over it.
+void WebFormControls::makeButton(const std::shared_ptr<Field>& field, const WebControlStyle& style)
+{
+    field->button = Button::create(ButtonType::Custom, style.borderBox);
+    field->button->titleLabel().setFont(style.font);
+    field->button->setTitleColor(style.colour, ControlState::Normal);
+    if (field->kind == Kind::Select) {
+        const auto& options = field->options;
+        field->button->setTitle(
+            options.empty() ? std::string() : options[field->chosen].second + menuMark, ControlState::Normal);
+        field->button->setAccessibilityLabel(field->label.empty() ? attribute(field->element, "name") : field->label);
+        field->button->setAccessibilityIdentifier(attribute(field->element, "name"));
+        field->button->addAction(action(field, &WebFormControls::choose), ControlEvents::TouchUpInside);
         return;
     }
-    default:
-        break;
-    }
-    field.button = Button::create(
-        field.kind == Kind::Submit || field.kind == Kind::Plain ? ButtonType::RoundedRect : ButtonType::Custom, frame);
-    field.button->titleLabel().setFont(Font::systemFont(std::max(8.0, 13 * zoom)));
-    field.button->setTitleColor(Color { 0, 0, 0, 1 }, ControlState::Normal);
-    if (field.kind == Kind::Check || field.kind == Kind::Radio) {
-        const bool radio = field.kind == Kind::Radio;
-        field.button->setTitle(std::string(radio ? radioOff : unchecked), ControlState::Normal);
-        field.button->setTitle(std::string(radio ? radioOn : checked), ControlState::Selected);
-        field.button->setSelected(field.element->get_attr("checked") != nullptr);
-        field.button->setAccessibilityLabel(field.label.empty() ? name + (radio ? " " + value : "") : field.label);
-        field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
-    } else if (field.kind == Kind::Select) {
-        const auto& options = field.options;
-        field.button->setTitle(options.empty() ? std::string() : options[field.chosen].second + menuMark, ControlState::Normal);
-        field.button->setAccessibilityLabel(field.label.empty() ? name : field.label);
-        field.button->addAction(act(&WebFormControls::choose), ControlEvents::TouchUpInside);
-    } else {
-        const std::string title = field.element->get_tagName() == std::string("button") ? textOf(field.element)
-            : value.empty()                                                            ? std::string("Submit")
-                                                                                       : value;
-        field.button->setTitle(title, ControlState::Normal);
-        field.button->setAccessibilityLabel(title);
-        if (field.kind == Kind::Submit)
-            field.button->addAction(act(&WebFormControls::submitFrom), ControlEvents::TouchUpInside);
-    }
-    parent.addSubview(field.button);
+    // A <button> shows its own content, which the page lays out and draws.
+    const bool ownContent = tagOf(field->element) == "button";
+    const std::string value = attribute(field->element, "value");
+    const std::string title = ownContent ? textOf(field->element) : value.empty() ? std::string("Submit") : value;
+    if (!ownContent)
+        field->button->setTitle(title, ControlState::Normal);
+    field->button->setAccessibilityLabel(title);
+    if (field->kind == Kind::Submit)
+        field->button->addAction(action(field, &WebFormControls::submitFrom), ControlEvents::TouchUpInside);
 }
 
 void WebFormControls::choose(Field& field)

@@ -11,11 +11,14 @@
 
 namespace platform {
 
+class Control;
 class View;
+struct WebControlStyle;
 
 // The fields of a page's forms as controls of our own, each placed over the box the layout left
 // for its element, so that a person (or the simulator) types into and taps them like any other
-// view. A text field answers to its label, its name or its placeholder. A submit button, or the
+// view. A field answers to its label (a label element around it or naming it in `for`), its name
+// (the accessibility identifier) or its placeholder. A submit button, or the
 // return key in a text field, hands its form to `submit`.
 class WebFormControls {
 public:
@@ -45,6 +48,10 @@ private:
 
     void collect(const litehtml::element::ptr& element, const std::string& enclosingLabel);
     void makeControl(const std::shared_ptr<Field>& field, View& parent, double zoom);
+    void makeTextField(const std::shared_ptr<Field>& field, const WebControlStyle& style);
+    void makeCheckButton(const std::shared_ptr<Field>& field, const WebControlStyle& style);
+    void makeButton(const std::shared_ptr<Field>& field, const WebControlStyle& style);
+    std::function<void(Control&)> action(const std::shared_ptr<Field>& field, void (WebFormControls::*step)(Field&));
     void choose(Field& field);
     void submitFrom(Field& field);
 

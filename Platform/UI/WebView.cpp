@@ -131,6 +131,13 @@ public:
     {
     }
 
+    void connectionWillSendRequestRedirectResponse(
+        URLConnection&, const URLRequest& request, const URLResponse&) override
+    {
+        auto keep = shared_from_this();
+        if (auto view = view_.lock(); view && view->load_.get() == this)
+            view->redirected(*this, request);
+    }
     void connectionDidReceiveResponse(URLConnection& connection, const URLResponse& response) override
     {
         url = response.url;
@@ -307,6 +314,21 @@ void WebView::stopLoading()
     }
 }
 
+void WebView::redirected(Load& load, const URLRequest& request)
+{
+    auto delegate = liveDelegate();
+    if (!delegate
+        || delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, WebViewNavigationType::Other))
+        return;
+    // The delegate may have stopped this load or started another meanwhile.
+    if (load_.get() != &load)
+        return;
+    load_->connection->cancel();
+    load_.reset();
+    delegate->webViewDidFailLoadWithError(
+        *this, URLError { URLError::cancelled, "The page's redirect was not followed." });
+}
+
 void WebView::redirectedOutside(const std::string& location)
 {
     load_.reset();
@@ -401,10 +423,10 @@ bool WebView::layOutPage()
     auto document = container->layOut(html_);
     if (!document)
         return false;
-    double zoom = 1.0;
-    if (document && scalesPageToFit_ && document->width() > size.width && size.width > 0) {
+    double zoom = size.width > 0 && container->layoutWidth() > 0 ? size.width / container->layoutWidth() : 1.0;
+    if (document && scalesPageToFit_ && document->width() * zoom > size.width && size.width > 0) {
         zoom = size.width / document->width();
-        document->render(document->width());
+        container->render(*document, document->width());
     }
     container_ = container;
     documentView_->setDocument(document, container, zoom);

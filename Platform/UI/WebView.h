@@ -114,6 +114,8 @@ private:
     void openOutside(const std::string& address, WebViewNavigationType type);
     void loadFinished(Load& load);
     void loadFailed(const URLError& error);
+    // A redirect the load follows asks the delegate too; a no ends the load where the page is.
+    void redirected(Load& load, const URLRequest& request);
     void redirectedOutside(const std::string& location);
     enum class Outcome { Finished, Failed };
     void showHTML(std::string html, const URL& url, Outcome outcome = Outcome::Finished);

@@ -6,9 +6,15 @@ a session, the multipart body is read with Python's email package, a photo part 
 PNG (PIL), and a video upload's Content-Length must match the body, whose movie part's SHA-256 is
 kept. Answers have the service's XML shapes.
 
+The pages speak as the service's did: the login page leads to its `next` address with the approved
+`auth_token` added to the query, and the permission page leads to `next` on Allow and to
+`next_cancel` on Don't Allow.
+
 Scripted failures (services fail facebook CODE): any of the service's error codes, answered as an
 "error_response" to the next REST call (102 expired session, 4 request limit, 321, 325, 261,
-350 to 352, ...); hold (the answer waits 20 s); silent (the answer waits 200 s).
+350 to 352, ...); hold (the answer waits 20 s); silent (the answer waits 200 s); for the next
+landing page a login or permission page leads to: nolanding (it answers 404), droplanding (the
+connection closes before any answer).
 """
 
 import email.parser
@@ -36,6 +42,13 @@ API_SECRET = "fedcba9876543210fedcba9876543210"
 CREDENTIALS = {"FacebookAPIKey": API_KEY, "FacebookAPISecret": API_SECRET}
 USER_ID = 100000123
 SESSION_LIFETIME = 24 * 3600
+# What `services fail facebook CODE` takes; NUMBER stands for any number.
+FAILURES = {"facebook": {
+    "NUMBER": "that error code as an error_response to the next REST call (102 expired session, 4 request limit, "
+              "321 album full, 325, 261, 350 to 352, ...)",
+    "hold": "the answer waits 20 s", "silent": "the answer waits 200 s",
+    "nolanding": "the landing page a login or permission page leads to answers 404",
+    "droplanding": "the connection to that landing page closes before any answer"}}
 NAMESPACE = "http://api.facebook.com/1.0/"
 _lock = threading.Lock()
 
@@ -250,6 +263,18 @@ def _redirect(address):
     return Reply(302, b"", headers={"Location": address}, content_type="text/html")
 
 
+def _with_query(address, values):
+    return address + ("&" if "?" in address else "?") + urllib.parse.urlencode(values)
+
+
+def _landing_page(request, text):
+    if request.failure == "nolanding":
+        return Reply(404, "not found", content_type="text/plain")
+    if request.failure == "droplanding":
+        return Reply(200, _page(text, "").body, content_type="text/html", cut_after=0)
+    return _page(text, "")
+
+
 def _login_page(request, query):
     token = query.get("auth_token", "")
     tokens = request.state.setdefault("tokens", {})
@@ -258,10 +283,10 @@ def _login_page(request, query):
         return _page("Error", "<p>Invalid request.</p>")
     if query.get("login") == "1":
         tokens[token] = True
-        return _redirect(query.get("next", ""))
+        return _redirect(_with_query(query.get("next", ""), {"auth_token": token}))
     approve = urllib.parse.urlencode({**query, "login": "1"})
     return _page("Facebook Login",
-                 f'<form method="get" action="login.php">'
+                 f'<form method="post" action="login.php">'
                  + "".join(f'<input type="hidden" name="{html.escape(k)}" value="{html.escape(v)}">'
                            for k, v in query.items())
                  + '<input type="hidden" name="login" value="1">'
@@ -284,11 +309,12 @@ def _permission_page(request, query):
     return _page("Request for Permission",
                  f"<p>Allow this application to {html.escape(query.get('ext_perm', ''))}?</p>"
                  f'<p><a href="authorize.php?{html.escape(allow)}">Allow</a></p>'
-                 f'<p><a href="{html.escape(query.get("cancel", ""))}">Don\'t Allow</a></p>')
+                 f'<p><a href="{html.escape(query.get("next_cancel", ""))}">Don\'t Allow</a></p>')
 
 
 def handle_www(request):
-    query = {k: v[-1] for k, v in request.query.items()}
+    # The login form posts its fields, so that the password stays out of addresses and logs.
+    query = {**{k: v[-1] for k, v in request.query.items()}, **dict(request.form())}
     page = request.path.rsplit("/", 1)[-1]
     with _lock:
         if page == "login.php":
@@ -298,7 +324,7 @@ def handle_www(request):
     texts = {"login_success.html": "Success", "login_failure.html": "Cancelled",
              "permission_success.html": "Permission granted", "permission_cancel.html": "Permission refused"}
     if page in texts:
-        return _page(texts[page], "")
+        return _landing_page(request, texts[page])
     request.verdict = f"unknown page {page}"
     return Reply(404, "not found", content_type="text/plain")
 

@@ -34,6 +34,10 @@ SHARED_SECRET = "0123456789abcdef"
 CREDENTIALS = {"FlickrAPIKey": API_KEY, "FlickrSharedSecret": SHARED_SECRET}
 # The callback address registered for the application's key.
 CALLBACK = "pelmo://flickr-auth"
+# What `services fail flickr CODE` takes; NUMBER stands for any number.
+FAILURES = {"flickr": {
+    "NUMBER": 'that error code as <rsp stat="fail"> to the next call (98 invalid token, 6, 105, ...)',
+    "hold": "the answer waits 20 s", "silent": "the answer waits 200 s"}}
 USER = {"nsid": "12345678@N00", "username": "standin-user", "fullname": "Stand-in User"}
 _lock = threading.Lock()
 
@@ -158,7 +162,8 @@ def handle_upload(request):
 
 
 def handle_auth(request):
-    query = {k: v[-1] for k, v in request.query.items()}
+    # The sign-in form posts its fields, so that the password stays out of addresses and logs.
+    query = {**{k: v[-1] for k, v in request.query.items()}, **dict(request.form())}
     with _lock:
         # The page's own form adds the approval and the account's name and password; only the
         # application's fields are signed.
@@ -175,7 +180,7 @@ def handle_auth(request):
         perms = html.escape(query.get("perms", ""))
         return Reply(200, "<!DOCTYPE html><html><head><title>Flickr Sign In</title></head><body>"
                           "<h1>Flickr Sign In</h1>"
-                          f'<form method="get" action="."><p>Account <input type="text" name="user"></p>'
+                          f'<form method="post" action="."><p>Account <input type="text" name="user"></p>'
                           '<p>Password <input type="password" name="password"></p>'
                           + "".join(f'<input type="hidden" name="{html.escape(k)}" value="{html.escape(v)}">'
                                     for k, v in query.items())

@@ -37,6 +37,15 @@ SETTINGS = {
 DEVELOPER_KEY = "AI39si" + "StandInDeveloperKeyForTests-0123456789_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234"[:92]
 CREDENTIALS = {"YouTubeDeveloperKey": DEVELOPER_KEY}
 PAGE_SIZE = 2
+# What `services fail SERVICE CODE` takes.
+FAILURES = {
+    "google": {"403": "the sign-in is refused", "hold": "the answer waits 20 s", "silent": "the answer waits 200 s"},
+    "picasa": {"401": "the call finds its token expired", "hold": "the answer waits 20 s",
+               "silent": "the answer waits 200 s"},
+    "youtube": {"401": "the call finds its token expired", "quota": "the upload is refused for quota",
+                "drop": "the next upload piece is cut off half way (the service keeps the bytes it got)",
+                "hold": "the answer waits 20 s", "silent": "the answer waits 200 s"},
+}
 ATOM = "http://www.w3.org/2005/Atom"
 GPHOTO = "http://schemas.google.com/photos/2007"
 SEED_ALBUMS = ["Holidays", "Family", "Pets"]

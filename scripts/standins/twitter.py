@@ -2,16 +2,21 @@
 
 Every signed request is checked: the OAuth signature is recomputed over method, address, query and
 form body; TwitPic's multipart form is read with Python's email package and its fields checked in
-order; TwitVid's OAuth Echo header is recomputed for the verify-credentials address it names.
-Replies have the services' XML shapes (fixtures/twitter/).
+order; TwitVid's OAuth Echo header is recomputed for the verify-credentials address it names, and
+its upload form may only carry the fields the service documents. Replies have the services' XML
+shapes (fixtures/twitter/): TwitVid's <rsp> says "ok" or "fail" in its status attribute, and a
+failure names its cause in <err code="..." msg="..."/>.
 
 Scripted failures (services fail SERVICE CODE):
   twitter: 401 (invalid or expired token), 403 (refused, as for a user already followed),
            ratelimit, 304 (not modified), 503, malformed, hold (the answer waits 20 s),
-           cut (the body stops half way)
+           cut (the body stops half way); the sign-in's token steps take 503, malformed, hold
+           and cut
   twitpic: 401, 503, nourl (a reply without an address), malformed, hold, cut
-  twitvid: fail, 1001 to 1004 (refusals), noid (a refusal without a status id), 503, hold, cut
-Any other code ("pass") lets that answer through unchanged, so a later one can be scripted.
+  twitvid: fail (a revoked token: the service's failure answer, code 1001), 1001 to 1004 (the
+           service's failure answer with that code), sid:VALUE (an answer whose status id is VALUE),
+           noid (an answer without a status id), 503, hold, cut
+"pass" lets that answer through unchanged, so a later one can be scripted; other codes are refused.
 """
 
 import email.parser
@@ -48,11 +53,30 @@ TWITVID_SUCCESS = "1111"
 TEST_USER = "tester"
 TEST_USER_PIN = "1234567"
 REFUSALS = {
-    "1001": "Unknown error",
+    "1001": "Invalid token",
     "1002": "Media file missing or corrupted",
     "1003": "Message too long",
     "1004": "Internal error",
 }
+# What `services fail SERVICE CODE` takes, and what each code does to the next answer.
+FAILURES = {
+    "twitter": {"401": "invalid or expired token", "403": "refused, as for a user already followed",
+                "ratelimit": "rate limit exceeded", "304": "not modified", "503": "over capacity",
+                "malformed": "the XML stops half way", "hold": "the answer waits %d s" % HOLD_SECONDS,
+                "cut": "the connection closes half way through the body"},
+    "twitpic": {"401": "invalid or expired token", "503": "over capacity", "nourl": "a reply without an address",
+                "malformed": "the XML stops half way", "hold": "the answer waits %d s" % HOLD_SECONDS,
+                "cut": "the connection closes half way through the body"},
+    "twitvid": {"fail": "authentication with Twitter failed",
+                **{code: "refused: " + why for code, why in REFUSALS.items()},
+                "sid:VALUE": "an answer whose status id is VALUE",
+                "noid": "a refusal without a status id", "503": "over capacity",
+                "hold": "the answer waits %d s" % HOLD_SECONDS, "cut": "the connection closes half way through the body"},
+}
+# What uploadAndPost reads besides the media; anything else the service drops without a word.
+TWITVID_FIELDS = {"token", "message", "media_id", "playlist_id", "vidResponse_parent", "yt_username", "yt_password",
+                  "user_tags", "geo_latitude", "geo_longitude", "format", "realtime", "duration", "thumbnail",
+                  "source", "event_id", "media"}
 TWITPIC_FIELDS = ["key", "consumer_token", "consumer_secret", "oauth_token", "oauth_secret", "message", "media"]
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures" / "twitter"
@@ -191,15 +215,13 @@ def handle_oauth(request):
     step = request.path[len("/twitter/oauth/"):]
     if step == "authorize":
         return authorize(request)
-    if request.failure == "503":
-        return Reply(503, "Over capacity", content_type="text/plain")
     if request.method != "POST":
         request.verdict = "token steps are POSTs"
         return Reply(405, "", content_type="text/plain")
     if step == "request_token":
-        return request_token(request)
+        return common_failure(request, request_token(request))
     if step == "access_token":
-        return access_token(request)
+        return common_failure(request, access_token(request))
     return Reply(404, "", content_type="text/plain")
 
 
@@ -342,19 +364,26 @@ def twitpic_verdict(fields):
 # --- TwitVid ------------------------------------------------------------------------------------
 
 
-def twitvid_reply(**fields):
+def twitvid_reply(status, **fields):
     inner = "".join("<%s>%s</%s>" % (name, escape(str(value)), name) for name, value in fields.items())
-    return Reply(200, fixture("twitvid.xml", fields=inner))
+    return Reply(200, fixture("twitvid.xml", status=status, fields=inner))
+
+
+def twitvid_failure(code):
+    return Reply(200, fixture("twitvid.xml", status="fail", fields='<err code="%s" msg="%s"/>'
+                              % (code, escape(REFUSALS[code], {'"': "&quot;"}))))
 
 
 def twitvid_refusal(request):
-    code = request.failure
+    code = request.failure or ""
     if code == "fail":
-        return twitvid_reply(status="fail", error="Authentication with Twitter failed")
+        return twitvid_failure("1001")
     if code in REFUSALS:
-        return twitvid_reply(status="refused", status_id=code, error=REFUSALS[code])
+        return twitvid_failure(code)
+    if code.startswith("sid:"):
+        return twitvid_reply("ok", status_id=code[len("sid:"):])
     if code == "noid":
-        return twitvid_reply(status="refused", error="Refused")
+        return twitvid_reply("ok")
     return None
 
 
@@ -381,11 +410,12 @@ def twitvid_authenticate(request):
         verdict, parameters = _oauth.check("GET", provider, header, [], CONSUMERS, access_secret)
     if verdict != "ok" or not parameters.get("oauth_token"):
         request.verdict = verdict if verdict != "ok" else "echo header without a token"
-        return twitvid_reply(status="fail", error="Authentication with Twitter failed")
+        return twitvid_failure("1001")
     token = new_token()
     with tokens_lock:
         twitvid_tokens[token] = parameters["oauth_token"]
-    return twitvid_reply(status="ok", status_id=TWITVID_SUCCESS, token=token)
+        user = access_tokens[parameters["oauth_token"]]["user"]
+    return twitvid_reply("ok", status_id=TWITVID_SUCCESS, user_id=user["name"], token=token, ttl=360)
 
 
 def twitvid_upload(request):
@@ -396,16 +426,18 @@ def twitvid_upload(request):
         known = token in twitvid_tokens
     if fields is None or not known:
         request.verdict = "not a multipart form" if fields is None else "unknown twitvid token"
-        return twitvid_reply(status="fail", error="Not signed in")
+        return twitvid_failure("1001")
+    unknown = [name for name, _ in fields if name not in TWITVID_FIELDS]
+    if unknown:
+        request.verdict = "fields the service drops: " + ",".join(map(str, unknown))
     if not values.get("media"):
         request.verdict = "no media"
-        return twitvid_reply(status="refused", status_id="1002", error=REFUSALS["1002"])
+        return twitvid_failure("1002")
     posts = request.state.setdefault("posts", [])
     posts.append({name: (value if name == "media" else value.decode("utf-8", "replace"))
                   for name, value in fields if name != "media"})
     media = "vid%04d" % len(posts)
-    return twitvid_reply(status="ok", status_id=TWITVID_SUCCESS, media_id=media,
-                         media_url="http://twitvid.com/" + media)
+    return twitvid_reply("ok", status_id=TWITVID_SUCCESS, media_id=media, media_url="http://twitvid.com/" + media)
 
 
 ROUTES = [

@@ -39,7 +39,7 @@ TEST_F(LibrarySummaryTest, ListsEveryMediumWithItsStateLocationAndTags)
     EXPECT_EQ(out.str(),
         "Library " + (platform::Paths::documentsDirectory() / "PhotoLibrary").string()
             + ": 2 media (1 photos, 1 videos)\n"
-              "  2  video 12.5 s  0 x 0  not saved  locked  no location\n"
-              "  1  photo  427 x 320  saved  unlocked  at 48.5, 2.25  tags: Holiday, Beach\n"
+              "  2  video 12.5 s  0 x 0 points  not saved  locked  no location\n"
+              "  1  photo  427 x 320 points  saved  unlocked  at 48.5, 2.25  tags: Holiday, Beach\n"
               "Tags: Family, Friends, Holiday, Nature, Party, Pets, Work, Beach\n");
 }

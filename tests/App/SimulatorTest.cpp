@@ -17,6 +17,7 @@
 #include "Support/TestHome.h"
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -129,9 +130,11 @@ TEST_F(SimulatorTest, SaysWhatItCannotDo)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "launch rockets", "error: unknown command \"launch\" (try help)" },
-        { "tap Nothing", "error: nothing on the screen is called \"Nothing\"" },
+        { "tap Nothing",
+            "error: nothing on the screen is called \"Nothing\"; the names on the screen: Shoot, Copyright, Zoom" },
+        { "type Shoot text", "error: no text field is called \"Shoot\"; the text fields on the screen: Copyright" },
         { "press OK", "error: no alert is showing" },
-        { "slide Shoot 1", "error: no slider is called \"Shoot\"" },
+        { "slide Shoot 1", "error: no slider is called \"Shoot\"; the sliders on the screen: Zoom" },
         { "slide Zoom far", "error: usage: slide SLIDER VALUE" },
         { "wait -1", "error: usage: wait SECONDS" },
         { "return", "error: no field is being edited" },
@@ -144,7 +147,92 @@ TEST_F(SimulatorTest, SaysWhatItCannotDo)
         EXPECT_EQ(out.str(), std::string(message) + "\n") << line;
     }
     button->setHidden(true);
+    out.str("");
     EXPECT_FALSE(run("tap Shoot"));
+    EXPECT_EQ(
+        out.str(), "error: nothing on the screen is called \"Shoot\"; the names on the screen: Copyright, Zoom\n");
+
+    auto alert = AlertView::create("Leave?", "", {}, "Stay", { "Leave now" });
+    alert->show();
+    out.str("");
+    EXPECT_FALSE(run("press Go"));
+    EXPECT_EQ(out.str(), "error: the alert has no button \"Go\"; its buttons: Stay, \"Leave now\"\n");
+}
+
+TEST_F(SimulatorTest, ExplainsEachCommandWithExamplesOfItsOwn)
+{
+    ASSERT_TRUE(run("help"));
+    std::istringstream list(out.str());
+    std::vector<std::string> names;
+    for (std::string line; std::getline(list, line) && line.starts_with("  ");)
+        names.push_back(Simulator::splitWords(line).front());
+    ASSERT_GT(names.size(), 40u);
+    for (const auto& name : names) {
+        out.str("");
+        ASSERT_TRUE(run("help " + name)) << name;
+        const auto text = out.str();
+        const auto examples = text.find("Example");
+        ASSERT_NE(examples, std::string::npos) << text;
+        std::istringstream lines(text.substr(text.find('\n', examples) + 1));
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(Simulator::splitWords(line).front(), name) << text;
+    }
+    out.str("");
+    ASSERT_TRUE(run("help tap"));
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "tap LABEL | X Y");
+    EXPECT_NE(out.str().find("\n  tap \"Vudod Uviz\"\n"), std::string::npos) << out.str();
+    out.str("");
+    EXPECT_FALSE(run("help launch"));
+    EXPECT_EQ(out.str(), "error: no command \"launch\" (help lists them)\n");
+}
+
+// A view that draws its parts itself (as a GL grid draws its thumbnails) names them, and a tap
+// by one of those names lands on its middle.
+class CellsView : public View {
+public:
+    using View::View;
+
+    std::vector<AccessibilityElement> accessibilityElements() const override
+    {
+        return { { "Thumbnail 1", { 0, 0, 80, 80 }, "photo" },
+            { "Thumbnail 2", { 80, 0, 80, 80 }, "video, selected" } };
+    }
+    void touchesEnded(const Touches& touches, const Event&) override
+    {
+        taps.push_back(touches.front()->locationInView(this));
+    }
+
+    std::vector<Point> taps;
+};
+
+TEST_F(SimulatorTest, TapsAndListsThePartsAViewDrawsItself)
+{
+    auto cells = std::make_shared<CellsView>(Rect { 0, 200, 320, 80 });
+    window->addSubview(cells);
+    EXPECT_TRUE(run("tap \"Thumbnail 2\""));
+    EXPECT_EQ(cells->taps, (std::vector<Point> { { 120, 40 } }));
+    EXPECT_TRUE(run("tree"));
+    EXPECT_NE(out.str().find("CellsView (0 200 320 80)\n    element (0 0 80 80) \"Thumbnail 1\" photo\n"
+                             "    element (80 0 80 80) \"Thumbnail 2\" video, selected\n"),
+        std::string::npos)
+        << out.str();
+    out.str("");
+    EXPECT_FALSE(run("tap \"Thumbnail 3\""));
+    EXPECT_NE(out.str().find("Zoom, \"Thumbnail 1\", \"Thumbnail 2\"\n"), std::string::npos) << out.str();
+}
+
+TEST_F(SimulatorTest, AScriptsFailureNamesItsLine)
+{
+    const auto script = home_.root() / "session.txt";
+    std::ofstream(script) << "# a comment\ntap Shoot\n\ntap Nothing\ntap Shoot\n";
+    EXPECT_FALSE(simulator.runScript(script));
+    EXPECT_NE(
+        out.str().find("> tap Nothing\nerror: line 4: nothing on the screen is called \"Nothing\""), std::string::npos)
+        << out.str();
+    EXPECT_EQ(shots, 2) << "the script goes on after a failure";
+    out.str("");
+    EXPECT_FALSE(run("tap Nothing"));
+    EXPECT_TRUE(out.str().starts_with("error: nothing")) << "a line typed later has no line number";
 }
 
 TEST_F(SimulatorTest, CorrectsTypedTextAndTapsSegmentsByTitle)
@@ -263,8 +351,8 @@ TEST_F(SimulatorTest, RefusesASecondCommandOfOneName)
     out.str("");
     int runs = 0;
     auto counting = [&](Simulator&, const std::vector<std::string>&) { return ++runs > 0; };
-    EXPECT_FALSE(simulator.addCommands({ { "count", "", "counts", counting }, { "tap", "", "shadows tap", counting },
-        { "count", "", "again", counting } }));
+    EXPECT_FALSE(simulator.addCommands({ { "count", "", "counts", { "count" }, counting },
+        { "tap", "", "shadows tap", { "tap" }, counting }, { "count", "", "again", { "count" }, counting } }));
     EXPECT_EQ(out.str(), "error: duplicate command \"tap\"\nerror: duplicate command \"count\"\n");
     EXPECT_TRUE(run("count"));
     EXPECT_TRUE(run("tap Shoot"));
@@ -288,28 +376,64 @@ public:
     std::vector<std::string> followed;
 };
 
+// A page in a web view that fills the window below a bar.
+class SimulatorWebPage : public ::testing::Test {
+protected:
+    SimulatorWebPage()
+    {
+        Application::reset();
+        window->makeKeyAndVisible();
+        page->setDelegate(links);
+        window->addSubview(page);
+    }
+    ~SimulatorWebPage() override { Application::reset(); }
+
+    void show(const std::string& html)
+    {
+        page->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/page"));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !page->isLoading(); }));
+    }
+
+    TestHome home;
+    std::shared_ptr<Window> window = Window::create({ 0, 0, 320, 480 });
+    std::shared_ptr<WebView> page = WebView::create({ 0, 40, 320, 440 });
+    std::shared_ptr<LinkRecorder> links = std::make_shared<LinkRecorder>();
+    std::ostringstream out;
+    Simulator simulator { out };
+};
+
 }
 
 // A page's links are tapped by their text, as a person taps what the page shows.
-TEST(SimulatorWebPage, TapsALinkOfThePageByItsText)
+TEST_F(SimulatorWebPage, TapsALinkOfThePageByItsText)
 {
-    TestHome home;
-    Application::reset();
-    auto window = Window::create({ 0, 0, 320, 480 });
-    window->makeKeyAndVisible();
-    auto page = WebView::create({ 0, 40, 320, 440 });
-    auto links = std::make_shared<LinkRecorder>();
-    page->setDelegate(links);
-    window->addSubview(page);
-    page->loadHTMLStringBaseURL("<p>Allow this application?</p><p><a href='/allow'> Allow </a></p>"
-                                "<p><a href='/deny'>Don't Allow</a></p>",
-        *URL::parse("http://127.0.0.1/page"));
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !page->isLoading(); }));
-    std::ostringstream out;
-    Simulator simulator(out);
+    show("<p>Allow this application?</p><p><a href='/allow'> Allow </a></p><p><a href='/deny'>Don't Allow</a></p>");
     EXPECT_TRUE(simulator.execute("tap \"Don't Allow\"")) << out.str();
     EXPECT_TRUE(simulator.execute("tap Allow")) << out.str();
     EXPECT_FALSE(simulator.execute("tap Allo"));
     EXPECT_EQ(links->followed, (std::vector<std::string> { "/deny", "/allow" }));
-    Application::reset();
+}
+
+// A form's field is typed into by its label (a label element around it or naming it in `for`) or by
+// its name; a name that reaches no field gets the list of those that do.
+TEST_F(SimulatorWebPage, TypesIntoAFormFieldByItsLabelOrItsName)
+{
+    show("<form action='/session' method='post'>"
+         "<label for='user'>Username or email</label><input id='user' name='session[user]'>"
+         "<label>Password <input type='password' name='session[password]'></label>"
+         "<p>Remember</p><input name='remember'></form>");
+    const auto text = [](const std::string& name) {
+        auto field = std::dynamic_pointer_cast<TextField>(ScreenNames::findView(name, ScreenNames::Kind::TextField));
+        return field ? field->text() : "(no field)";
+    };
+    EXPECT_TRUE(simulator.execute("type \"Username or email\" ann")) << out.str();
+    EXPECT_TRUE(simulator.execute("type session[user] e")) << out.str();
+    EXPECT_EQ(text("session[user]"), "anne");
+    EXPECT_TRUE(simulator.execute("type Password secret")) << out.str();
+    EXPECT_EQ(text("session[password]"), "secret");
+    out.str("");
+    EXPECT_FALSE(simulator.execute("type Remember yes"));
+    EXPECT_EQ(out.str(),
+        "error: no text field is called \"Remember\"; the text fields on the screen: \"Username or email\", "
+        "session[user], Password, session[password], remember\n");
 }

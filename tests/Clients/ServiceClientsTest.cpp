@@ -3,10 +3,17 @@
 #include "Clients/FormEncoding.h"
 #include "Clients/GDataEntry.h"
 #include "Clients/GDataUpload.h"
+#include "Clients/TwitVidAnswer.h"
+#include "Clients/TwitVidClient.h"
 #include "Clients/XMLNode.h"
+#include "Platform/Foundation/HTTPTestServers.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/URLError.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -54,6 +61,32 @@ TEST(FlickrAPIRequestTest, AnswersAreResponsesOrTheirErrorCodes)
     EXPECT_EQ(failed.code, 98);
     EXPECT_EQ(failed.message, "Invalid auth token");
     EXPECT_FALSE(FlickrAPIRequest::readAnswer("<html>busy</html>").response);
+}
+
+// The video service's answers: the status in the root's attribute (or, in older answers, a child),
+// a failure's code and text from its err element, the other children as texts.
+TEST(TwitVidAnswerTest, AnswersGiveStatusIdsAndFailures)
+{
+    struct Case {
+        const char* xml;
+        std::vector<std::pair<const char*, const char*>> entries;
+    };
+    const std::vector<Case> cases = {
+        { R"(<rsp status="ok"><status_id>1111</status_id><token>abc</token></rsp>)",
+            { { "status", "ok" }, { "status_id", "1111" }, { "token", "abc" } } },
+        { R"(<rsp status="fail"><err code="1001" msg="Invalid token"/></rsp>)",
+            { { "status", "fail" }, { "error_code", "1001" }, { "error", "Invalid token" } } },
+        { "<rsp><status>fail</status><error>Not signed in</error></rsp>",
+            { { "status", "fail" }, { "error", "Not signed in" } } },
+    };
+    for (const auto& c : cases) {
+        auto answer = TwitVidAnswer::parse(c.xml);
+        ASSERT_TRUE(answer) << c.xml;
+        EXPECT_EQ(answer->size(), c.entries.size()) << c.xml;
+        for (const auto& [key, value] : c.entries)
+            EXPECT_EQ(answer->get(key).stringValue(), value) << c.xml << " " << key;
+    }
+    EXPECT_FALSE(TwitVidAnswer::parse("<html>busy</html>"));
 }
 
 TEST(FormEncodingTest, ValuesAreEscapedWhole)
@@ -104,4 +137,37 @@ TEST(GDataEntryTest, FeedsGiveTheirEntriesAndLinks)
     EXPECT_EQ(GDataEntry::fromXML(*album).title, "A<b");
 }
 
+}
+
+namespace {
+
+class TwitVidFailures : public TwitVidClientDelegate {
+public:
+    void twitVidRequestDidAnswer(TwitVidRequest&, const platform::Dictionary&) override { answered = true; }
+    void twitVidRequestDidFail(TwitVidRequest&, const TwitVidFailure& failure) override { failed = failure; }
+
+    bool answered = false;
+    std::optional<TwitVidFailure> failed;
+};
+
+}
+
+// An answer far longer than any of the service's is not read for ever: the request stops and fails.
+TEST(TwitVidClientTest, AnAnswerWithoutEndIsCutOff)
+{
+    pelmo::test::ScriptedServer endless([](asio::ip::tcp::socket& socket, int) {
+        (void)pelmo::test::readHead(socket);
+        pelmo::test::writeUntilClosed(
+            socket, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<rsp>");
+    });
+    auto failures = std::make_shared<TwitVidFailures>();
+    auto client = TwitVidClient::create("http://127.0.0.1:" + std::to_string(endless.port()) + "/api", failures);
+    auto request = client->authenticate("OAuth oauth_token=\"t\"", "http://127.0.0.1/verify_credentials.xml");
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(platform::RunLoop::current().runUntil([&] { return failures->failed || failures->answered; }, 60));
+    ASSERT_TRUE(failures->failed);
+    EXPECT_EQ(failures->failed->domain, "URLError");
+    EXPECT_EQ(failures->failed->code, platform::URLError::dataLengthExceedsMaximum);
+    // Whatever happened, the server's connection ends before the server does.
+    request->stop();
 }

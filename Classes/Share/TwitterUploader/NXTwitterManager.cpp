@@ -99,16 +99,17 @@ void NXTwitterManager::startSignIn(bool savedCredentials)
         live->presentModalViewControllerAnimated(screen, true);
 }
 
+// A manager signed in from the saved sign-in has made no query controller yet: one is made to sign
+// out, so that the saved sign-in and the cookies go in every case, not only after a first use.
 void NXTwitterManager::doLogout()
 {
     loginStatus_ = false;
-    std::shared_ptr<RTTwitterQueryController> old;
+    std::shared_ptr<RTTwitterQueryController> old = controller();
     {
         std::lock_guard lock(controllerLock_);
-        old = std::move(mTwitterQueryController_);
+        mTwitterQueryController_.reset();
     }
-    if (old)
-        old->logOut();
+    old->logOut();
     controller();
 }
 

@@ -5,6 +5,7 @@
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/NXTwitterMediaKeys.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/TwitterServiceSettings.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -30,13 +31,16 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-std::optional<int> integerValue(const std::string& text)
+// The whole number a text starts with (after blanks and a plus sign), 0 when it starts with none.
+int integerValue(std::string_view text)
 {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || text.empty())
-        return std::nullopt;
-    return value;
+    return error == std::errc() ? value : 0;
 }
 
 }
@@ -93,8 +97,12 @@ std::shared_ptr<ZWTwitterPINViewController> RTTwitterQueryController::startLogin
     logOut();
     if (!mTwitterEngine_)
         initTwitterEngineWithSavedCredentials(false);
-    if (!TwitterServiceSettings::hasConsumerKeys())
+    if (!TwitterServiceSettings::hasConsumerKeys()) {
+        // The screen shows only the usual sign-in failure; the reason is for whoever runs it.
+        platform::log("Twitter sign-in not tried: the application keys TwitterConsumerKey and TwitterConsumerSecret "
+                      "of the credentials file are empty");
         return nullptr;
+    }
     twitterViewController_ = ZWTwitterPINViewController::create(mTwitterEngine_, weak_from_this());
     return twitterViewController_;
 }
@@ -183,6 +191,22 @@ std::shared_ptr<NXPhotoUploadRequest> RTTwitterQueryController::getPhotoUploadRe
         cachedTwitterOAuthDataForUsername("").value_or(""), std::move(delegate));
 }
 
+std::shared_ptr<NXPhotoUploadRequest> RTTwitterQueryController::uploadAndPostImageDataWithMessage(
+    std::string data, std::optional<std::string> message)
+{
+    auto request = getPhotoUploadRequestObject(mDelegate_);
+    request->uploadAndPostImageDataWithMessage(std::move(data), std::move(message));
+    return request;
+}
+
+std::shared_ptr<NXPhotoUploadRequest> RTTwitterQueryController::uploadAndPostImageAtPathWithMessage(
+    const std::filesystem::path& path, std::optional<std::string> message)
+{
+    auto request = getPhotoUploadRequestObject(mDelegate_);
+    request->uploadAndPostImageAtPathWithMessage(path, std::move(message));
+    return request;
+}
+
 // --- Video posts ----------------------------------------------------------------------------------
 
 void RTTwitterQueryController::uploadAndPostVideoAtPathWithMessageInfo(
@@ -232,9 +256,9 @@ void RTTwitterQueryController::authenticateTwitVid()
 void RTTwitterQueryController::startUpload(const platform::Dictionary& post)
 {
     TwitVidClient::Fields fields;
-    for (auto key : NXTwitterMediaKeys::uploadFieldOrder) {
-        if (const auto* value = post.find(key))
-            fields.emplace_back(std::string(key), value->stringValue());
+    for (const auto& field : NXTwitterMediaKeys::uploadFields) {
+        if (const auto* value = post.find(field.key))
+            fields.emplace_back(std::string(field.serviceName), value->stringValue());
     }
     mVideoRequest_ = mTwitVidEngine_ ? mTwitVidEngine_->uploadAndPost(text(post, NXTwitterMediaKeys::MediaPath),
                          text(post, NXTwitterMediaKeys::MediaMessage), fields, false)
@@ -276,7 +300,7 @@ void RTTwitterQueryController::twitVidRequestDidAnswer(TwitVidRequest& request, 
     const std::string sid = text(answer, "status_id");
     if (equalsIgnoringCase(status, "fail")) {
         if (mTwitVidRetryCount_ >= maximumTwitVidAttempts) {
-            failVideoPost({ "TwitVid", 0, text(answer, "error") });
+            failVideoPost({ "TwitVid", integerValue(text(answer, "error_code")), text(answer, "error") });
             return;
         }
         ++mTwitVidRetryCount_;
@@ -285,7 +309,7 @@ void RTTwitterQueryController::twitVidRequestDidAnswer(TwitVidRequest& request, 
         handleTwitVidAuthenticationProcess();
         return;
     }
-    auto code = integerValue(sid);
+    const int code = integerValue(sid);
     if (code == twitVidSuccess) {
         if (mQueryInfo_) {
             auto post = std::move(*mQueryInfo_);
@@ -298,8 +322,8 @@ void RTTwitterQueryController::twitVidRequestDidAnswer(TwitVidRequest& request, 
             delegate->videoUploadSucceededWithInfo(platform::Value(answer));
         return;
     }
-    if (code)
-        failVideoPost({ sid, *code, text(answer, "error") });
+    if (!sid.empty())
+        failVideoPost({ sid, code, text(answer, "error") });
     else
         failVideoPost({ NXTwitterErrors::UnknownTwitVidErrorDomain, NXTwitterErrors::UnknownTwitVidErrorCode,
             text(answer, "error") });

@@ -41,6 +41,12 @@ public:
 
     // A new photo request with the cached sign-in, reporting to `delegate`.
     std::shared_ptr<NXPhotoUploadRequest> getPhotoUploadRequestObject(std::weak_ptr<NXTwitterQueryDelegate> delegate);
+    // Such a request for this controller's delegate, already started with the picture's bytes (an
+    // empty text: none could be made) or with its file; without a message only the picture goes up.
+    std::shared_ptr<NXPhotoUploadRequest> uploadAndPostImageDataWithMessage(
+        std::string data, std::optional<std::string> message);
+    std::shared_ptr<NXPhotoUploadRequest> uploadAndPostImageAtPathWithMessage(
+        const std::filesystem::path& path, std::optional<std::string> message);
 
     // The info's "MediaTags", "MediaGeoLattitude" and "MediaGeoLongitude" (and the other media keys)
     // go with the video; a missing key sends nothing for it.

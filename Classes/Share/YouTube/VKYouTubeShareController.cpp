@@ -13,10 +13,13 @@
 #include "Platform/Foundation/WeakCallback.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ProgressView.h"
-#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/Switch.h"
+#include "Platform/UI/TableViewCell.h"
+#include "Platform/UI/TextView.h"
 
 #include <cstdlib>
 
@@ -59,32 +62,10 @@ std::string VKYouTubeShareController::outcomeMessage(const std::optional<GDataEr
 
 void VKYouTubeShareController::loadView()
 {
-    mTableView_ = AccountScreenParts::formView(600);
-    auto& form = *mTableView_;
-    double top = 14;
-    mUserName_ = AccountScreenParts::addFieldRow(form, top, "Username", self());
-    if (auto name = stored(VKSettingsKeys::YTUsername); !name.empty())
-        mUserName_->setText(name);
-    mUserPassword_ = AccountScreenParts::addFieldRow(form, top, "Password", self());
-    mUserPassword_->setSecureTextEntry(true);
-    if (auto password = stored(VKSettingsKeys::YTUserPassword); !password.empty())
-        mUserPassword_->setText(password);
-    top += 10;
-    mVideoTitile_ = AccountScreenParts::addFieldRow(form, top, "Title", self());
-    AccountScreenParts::addLabelRow(form, top, platform::localizedString("Description") + ":");
-    mVideoDescription_ = AccountScreenParts::addFieldRow(form, top, "Description", self(), 88);
-    const double switchTop = top;
-    AccountScreenParts::addLabelRow(form, top, platform::localizedString("Private") + ":");
-    privateSwitch_ = platform::Switch::create({ form.bounds().width() - 10 - platform::Switch::width, switchTop });
-    privateSwitch_->setAccessibilityLabel(platform::localizedString("Private"));
-    privateSwitch_->addAction(
-        platform::weakCallback(self(), &VKYouTubeShareController::switchAction), platform::ControlEvents::ValueChanged);
-    form.addSubview(privateSwitch_);
-    top += 10;
-    mShareButton_ = AccountScreenParts::addButtonRow(
-        form, top, "Share", platform::weakCallback(self(), &VKYouTubeShareController::share));
-    mShareButton_->setEnabled(!mUserName_->text().empty() && !mUserPassword_->text().empty());
-    setView(mTableView_);
+    const platform::Rect screen = platform::Screen::mainScreen().applicationFrame();
+    auto root = platform::View::create({ 0, 0, screen.width(), screen.height() - platform::NavigationBar::height });
+    root->setBackgroundColor(platform::Color { 0, 0, 0, 1 });
+    setView(root);
 }
 
 void VKYouTubeShareController::viewDidLoad()
@@ -92,6 +73,143 @@ void VKYouTubeShareController::viewDidLoad()
     navigationItem().titleView = AccountScreenParts::navigationTitleLabel("YouTube");
     navigationItem().leftBarButtonItem = AccountScreenParts::backButtonItem(
         platform::weakCallback(self(), &VKYouTubeShareController::goBack));
+    configureTableView();
+}
+
+void VKYouTubeShareController::configureTableView()
+{
+    if (mTableView_)
+        return;
+    mTableView_ = platform::TableView::create({ 0, 0, 320, 480 }, platform::TableViewStyle::Grouped);
+    mTableView_->setDelegate(self());
+    mTableView_->setDataSource(self());
+    mTableView_->setRowHeight(rowHeight);
+    mTableView_->reloadData();
+    view()->addSubview(mTableView_);
+}
+
+// The form: the account (name, password); the video (title, description, Private); Share.
+
+int VKYouTubeShareController::numberOfSectionsInTableView(platform::TableView&)
+{
+    return 3;
+}
+
+int VKYouTubeShareController::tableViewNumberOfRowsInSection(platform::TableView&, int section)
+{
+    constexpr int rows[] = { 2, 3, 1 };
+    return section >= 0 && section < 3 ? rows[section] : 0;
+}
+
+std::optional<double> VKYouTubeShareController::tableViewHeightForRowAtIndexPath(
+    platform::TableView&, platform::IndexPath path)
+{
+    if (path.section == 1 && path.row == 1)
+        return descriptionRowHeight;
+    if (path.section == 1 && path.row == 2)
+        return privateRowHeight;
+    return rowHeight;
+}
+
+std::shared_ptr<platform::TableViewCell> VKYouTubeShareController::tableViewCellForRowAtIndexPath(
+    platform::TableView&, platform::IndexPath path)
+{
+    auto& cell = cells_[path];
+    if (!cell) {
+        cell = platform::TableViewCell::create(platform::TableViewCellStyle::Default, "");
+        cell->setSelectedBackgroundView(nullptr);
+        fillCell(*cell, path);
+    }
+    return cell;
+}
+
+void VKYouTubeShareController::fillCell(platform::TableViewCell& cell, platform::IndexPath path)
+{
+    auto& content = *cell.contentView();
+    if (path.section == 0 && path.row == 0) {
+        mUserName_ = makeField("Username");
+        if (auto name = stored(VKSettingsKeys::YTUsername); !name.empty())
+            mUserName_->setText(name);
+        content.addSubview(mUserName_);
+    } else if (path.section == 0 && path.row == 1) {
+        mUserPassword_ = makeField("Password");
+        mUserPassword_->setSecureTextEntry(true);
+        if (auto password = stored(VKSettingsKeys::YTUserPassword); !password.empty())
+            mUserPassword_->setText(password);
+        content.addSubview(mUserPassword_);
+    } else if (path.section == 1 && path.row == 0) {
+        mVideoTitile_ = makeField("Title");
+        content.addSubview(mVideoTitile_);
+    } else if (path.section == 1 && path.row == 1) {
+        fillDescriptionCell(content);
+    } else if (path.section == 1 && path.row == 2) {
+        fillPrivateCell(content);
+    } else if (path.section == 2) {
+        fillShareCell(content);
+    }
+}
+
+std::shared_ptr<platform::TextField> VKYouTubeShareController::makeField(const char* placeholder)
+{
+    const int height = static_cast<int>(mTableView_->rowHeight());
+    auto field = platform::TextField::create({ 5, static_cast<double>((height - 26) / 2), 290, 26 });
+    field->setBackgroundColor(std::nullopt);
+    field->setTextAlignment(platform::TextAlignment::Left);
+    field->setPlaceholder(platform::localizedString(placeholder));
+    field->setAccessibilityLabel(platform::localizedString(placeholder));
+    field->setDelegate(self());
+    return field;
+}
+
+namespace {
+
+std::shared_ptr<platform::Label> rowLabel(const platform::Rect& frame, const std::string& key)
+{
+    auto label = platform::Label::create(frame);
+    label->setFont(platform::Font::boldSystemFont(18));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setBackgroundColor(std::nullopt);
+    label->setText(platform::localizedString(key) + ":");
+    return label;
+}
+
+}
+
+void VKYouTubeShareController::fillDescriptionCell(platform::View& content)
+{
+    content.addSubview(rowLabel({ 5, 0, 180, 30 }, "Description"));
+    mVideoDescription_ = platform::TextView::create({ 0, 26, 300, 100 });
+    mVideoDescription_->setFont(platform::Font::systemFont(18));
+    mVideoDescription_->setBackgroundColor(std::nullopt);
+    mVideoDescription_->setAccessibilityLabel(platform::localizedString("Description"));
+    mVideoDescription_->setDelegate(self());
+    content.addSubview(mVideoDescription_);
+}
+
+void VKYouTubeShareController::fillPrivateCell(platform::View& content)
+{
+    content.addSubview(rowLabel({ 5, 12, 170, 26 }, "Private"));
+    privateSwitch_ = platform::Switch::create({ 197, 10 });
+    privateSwitch_->setAccessibilityLabel(platform::localizedString("Private"));
+    privateSwitch_->addAction(
+        platform::weakCallback(self(), &VKYouTubeShareController::switchAction), platform::ControlEvents::ValueChanged);
+    content.addSubview(privateSwitch_);
+}
+
+void VKYouTubeShareController::fillShareCell(platform::View& content)
+{
+    mShareButton_ = platform::Button::create(platform::ButtonType::RoundedRect, { 0, 0, 300, 45 });
+    const std::string title = platform::localizedString("Share");
+    mShareButton_->setTitle(title, platform::ControlState::Normal);
+    mShareButton_->setTitleColor(platform::Color { 0, 0, 0, 1 }, platform::ControlState::Normal);
+    mShareButton_->setTitleColor(platform::Color { 0.6, 0.6, 0.6, 1 }, platform::ControlState::Disabled);
+    mShareButton_->setAccessibilityLabel(title);
+    mShareButton_->addAction(
+        platform::weakCallback(self(), &VKYouTubeShareController::share), platform::ControlEvents::TouchUpInside);
+    const bool accountGiven = mUserName_ && !mUserName_->text().empty() && mUserPassword_
+        && !mUserPassword_->text().empty();
+    mShareButton_->setEnabled(accountGiven);
+    content.addSubview(mShareButton_);
 }
 
 void VKYouTubeShareController::viewWillDisappear(bool)
@@ -109,6 +227,11 @@ void VKYouTubeShareController::goBack()
     AccountScreenParts::leave(*this);
 }
 
+void VKYouTubeShareController::textViewEditingDone()
+{
+    mVideoDescription_->resignFirstResponder();
+}
+
 void VKYouTubeShareController::switchAction()
 {
     mVideoIsPrivate_ = privateSwitch_->isOn();
@@ -122,10 +245,17 @@ void VKYouTubeShareController::textFieldDidBeginEditing(platform::TextField& fie
         mShareButton_->setEnabled(!mUserPassword_->text().empty());
     else if (&field == mUserPassword_.get())
         mShareButton_->setEnabled(!mUserName_->text().empty());
+    else if (&field == mVideoDescription_.get())
+        AccountScreenParts::descriptionDidBeginEditing(*this, *mTableView_, descriptionScroll,
+            platform::weakCallback(self(), &VKYouTubeShareController::textViewEditingDone));
 }
 
-void VKYouTubeShareController::textFieldDidEndEditing(platform::TextField&)
+void VKYouTubeShareController::textFieldDidEndEditing(platform::TextField& field)
 {
+    if (&field == mVideoDescription_.get()) {
+        AccountScreenParts::descriptionDidEndEditing(*this, *mTableView_);
+        return;
+    }
     mShareButton_->setEnabled(!mUserName_->text().empty() && !mUserPassword_->text().empty());
 }
 

@@ -56,8 +56,9 @@ void VKYouTubeUploader::shareVideo()
     } else if (!mUploadIsCancelled_) {
         if (!mAuthError_) {
             // A sign-in that ended without a token, or never ended, has failed either way.
-            mAuthError_ = authAnswered_ ? GDataError { 403, "The sign-in gave no token." }
-                                        : GDataError { networkErrorCode, "The sign-in did not answer." };
+            mAuthError_ = authAnswered_
+                ? GDataError { 403, "The sign-in gave no token." }
+                : GDataError { networkErrorCode, "The sign-in did not answer.", networkErrorDomain };
         }
         if (auto delegate = this->delegate())
             delegate->uploadfinishedWithError(mAuthError_);

@@ -5,6 +5,8 @@
 #include "Classes/Model/VKVideo.h"
 #include "Classes/OpenGL/EAGLView.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -14,7 +16,13 @@
 #include "Platform/Services/LocationManager.h"
 #include "Platform/UI/Window.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 
 using platform::Application;
 using platform::AudioSession;
@@ -58,6 +66,37 @@ TEST_F(PelmoAppDelegateTest, LaunchPreparesTheFoldersTheSoundAndShowsTheCameraSc
     EXPECT_EQ(platform::LocationManager::updatingCount(), 0);
     // Becoming active follows the launch.
     EXPECT_EQ(camera->calls, std::vector<std::string> { "becameActive" });
+}
+
+// An upload killed while it waits for its answer leaves its request body behind, keys, tokens and
+// photo included; the next launch removes it.
+TEST_F(PelmoAppDelegateTest, LaunchRemovesTheRequestBodiesOfAKilledRun)
+{
+    const std::string secret = "token-secret-4711";
+    pid_t child = fork();
+    if (child == 0) {
+        auto upload = KLQFormDataRequest::requestWithURL("http://127.0.0.1:9/1/upload.xml");
+        upload->setPostValueForKey(secret, "oauth_token_secret");
+        upload->setDataWithFileNameAndContentTypeForKey(std::string(1000, 'j'), "photo.jpg", "image/jpeg", "media");
+        (void)upload->buildPostBody();
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    auto bodies = [] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(KLQTemporaryFile::folder(), error))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    ASSERT_EQ(bodies().size(), 1u);
+    std::ifstream left(KLQTemporaryFile::folder() / bodies().front());
+    ASSERT_NE(std::string(std::istreambuf_iterator<char>(left), {}).find(secret), std::string::npos);
+
+    loadAndLaunch();
+    EXPECT_TRUE(bodies().empty());
 }
 
 TEST_F(PelmoAppDelegateTest, ApplicationEventsReachTheCameraScreen)

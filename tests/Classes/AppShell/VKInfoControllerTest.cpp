@@ -12,6 +12,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
+#include "Support/ConsoleCapture.h"
 #include "Support/MainLoop.h"
 
 #include "../../Platform/Foundation/HTTPTestServers.h"
@@ -216,7 +217,11 @@ TEST_F(VKInfoControllerTest, TheProductPageLoadsOnceAndLinksInsideItSwapTheBarFo
     EXPECT_EQ(info->mAdvertisementView()->page().title, "Pelmo & friends");
     EXPECT_TRUE(tabBarShows()) << "the product page's return brings the bar back";
 
-    ASSERT_TRUE(tapLink("http://apps.store.invalid/app/1"));
+    {
+        pelmo::test::ConsoleCapture console;
+        ASSERT_TRUE(tapLink("http://apps.store.invalid/app/1"));
+        EXPECT_EQ(console.error(), "Handed to the system to open: http://apps.store.invalid/app/1\n");
+    }
     EXPECT_FALSE(info->mAdvertisementView()->isLoading());
     EXPECT_TRUE(tabBarShows());
     ASSERT_FALSE(Application::shared().openedURLs().empty());

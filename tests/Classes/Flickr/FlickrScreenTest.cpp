@@ -1,7 +1,7 @@
 #include "Classes/Flickr/NXFlickrManager.h"
 #include "Classes/Flickr/NXFlickrViewController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
-#include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
+#include "Classes/Share/AccountScreenFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Label.h"
@@ -16,11 +16,11 @@ namespace {
 
 using pelmo::test::runMainUntil;
 
-class FlickrScreenTest : public VideoScreenFixture {
+class FlickrScreenTest : public AccountScreenFixture {
 protected:
     void SetUp() override
     {
-        VideoScreenFixture::SetUp();
+        AccountScreenFixture::SetUp();
         ASSERT_TRUE(servicesStandIn());
         screen = NXFlickrViewController::create();
         navigation = present(screen, false);
@@ -53,6 +53,8 @@ TEST_F(FlickrScreenTest, TheWebSignInComesBackThroughTheApplicationsAddress)
     auto page = screen->mWebController();
     ASSERT_TRUE(page);
     auto webView = std::dynamic_pointer_cast<platform::WebView>(page->view());
+    ASSERT_TRUE(webView);
+    EXPECT_TRUE(webView->scalesPageToFit());
     ASSERT_TRUE(runMainUntil([&] { return find(webView, "OK, I'll authorize it") != nullptr; }, 30));
     const std::string loginPage = webView->request()->url.string();
 
@@ -71,6 +73,13 @@ TEST_F(FlickrScreenTest, TheWebSignInComesBackThroughTheApplicationsAddress)
     tap("Sign out");
     EXPECT_EQ(screen->mLoginState()->text(), "Not Logged in.");
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(VKSettingsKeys::FlickrAuthToken));
+}
+
+TEST_F(FlickrScreenTest, TheDescriptionTakesSeveralLinesAboveTheKeyboardUntilDone)
+{
+    expectDescriptionEditing(*screen, *screen->mDescription(), *screen->mScrollView(), 140);
+    tap("Back");
+    EXPECT_EQ(NXFlickrManager::sharedManager()->description(), "First line\nsecond");
 }
 
 }

@@ -148,6 +148,37 @@ TEST_F(NXMediaBrowserTest, ATapReportsTheMediumUnderTheFirstTouchAndNoneBetweenC
     EXPECT_EQ(events->touches, static_cast<int>(std::size(cases)));
 }
 
+// The simulator and a person name a thumbnail by its place in the list; only those whose middle
+// lies between the bars are offered, since a tap there would reach a bar instead.
+TEST_F(NXMediaBrowserTest, NamesTheThumbnailsBetweenTheBarsWithTheirState)
+{
+    showMedia(30, 4);
+    list->pending[1].video = true;
+    list->pending[1].selected = true;
+    list->pending[2].locked = true;
+    list->pending[2].saved = false;
+    grid->setMIsSelectionMode(true);
+    showList(4);
+    auto elements = view->accessibilityElements();
+    ASSERT_EQ(elements.size(), 20u) << "five rows have their middles between the bars";
+    const std::tuple<std::size_t, const char*, platform::Rect, const char*> expected[] = {
+        { 0, "Thumbnail 1", { 4, 48, 75, 75 }, "photo" },
+        { 1, "Thumbnail 2", { 83, 48, 75, 75 }, "video, selected" },
+        { 2, "Thumbnail 3", { 162, 48, 75, 75 }, "photo, locked, not saved" },
+        { 19, "Thumbnail 20", { 241, 364, 75, 75 }, "photo" },
+    };
+    for (const auto& [at, label, frame, value] : expected) {
+        EXPECT_EQ(elements[at].label, label);
+        EXPECT_EQ(elements[at].frame, frame) << label;
+        EXPECT_EQ(elements[at].value, value) << label;
+    }
+    grid->scrollToPositionAnimated(2.5f * 79, false);
+    elements = view->accessibilityElements();
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements.front().label, "Thumbnail 9") << "the third row's middle is just below the bar";
+    EXPECT_EQ(elements.back().label, "Thumbnail 28");
+}
+
 TEST_F(NXMediaBrowserTest, AFingerThatMovesForMoreThanTwoSamplesIsNoTap)
 {
     showMedia(30, 4);

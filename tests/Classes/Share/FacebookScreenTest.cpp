@@ -41,12 +41,12 @@ protected:
         platform::RunLoop::main().runFor(0.1);
     }
 
-    // Waits for the page of the dialog on top to show the link, then follows it as a tap on it would.
-    void followLink(const std::string& text)
+    // Waits for the page of the dialog on top to show the link; its page and address.
+    std::pair<std::shared_ptr<platform::WebView>, std::string> linkOnPage(const std::string& text)
     {
         std::shared_ptr<platform::WebView> page;
         std::string href;
-        ASSERT_TRUE(runMainUntil(
+        const bool shown = runMainUntil(
             [&] {
                 auto dialog = std::dynamic_pointer_cast<FBDialog>(navigation->topViewController());
                 page = dialog ? dialog->webView() : nullptr;
@@ -57,8 +57,16 @@ protected:
                         href = block.link;
                 return !href.empty();
             },
-            30))
-            << text;
+            30);
+        EXPECT_TRUE(shown) << text;
+        return { shown ? page : nullptr, href };
+    }
+
+    // Follows the link as a tap on it would.
+    void followLink(const std::string& text)
+    {
+        auto [page, href] = linkOnPage(text);
+        ASSERT_TRUE(page);
         page->followLink(href);
     }
 
@@ -128,6 +136,44 @@ TEST_F(FacebookScreenTest, SigningInAsksForTheVideoPermissionAndTheVideoArrivesW
     tap("Sign out");
     EXPECT_EQ(screen->mStatusLabel()->text(), "Not Logged in.");
     EXPECT_FALSE(NXFacebookManager::sharedManager()->canUploadToFacebook());
+}
+
+// The sign-in stands whatever the address the login page leads to then does (the token is in
+// that address), and "Don't Allow" on the permission page comes back to the screen, signed in
+// but without the permission, so that an upload is refused as disabled.
+TEST_F(FacebookScreenTest, SignInSurvivesItsLandingPageAndRefusingThePermissionComesBack)
+{
+    const struct {
+        const char* landing;
+        const char* permission;
+    } cases[] = {
+        { "nolanding", "Allow" },
+        { "droplanding", "Allow" },
+        { nullptr, "Don't Allow" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.landing ? c.landing : c.permission);
+        tap("Sign in");
+        auto [login, href] = linkOnPage("Log in");
+        ASSERT_TRUE(login);
+        if (c.landing) {
+            ASSERT_TRUE(servicesStandIn()->fail("facebook", c.landing));
+        }
+        login->followLink(href);
+        followLink(c.permission);
+        ASSERT_TRUE(runMainUntil([&] { return navigation->topViewController() == screen; }, 30));
+        EXPECT_EQ(screen->mStatusLabel()->text(), "Logged in.");
+        EXPECT_TRUE(NXFacebookManager::sharedManager()->canUploadToFacebook());
+        if (!c.landing) {
+            auto outcome = shareAndWait();
+            ASSERT_TRUE(outcome);
+            EXPECT_EQ(outcome->title(), "Upload disabled");
+            outcome->pressButtonAtIndex(0);
+            if (auto progress = screen->mCancelAlertView())
+                progress->pressButtonAtIndex(0);
+        }
+        tap("Sign out");
+    }
 }
 
 TEST_F(FacebookScreenTest, TheServicesErrorsAreToldByCode)

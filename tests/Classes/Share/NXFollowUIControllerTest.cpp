@@ -1,10 +1,14 @@
 #include "Classes/Share/NXFollowUIController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/TwitterUploader/TwitterStandInSignIn.h"
 #include "Platform/Foundation/Singletons.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Services/Reachability.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
+#include "Support/MainLoop.h"
+#include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +147,27 @@ TEST_F(FollowPrompt, Outcomes)
         EXPECT_EQ(NXFollowUIController::shouldDisplayFollow(), !c.retired);
         EXPECT_EQ(launchCount().has_value(), !c.retired);
     }
+}
+
+// Follow, signed in, sends the service the friendship request for the product's own account, and
+// the service's answer retires the prompt.
+TEST_F(FollowPrompt, FollowSendsTheRequestForTheProductsAccount)
+{
+    ASSERT_TRUE(servicesStandIn());
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+    defaults().setObjectForKey(platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+    const auto before = standInLogSize();
+    prompt_->followQuorvel();
+    const bool retired = pelmo::test::runMainUntil([&] { return !prompt_->isFollowViewVisible(); }, 30);
+    platform::Reachability::shared().setOverride(std::nullopt);
+    ASSERT_TRUE(retired);
+    EXPECT_EQ(lastAlert(), "You are now following Quorvel on Twitter.");
+    const auto sent = standInLogSince(before);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& request = *sent[0].dictionary();
+    EXPECT_EQ(request.get("method").stringValue() + " " + request.get("path").stringValue() + " "
+            + request.get("verdict").stringValue(),
+        "POST /twitter/1/friendships/create/" + TwitterServiceSettings::followAccount() + ".xml ok");
 }
 
 TEST_F(FollowPrompt, LaterHidesTheBoxUntilTheNextDueCount)

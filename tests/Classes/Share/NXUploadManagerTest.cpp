@@ -35,10 +35,12 @@ TEST_F(UploadQueueTest, NothingTickedOrAStopSetBeforehandEnqueuesNothing)
 }
 
 // Each case stops a request in its own way; whatever the way, the request is told stopped once
-// at most, a held job sends nothing, and nothing of it reaches the next request.
+// at most, a held job sends nothing, and nothing of it reaches the next request. A failure stops
+// the request by itself, before the share screen has heard of it: the job beside the failed one
+// answers only once the screen has the failure, and must not send its final step then.
 TEST_F(UploadQueueTest, StoppingARequestTellsTheStopOnceAndLeavesNothingBehind)
 {
-    enum class Stop { AnswerCancel, AnswerOKWhenDone, AnswerOKHeld, Failure, NewRequestAfterStop };
+    enum class Stop { AnswerCancel, AnswerOKWhenDone, AnswerOKHeld, Failure, FailureHeardLate, NewRequestAfterStop };
     const struct {
         const char* name;
         std::vector<std::int64_t> photos;
@@ -52,17 +54,29 @@ TEST_F(UploadQueueTest, StoppingARequestTellsTheStopOnceAndLeavesNothingBehind)
         { "stop, then OK, one held", { 1 }, Stop::AnswerOKHeld, 1, 0, {} },
         { "stop, then OK, two held", { 1, 2 }, Stop::AnswerOKHeld, 1, 0, {} },
         { "a failure with two running", { 1, 2 }, Stop::Failure, 1, 1, { "P1", "P2" } },
+        { "a failure stops the job beside it before its final step", { 1, 2 }, Stop::FailureHeardLate, 1, 1,
+            { "P1", "P2" } },
         { "a new request right after a stop", { 1, 2 }, Stop::NewRequestAfterStop, 1, 0, { "P7" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delegate->events.clear();
+        delegate->errorHeard->store(false);
         log = std::make_shared<UploadLog>();
         queue->setIsUploadCancelled(false);
         script(NXUploadServicePicasa, { { 1, { 0.3, 6 } }, { 2, { 0.1, 98 } } });
         if (c.stop == Stop::Failure) {
             queue->uploadImagesWithDelegate(c.photos, nullptr);
             ASSERT_TRUE(waitFor("cancel"));
+        } else if (c.stop == Stop::FailureHeardLate) {
+            delegate->stopsOnError = false;
+            script(NXUploadServicePicasa,
+                { { 1, { 0.05, 6 } }, { 2, ScriptedAnswer::withFinalStepOnceOpen(delegate->errorHeard) } });
+            queue->uploadImagesWithDelegate(c.photos, nullptr);
+            // The job beside the failed one ends either way: stopped, or after its final step.
+            ASSERT_TRUE(
+                pelmo::test::runMainUntil([&] { return delegate->count("cancel") > 0 || delegate->count("end") > 0; }));
+            delegate->stopsOnError = true;
         } else if (c.stop == Stop::AnswerOKWhenDone) {
             script(NXUploadServicePicasa);
             queue->uploadImagesWithDelegate(c.photos, nullptr);
@@ -98,7 +112,7 @@ TEST_F(UploadQueueTest, StoppingARequestTellsTheStopOnceAndLeavesNothingBehind)
         EXPECT_EQ(delegate->count("cancel"), c.cancels);
         EXPECT_EQ(delegate->count("error"), c.errors);
         EXPECT_EQ(log->sentInRuns(2), c.sent);
-        if (c.stop == Stop::Failure) {
+        if (c.stop == Stop::Failure || c.stop == Stop::FailureHeardLate) {
             EXPECT_EQ(delegate->events.front(), "start");
         }
         if (c.stop == Stop::NewRequestAfterStop) {

@@ -1,7 +1,7 @@
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/AccountScreenFixture.h"
 #include "Classes/Share/NXPicasaManager.h"
 #include "Classes/Share/NXPicasaViewController.h"
-#include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
@@ -12,11 +12,11 @@ namespace {
 
 using pelmo::test::runMainUntil;
 
-class PicasaScreenTest : public VideoScreenFixture {
+class PicasaScreenTest : public AccountScreenFixture {
 protected:
     void SetUp() override
     {
-        VideoScreenFixture::SetUp();
+        AccountScreenFixture::SetUp();
         ASSERT_TRUE(servicesStandIn());
         screen = NXPicasaViewController::create();
         navigation = present(screen, false);
@@ -73,6 +73,13 @@ TEST_F(PicasaScreenTest, AWrongPasswordSignsOutAndForgetsTheAccount)
     EXPECT_FALSE(NXPicasaManager::sharedManager()->canUploadToPicasa());
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(VKSettingsKeys::PicasaUsername));
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(VKSettingsKeys::PicasaPassword));
+}
+
+TEST_F(PicasaScreenTest, TheDescriptionTakesSeveralLinesAboveTheKeyboardUntilDone)
+{
+    expectDescriptionEditing(*screen, *screen->mDescription(), *screen->mScrollView(), 140);
+    tap("Back");
+    EXPECT_EQ(NXPicasaManager::sharedManager()->description(), "First line\nsecond");
 }
 
 }

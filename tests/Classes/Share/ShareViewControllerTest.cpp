@@ -258,11 +258,42 @@ TEST_F(ShareScreenTest, ANamesSignInIsOfferedUntilTheServiceSignsInAndAgainAfter
     }
 }
 
-TEST_F(ShareScreenTest, SavedSignInsAreTakenUpOncePerLaunchAndNeverWithoutANetwork)
+// A sign-in that reaches the share screen marks the account signed in, so that the next share
+// screen offers its box ticked and usable (a resumed Picasa sign-in whose album list then fails
+// without a word is one such).
+TEST_F(ShareScreenTest, ASignInReachingTheScreenMarksTheAccountSignedIn)
 {
-    int resumed = 0;
+    const struct {
+        NXUploadService service;
+        void (ShareViewController::*signedIn)();
+    } cases[] = {
+        { NXUploadServiceTwitter, &ShareViewController::twitterDidLogin },
+        { NXUploadServiceFlickr, &ShareViewController::flickrDidLogin },
+        { NXUploadServicePicasa, &ShareViewController::picasaDidLogin },
+    };
+    const auto ids = addPhotos(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        const auto& access = NXShareServices::access(c.service);
+        access.setSignedIn(false);
+        access.setCanUpload(false);
+        open(ids);
+        ((*screen).*c.signedIn)();
+        EXPECT_TRUE(access.isSignedIn());
+        open(ids);
+        EXPECT_TRUE(screen->checkBox(c.service)->isSelected());
+        EXPECT_TRUE(screen->checkBox(c.service)->isEnabled());
+        access.setSignedIn(false);
+        access.setCanUpload(false);
+    }
+}
+
+TEST_F(ShareScreenTest, SavedSignInsAreTakenUpOncePerLaunchInTheirOrderAndNeverWithoutANetwork)
+{
+    std::vector<NXUploadService> resumed;
     for (auto service : NXUploadServicesInOrder)
-        NXShareServices::access(service).resumeSession = [&](const std::shared_ptr<ShareAccountEvents>&) { ++resumed; };
+        NXShareServices::access(service).resumeSession =
+            [&resumed, service](const std::shared_ptr<ShareAccountEvents>&) { resumed.push_back(service); };
     auto application = PelmoAppDelegate::create();
     platform::Application::shared().setDelegate(application);
     const auto ids = addPhotos(1);
@@ -273,7 +304,9 @@ TEST_F(ShareScreenTest, SavedSignInsAreTakenUpOncePerLaunchAndNeverWithoutANetwo
         open(ids);
     }
     platform::Reachability::shared().setOverride(std::nullopt);
-    EXPECT_EQ(resumed, 4);
+    EXPECT_EQ(resumed,
+        (std::vector<NXUploadService> {
+            NXUploadServiceFacebook, NXUploadServiceFlickr, NXUploadServiceTwitter, NXUploadServicePicasa }));
     EXPECT_FALSE(application->mShouldResumeSessions());
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/Share/UploadQueueFixture.h"
 
 #include "Classes/Flickr/NXFlickrManager.h"
+#include "Classes/Share/NXFacebookManager.h"
 #include "Classes/Share/NXFacebookUploadOperation.h"
 #include "Classes/Share/NXFlickrUploadOperation.h"
 #include "Classes/Share/NXPicasaManager.h"
@@ -13,6 +14,7 @@
 #include "Support/ServicesStandIn.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace {
 
@@ -111,6 +113,47 @@ protected:
         manager->setCanUpload(true);
     }
 
+    // A Facebook call of the test's own, answered on the main loop.
+    static std::optional<XMLNode> facebookCall(const std::string& method, FormParameters params)
+    {
+        struct Answer : FBRequestDelegate {
+            void requestDidLoad(FBRequest&, const XMLNode& answer) override { result = answer; }
+            void requestDidFailWithError(FBRequest&, const FBError&) override { failed = true; }
+            std::optional<XMLNode> result;
+            bool failed = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        auto request = FBRequest::requestWithSession(NXFacebookManager::sharedManager()->session(), answer);
+        request->callParams(method, std::move(params));
+        runMainUntil([&] { return answer->result || answer->failed; }, 30);
+        return answer->result;
+    }
+
+    // The login dialog's three steps: a token, the person's approval on the service's page, and
+    // the session for the token.
+    static void signInToFacebook()
+    {
+        auto manager = NXFacebookManager::sharedManager();
+        manager->initFacebookSessionWithDelegate({});
+        const auto token = facebookCall("facebook.auth.createToken", {});
+        ASSERT_TRUE(token);
+        ASSERT_TRUE(pelmo::test::runProgram(
+            { "curl", "-s", "-o", "/dev/null", "--cacert", servicesStandIn()->certificateAuthority(),
+                manager->session()->webURL() + "/login.php?login=1&api_key=" + manager->session()->apiKey()
+                    + "&auth_token=" + token->text() }));
+        const auto session = facebookCall("facebook.auth.getSession", { { "auth_token", token->text() } });
+        ASSERT_TRUE(session);
+        const auto before = standInLogSize();
+        manager->session()->beginSession(session->valueForKeyPath("session_key").value_or(""),
+            session->valueForKeyPath("secret").value_or(""),
+            std::atoll(session->valueForKeyPath("uid").value_or("0").c_str()),
+            std::atoll(session->valueForKeyPath("expires").value_or("0").c_str()));
+        ASSERT_TRUE(manager->canUploadToFacebook());
+        // The user's name, asked for once signed in, is not one of the upload's calls.
+        ASSERT_TRUE(runMainUntil([&] { return standInLogSize() > before; }, 30));
+        manager->setCanUpload(true);
+    }
+
     class PicasaListener : public NXPicasaManagerDelegate {
     public:
         void picasaDidLogin() override { }
@@ -175,16 +218,43 @@ TEST_F(UploadOperationsTest, PicasaSendsThePhotoThenItsTagsLastFirst)
     EXPECT_EQ(tags, (std::vector<std::string> { "Gamma", "Beta", "Alpha" }));
 }
 
+// A tagged photo goes up, then its tags for the photo the service named; an untagged one goes up
+// alone. Each ends once, after its last answer.
+TEST_F(UploadOperationsTest, FacebookUploadsThePhotoThenItsTagsAndEndsOnce)
+{
+    signInToFacebook();
+    const auto tagged = taggedPhoto({ "Holiday", "Say \"cheese\"" });
+    const auto untagged = taggedPhoto({});
+    logStart = standInLogSize();
+    queue->uploadImagesWithDelegate({ tagged, untagged }, nullptr);
+    ASSERT_TRUE(waitFor("end", 2));
+    linger();
+    EXPECT_EQ(delegate->count("end"), 2);
+    EXPECT_EQ(delegate->count("error"), 0);
+    EXPECT_EQ(requestsOf("facebook"),
+        (std::vector<std::string> { "POST /facebook/api/restserver.php ok", "POST /facebook/api/restserver.php ok",
+            "POST /facebook/api/restserver.php ok" }))
+        << "two uploads and one list of tags, each taken by the service";
+}
+
+// Flickr's code 7 is a failure like any other: the job that hears it ends the request, which
+// would otherwise never end.
 TEST_F(UploadOperationsTest, AFailedAnswerIsReportedWithTheServiceAndStopsTheRequest)
 {
     signInToFlickr();
-    ASSERT_TRUE(servicesStandIn()->fail("flickr", "6"));
-    queue->uploadImagesWithDelegate({ taggedPhoto({}), taggedPhoto({}) }, nullptr);
-    ASSERT_TRUE(waitFor("cancel"));
-    linger();
-    EXPECT_EQ(delegate->count("error"), 1);
-    EXPECT_EQ(delegate->events.front(), "start");
-    EXPECT_NE(std::find(delegate->events.begin(), delegate->events.end(), "error 2 6"), delegate->events.end());
+    for (const char* code : { "6", "7" }) {
+        SCOPED_TRACE(code);
+        delegate->events.clear();
+        queue->setIsUploadCancelled(false);
+        ASSERT_TRUE(servicesStandIn()->fail("flickr", code));
+        queue->uploadImagesWithDelegate({ taggedPhoto({}), taggedPhoto({}) }, nullptr);
+        ASSERT_TRUE(waitFor("cancel"));
+        linger();
+        EXPECT_EQ(delegate->count("error"), 1);
+        EXPECT_EQ(delegate->events.front(), "start");
+        EXPECT_NE(std::find(delegate->events.begin(), delegate->events.end(), std::string("error 2 ") + code),
+            delegate->events.end());
+    }
 }
 
 TEST_F(UploadOperationsTest, ATwitterJobWithoutANetworkFailsAtOnceWithMachCodeOne)

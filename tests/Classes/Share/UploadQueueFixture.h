@@ -9,6 +9,7 @@
 #include "Support/MainLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,10 +39,28 @@ struct UploadLog {
     }
 };
 
-// How a stand-in job's service answers: after a while with success, or with an error code.
+// How a stand-in job's service answers: after a while with success, or with an error code. A
+// job with a final step sends it after a successful first answer, as the services' jobs send
+// their follow-up calls, unless the request was stopped meanwhile. A gated answer waits, besides,
+// until its gate opens.
 struct ScriptedAnswer {
-    double after = 0.05;
+    ScriptedAnswer(double after = 0.05, std::optional<int> errorCode = std::nullopt)
+        : after(after)
+        , errorCode(errorCode)
+    {
+    }
+    static ScriptedAnswer withFinalStepOnceOpen(std::shared_ptr<std::atomic<bool>> gate)
+    {
+        ScriptedAnswer answer;
+        answer.finalStep = true;
+        answer.gate = std::move(gate);
+        return answer;
+    }
+
+    double after;
     std::optional<int> errorCode;
+    bool finalStep = false;
+    std::shared_ptr<std::atomic<bool>> gate;
 };
 
 // A job whose service is a script: it sends nothing over the network, notes what it would have
@@ -66,21 +85,50 @@ protected:
             log_->mostInFlight = std::max(log_->mostInFlight, ++log_->inFlight);
             inFlight_ = true;
         }
-        // The answer may come after the job is gone, as a late client's would.
-        platform::RunLoop::current().postAfter(answer_.after, [this, alive = std::weak_ptr<int>(alive_)] {
-            if (!alive.lock())
-                return;
-            leave();
-            if (answer_.errorCode)
-                reportError({ "Scripted", *answer_.errorCode, "scripted failure" });
-            else
-                reportEnd();
-        });
+        answerWhenOpen();
     }
 
     void cancelRequests() override { leave(); }
 
 private:
+    // The answer may come after the job is gone, as a late client's would.
+    void answerWhenOpen()
+    {
+        const bool open = !answer_.gate || answer_.gate->load();
+        platform::RunLoop::current().postAfter(
+            open ? answer_.after : 0.01, [this, open, alive = std::weak_ptr<int>(alive_)] {
+                if (!alive.lock())
+                    return;
+                if (!open)
+                    answerWhenOpen();
+                else
+                    answer();
+            });
+    }
+
+    void answer()
+    {
+        leave();
+        if (answer_.errorCode) {
+            reportError({ "Scripted", *answer_.errorCode, "scripted failure" });
+        } else if (answer_.finalStep && !finalStepSent_) {
+            if (isRequestCancelled())
+                return;
+            finalStepSent_ = true;
+            note(label() + " final");
+            answer_.gate.reset();
+            answerWhenOpen();
+        } else {
+            reportEnd();
+        }
+    }
+
+    void note(const std::string& sent)
+    {
+        std::lock_guard lock(log_->mutex);
+        log_->sent.push_back(sent);
+    }
+
     std::string label() const
     {
         static const char* const names[] = { "F", "T", "Fl", "P" };
@@ -98,11 +146,12 @@ private:
     std::shared_ptr<UploadLog> log_;
     ScriptedAnswer answer_;
     bool inFlight_ = false;
+    bool finalStepSent_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The share screen's part, written down: every report in the order it came, on the main thread.
-// Like the screen, a failure stops the whole request.
+// Like the screen, a failure stops the whole request, unless told to leave that to the queue.
 class RecordingDelegate : public NXUploadManagerDelegate {
 public:
     void requestDidStart() override { events.push_back("start"); }
@@ -110,6 +159,9 @@ public:
     void requestDidErrorOccured(const NXUploadErrorReport& report) override
     {
         events.push_back("error " + std::to_string(report.from) + " " + std::to_string(report.error.code));
+        errorHeard->store(true);
+        if (!stopsOnError)
+            return;
         auto queue = NXUploadManager::sharedManager();
         queue->setIsUploadCancelled(true);
         queue->cancelOperations();
@@ -123,6 +175,8 @@ public:
     }
 
     std::vector<std::string> events;
+    std::shared_ptr<std::atomic<bool>> errorHeard = std::make_shared<std::atomic<bool>>(false);
+    bool stopsOnError = true;
 };
 
 class UploadQueueFixture : public MediaFixture {

@@ -1,10 +1,15 @@
 #include "Platform/Foundation/HTTPCookie.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/VirtualClock.h"
 
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -30,6 +35,44 @@ struct Scenario {
 };
 
 class HTTPCookieScenarioTest : public HomeTest { };
+
+// Counts the times a file is put in place in a folder, as an atomic write does (a rename into it),
+// as the kernel reports them.
+class Replacements {
+public:
+    Replacements(const std::filesystem::path& folder, std::string name)
+        : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , name_(std::move(name))
+    {
+        // Both halves of each rename, so that no two reports in a row are alike (the kernel
+        // would join those into one).
+        EXPECT_GE(inotify_add_watch(watch_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    }
+    ~Replacements() { close(watch_); }
+    Replacements(const Replacements&) = delete;
+    Replacements& operator=(const Replacements&) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            auto length = read(watch_, buffer, sizeof buffer);
+            if (length <= 0)
+                return count_;
+            for (char* at = buffer; at < buffer + length;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name)
+                    ++count_;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+private:
+    int watch_;
+    std::string name_;
+    int count_ = 0;
+};
 
 TEST_F(HTTPCookieScenarioTest, SendsWhatTheRulesAllow)
 {
@@ -153,4 +196,48 @@ TEST_F(HTTPCookieScenarioTest, SharedJarKeepsOnlyLastingCookiesAcrossARestart)
     TestHome::simulateRestart();
     EXPECT_TRUE(HTTPCookieStorage::shared().cookies().empty());
 }
+
+// The shared jar writes its file only for a change to what the file holds, and a burst of answers
+// makes one write a second (time stands still here unless the case moves it), plus one at a restart.
+TEST_F(HTTPCookieScenarioTest, SharedJarWritesOnlyChangesAndAtMostOnceASecond)
+{
+    VirtualClock clock;
+    auto folder = home_.root() / "Library" / "Cookies";
+    std::filesystem::create_directories(folder);
+    Replacements writes(folder, "Cookies.plist");
+    auto& jar = HTTPCookieStorage::shared();
+    auto burst = [&](const std::string& setCookie) {
+        for (int answer = 0; answer < 20; ++answer) {
+            HTTPCookieStorage::HeaderFields fields;
+            for (int i = 0; i < 20; ++i)
+                fields.emplace_back("Set-Cookie", "c" + std::to_string(i) + setCookie);
+            jar.setCookiesFromResponse(fields, url("http://host" + std::to_string(answer) + ".example/"));
+        }
+    };
+
+    // 20 answers deleting 20 cookies each that the jar never held.
+    burst("=; Max-Age=0");
+    jar.flush();
+    EXPECT_EQ(writes.count(), 0);
+
+    const std::string lasting = "=v; Expires=Fri, 01 Jan 2100 00:00:00 GMT";
+    burst(lasting);
+    EXPECT_LE(writes.count(), 1);
+    TestHome::simulateRestart();
+    EXPECT_GE(writes.count(), 1);
+    EXPECT_LE(writes.count(), 2);
+    EXPECT_EQ(jar.cookies().size(), 400u);
+
+    // The same cookies again change nothing; a new one is written once its second has passed.
+    int before = writes.count();
+    burst(lasting);
+    jar.flush();
+    EXPECT_EQ(writes.count(), before);
+    jar.setCookiesFromResponse({ { "Set-Cookie", "late=1; Max-Age=3600" } }, url("http://127.0.0.1/"));
+    RunLoop::main().runFor(HTTPCookieStorage::secondsBetweenWrites);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return writes.count() > before; }, 30));
+    TestHome::simulateRestart();
+    EXPECT_EQ(jar.cookieHeaderForURL(url("http://127.0.0.1/")), "late=1");
+}
+
 }

@@ -34,6 +34,10 @@ TEST(HTTPProxyAutoConfigurationTest, ScriptsChooseAndFailingScriptsGoDirect)
         const char* expected;
         bool logged; // the failure is told in the log
     };
+    // Names a proxy when it sees more of the address than "https://a.example[:8443]/".
+    const char* seesSecrets
+        = "function FindProxyForURL(url, h) {"
+          "  return /^https:\\/\\/a\\.example(:8443)?\\/$/.test(url) ? 'DIRECT' : 'PROXY leak:1'; }";
     const Case cases[] = {
         { "direct", "function FindProxyForURL(url, host) { return 'DIRECT'; }", "http://a.example/", "DIRECT", false },
         { "one proxy", "function FindProxyForURL(u, h) { return 'PROXY 10.0.0.1:3128'; }", "http://a.example/",
@@ -67,6 +71,11 @@ TEST(HTTPProxyAutoConfigurationTest, ScriptsChooseAndFailingScriptsGoDirect)
             "http://a.example/", "DIRECT", true },
         { "reaches for the engine", "function FindProxyForURL(u, h) { return typeof Duktape; }", "http://a.example/",
             "DIRECT", true },
+        // The script learns no more of an https address than its scheme, host and port.
+        { "https address cut to its origin", seesSecrets, "https://a.example:8443/account/photos?oauth_token=t#top",
+            "DIRECT", false },
+        { "https address on the usual port", seesSecrets, "https://a.example/p", "DIRECT", false },
+        { "plain http address whole", seesSecrets, "http://a.example/p?oauth_token=t", "leak:1", false },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

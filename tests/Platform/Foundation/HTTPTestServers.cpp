@@ -206,4 +206,13 @@ void writeBytes(asio::ip::tcp::socket& socket, const std::string& bytes)
     asio::write(socket, asio::buffer(bytes), ignored);
 }
 
+void writeUntilClosed(asio::ip::tcp::socket& socket, const std::string& head)
+{
+    const std::string block(65536, 'd');
+    std::error_code error;
+    asio::write(socket, asio::buffer(head), error);
+    while (!error)
+        asio::write(socket, asio::buffer(block), error);
+}
+
 }

@@ -129,5 +129,7 @@ std::uint16_t freeLoopbackPort();
 std::string readHead(asio::ip::tcp::socket& socket);
 std::string readBytes(asio::ip::tcp::socket& socket, std::size_t count);
 void writeBytes(asio::ip::tcp::socket& socket, const std::string& bytes);
+// Writes `head`, then a body without end until the peer closes the connection.
+void writeUntilClosed(asio::ip::tcp::socket& socket, const std::string& head);
 
 }

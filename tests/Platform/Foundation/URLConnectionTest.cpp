@@ -1,6 +1,7 @@
 #include "HTTPTestServers.h"
 
 #include "Platform/Foundation/HTTPBodySource.h"
+#include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -15,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace platform;
 using namespace pelmo::test;
@@ -285,6 +289,40 @@ TEST_F(URLConnectionTest, CancelEndsEveryEventAtEachPhase)
         EXPECT_EQ(recorder->events.size(), eventsAtCancel) << recorder->events.back();
         EXPECT_FALSE(recorder->ended());
     }
+}
+
+// A delegate slower than the network holds the reading back: no more than the bound (and the
+// piece under way) ever waits for it, however fast the peer sends, and a cancel still ends it all.
+TEST_F(URLConnectionTest, ReadingWaitsForTheDelegate)
+{
+    ScriptedServer endless([](asio::ip::tcp::socket& socket, int) {
+        (void)readHead(socket);
+        writeUntilClosed(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    });
+    constexpr std::uint64_t cancelAt = 4 << 20;
+    constexpr std::uint64_t farBeyond = 16 << 20;
+    std::optional<std::uint64_t> waitingWith;
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onData = [&](URLConnection& connection) {
+        if (!waitingWith) {
+            // This thread does not turn its loop meanwhile: the connection's thread reads on
+            // until it has to wait, or until far too much waits.
+            auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!connection.isWaitingForDelegate() && connection.undeliveredBytes() < farBeyond
+                && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            waitingWith = connection.undeliveredBytes();
+        }
+        if (recorder->body.size() >= cancelAt)
+            connection.cancel();
+    };
+    auto connection = run(URLRequest(url(loopback(endless.port()))), recorder);
+    ASSERT_TRUE(waitingWith);
+    EXPECT_LE(*waitingWith, URLConnection::maxUndeliveredBytes + HTTPClientConnection::readSize);
+    EXPECT_GE(recorder->body.size(), cancelAt);
+    EXPECT_FALSE(connection->isRunning());
+    // What was still on its way to the delegate is let go of with the cancel.
+    EXPECT_TRUE(RunLoop::current().runUntil([&] { return connection->undeliveredBytes() == 0; }, 10));
 }
 
 class URLConnectionAuthenticationTest : public URLConnectionTest {

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/MailComposeViewController.h"
 #include "Platform/UI/TextField.h"
+#include "Support/ConsoleCapture.h"
 #include "Support/ExternalTools.h"
 #include "Support/TestHome.h"
 
@@ -69,6 +70,7 @@ TEST_F(MailComposerTest, SendPutsAMessageEveryReaderTakesIntoTheOutbox)
     mail->setMessageBody("Grüße\nfrom the holiday", false);
     mail->addAttachmentData(bytes, "video/quicktime", "Strand \"Süd\".mov");
     mail->addAttachmentData(platform::dataFromString("plain"), "mov", "notes.txt");
+    pelmo::test::ConsoleCapture console;
     mail->send();
     ASSERT_EQ(delegate->results, std::vector<MailComposeResult> { MailComposeResult::Sent });
     EXPECT_FALSE(delegate->lastError);
@@ -78,6 +80,8 @@ TEST_F(MailComposerTest, SendPutsAMessageEveryReaderTakesIntoTheOutbox)
     EXPECT_EQ(MailComposeViewController::outboxDirectory() / files[0], mail->sentFile());
     EXPECT_EQ(mail->sentFile().extension(), ".eml");
     const auto file = mail->sentFile().string();
+    // Nothing else tells a person at the simulator where the mail went.
+    EXPECT_EQ(console.error(), "Mail saved to the outbox: " + file + "\n");
     pelmo::test::ScratchFolder scratch;
     pelmo::test::writeFileBytes(scratch / "expected", bytes);
     const auto answer = pelmo::test::runPython(R"(

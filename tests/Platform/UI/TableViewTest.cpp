@@ -6,6 +6,8 @@
 
 #include "UIFixture.h"
 
+#include <map>
+
 using namespace platform;
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 // A thousand numbered rows in two sections, counting the cells it had to make.
 struct Numbers : TableViewDataSource, TableViewDelegate {
     std::vector<int> rows { 600, 400 };
+    // Rows of their own heights; the others take the table's.
+    std::map<IndexPath, double> heights;
     int made = 0;
     std::vector<IndexPath> selected;
     int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(rows.size()); }
@@ -31,6 +35,11 @@ struct Numbers : TableViewDataSource, TableViewDelegate {
         return cell;
     }
     void tableViewDidSelectRowAtIndexPath(TableView&, IndexPath path) override { selected.push_back(path); }
+    std::optional<double> tableViewHeightForRowAtIndexPath(TableView&, IndexPath path) override
+    {
+        const auto found = heights.find(path);
+        return found != heights.end() ? std::optional(found->second) : std::nullopt;
+    }
 };
 
 class TableViewTest : public UIFixture {
@@ -66,6 +75,25 @@ TEST_F(TableViewTest, OnlyTheRowsInSightHaveCellsAndScrolledOutCellsAreReused)
     table->scrollToRowAtIndexPath({ 1, 399 }, TableViewScrollPosition::Bottom, false);
     EXPECT_EQ(shown({ 1, 399 }), "1.399");
     EXPECT_LE(numbers->made, 12);
+}
+
+TEST_F(TableViewTest, ARowOfItsOwnHeightMovesTheRowsBelowIt)
+{
+    numbers->heights = { { { 0, 1 }, 130 }, { { 1, 0 }, 20 } };
+    table->reloadData();
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 1 }), (Rect { 0, 44, 320, 130 }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 2 }), (Rect { 0, 174, 320, 44 }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 1, 1 }), (Rect { 0, 600 * 44 + 86 + 20, 320, 44 }));
+    EXPECT_EQ(table->contentSize().height, 1000 * 44.0 + 86 - 24);
+    EXPECT_EQ(table->visibleCells().size(), 9u);
+
+    window->tap({ 100, 174 + 20 });
+    ASSERT_EQ(numbers->selected.size(), 1u);
+    EXPECT_EQ(numbers->selected.front(), (IndexPath { 0, 2 }));
+    table->scrollToRowAtIndexPath({ 1, 1 }, TableViewScrollPosition::Top, false);
+    table->layoutIfNeeded();
+    EXPECT_EQ(shown({ 1, 1 }), "1.1");
+    EXPECT_EQ(shown({ 1, 0 }), "<none>");
 }
 
 TEST_F(TableViewTest, ATapSelectsItsRowAndDeletedRowsCloseUp)

@@ -1,4 +1,5 @@
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
 
 #include "UIFixture.h"
 
@@ -55,6 +56,22 @@ TEST_F(TextFieldTest, ATapBeginsEditingAndEachKeyAsksTheDelegate)
     EXPECT_EQ(TextField::editingField(), nullptr);
     EXPECT_EQ(delegate->events,
         (std::vector<std::string> { "began", "0+0:h", "1+0:\xC3\xA9", "3+0:!", "3+0:y", "3+1:", "return", "ended" }));
+}
+
+// In a text view Return is a key like any other: a new line, which the delegate may refuse, and
+// the editing goes on.
+TEST_F(TextFieldTest, ReturnInATextViewStartsANewLine)
+{
+    auto lines = TextView::create({ 10, 60, 200, 100 });
+    lines->setDelegate(delegate);
+    window->addSubview(lines);
+    ASSERT_TRUE(lines->becomeFirstResponder());
+    lines->insertText("a");
+    lines->pressReturn();
+    lines->insertText("b");
+    EXPECT_EQ(lines->text(), "a\nb");
+    EXPECT_TRUE(lines->isEditing());
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "began", "0+0:a", "1+0:\n", "2+0:b" }));
 }
 
 TEST_F(TextFieldTest, OneFieldEditsAtATimeAndTheDelegateMayRefuse)

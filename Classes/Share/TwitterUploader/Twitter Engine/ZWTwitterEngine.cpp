@@ -8,21 +8,27 @@
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLResponse.h"
 #include "Platform/Graphics/Image.h"
+#include "TwitterServiceSettings.h"
 #include "ZWTwitterMessagesParser.h"
 #include "ZWTwitterMiscParser.h"
 #include "ZWTwitterStatusesParser.h"
 #include "ZWTwitterUsersParser.h"
 
 #include <cctype>
+#include <ctime>
+#include <iomanip>
+#include <locale>
 #include <span>
+#include <sstream>
 
 namespace {
 
-constexpr std::string_view publicAPIDomain = "api.twitter.com/1";
 constexpr std::string_view engineHomePage = "https://pelmo.example/twitter-engine";
 constexpr double requestTimeout = 25;
 constexpr std::size_t statusLength = 140;
 constexpr std::size_t locationLength = 30;
+// Names of days and months in English whatever the process's locale.
+constexpr const char* httpDateFormat = "%a, %d %b %Y %H:%M:%S GMT";
 
 std::string xmlPath(const std::string& path)
 {
@@ -54,6 +60,38 @@ ZWTwitterEngine::QueryParameters pageOnly(int page)
     return paging(0, 0, page, 0);
 }
 
+bool isHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// An address as a person or a reply may write it (blanks, letters beyond ASCII) made fit to send:
+// every byte a URL does not allow is percent-escaped, and an escape already there is kept.
+std::string escapedAddress(std::string_view address)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view allowed = "-_.!~*'();/?:@&=+$,#";
+    std::string out;
+    for (std::size_t at = 0; at < address.size(); ++at) {
+        const char c = address[at];
+        const bool kept = c == '%' && at + 2 < address.size() && isHexDigit(address[at + 1])
+            && isHexDigit(address[at + 2]);
+        if (std::isalnum(static_cast<unsigned char>(c)) || allowed.find(c) != std::string_view::npos || kept)
+            out += c;
+        else
+            out += { '%', hex[static_cast<unsigned char>(c) >> 4], hex[static_cast<unsigned char>(c) & 15] };
+    }
+    return out;
+}
+
+// The REST interface's setting without its scheme: "https://host/1" gives "host/1".
+std::string settingsAPIDomain()
+{
+    const std::string url = TwitterServiceSettings::apiURL();
+    const auto schemeEnd = url.find("://");
+    return schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3);
+}
+
 }
 
 std::shared_ptr<ZWTwitterEngine> ZWTwitterEngine::twitterEngineWithDelegate(
@@ -65,7 +103,8 @@ std::shared_ptr<ZWTwitterEngine> ZWTwitterEngine::twitterEngineWithDelegate(
 ZWTwitterEngine::ZWTwitterEngine(std::weak_ptr<ZWTwitterEngineDelegate> delegate)
     : delegate_(std::move(delegate))
     , clientURL_(engineHomePage)
-    , APIDomain_(publicAPIDomain)
+    , APIDomain_(settingsAPIDomain())
+    , secureConnection_(!TwitterServiceSettings::apiURL().starts_with("http://"))
 {
 }
 
@@ -104,7 +143,7 @@ void ZWTwitterEngine::setClientNameVersionURLToken(
 
 void ZWTwitterEngine::setAPIDomain(std::string domain)
 {
-    APIDomain_ = domain.empty() ? std::string(publicAPIDomain) : std::move(domain);
+    APIDomain_ = domain.empty() ? settingsAPIDomain() : std::move(domain);
 }
 
 std::vector<std::string> ZWTwitterEngine::connectionIdentifiers() const
@@ -149,6 +188,28 @@ std::string ZWTwitterEngine::_encodeString(std::string_view text)
             out += { '%', hex[c >> 4], hex[c & 15] };
     }
     return out;
+}
+
+std::string ZWTwitterEngine::_dateToHTTP(std::chrono::system_clock::time_point date)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::put_time(&utc, httpDateFormat);
+    return text.str();
+}
+
+std::optional<std::chrono::system_clock::time_point> ZWTwitterEngine::_HTTPToDate(std::string_view text)
+{
+    std::tm utc {};
+    std::istringstream reader { std::string(text) };
+    reader.imbue(std::locale::classic());
+    reader >> std::get_time(&utc, httpDateFormat);
+    if (reader.fail() || reader.peek() != std::char_traits<char>::eof())
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(timegm(&utc));
 }
 
 std::string ZWTwitterEngine::_queryStringWithBaseParametersPrefixed(
@@ -491,7 +552,7 @@ ZWTwitterEngine::Identifier ZWTwitterEngine::unblock(const std::string& user)
 
 ZWTwitterEngine::Identifier ZWTwitterEngine::getImageAtURL(const std::string& url)
 {
-    auto address = platform::URL::parse(url);
+    auto address = platform::URL::parse(escapedAddress(url));
     if (!address)
         return std::nullopt;
     platform::URLRequest request(*address);

@@ -4,6 +4,7 @@
 #include "ZWTwitterHTTPURLConnection.h"
 #include "ZWTwitterParserDelegate.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,7 +55,8 @@ public:
     const std::string& clientVersion() const { return clientVersion_; }
     const std::string& clientURL() const { return clientURL_; }
     const std::string& clientSourceToken() const { return clientSourceToken_; }
-    // Host and optional path ("api.twitter.com/1"); empty restores the public one.
+    // Host and optional path ("api.twitter.com/1"); empty restores the one the settings give,
+    // which is also the one at creation (with the secure flag from the setting's scheme).
     void setAPIDomain(std::string domain);
     const std::string& APIDomain() const { return APIDomain_; }
     bool usesSecureConnection() const { return secureConnection_; }
@@ -124,6 +126,9 @@ public:
     static std::string _queryStringWithBaseParametersPrefixed(
         const std::string& base, const QueryParameters& parameters, bool prefixed);
     static std::string _encodeString(std::string_view text);
+    // Dates as HTTP writes them ("Sun, 06 Nov 1994 08:49:37 GMT"); nothing for a text of another form.
+    static std::string _dateToHTTP(std::chrono::system_clock::time_point date);
+    static std::optional<std::chrono::system_clock::time_point> _HTTPToDate(std::string_view text);
     // The first `count` characters of a UTF-8 text, never cutting one in two.
     static std::string cutToCharacters(std::string_view text, std::size_t count);
 

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/SecureRandom.h"
 #include "Platform/Foundation/URLAuthenticationChallenge.h"
 #include "Platform/Foundation/URLConnection.h"
+#include "Platform/Foundation/URLError.h"
 
 std::shared_ptr<ZWTwitterHTTPURLConnection> ZWTwitterHTTPURLConnection::initWithRequestDelegateRequestTypeResponseType(
     platform::URLRequest request, std::weak_ptr<ZWTwitterConnectionDelegate> delegate, int requestType,
@@ -58,7 +59,16 @@ void ZWTwitterHTTPURLConnection::connectionDidReceiveResponse(
 void ZWTwitterHTTPURLConnection::connectionDidReceiveData(platform::URLConnection&, std::string_view data)
 {
     auto self = shared_from_this();
-    if (auto delegate = delegate_.lock())
+    auto delegate = delegate_.lock();
+    if (data_.size() + data.size() > maxAnswerBytes) {
+        cancel();
+        if (delegate) {
+            delegate->connectionDidFailWithError(
+                *this, platform::URLError::withCode(platform::URLError::dataLengthExceedsMaximum));
+        }
+        return;
+    }
+    if (delegate)
         delegate->connectionDidReceiveData(*this, data);
 }
 

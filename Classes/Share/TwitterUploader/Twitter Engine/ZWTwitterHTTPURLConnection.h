@@ -3,6 +3,7 @@
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/URLRequest.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -27,10 +28,14 @@ public:
 
 // One request of the Twitter engine: a URL connection tagged with the request's and the reply's
 // types and a new identifier, gathering the body as it comes. It starts loading as it is made and
-// reports on the thread that made it.
+// reports on the thread that made it. An answer longer than maxAnswerBytes is no answer of the
+// service's: the connection stops and fails.
 class ZWTwitterHTTPURLConnection : public platform::URLConnectionDelegate,
                                    public std::enable_shared_from_this<ZWTwitterHTTPURLConnection> {
 public:
+    // Far above the service's largest answers (a page of 200 statuses, a profile picture).
+    static constexpr std::size_t maxAnswerBytes = 8 * 1024 * 1024;
+
     // Nothing when the connection could not start.
     static std::shared_ptr<ZWTwitterHTTPURLConnection> initWithRequestDelegateRequestTypeResponseType(
         platform::URLRequest request, std::weak_ptr<ZWTwitterConnectionDelegate> delegate, int requestType,

@@ -11,10 +11,10 @@ void ZWTwitterMiscParser::parserWithXMLDelegateConnectionIdentifierRequestTypeRe
 void ZWTwitterMiscParser::parserDidStartElement(std::string_view name, const Attributes&)
 {
     setLastOpenedElement(std::string(name));
+    // The root is an entry too: an answer such as <friends>true</friends> is its own value.
     if (!inRecord())
         startRecord();
-    else
-        addEmptyEntry(name);
+    addEmptyEntry(name);
 }
 
 void ZWTwitterMiscParser::didEndElement(std::string_view name)

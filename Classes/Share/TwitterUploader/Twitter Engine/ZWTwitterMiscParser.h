@@ -3,7 +3,7 @@
 #include "ZWTwitterStatusesParser.h"
 
 // Reads replies of loose key and value pairs into one record: the first element starts it and
-// every element is an entry; "remaining_hits" becomes a number.
+// every element, the first included, is an entry; "remaining_hits" becomes a number.
 class ZWTwitterMiscParser : public ZWTwitterStatusesParser {
 public:
     static void parserWithXMLDelegateConnectionIdentifierRequestTypeResponseType(std::string_view xml,

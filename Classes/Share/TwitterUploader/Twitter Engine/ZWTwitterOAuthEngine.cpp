@@ -2,20 +2,12 @@
 
 #include "KLQHTTPRequest/KLQHTTPRequest.h"
 #include "Platform/Foundation/URLAuthenticationChallenge.h"
+#include "Platform/Foundation/URLError.h"
 #include "TwitterServiceSettings.h"
 
 namespace {
 
 constexpr double tokenStepTimeout = 25;
-
-// "https://host/1" becomes the secure flag and "host/1".
-void pointAtSettings(ZWTwitterEngine& engine)
-{
-    const std::string url = TwitterServiceSettings::apiURL();
-    const auto schemeEnd = url.find("://");
-    engine.setUsesSecureConnection(url.starts_with("https://"));
-    engine.setAPIDomain(schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3));
-}
 
 }
 
@@ -48,8 +40,6 @@ std::shared_ptr<ZWTwitterOAuthEngine> ZWTwitterOAuthEngine::OAuthEngineWithAcces
 ZWTwitterOAuthEngine::ZWTwitterOAuthEngine(std::weak_ptr<ZWTwitterEngineDelegate> delegate)
     : ZWTwitterEngine(std::move(delegate))
 {
-    pointAtSettings(*this);
-    setClientNameVersionURLToken("Pelmo", "1.0", clientURL(), "pelmo");
 }
 
 void ZWTwitterOAuthEngine::clearAccessToken()
@@ -71,64 +61,123 @@ OAuthSigner ZWTwitterOAuthEngine::signer(const std::optional<OAuthToken>& token)
     return made;
 }
 
-std::optional<std::string> ZWTwitterOAuthEngine::tokenStep(const std::string& step,
-    const std::optional<OAuthToken>& token, const OAuthSigner::Parameters& extras, ZWTwitterError& error) const
-{
-    if (consumerKey_.empty() || consumerSecret_.empty()) {
-        error = { "Not Authorized", 1001, "The application has no Twitter keys." };
-        return std::nullopt;
+// One token step's request; it tells its handler once, unless it is stopped first.
+class ZWTwitterOAuthEngine::TokenStep : public KLQHTTPRequestDelegate {
+public:
+    TokenStep(std::shared_ptr<KLQHTTPRequest> request, TokenStepHandler done)
+        : request_(std::move(request))
+        , done_(std::move(done))
+    {
     }
+    ~TokenStep() override { request_->cancel(); }
+
+    void requestFinished(const std::shared_ptr<KLQHTTPRequest>& request) override
+    {
+        const int status = request->responseStatusCode();
+        if (status < 200 || status > 299)
+            tell(std::nullopt, { "HTTP", status, "The sign-in was refused." });
+        else
+            tell(request->responseData(), {});
+    }
+    void requestFailed(const std::shared_ptr<KLQHTTPRequest>& request) override
+    {
+        tell(std::nullopt, tokenStepError(request->error().value_or(KLQHTTPRequestError {})));
+    }
+
+private:
+    void tell(const std::optional<std::string>& body, const ZWTwitterError& error)
+    {
+        // The handler may end the step (and this object with it): it goes first.
+        auto done = std::move(done_);
+        if (done)
+            done(body, error);
+    }
+
+    std::shared_ptr<KLQHTTPRequest> request_;
+    TokenStepHandler done_;
+};
+
+ZWTwitterError ZWTwitterOAuthEngine::tokenStepError(const KLQHTTPRequestError& failure)
+{
+    if (failure.code == KLQHTTPRequestError::RequestTimedOutErrorType
+        || failure.code == KLQHTTPRequestError::ConnectionFailureErrorType)
+        return { "URLError", platform::URLError::timedOut, failure.localizedDescription };
+    return { failure.domain, failure.code, failure.localizedDescription };
+}
+
+void ZWTwitterOAuthEngine::startTokenStep(const std::string& step, const std::optional<OAuthToken>& token,
+    const OAuthSigner::Parameters& extras, TokenStepHandler done)
+{
+    cancelTokenStep();
     const std::string url = TwitterServiceSettings::oauthURL() + "/" + step;
     auto request = KLQHTTPRequest::requestWithURL(url);
     request->setRequestMethod("POST");
     request->setTimeOutSeconds(tokenStepTimeout);
     request->setUseCookiePersistance(false);
     request->addRequestHeaderValue("Authorization", signer(token).authorizationHeader("POST", url, {}, extras));
-    request->startSynchronous();
-    if (auto failure = request->error()) {
-        error = { failure->domain, failure->code, failure->localizedDescription };
-        return std::nullopt;
-    }
-    const int status = request->responseStatusCode();
-    if (status < 200 || status > 299) {
-        error = { "HTTP", status, "The sign-in was refused." };
-        return std::nullopt;
-    }
-    return request->responseData();
+    std::weak_ptr<ZWTwitterEngine> weak = weak_from_this();
+    tokenStep_ = std::make_shared<TokenStep>(
+        request, [weak, done = std::move(done)](const auto& body, const auto& error) {
+            auto self = std::static_pointer_cast<ZWTwitterOAuthEngine>(weak.lock());
+            if (!self)
+                return;
+            // Ended before its handler runs, so that the handler may start the next step.
+            auto ended = std::move(self->tokenStep_);
+            done(body, error);
+        });
+    request->setDelegate(tokenStep_);
+    request->start();
 }
 
-std::optional<std::string> ZWTwitterOAuthEngine::requestRequestTokenAndAuthorizeURL(ZWTwitterError& error)
+void ZWTwitterOAuthEngine::cancelTokenStep()
 {
-    auto body = tokenStep("request_token", std::nullopt, { { "oauth_callback", "oob" } }, error);
-    if (!body)
-        return std::nullopt;
-    requestToken_ = OAuthToken::fromHTTPResponseBody(*body);
-    if (!requestToken_) {
-        error = { "Internal Parse Error", -1000, "The request token reply held no token." };
-        return std::nullopt;
-    }
-    return TwitterServiceSettings::oauthURL() + "/authorize?oauth_token=" + OAuthSigner::encode(requestToken_->key);
+    tokenStep_.reset();
 }
 
-bool ZWTwitterOAuthEngine::requestAccessTokenWithPIN(const std::string& pin, ZWTwitterError& error)
+std::optional<ZWTwitterError> ZWTwitterOAuthEngine::missingKeys() const
 {
-    if (!requestToken_) {
-        error = { "Not Authorized", 1001, "No sign-in is under way." };
-        return false;
-    }
-    auto body = tokenStep("access_token", requestToken_, { { "oauth_verifier", pin } }, error);
-    if (!body)
-        return false;
-    auto token = OAuthToken::fromHTTPResponseBody(*body);
-    if (!token) {
-        error = { "Internal Parse Error", -1000, "The access token reply held no token." };
-        return false;
-    }
-    requestToken_.reset();
-    accessToken_ = token;
-    if (auto delegate = oauthDelegate_.lock())
-        delegate->storeCachedTwitterOAuthDataForUsername(*body, "");
-    return true;
+    if (consumerKey_.empty() || consumerSecret_.empty())
+        return ZWTwitterError { "Not Authorized", 1001, "The application has no Twitter keys." };
+    return std::nullopt;
+}
+
+void ZWTwitterOAuthEngine::requestRequestTokenAndAuthorizeURL(AuthorizeURLHandler done)
+{
+    if (auto missing = missingKeys())
+        return done(std::nullopt, *missing);
+    // The step's handler runs only while this engine lives.
+    startTokenStep("request_token", std::nullopt, { { "oauth_callback", "oob" } },
+        [this, done = std::move(done)](const std::optional<std::string>& body, const ZWTwitterError& error) {
+            if (!body)
+                return done(std::nullopt, error);
+            requestToken_ = OAuthToken::fromHTTPResponseBody(*body);
+            if (!requestToken_)
+                return done(std::nullopt, { "Internal Parse Error", -1000, "The request token reply held no token." });
+            done(TwitterServiceSettings::oauthURL()
+                    + "/authorize?oauth_token=" + OAuthSigner::encode(requestToken_->key),
+                {});
+        });
+}
+
+void ZWTwitterOAuthEngine::requestAccessTokenWithPIN(const std::string& pin, AccessTokenHandler done)
+{
+    if (auto missing = missingKeys())
+        return done(false, *missing);
+    if (!requestToken_)
+        return done(false, { "Not Authorized", 1001, "No sign-in is under way." });
+    startTokenStep("access_token", requestToken_, { { "oauth_verifier", pin } },
+        [this, done = std::move(done)](const std::optional<std::string>& body, const ZWTwitterError& error) {
+            if (!body)
+                return done(false, error);
+            auto token = OAuthToken::fromHTTPResponseBody(*body);
+            if (!token)
+                return done(false, { "Internal Parse Error", -1000, "The access token reply held no token." });
+            requestToken_.reset();
+            accessToken_ = token;
+            if (auto delegate = oauthDelegate_.lock())
+                delegate->storeCachedTwitterOAuthDataForUsername(*body, "");
+            done(true, {});
+        });
 }
 
 ZWTwitterOAuthEngine::Identifier

@@ -84,25 +84,34 @@ void ZWTwitterPINViewController::viewDidAppear(bool)
     if (started_)
         return;
     started_ = true;
-    ZWTwitterError error;
-    auto page = engine_->requestRequestTokenAndAuthorizeURL(error);
-    auto url = page ? platform::URL::parse(*page) : std::nullopt;
-    if (!url) {
-        finish(Outcome::Failed, error);
-        return;
-    }
-    webView_->loadRequest(platform::URLRequest(*url));
+    std::weak_ptr<ViewController> weak = shared_from_this();
+    engine_->requestRequestTokenAndAuthorizeURL(
+        [weak](const std::optional<std::string>& page, const ZWTwitterError& error) {
+            auto self = std::static_pointer_cast<ZWTwitterPINViewController>(weak.lock());
+            if (!self || self->finished_)
+                return;
+            auto url = page ? platform::URL::parse(*page) : std::nullopt;
+            if (!url)
+                return self->finish(Outcome::Failed, error);
+            self->webView_->loadRequest(platform::URLRequest(*url));
+        });
 }
 
 void ZWTwitterPINViewController::done()
 {
-    if (finished_ || pinField_->text().empty())
+    if (finished_ || exchangingPIN_ || pinField_->text().empty())
         return;
-    ZWTwitterError error;
-    if (engine_->requestAccessTokenWithPIN(pinField_->text(), error))
-        finish(Outcome::Authenticated);
-    else
-        finish(Outcome::Failed, error);
+    exchangingPIN_ = true;
+    std::weak_ptr<ViewController> weak = shared_from_this();
+    engine_->requestAccessTokenWithPIN(pinField_->text(), [weak](bool authorized, const ZWTwitterError& error) {
+        auto self = std::static_pointer_cast<ZWTwitterPINViewController>(weak.lock());
+        if (!self)
+            return;
+        if (authorized)
+            self->finish(Outcome::Authenticated);
+        else
+            self->finish(Outcome::Failed, error);
+    });
 }
 
 void ZWTwitterPINViewController::cancel()
@@ -116,6 +125,7 @@ void ZWTwitterPINViewController::finish(Outcome outcome, const std::optional<ZWT
         return;
     finished_ = true;
     auto keep = shared_from_this();
+    engine_->cancelTokenStep();
     webView_->stopLoading();
     dismissModalViewController(true);
     auto delegate = delegate_.lock();

@@ -26,8 +26,9 @@ public:
 };
 
 // The OAuth sign-in screen: Twitter's authorise page in a web view, a field for the PIN that page
-// shows, Done and Cancel. Presented modally; as it first appears it fetches a request token (a
-// synchronous step) and loads the page; Done trades the PIN for the access token.
+// shows, Done and Cancel. Presented modally; as it first appears it asks for a request token and,
+// once that comes, loads the page; Done trades the PIN for the access token. Both token steps run
+// while the screen keeps answering: Cancel ends the sign-in at any time.
 class ZWTwitterPINViewController : public platform::ViewController {
 public:
     static std::shared_ptr<ZWTwitterPINViewController> create(
@@ -52,5 +53,6 @@ private:
     std::shared_ptr<platform::TextField> pinField_;
     std::shared_ptr<platform::Label> titleLabel_;
     bool started_ = false;
+    bool exchangingPIN_ = false;
     bool finished_ = false;
 };

@@ -160,8 +160,13 @@ TEST_F(NXPhotoUploadRequestTest, CancelInEachStepReportsNothing)
         EXPECT_TRUE(request->isPhotoUploadRequestCancelled());
         runMainUntil([] { return false; }, 0.5);
         EXPECT_EQ(outcome_->calls, 0);
+        // No folder is as good as an empty one; one that cannot be read proves nothing.
+        const auto folder = KLQTemporaryFile::folder();
         std::error_code error;
-        EXPECT_TRUE(std::filesystem::is_empty(KLQTemporaryFile::folder(), error) || error);
+        if (std::filesystem::exists(folder, error)) {
+            EXPECT_TRUE(std::filesystem::is_empty(folder, error)) << folder;
+        }
+        EXPECT_FALSE(error) << folder << ": " << error.message();
     }
 }
 

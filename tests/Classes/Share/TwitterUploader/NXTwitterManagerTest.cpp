@@ -1,5 +1,6 @@
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Classes/Share/TwitterUploader/NXPhotoUploadRequest.h"
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/RTTwitterQueryController.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
@@ -8,6 +9,7 @@
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/WebView.h"
+#include "Support/ConsoleCapture.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using namespace pelmo::test;
 
@@ -35,10 +38,24 @@ public:
     void authenticatedWithInfo(const platform::Value&) override { heard.push_back("signed in"); }
     void authenticationFailed(const std::optional<ZWTwitterError>&) override { heard.push_back("sign-in failed"); }
     void authenticationCancelled() override { heard.push_back("sign-in cancelled"); }
+    void photoUploadSucceededWithInfo(const platform::Value&) override { heard.push_back("photo posted"); }
+    void photoUploadFailedWithError(const ZWTwitterError& e) override
+    {
+        heard.push_back("photo failed " + e.domain + " " + std::to_string(e.code));
+    }
     void videoUploadSucceededWithInfo(const platform::Value&) override { heard.push_back("video posted"); }
     void videoUploadFailedWithError(const ZWTwitterError& e) override
     {
         heard.push_back("video failed " + e.domain + " " + std::to_string(e.code));
+    }
+    // What the query controller and a photo request tell directly, without the manager.
+    void queryExecutedInfo(const std::string& query, const platform::Value&) override
+    {
+        heard.push_back("answered " + query);
+    }
+    void queryExecutionFailedInfo(const std::string& query, const ZWTwitterError& e) override
+    {
+        heard.push_back("failed " + query + " " + std::to_string(e.code));
     }
     void presentModalViewControllerAnimated(const std::shared_ptr<platform::ViewController>& c, bool) override
     {
@@ -68,7 +85,7 @@ protected:
         ASSERT_TRUE(screen_->pin);
         screen_->pin->view();
         screen_->pin->viewDidAppear(false);
-        ASSERT_TRUE(screen_->pin->webView()->request());
+        ASSERT_TRUE(runMainUntil([&] { return screen_->pin->webView()->request().has_value(); }, 30));
         // The page's load and the test's own request would set up TLS on two threads at once,
         // which the TLS library has been seen to crash on; a person reads the page once it is there.
         ASSERT_TRUE(runMainUntil([&] { return !screen_->pin->webView()->isLoading(); }, 30));
@@ -76,6 +93,8 @@ protected:
         ASSERT_TRUE(pin);
         screen_->pin->pinField()->setText(*pin);
         screen_->pin->done();
+        // The outcome is told as the access data is kept.
+        ASSERT_TRUE(runMainUntil([] { return RTTwitterQueryController::isTwitterLoggedIn(); }, 30));
     }
 
     std::vector<std::string> pathsSince(std::size_t before)
@@ -125,7 +144,15 @@ TEST_F(NXTwitterManagerTest, SignInSignsOutFirstAndNeedsTheKeys)
     platform::UserDefaults::standard().setTransientObjectForKey(
         platform::Value(""), VKSettingsKeys::TwitterConsumerKey);
     screen_->heard.clear();
-    NXTwitterManager::sharedManager()->doLoginWithDelegate(screen_);
+    {
+        pelmo::test::ConsoleCapture console;
+        NXTwitterManager::sharedManager()->doLoginWithDelegate(screen_);
+        // The screen says only that the sign-in failed; the console says why.
+        EXPECT_NE(
+            console.error().find("TwitterConsumerKey and TwitterConsumerSecret of the credentials file are empty"),
+            std::string::npos)
+            << console.error();
+    }
     EXPECT_EQ(screen_->heard, std::vector<std::string> { "sign-in failed" });
     EXPECT_EQ(standInLogSize(), before);
 
@@ -183,13 +210,59 @@ TEST_F(NXTwitterManagerTest, CancelledSignInDropsThePendingFollow)
         EXPECT_EQ(path.find("friendships"), std::string::npos);
 }
 
+// While a follow is under way, answers to any other request reach nobody; the follow's own answer
+// does, and the follow went to the service as the account's friendship request.
 TEST_F(NXTwitterManagerTest, AFollowAnswerForAnotherRequestIsIgnored)
 {
-    auto queries = RTTwitterQueryController::init();
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+    auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
     queries->setDelegate(screen_);
+    const auto before = standInLogSize();
+    queries->sendQueryParameters(RTTwitterQueryController::FollowUserQuery,
+        { { RTTwitterQueryController::UserNameKey, platform::Value("Friend") } });
     queries->followUserInfoReceivedForRequest({}, "some-other-request");
     queries->requestFailedWithError("some-other-request", { "HTTP", 500, "" });
     EXPECT_TRUE(screen_->heard.empty());
+
+    ASSERT_TRUE(runMainUntil([&] { return !screen_->heard.empty(); }, 30));
+    EXPECT_EQ(screen_->heard, std::vector<std::string> { "answered FollowUser" });
+    const auto sent = standInLogSince(before);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& request = *sent[0].dictionary();
+    EXPECT_EQ(request.get("method").stringValue() + " " + request.get("path").stringValue() + " "
+            + request.get("verdict").stringValue(),
+        "POST /twitter/1/friendships/create/Friend.xml ok");
+}
+
+// Signing out forgets the saved sign-in and every cookie: a later share screen hears of no
+// sign-in, and a photo request made then has no token to send.
+TEST_F(NXTwitterManagerTest, SignOutForgetsTheSavedSignInAndTheCookies)
+{
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+    platform::HTTPCookie cookie;
+    cookie.name = "session";
+    cookie.value = "1";
+    cookie.domain = "example.com";
+    cookie.path = "/";
+    platform::HTTPCookieStorage::shared().setCookie(cookie);
+    auto manager = NXTwitterManager::sharedManager();
+    ASSERT_TRUE(manager->loginStatus());
+    manager->doLogout();
+    EXPECT_FALSE(manager->loginStatus());
+    EXPECT_FALSE(RTTwitterQueryController::isTwitterLoggedIn());
+    EXPECT_TRUE(platform::UserDefaults::standard().objectForKey(VKSettingsKeys::TAT).isNull());
+    EXPECT_TRUE(platform::HTTPCookieStorage::shared().cookies().empty());
+
+    manager->resumeSessionWithDelegate(screen_);
+    EXPECT_TRUE(screen_->heard.empty());
+    const auto before = standInLogSize();
+    auto request = manager->preparePhotoUploadRequestForDelegate(screen_);
+    ASSERT_TRUE(request);
+    request->uploadAndPostImageDataWithMessage("picture", "message");
+    EXPECT_EQ(screen_->heard, std::vector<std::string> { "photo failed KLQHTTPRequestErrorDomain 3" });
+    EXPECT_EQ(standInLogSize(), before);
 }
 
 TEST(NXTwitterManagerTags, TagsText)
@@ -215,8 +288,9 @@ protected:
     std::vector<std::string> post(std::shared_ptr<RTTwitterQueryController> queries, bool cancelAtOnce = false)
     {
         queries->setDelegate(screen_);
-        queries->uploadAndPostVideoAtPathWithMessageInfo(
-            movie_, "My video", { { "MediaTags", platform::Value(" @a") } });
+        queries->uploadAndPostVideoAtPathWithMessageInfo(movie_, "My video",
+            { { "MediaTags", platform::Value(" @a") }, { "MediaGeoLattitude", platform::Value("51.500000") },
+                { "MediaGeoLongitude", platform::Value("-0.120000") } });
         if (cancelAtOnce)
             queries->cancelVideoUpload();
         runMainUntil([&] { return !screen_->heard.empty(); }, 30);
@@ -229,8 +303,11 @@ protected:
 
 }
 
-// TwitVid's answers: sign-in then upload; "fail" renews the sign-in up to six attempts in all and
-// re-sends an upload it failed; refusals carry their status id; no id is an unknown error.
+// TwitVid's answers, as the service writes them: sign-in then upload; a failure (a revoked token,
+// or a refusal with its code) renews the sign-in up to six attempts in all, re-sends an upload it
+// failed and in the end names the service's code; a status id other than success is the error's
+// domain and number, and no id is an unknown error. Tags and place go out under the service's own
+// field names, which the stand-in checks.
 TEST_F(VideoPost, TwitVidAnswers)
 {
     struct Case {
@@ -242,10 +319,11 @@ TEST_F(VideoPost, TwitVidAnswers)
     const std::vector<Case> cases = {
         { {}, "video posted", 1, 1 },
         { { "fail" }, "video posted", 2, 1 },
-        { { "fail", "fail", "fail", "fail", "fail", "fail" }, "video failed TwitVid 0", 6, 0 },
-        { { "pass", "1003" }, "video failed 1003 1003", 1, 1 },
+        { { "fail", "fail", "fail", "fail", "fail", "fail" }, "video failed TwitVid 1001", 6, 0 },
+        { { "pass", "1002" }, "video posted", 2, 2 },
+        { { "pass", "sid:1003" }, "video failed 1003 1003", 1, 1 },
+        { { "pass", "sid:abc" }, "video failed abc 0", 1, 1 },
         { { "noid" }, "video failed UnknownTwitVidError -1011", 1, 0 },
-        { { "pass", "fail" }, "video posted", 2, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heard + std::string(" after ") + std::to_string(c.failures.size()) + " scripted");
@@ -258,15 +336,57 @@ TEST_F(VideoPost, TwitVidAnswers)
         const auto paths = pathsSince(before);
         EXPECT_EQ(std::count(paths.begin(), paths.end(), "/twitvid/api/authenticate"), static_cast<long>(c.signIns));
         EXPECT_EQ(std::count(paths.begin(), paths.end(), "/twitvid/api/uploadAndPost"), static_cast<long>(c.uploads));
+        for (const auto& entry : standInLogSince(before))
+            EXPECT_EQ(entry.dictionary()->get("verdict").stringValue(), "ok");
     }
 }
 
+// A cancelled post stops its request; an answer that was already on its way when the post was
+// cancelled (a successful sign-in's, or a failure) then finds the controller waiting for nothing:
+// it starts no upload and tells nobody.
 TEST_F(VideoPost, WithoutSignInOrAfterCancelNothingIsPosted)
 {
     EXPECT_EQ(post(RTTwitterQueryController::init()), std::vector<std::string> { "video failed Not Authorized 1001" });
     screen_->heard.clear();
     const auto before = standInLogSize();
-    EXPECT_TRUE(post(RTTwitterQueryController::initWithSavedAuthCredentials(), true).empty());
+    auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
+    EXPECT_TRUE(post(queries, true).empty());
+
+    class LateRequest : public TwitVidRequest {
+    public:
+        void stop() override { }
+    };
+    LateRequest late;
+    queries->twitVidRequestDidAnswer(late,
+        { { "status", platform::Value("ok") }, { "status_id", platform::Value("1111") },
+            { "token", platform::Value("late-token") } });
+    queries->twitVidRequestDidFail(late, { "HTTP", 503, "late" });
+    runMainUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(screen_->heard.empty());
     for (const auto& path : pathsSince(before))
         EXPECT_NE(path, "/twitvid/api/uploadAndPost");
+}
+
+// The query controller's own photo posts: a request it makes for its delegate and starts at once,
+// with the picture's bytes or its file.
+TEST_F(VideoPost, TheQueryControllerStartsPhotoPosts)
+{
+    auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
+    queries->setDelegate(screen_);
+    const auto picture = home_.root() / "tmp" / "picture.jpg";
+    std::ofstream(picture, std::ios::binary) << std::string(3000, 'p');
+    const std::vector<std::function<std::shared_ptr<NXPhotoUploadRequest>()>> posts = {
+        [&] { return queries->uploadAndPostImageDataWithMessage(std::string(3000, 'd'), "From bytes"); },
+        [&] { return queries->uploadAndPostImageAtPathWithMessage(picture, "From a file"); },
+    };
+    for (const auto& start : posts) {
+        screen_->heard.clear();
+        const auto before = standInLogSize();
+        auto request = start();
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(runMainUntil([&] { return !screen_->heard.empty(); }, 30));
+        EXPECT_EQ(screen_->heard, std::vector<std::string> { "photo posted" });
+        EXPECT_EQ(pathsSince(before),
+            (std::vector<std::string> { "/twitpic/1/upload.xml", "/twitter/1/statuses/update.xml" }));
+    }
 }

@@ -1,15 +1,23 @@
 #include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
+#include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/HTTPTestServers.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/VirtualClock.h"
+#include "Platform/Services/Reachability.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextView.h"
+#include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
+#include "Support/MainLoop.h"
+#include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +42,16 @@ protected:
         if (shown.empty())
             return {};
         return { shown.back()->title(), shown.back()->message() };
+    }
+
+    void TearDown() override { platform::Reachability::shared().setOverride(std::nullopt); }
+
+    // Starts a sign-in with the screen's button, as a person does; the PIN screen it presents.
+    std::shared_ptr<ZWTwitterPINViewController> startSignIn()
+    {
+        screen_->loginLogout(*screen_->mVideoLoginButton());
+        pelmo::test::runMainUntil([&] { return static_cast<bool>(screen_->modalViewController()); }, 30);
+        return std::dynamic_pointer_cast<ZWTwitterPINViewController>(screen_->modalViewController());
     }
 
     TestHome home_;
@@ -74,6 +92,30 @@ TEST_F(TwitterScreen, SignInFailureAlerts)
             EXPECT_TRUE(platform::AlertView::shownAlerts().empty());
         }
     }
+}
+
+// The sign-in's token steps run while the screen keeps answering (a step the service holds leaves
+// the PIN screen waiting, and Cancel ends it quietly), and a step that cannot reach the service is
+// told as no network, not as a wrong password.
+TEST_F(TwitterScreen, SignInStepsNeitherBlockNorBlameThePassword)
+{
+    ASSERT_TRUE(servicesStandIn());
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(servicesStandIn()->fail("twitter", "hold"));
+    auto pin = startSignIn();
+    ASSERT_TRUE(pin);
+    EXPECT_FALSE(pin->webView()->request()) << "the request token cannot have come yet";
+    pin->cancel();
+    EXPECT_TRUE(screen_->mVideoLoginButton()->isEnabled());
+    EXPECT_TRUE(platform::AlertView::shownAlerts().empty());
+
+    platform::UserDefaults::standard().setTransientObjectForKey(
+        platform::Value("https://127.0.0.1:" + std::to_string(pelmo::test::freeLoopbackPort()) + "/oauth"),
+        VKSettingsKeys::TwitterOAuthURL);
+    ASSERT_TRUE(startSignIn());
+    ASSERT_TRUE(pelmo::test::runMainUntil([] { return !platform::AlertView::shownAlerts().empty(); }, 30));
+    EXPECT_EQ(lastAlert(), networkTexts());
+    EXPECT_TRUE(screen_->mVideoLoginButton()->isEnabled());
 }
 
 // The upload's failure closes the progress alert from code (so the post is not cancelled by it)

@@ -3,6 +3,7 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/TwitterServiceSettings.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
+#include "Platform/Foundation/RunLoop.h"
 
 #include <optional>
 #include <string>
@@ -33,14 +34,23 @@ inline std::optional<std::string> pinFromAuthorizePage(const std::string& author
     return body.substr(start + 6, end - start - 6);
 }
 
+// Both token steps, the calling thread's run loop turning until each has answered.
 inline bool signIn(ZWTwitterOAuthEngine& engine)
 {
     engine.setConsumerKey(TwitterServiceSettings::consumerKey());
     engine.setConsumerSecret(TwitterServiceSettings::consumerSecret());
-    ZWTwitterError error;
-    auto page = engine.requestRequestTokenAndAuthorizeURL(error);
-    auto pin = page ? pinFromAuthorizePage(*page) : std::nullopt;
-    return pin && engine.requestAccessTokenWithPIN(*pin, error);
+    std::optional<std::optional<std::string>> page;
+    engine.requestRequestTokenAndAuthorizeURL([&](const auto& url, const ZWTwitterError&) { page = url; });
+    if (!platform::RunLoop::current().runUntil([&] { return page.has_value(); }, 60))
+        engine.cancelTokenStep();
+    auto pin = page && *page ? pinFromAuthorizePage(**page) : std::nullopt;
+    if (!pin)
+        return false;
+    std::optional<bool> authorized;
+    engine.requestAccessTokenWithPIN(*pin, [&](bool done, const ZWTwitterError&) { authorized = done; });
+    if (!platform::RunLoop::current().runUntil([&] { return authorized.has_value(); }, 60))
+        engine.cancelTokenStep();
+    return authorized.value_or(false);
 }
 
 // Access data ("TAT") of a new sign-in.

@@ -404,7 +404,7 @@ def status(upload):
     line = b'\r\n'
     while line == b'\r\n':
         line = upload[1].readline()
-    return line.split(b' ')[1].decode()
+    return line.split(b' ', 1)[1].decode().strip()
 def open_upload(head):
     client = socket.create_connection(('127.0.0.1', PORT), timeout=10)
     client.sendall(head.encode())
@@ -429,7 +429,7 @@ print(status(last))
     SharedLibraryFixture::write(home_.root() / "reserve.py", script);
     CommandResult result = run("timeout 30 /usr/bin/python3 " + (home_.root() / "reserve.py").string() + " '" + head
         + "' " + (home_.root() / "first.form").string() + " " + (home_.root() / "last.form").string() + " 2>&1");
-    EXPECT_EQ(result.output, "100\n507\n507\n200\n200\n");
+    EXPECT_EQ(result.output, "100 Continue\n507 Insufficient Storage\n507 Insufficient Storage\n200 OK\n200 OK\n");
     EXPECT_TRUE(pelmo::test::runMainUntil([&] { return space->claimed() == 0; }));
     auto stored = changes();
     EXPECT_EQ(stored.size(), 2u);

@@ -102,18 +102,19 @@ private:
 class Outcomes : public YouTubeProtocol {
 public:
     void hasDeliveredByteCountOfTotalByteCount(std::uint64_t, std::uint64_t) override { }
+    // Each outcome as "domain code"; "none" for a success.
     void uploadfinishedWithError(const std::optional<GDataError>& error) override
     {
         std::lock_guard lock(mutex);
-        outcomes.push_back(error ? error->code : 0);
+        outcomes.push_back(error ? error->domain + " " + std::to_string(error->code) : "none");
     }
-    std::vector<int> seen()
+    std::vector<std::string> seen()
     {
         std::lock_guard lock(mutex);
         return outcomes;
     }
     std::mutex mutex;
-    std::vector<int> outcomes;
+    std::vector<std::string> outcomes;
 };
 
 class VKYouTubeUploaderTest : public HomeTest {
@@ -150,7 +151,7 @@ TEST_F(VKYouTubeUploaderTest, ASilentSignInEndsWithTheNetworkErrorAfterTenSecond
     EXPECT_TRUE(outcomes->seen().empty());
     platform::RunLoop::main().runFor(1.5);
     EXPECT_TRUE(pelmo::test::runMainUntil([&] { return ended->load(); }, 30));
-    EXPECT_EQ(outcomes->seen(), std::vector<int> { VKYouTubeUploader::networkErrorCode });
+    EXPECT_EQ(outcomes->seen(), std::vector<std::string> { "com.network.error 1009" });
 }
 
 TEST_F(VKYouTubeUploaderTest, CancellingTheSignInEndsTheWaitAndReportsNothing)

@@ -1,7 +1,9 @@
+#include "Classes/Share/AccountScreenFixture.h"
 #include "Classes/Share/YouTube/VKYouTubeShareController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
-#include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Switch.h"
+#include "Platform/UI/TableViewCell.h"
 #include "Support/ExternalTools.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
@@ -17,11 +19,11 @@ using pelmo::test::runMainUntil;
 
 // The YouTube screen over the shared stand-in service, opened from a recorded video's share
 // screen as a person opens it.
-class YouTubeScreenTest : public VideoScreenFixture {
+class YouTubeScreenTest : public AccountScreenFixture {
 protected:
     void SetUp() override
     {
-        VideoScreenFixture::SetUp();
+        AccountScreenFixture::SetUp();
         ASSERT_TRUE(servicesStandIn());
         video = largeVideo();
         auto share = VKVideoShareController::create();
@@ -127,6 +129,48 @@ TEST_F(YouTubeScreenTest, LeavingWithAnEmptyPasswordKeepsTheStoredOne)
     again->mUserPassword()->setText("");
     again->goBack();
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("YTUserPassword"), "secret");
+}
+
+// The form is a grouped table: the account (name, password), the video (title, description,
+// Private) and Share, each row showing its own field before and after the description's edit.
+TEST_F(YouTubeScreenTest, TheFormIsAGroupedTableOfTheAccountTheVideoAndShare)
+{
+    const auto& table = screen->mTableView();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->style(), platform::TableViewStyle::Grouped);
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3);
+    EXPECT_EQ(table->numberOfRowsInSection(2), 1);
+
+    const auto rowsHold = [&] {
+        const struct {
+            platform::IndexPath path;
+            double height;
+            std::shared_ptr<platform::View> holds;
+        } rows[] = {
+            { { 0, 0 }, 45, screen->mUserName() },
+            { { 0, 1 }, 45, screen->mUserPassword() },
+            { { 1, 0 }, 45, screen->mVideoTitile() },
+            { { 1, 1 }, 130, screen->mVideoDescription() },
+            { { 1, 2 }, 50, find(table, "Private") },
+            { { 2, 0 }, 45, screen->mShareButton() },
+        };
+        for (const auto& [path, height, holds] : rows) {
+            SCOPED_TRACE(testing::Message() << path.section << "." << path.row);
+            EXPECT_EQ(table->rectForRowAtIndexPath(path).height(), height);
+            auto cell = table->cellForRowAtIndexPath(path);
+            ASSERT_TRUE(cell && holds);
+            EXPECT_TRUE(holds->isDescendantOfView(cell.get()));
+        }
+    };
+    rowsHold();
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::Switch>(find(table, "Private")));
+    EXPECT_TRUE(screen->mUserPassword()->isSecureTextEntry());
+
+    expectDescriptionEditing(*screen, *screen->mVideoDescription(), *table, 100);
+    rowsHold();
+    EXPECT_EQ(screen->uploadInfo().get(VKYouTubeUploader::VDescription).stringValue(), "First line\nsecond");
 }
 
 }

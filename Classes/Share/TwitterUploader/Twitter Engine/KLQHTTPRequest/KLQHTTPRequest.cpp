@@ -727,6 +727,13 @@ bool KLQHTTPRequest::isForwardedByProxy(const platform::URL& target) const
     return !proxyHost_.empty() && proxyPort_ > 0 && target.scheme() == "http";
 }
 
+bool KLQHTTPRequest::answerIsTheDownload() const
+{
+    // A download that starts afresh takes whatever the server answers, as it always has; one that
+    // goes on from a partial file takes only the rest of it (206) or the whole file again (200).
+    return partialDownloadSize_ == 0 || responseStatusCode_ == 200 || responseStatusCode_ == 206;
+}
+
 bool KLQHTTPRequest::resumesAtPartialSize() const
 {
     // Anything but the very range asked for would splice unrelated bytes onto the partial file.
@@ -765,6 +772,11 @@ bool KLQHTTPRequest::handleBytesAvailable(std::string_view bytes)
     throttle.incrementBandwidthUsedInLastSecond(bytes.size());
     throttle.performThrottling();
     if (!downloadDestinationPath_.empty()) {
+        // What a refusal to resume says is not the file: the partial file stays as it is.
+        if (!answerIsTheDownload()) {
+            updateDownloadProgress();
+            return true;
+        }
         if (!fileDownloadOutputStream_ && !openDownloadFile())
             return false;
         if (!fileDownloadOutputStream_
@@ -796,10 +808,13 @@ KLQHTTPRequest::Next KLQHTTPRequest::handleStreamComplete(const platform::URL& t
         if (authenticationNeeded_ == 0)
             removePostDataFile();
         fileError_.reset();
-        if (!downloadDestinationPath_.empty())
+        if (downloadDestinationPath_.empty())
+            checkDecompressedBody();
+        else if (answerIsTheDownload())
             finishDownload();
         else
-            checkDecompressedBody();
+            fileError_ = KLQHTTPRequestError::make(KLQHTTPRequestError::ConnectionFailureErrorType,
+                "The server did not resume the download: " + responseStatusMessage_);
     }
     if (unfollowableRedirect_) {
         failWithError(KLQHTTPRequestError::make(KLQHTTPRequestError::UnableToCreateRequestErrorType,

@@ -284,6 +284,7 @@ private:
     Next handleStreamComplete(const platform::URL& target);
     bool finishDownload();
     bool openDownloadFile();
+    bool answerIsTheDownload() const;
     bool resumesAtPartialSize() const;
     bool isForwardedByProxy(const platform::URL& target) const;
     bool checkDecompressedBody();

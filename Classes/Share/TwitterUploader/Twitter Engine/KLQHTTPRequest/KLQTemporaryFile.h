@@ -10,4 +10,7 @@ public:
     // An empty file that did not exist before, or nothing when it could not be made.
     static std::optional<std::filesystem::path> create();
     static std::filesystem::path folder();
+    // Removes the files that requests of an earlier run left behind (a run that was killed, or
+    // lost its power, never removed them). Called once at launch, before any request runs.
+    static void removeLeftovers();
 };

@@ -1,8 +1,11 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterEngine.h"
 #include "../TwitterStandInSignIn.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/TwitterServiceSettings.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterHTTPURLConnection.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterMiscParser.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterStatusesParser.h"
+#include "Platform/Foundation/HTTPTestServers.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
@@ -171,6 +174,49 @@ TEST_F(ZWTwitterEngineTest, FailuresAndNotModified)
     }
 }
 
+// The OAuth engine keeps the engine's own client fields: its name, version and home page in the
+// headers, its source token in every form body (the stand-in's status names its source).
+TEST_F(ZWTwitterEngineTest, RequestsCarryTheEnginesOwnClientFields)
+{
+    auto entry = run([](ZWTwitterEngine& e) { return e.sendUpdate("Who sent this?"); });
+    const auto* headers = entry.get("headers").dictionary();
+    ASSERT_TRUE(headers);
+    EXPECT_EQ(headers->get("X-Twitter-Client").stringValue(), "ZWTwitterEngine");
+    EXPECT_EQ(headers->get("X-Twitter-Client-Version").stringValue(), "1.0");
+    EXPECT_EQ(headers->get("X-Twitter-Client-URL").stringValue(), engine_->clientURL());
+    ASSERT_EQ(recorder_->records.size(), 1u);
+    EXPECT_EQ(recorder_->records[0].get("source").stringValue(), "zwtwitterengine");
+}
+
+// A picture's address is sent escaped: blanks and letters beyond ASCII become escapes, an escape
+// already there stays one.
+TEST_F(ZWTwitterEngineTest, PictureAddressesAreEscaped)
+{
+    const std::string base = TwitterServiceSettings::apiURL() + "/pictures/";
+    auto entry = run([&](ZWTwitterEngine& e) { return e.getImageAtURL(base + "a b\xC3\xA9%41.png"); });
+    EXPECT_EQ(field(entry, "path"), "/twitter/1/pictures/a%20b%C3%A9%41.png");
+}
+
+// An answer far longer than any of the service's is not kept whole: the connection stops and fails.
+TEST_F(ZWTwitterEngineTest, AnAnswerFarTooLongIsCutOff)
+{
+    ScriptedServer huge([](asio::ip::tcp::socket& socket, int) {
+        (void)readHead(socket);
+        const std::string body = "<statuses>" + std::string(2 * ZWTwitterHTTPURLConnection::maxAnswerBytes, ' ');
+        writeBytes(socket,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+                + std::to_string(body.size()) + "\r\n\r\n" + body);
+    });
+    engine_->setUsesSecureConnection(false);
+    engine_->setAPIDomain("127.0.0.1:" + std::to_string(huge.port()) + "/1");
+    recorder_->events.clear();
+    ASSERT_TRUE(engine_->getPublicTimeline());
+    EXPECT_TRUE(runMainUntil([&] { return recorder_->finished; }, 60));
+    EXPECT_EQ(recorder_->events, std::vector<std::string> { "failed URLError -1103" });
+    // Whatever happened, the server's connection ends before the server does.
+    engine_.reset();
+}
+
 // Requests that name nobody are not sent; an engine without a token is refused by the service.
 TEST_F(ZWTwitterEngineTest, MissingArgumentsSendNothingAndUnsignedRequestsAreRefused)
 {
@@ -231,8 +277,26 @@ TEST(ZWTwitterParsers, StatusesWithNestedUsersAndMiscNumbers)
     EXPECT_TRUE(misc.records[0].get("remaining_hits").isNumber());
     EXPECT_EQ(misc.records[0].get("remaining_hits").intValue(), 149);
 
+    // The root of a miscellaneous answer is an entry of its own.
+    Parsed friends;
+    ZWTwitterMiscParser::parserWithXMLDelegateConnectionIdentifierRequestTypeResponseType(
+        "<friends>true</friends>", friends, "id", 19, 8);
+    ASSERT_EQ(friends.records.size(), 1u);
+    EXPECT_EQ(friends.records[0].get("friends").stringValue(), "true");
+
     Parsed broken;
     ZWTwitterStatusesParser::parserWithXMLDelegateConnectionIdentifierRequestTypeResponseType(
         "<statuses><status><id>1</id></status><status>", broken, "id", 0, 0);
     EXPECT_TRUE(broken.failed);
+}
+
+// Dates as HTTP writes them, both ways; anything else is no date.
+TEST(ZWTwitterEngineDates, HTTPDatesBothWays)
+{
+    const auto date = std::chrono::system_clock::from_time_t(784111777);
+    EXPECT_EQ(ZWTwitterEngine::_dateToHTTP(date), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(ZWTwitterEngine::_HTTPToDate("Sun, 06 Nov 1994 08:49:37 GMT"), date);
+    for (const char* text : { "", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 GMT trailing",
+             "Sun, 06 Nov 1994 08:49 GMT" })
+        EXPECT_FALSE(ZWTwitterEngine::_HTTPToDate(text)) << text;
 }

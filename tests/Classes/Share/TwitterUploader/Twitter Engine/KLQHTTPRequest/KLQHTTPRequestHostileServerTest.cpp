@@ -6,6 +6,7 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
+#include "Support/ConsoleCapture.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
 
@@ -80,6 +81,9 @@ struct Case {
     int seen; // requests the server saw in the path's mode
     double seconds;
     std::function<void(const KLQHTTPRequest&)> check = nullptr;
+    // Run by start() and waited for, so that a request that would run for ever ends the case
+    // after `seconds` instead of hanging it.
+    bool waited = false;
 };
 
 void post(KLQHTTPRequest& request)
@@ -103,6 +107,11 @@ TEST_F(KLQHTTPRequestHostileServerTest, EveryHostileAnswerEndsAsItShould)
     };
     auto bigUpload = [](KLQHTTPRequest& request) { request.appendPostData(std::string(4 << 20, 'x')); };
     auto viaScript = [this](KLQHTTPRequest& request) { request.setPACurl(url("/pac")); };
+    auto hugeUpload = [](KLQHTTPRequest& request) {
+        request.appendPostData(std::string(16 << 20, 'x'));
+        request.setTimeOutSeconds(10);
+    };
+    std::unique_ptr<ConsoleCapture> console;
     const Case cases[] = {
         { "POST on a kept-alive connection the server drops is not sent again", "/dropfirst-post", post, "/ok-a",
             E::ConnectionFailureErrorType, 0, 1, 10 },
@@ -149,6 +158,18 @@ TEST_F(KLQHTTPRequestHostileServerTest, EveryHostileAnswerEndsAsItShould)
             } },
         { "proxy named by an auto-configuration script", "/ok-viaproxy", viaScript, "", 0, 200, 0, 10,
             [this](const KLQHTTPRequest&) { EXPECT_EQ(seen("proxied-ok-viaproxy"), 1); } },
+        { "100 Continue nobody asked for while the body goes", "/unaskedcontinue", hugeUpload, "", 0, 200, 1, 120,
+            [](const KLQHTTPRequest& request) {
+                EXPECT_EQ(request.responseString(), std::to_string(16 << 20));
+                EXPECT_EQ(request.totalBytesSent(), 16u << 20);
+            } },
+        { "auto-configuration script backtracking in a regular expression goes direct", "/ok-viaregexp",
+            [this](KLQHTTPRequest& request) { request.setPACurl(url("/pacregexp")); }, "", 0, 200, 1, 120,
+            [&console](const KLQHTTPRequest&) {
+                auto told = console->output() + console->error();
+                EXPECT_NE(told.find("the script ran out of time"), std::string::npos) << told;
+            },
+            true },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -162,8 +183,15 @@ TEST_F(KLQHTTPRequestHostileServerTest, EveryHostileAnswerEndsAsItShould)
         auto request = KLQHTTPRequest::requestWithURL(url(test.path));
         if (test.setUp)
             test.setUp(*request);
+        console.reset(); // the last case's capture lets go of the console before the next takes it
+        console = std::make_unique<ConsoleCapture>();
         auto began = std::chrono::steady_clock::now();
-        request->startSynchronous();
+        if (test.waited) {
+            request->start();
+            EXPECT_TRUE(runMainUntil([&] { return request->complete() && !request->inProgress(); }, test.seconds));
+        } else {
+            request->startSynchronous();
+        }
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         EXPECT_EQ(errorCode(*request), test.code)
             << (request->error() ? request->error()->localizedDescription : std::string());
@@ -183,19 +211,24 @@ TEST_F(KLQHTTPRequestHostileServerTest, AResumedDownloadAppendsOnlyToTheRangeAsk
     struct ResumeCase {
         const char* name;
         const char* path;
-        std::string expected;
+        int code; // 0: the download finished
+        std::string expected; // the destination's text; none for a failure
     };
     std::string whole;
     for (int i = 0; i < 10; ++i)
         whole += "0123456789";
     const ResumeCase cases[] = {
-        { "range honoured", "/range/honour", whole },
-        { "range ignored", "/range/ignore", whole },
+        { "range honoured", "/range/honour", 0, whole },
+        { "range ignored", "/range/ignore", 0, whole },
+        { "redirected first", "/range/moved", 0, whole },
+        { "server busy", "/range/busy", KLQHTTPRequestError::ConnectionFailureErrorType, "" },
+        { "range refused", "/range/unsatisfiable", KLQHTTPRequestError::ConnectionFailureErrorType, "" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         auto partial = home_.root() / "partial.download";
         auto destination = home_.root() / "whole.bin";
+        std::filesystem::remove(destination);
         {
             std::ofstream out(partial, std::ios::binary);
             out << whole.substr(0, 30);
@@ -205,8 +238,14 @@ TEST_F(KLQHTTPRequestHostileServerTest, AResumedDownloadAppendsOnlyToTheRangeAsk
         request->setTemporaryFileDownloadPath(partial);
         request->setDownloadDestinationPath(destination);
         request->startSynchronous();
-        EXPECT_FALSE(request->error());
-        EXPECT_EQ(fileText(destination), test.expected);
+        EXPECT_EQ(errorCode(*request), test.code);
+        if (test.code == 0) {
+            EXPECT_EQ(fileText(destination), test.expected);
+            continue;
+        }
+        // A refusal leaves the partial file to resume from later, and writes no destination.
+        EXPECT_EQ(fileText(partial), whole.substr(0, 30));
+        EXPECT_FALSE(std::filesystem::exists(destination));
     }
 }
 

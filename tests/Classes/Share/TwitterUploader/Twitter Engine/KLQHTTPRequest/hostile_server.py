@@ -51,12 +51,13 @@ def read_body(connection, head, pending):
         name, _, value = line.partition(":")
         if name.strip().lower() == "content-length":
             length = int(value.strip())
+    pending = bytearray(pending)
     while len(pending) < length:
         data = connection.recv(65536)
         if not data:
             break
         pending += data
-    return pending[:length], pending[length:]
+    return bytes(pending[:length]), bytes(pending[length:])
 
 
 def answer(status, body=b"", headers=()):
@@ -85,6 +86,16 @@ def serve(connection):
         if proxied:
             target = "/" + target.split("/", 3)[3]
         mode = target.lstrip("/").split("?")[0].split("/")[0]
+        if mode.startswith("unaskedcontinue"):
+            # A 100 Continue nobody asked for, sent while the body comes, then the real answer
+            # after the whole body: the body's size. The small receive buffer keeps the client
+            # sending long after the 100 arrived.
+            count(mode)
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 16)
+            connection.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+            body, pending = read_body(connection, head, pending)
+            connection.sendall(answer("200 OK", b"%d" % len(body), [("Connection", "keep-alive")]))
+            continue
         if mode.startswith("upload413"):
             # Answers from the head alone and never reads the body.
             count(mode)
@@ -180,10 +191,20 @@ def mode_endlesschunks(connection, head, body, seen):
 
 
 def mode_range(connection, head, body, seen):
-    # Honours a Range only for "/range/honour"; otherwise sends the whole file with 200.
+    # Honours a Range only for "/range/honour"; "/range/busy" answers 503, "/range/unsatisfiable"
+    # 416 and "/range/moved" sends to "/range/honour", each with a body of its own; otherwise it
+    # sends the whole file with 200.
     whole = b"0123456789" * 10
     asked = header(head, "Range")
-    if asked and "/honour" in head.split(" ")[1]:
+    target = head.split(" ")[1]
+    if "/busy" in target:
+        connection.sendall(answer("503 Service Unavailable", b"busy, come back later"))
+    elif "/unsatisfiable" in target:
+        connection.sendall(answer("416 Range Not Satisfiable", b"no such range",
+                                  [("Content-Range", "bytes */%d" % len(whole))]))
+    elif "/moved" in target:
+        connection.sendall(answer("302 Found", b"moved", [("Location", "/range/honour")]))
+    elif asked and "/honour" in target:
         start = int(asked.split("=")[1].rstrip("-"))
         part = whole[start:]
         connection.sendall(answer("206 Partial Content", part,
@@ -198,6 +219,20 @@ def mode_pac(connection, head, body, seen):
     script = ('function FindProxyForURL(url, host) {'
               ' if (shExpMatch(url, "*viaproxy*")) return "SOCKS 127.0.0.1:1; PROXY 127.0.0.1:%d; DIRECT";'
               ' return "DIRECT"; }' % port)
+    connection.sendall(answer("200 OK", script.encode(), [("Content-Type", "application/x-ns-proxy-autoconfig")]))
+    return True
+
+
+def mode_pacregexp(connection, head, body, seen):
+    # Each test of the regular expression backtracks through a hundred million steps or so (well
+    # under the engine's own cap of a billion), and a built-in calls it a thousand times without
+    # running a line of the script in between; were the script not stopped it would name a proxy
+    # that is not there.
+    script = ('function FindProxyForURL(url, host) {'
+              ' var text = "aaaaaaaaaaaaaaaaaaaaaaa!", list = [];'
+              ' for (var i = 0; i < 1000; i++) list.push(text);'
+              ' list.map(RegExp.prototype.test, /(a+)+b/);'
+              ' return "PROXY 127.0.0.1:1"; }')
     connection.sendall(answer("200 OK", script.encode(), [("Content-Type", "application/x-ns-proxy-autoconfig")]))
     return True
 
@@ -225,6 +260,7 @@ MODES = {
     "endlesschunks": mode_endlesschunks,
     "range": mode_range,
     "pac": mode_pac,
+    "pacregexp": mode_pacregexp,
 }
 
 

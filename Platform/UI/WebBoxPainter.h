@@ -1,0 +1,21 @@
+#pragma once
+
+#include <litehtml/litehtml.h>
+
+struct _cairo;
+
+namespace platform {
+
+// Boxes' outlines and borders as a browser draws them, over Cairo. A corner is rounded with its own
+// horizontal and vertical radius, all of them scaled down together where neighbours would overlap;
+// the inside of a rounded border follows the outside less the border's width. Each side has its
+// own colour and style (solid, dotted as round dots, dashed, double, groove, ridge, inset, outset),
+// and neighbouring sides meet on the line from the outer to the inner corner.
+class WebBoxPainter {
+public:
+    // Adds the box's rounded outline to the current path as a closed sub-path.
+    static void addOutline(_cairo* cairo, const litehtml::position& box, const litehtml::border_radiuses& radii);
+    static void drawBorders(_cairo* cairo, const litehtml::borders& borders, const litehtml::position& box);
+};
+
+}

@@ -1,0 +1,57 @@
+# Duktape's source as its package ships it, changed so that a proxy auto-configuration script can be
+# stopped: the execution time-out check that the package's shared library leaves out, asked often,
+# and asked inside regular expressions too. The check calls pelmo_duktape_timed_out with the heap's
+# user data. Writes duk_config.h, duktape.h and duktape.c into DUKTAPE_PATCHED_DIR, each only when
+# it changed (so that a new configure does not rebuild the engine).
+#
+# Included by the build with DUKTAPE_SOURCE and DUKTAPE_PATCHED_DIR set, or run on its own by the
+# fuzzers' script: cmake -DDUKTAPE_SOURCE=... -DDUKTAPE_PATCHED_DIR=... -P cmake/PatchDuktape.cmake
+
+function(pelmo_patch_text text_var from to what)
+  string(FIND "${${text_var}}" "${from}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "Duktape's source no longer holds ${what}: the proxy script's limits would not hold")
+  endif()
+  string(REPLACE "${from}" "${to}" patched "${${text_var}}")
+  set(${text_var} "${patched}" PARENT_SCOPE)
+endfunction()
+
+function(pelmo_write_if_changed path text)
+  file(WRITE "${path}.new" "${text}")
+  configure_file("${path}.new" "${path}" COPYONLY)
+endfunction()
+
+get_filename_component(duktape_source_dir "${DUKTAPE_SOURCE}" DIRECTORY)
+file(MAKE_DIRECTORY "${DUKTAPE_PATCHED_DIR}")
+
+file(READ "${duktape_source_dir}/duk_config.h" duktape_config)
+pelmo_patch_text(duktape_config "#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER"
+  "the interrupt counter switch")
+pelmo_patch_text(duktape_config "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
+  "#if defined(__cplusplus)\nextern \"C\"\n#endif\nint pelmo_duktape_timed_out(void* udata);\n#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) pelmo_duktape_timed_out(udata)"
+  "the time-out check switch")
+pelmo_write_if_changed("${DUKTAPE_PATCHED_DIR}/duk_config.h" "${duktape_config}")
+# The source and its header sit beside the changed configuration, which their quoted includes
+# would otherwise find in the package's folder.
+configure_file("${duktape_source_dir}/duktape.h" "${DUKTAPE_PATCHED_DIR}/duktape.h" COPYONLY)
+
+file(READ "${DUKTAPE_SOURCE}" duktape_source)
+# The engine asks for the time once per this many instructions; its own 262,144 lets a loop that
+# calls slow built-ins run on for seconds past its time.
+pelmo_patch_text(duktape_source "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)"
+  "#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)" "the interrupt interval")
+# A regular expression runs inside one instruction, for up to a billion steps of its own (20 s
+# and more): it asks for the time every 1024 steps as well. Once out of time, every instruction
+# asks again, so that a script cannot catch the error and go on.
+pelmo_patch_text(duktape_source
+  "\t\tif (re_ctx->steps_count >= re_ctx->steps_limit) {\n"
+  "\t\tif (re_ctx->steps_count >= re_ctx->steps_limit\n\t\t    || ((re_ctx->steps_count & 1023U) == 0U && DUK_USE_EXEC_TIMEOUT_CHECK(re_ctx->thr->heap->heap_udata))) {\n\t\t\tre_ctx->thr->interrupt_init = 0;\n\t\t\tre_ctx->thr->interrupt_counter = 0;\n"
+  "the regular expression step check")
+# A full heap makes every allocation try ten garbage collections before it fails, so that a script
+# catching the failures in a loop spends seconds on each step between two time checks: once out
+# of time, an allocation is tried once more without them, and the next instruction asks.
+pelmo_patch_text(duktape_source
+  "\t\tduk_heap_mark_and_sweep(heap, flags);\n"
+  "\t\tif (DUK_USE_EXEC_TIMEOUT_CHECK(heap->heap_udata)) {\n\t\t\tif (heap->curr_thread != NULL) {\n\t\t\t\theap->curr_thread->interrupt_init = 0;\n\t\t\t\theap->curr_thread->interrupt_counter = 0;\n\t\t\t}\n\t\t\ti = DUK_HEAP_ALLOC_FAIL_MARKANDSWEEP_LIMIT - 1;\n\t\t} else {\n\t\t\tduk_heap_mark_and_sweep(heap, flags);\n\t\t}\n"
+  "the collections before a failed allocation")
+pelmo_write_if_changed("${DUKTAPE_PATCHED_DIR}/duktape.c" "${duktape_source}")
