@@ -1,6 +1,8 @@
 // Runs the HTTP request client the way the side-by-side script times it against curl:
 //   HTTPRequestTool HOME download URL DESTINATION   one download straight to a file
-//   HTTPRequestTool HOME requests URL COUNT         COUNT requests, one after the other
+//   HTTPRequestTool HOME requests URL COUNT         COUNT requests, one after the other, each
+//                                                   answer written to standard output (as curl
+//                                                   writes them, to the same sink)
 //   HTTPRequestTool HOME memory URL -                one answer kept in memory; prints the peak
 //                                                   resident memory and how the request ended
 // Every request runs synchronously on this thread; kept-alive connections are reused between them.
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
         request->startSynchronous();
         if (!succeeded(*request))
             return 1;
+        const auto body = request->responseData();
+        std::fwrite(body.data(), 1, body.size(), stdout);
     }
     return 0;
 }

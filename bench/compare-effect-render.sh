@@ -11,9 +11,9 @@ cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 need_imagemagick
 
-build=build/bench
+build=$bench_build
 build_bench "$build" EffectRenderTool PhotoPipelineTool
-tool="$PWD/$build/bench/EffectRenderTool"
+tool="$build/bench/EffectRenderTool"
 use_software_gl
 
 work=$(mktemp -d)

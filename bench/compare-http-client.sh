@@ -3,7 +3,7 @@
 # (one worker), and prints Pelmo's figure as a ratio to curl's (above 1.0: Pelmo is faster):
 #   - download: one 200 MB file straight to disk;
 #   - keep-alive: 1,000 small requests one after the other, each program in one process reusing
-#     its connection.
+#     its connection and writing every answer to its standard output (the same sink for both).
 # Both clients run on the same cores, nginx on others, in alternating rounds (RUNS, at least
 # five); medians and ranges count.
 # Then the peak memory of Pelmo's client taking a gzip bomb (250 KB inflating to 250 MB) into
@@ -16,12 +16,12 @@ nginx=/usr/sbin/nginx
 curl=/usr/bin/curl
 
 if [[ ! -x $nginx || ! -x $curl ]]; then
-  apt_install nginx-light curl
+  install_bench_packages
 fi
 
-build=build/bench
+build=$bench_build
 build_bench "$build" HTTPRequestTool
-tool="$PWD/$build/bench/HTTPRequestTool"
+tool="$build/bench/HTTPRequestTool"
 
 work=$(mktemp -d)
 source bench/Support/timing.sh
@@ -69,7 +69,8 @@ nginx_pid=$!
 for _ in $(seq 50); do "$curl" -sf -o /dev/null "http://127.0.0.1:$port/small.txt" && break; sleep 0.1; done
 
 base="http://127.0.0.1:$port"
-for ((i = 0; i < 1000; i++)); do printf 'url = "%s/small.txt"\noutput = "/dev/null"\n' "$base"; done > "$work/curl-requests"
+# Both sides write every answer to their standard output, which each run sends to /dev/null once.
+for ((i = 0; i < 1000; i++)); do printf 'url = "%s/small.txt"\n' "$base"; done > "$work/curl-requests"
 
 pelmo_download() { on_bench_cores "$tool" "$work/home" download "$base/large.bin" "$work/pelmo.bin"; }
 curl_download() { on_bench_cores "$curl" -sf -o "$work/curl.bin" "$base/large.bin"; }
@@ -77,7 +78,7 @@ pelmo_requests() { on_bench_cores "$tool" "$work/home" requests "$base/small.txt
 curl_requests() { on_bench_cores "$curl" -sf -K "$work/curl-requests"; }
 
 print_peer_versions "$curl" "$nginx"
-echo "per unit of work, each side: start, connect, then either one 200 MB GET to disk or 1000 small GETs on one connection"
+echo "per unit of work, each side: start, connect, then either one 200 MB GET to disk or 1000 small GETs on one connection, each answer written to standard output (/dev/null)"
 timed_rounds pelmo_download curl_download
 cmp "$work/pelmo.bin" "$work/www/large.bin"
 cmp "$work/curl.bin" "$work/www/large.bin"

@@ -21,12 +21,12 @@ vipsthumbnail=/usr/bin/vipsthumbnail
 djpeg=/usr/bin/djpeg
 
 if [[ ! -x $vipsthumbnail || ! -x $convert || ! -x $djpeg ]]; then
-  apt_install libvips-tools imagemagick libjpeg-turbo-progs
+  install_bench_packages
 fi
 
-build=build/bench
+build=$bench_build
 build_bench "$build" PhotoPipelineTool
-tool="$PWD/$build/bench/PhotoPipelineTool"
+tool="$build/bench/PhotoPipelineTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -25,13 +25,13 @@ vipsthumbnail=/usr/bin/vipsthumbnail
 sqlite3=/usr/bin/sqlite3
 
 if [[ ! -x $vipsthumbnail || ! -x $sqlite3 ]]; then
-  apt_install libvips-tools sqlite3 python3
+  install_bench_packages
 fi
 
-build=build/bench
+build=$bench_build
 build_bench "$build" MediaLibraryTool PhotoPipelineTool bundle
-tool="$PWD/$build/bench/MediaLibraryTool"
-photos="$PWD/$build/bench/PhotoPipelineTool"
+tool="$build/bench/MediaLibraryTool"
+photos="$build/bench/PhotoPipelineTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

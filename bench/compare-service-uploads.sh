@@ -20,11 +20,11 @@ youtube_mb=${YOUTUBE_MB:-100}
 curl=/usr/bin/curl
 piece=500000
 
-[[ -x $curl && -x /usr/bin/time ]] || apt_install curl time
+[[ -x $curl && -x /usr/bin/time ]] || install_bench_packages
 
-build=build/bench
+build=$bench_build
 build_bench "$build" ServiceUploadTool
-tool="$PWD/$build/bench/ServiceUploadTool"
+tool="$build/bench/ServiceUploadTool"
 
 work=$(mktemp -d)
 source bench/Support/timing.sh

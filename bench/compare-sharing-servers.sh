@@ -9,12 +9,14 @@
 #   - originals: MB/s with wrk downloading a 64 MB photo over and over;
 #   wrk runs WRK_THREADS (4) threads for these, so that the servers, not the client, are the limit;
 #   each figure comes with the server's CPU use meanwhile (100% is one core);
-#   - load: 100 connections for LOAD_SECONDS (60) with wrk, each cycling through the photos page
-#     (a saved copy of Pelmo's for nginx), a thumbnail and a 1 MB download: requests a second,
-#     errors (socket errors and non-2xx replies) and the servers' largest resident memory;
+#   - load: 100 connections from seven addresses for LOAD_SECONDS (60) a round with wrk, each
+#     cycling through the photos page (a saved copy of Pelmo's for nginx), a thumbnail and a 1 MB
+#     download: requests a second, errors (socket errors and non-2xx replies), the servers' CPU use
+#     and largest resident memory;
 #   - FTP: MB/s of one RETR of a 1 GB movie with curl, against vsftpd (anonymous, read-only,
 #     otherwise its defaults), the servers' peak memory during it and Pelmo's sendfile calls (both
-#     send a file with one blocking sendfile, Pelmo from a thread of the data connection's own);
+#     send a file with one blocking sendfile, Pelmo from a thread of the data connection's own;
+#     vsftpd's memory is that of the processes under the one this script started);
 #   - FTP under load: 10 sessions at once, each from a loopback address of its own, each
 #     downloading the 64 MB photo twice: failed downloads and Pelmo's memory meanwhile.
 # The peers run as an operator who cares would set them up: nginx with sendfile, tcp_nopush and an
@@ -34,13 +36,13 @@ vsftpd=/usr/sbin/vsftpd
 wrk=/usr/bin/wrk
 curl=/usr/bin/curl
 
-if [[ ! -x $nginx || ! -x $vsftpd || ! -x $wrk || ! -x $curl ]]; then
-  apt_install nginx-light vsftpd wrk curl strace
+if [[ ! -x $nginx || ! -x $vsftpd || ! -x $wrk || ! -x $curl || ! -x /usr/bin/strace ]]; then
+  install_bench_packages
 fi
 
-build=build/bench
+build=$bench_build
 build_bench "$build" SharingServerTool bundle
-tool="$PWD/$build/bench/SharingServerTool"
+tool="$build/bench/SharingServerTool"
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -135,6 +137,7 @@ xferlog_enable=NO
 CONF
 taskset -c "$bench_cores" "$vsftpd" "$work/vsftpd.conf" &
 pids+=($!)
+vsftpd_pid=$!
 sleep 1
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -157,6 +160,13 @@ wrk_with_cpu() {
 }
 ftp_speed() { on_load_cores "$curl" -s -o /dev/null -w '%{speed_download}\n' "$1" | awk '{ print $1 / 1048576 }'; }
 peak_kb() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+# Process $1 and every process under it: the vsftpd this script started and the sessions it forks,
+# never another vsftpd on the machine.
+process_tree() {
+  local child
+  echo "$1"
+  for child in $(pgrep -P "$1"); do process_tree "$child"; done
+}
 
 # FTP under load: prints the failed downloads and the largest resident size of process $2 (kB).
 # Each session comes from an address of its own: the server gives one address 4 sessions.
@@ -193,7 +203,7 @@ nginx_originals() {
 pelmo_ftp() { record ftp.pelmo "$(ftp_speed "ftp://127.0.0.1:$ftp_port/Videos/2.mov")"; }
 vsftpd_ftp() {
   # vsftpd forks a session per client: watch the largest of its processes during the download.
-  ( while sleep 0.05; do for p in $(pgrep -x vsftpd); do peak_kb "$p" 2>/dev/null || true; done; done ) >> "$work/vsftpd.rss" &
+  ( while sleep 0.05; do for p in $(process_tree "$vsftpd_pid"); do peak_kb "$p" 2>/dev/null || true; done; done ) >> "$work/vsftpd.rss" &
   local watcher=$!
   record ftp.vsftpd "$(ftp_speed "ftp://127.0.0.1:$vsftpd_port/Videos/2/original.mov")"
   kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
@@ -219,7 +229,6 @@ alternate pelmo_ftp vsftpd_ftp
 pelmo_after=$(peak_kb "$pelmo_pid")
 read -r ftp_load_errors ftp_load_rss < <(ftp_load "$ftp_port" "$pelmo_pid")
 # One more download, untimed, with Pelmo's sendfile calls counted.
-[[ -x /usr/bin/strace ]] || apt_install strace
 sendfile_calls() {
   /usr/bin/strace -f -e trace=sendfile -c -o "$work/strace.$1" -p "$2" 2>/dev/null &
   local tracer=$!
@@ -230,7 +239,7 @@ sendfile_calls() {
 }
 pelmo_sendfiles=$(sendfile_calls pelmo "$pelmo_pid" "ftp://127.0.0.1:$ftp_port/Videos/2.mov")
 
-# Load: the same mix on both web servers, one after the other.
+# Load: the same mix on both web servers, in alternating rounds.
 "$curl" -s -o "$docs/photos.html" "http://127.0.0.1:$web_port/photos"
 mix_script() {
   cat <<LUA
@@ -244,21 +253,34 @@ LUA
 }
 mix_script /photos /Photos/1/thumbnail.raw /Photos/3/original.jpg > "$work/mix.pelmo.lua"
 mix_script /photos.html /Photos/1/thumbnail.bmp /Photos/3/original.jpg > "$work/mix.nginx.lua"
+# Resident kB of process $1: all of it, and its own memory alone (anonymous pages: neither the
+# program nor the libraries it maps, which other processes share).
 rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
-load() { # name url process
-  ( while sleep 0.2; do rss_kb "$3"; done ) > "$work/load.$1.rss" &
-  local watcher=$!
-  LD_PRELOAD="$four_addresses" SOURCE_ADDRESSES=7 on_load_cores "$wrk" -t2 -c100 -d"${load_seconds}s" --timeout 10s \
-    -s "$work/mix.$1.lua" "$2" > "$work/load.$1"
-  kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
-}
-load pelmo "http://127.0.0.1:$web_port" "$pelmo_pid"
-load nginx "http://127.0.0.1:$nginx_port" "$nginx_worker"
+anon_kb() { awk '/RssAnon/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
 load_rate() { awk '/Requests\/sec/ { print $2 }' "$1"; }
 load_errors() {
   awk '/Socket errors/ { gsub(",", ""); n += $4 + $6 + $8 + $10 } /Non-2xx/ { n += $NF } END { print n + 0 }' "$1"
 }
-load_peak() { sort -g "$1" | tail -1; }
+# One round of the mixed load on server $1 (pelmo or nginx) at url $2, process $3: its requests a
+# second, errors, largest resident size (kB) and CPU use (% of one core) go to series load.$1*.
+load() {
+  ( while sleep 0.2; do echo "$(rss_kb "$3") $(anon_kb "$3")"; done ) > "$work/load.$1.rss" &
+  local watcher=$! before after
+  before=$(cpu_ticks "$3")
+  LD_PRELOAD="$four_addresses" SOURCE_ADDRESSES=7 on_load_cores "$wrk" -t2 -c100 -d"${load_seconds}s" --timeout 10s \
+    -s "$work/mix.$1.lua" "$2" > "$work/load.$1"
+  after=$(cpu_ticks "$3")
+  kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true
+  record "load.$1" "$(load_rate "$work/load.$1")"
+  record "load.$1-errors" "$(load_errors "$work/load.$1")"
+  record "load.$1-rss" "$(awk '{ print $1 }' "$work/load.$1.rss" | sort -g | tail -1)"
+  record "load.$1-anon" "$(awk '{ print $2 }' "$work/load.$1.rss" | sort -g | tail -1)"
+  record "load.$1-cpu" "$(((after - before) * 100 / $(getconf CLK_TCK) / load_seconds))"
+}
+pelmo_load() { load pelmo "http://127.0.0.1:$web_port" "$pelmo_pid"; }
+nginx_load() { load nginx "http://127.0.0.1:$nginx_port" "$nginx_worker"; }
+alternate pelmo_load nginx_load
+total_of() { awk '{ n += $1 } END { print n + 0 }' "$work/series/$1"; }
 vsftpd_peak=$(sort -g "$work/vsftpd.rss" | tail -1)
 
 # Prints one line: label $1, unit $2, Pelmo's and nginx's series.
@@ -279,12 +301,13 @@ compare "thumbnails, 64" "req/s" thumb64.pelmo thumb64.nginx
 compare "originals" "MB/s" orig.pelmo orig.nginx
 printf 'FTP RETR 1GB Pelmo %s MB/s    vsftpd %s MB/s    ratio %s   Pelmo sendfile calls %s\n' \
   "$(spread_of ftp.pelmo)" "$(spread_of ftp.vsftpd)" "$(ratio_spread ftp.pelmo ftp.vsftpd)" "${pelmo_sendfiles:-?}"
-printf 'load 100 conn Pelmo %9.0f req/s   nginx  %10.0f req/s   ratio %s   errors Pelmo %d, nginx %d\n' \
-  "$(load_rate "$work/load.pelmo")" "$(load_rate "$work/load.nginx")" \
-  "$(ratio "$(load_rate "$work/load.pelmo")" "$(load_rate "$work/load.nginx")")" \
-  "$(load_errors "$work/load.pelmo")" "$(load_errors "$work/load.nginx")"
-printf 'load memory  Pelmo %7d kB resident at most, nginx worker %d kB\n' \
-  "$(load_peak "$work/load.pelmo.rss")" "$(load_peak "$work/load.nginx.rss")"
+printf 'load 100 conn, %s s a round: Pelmo %s req/s (CPU %s%%)   nginx %s req/s (CPU %s%%)   ratio %s   errors in all rounds Pelmo %d, nginx %d\n' \
+  "$load_seconds" "$(spread_of load.pelmo 0)" "$(median_of load.pelmo-cpu)" "$(spread_of load.nginx 0)" \
+  "$(median_of load.nginx-cpu)" "$(ratio_spread load.pelmo load.nginx)" "$(total_of load.pelmo-errors)" \
+  "$(total_of load.nginx-errors)"
+printf 'load memory  Pelmo %s kB resident at most (its own, anonymous: %s kB), nginx worker %s kB (%s kB)\n' \
+  "$(spread_of load.pelmo-rss 0)" "$(spread_of load.pelmo-anon 0)" "$(spread_of load.nginx-rss 0)" \
+  "$(spread_of load.nginx-anon 0)"
 printf 'peak memory  Pelmo %7d kB before the 1 GB downloads, %d kB after; vsftpd session %d kB\n' \
   "$pelmo_before" "$pelmo_after" "$vsftpd_peak"
 printf 'FTP load     Pelmo, 10 sessions x 2 downloads of 64 MB: %d failed, at most %d kB resident\n' \

@@ -13,9 +13,9 @@ cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 need_imagemagick
 
-build=build/bench
+build=$bench_build
 build_bench "$build" SplashTool PhotoPipelineTool bundle
-tool="$PWD/$build/bench/SplashTool"
+tool="$build/bench/SplashTool"
 use_software_gl
 
 work=$(mktemp -d)

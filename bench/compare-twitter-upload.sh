@@ -10,9 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 curl=/usr/bin/curl
-[[ -x $curl ]] || apt_install curl
+[[ -x $curl ]] || install_bench_packages
 
-build=build/bench
+build=$bench_build
 build_bench "$build" TwitterPhotoUploadTool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,5 +26,5 @@ echo "per unit of work, each side: one TLS connection to the stand-in, one multi
   "and the 5 MB photo, then the stand-in's answer; Pelmo on a new job thread of the running tool," \
   "curl in a new process (its start counts against it)"
 echo "clients on cores $bench_cores, stand-in on $load_cores, median (range) of $runs alternating rounds"
-taskset -c "$load_cores" "$PWD/$build/bench/TwitterPhotoUploadTool" "$work/home" "$work/photo.jpg" "$runs" "$bench_cores"
+taskset -c "$load_cores" "$build/bench/TwitterPhotoUploadTool" "$work/home" "$work/photo.jpg" "$runs" "$bench_cores"
 echo "load $(load_now)"

@@ -16,12 +16,12 @@ cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 curl=/usr/bin/curl
 
-[[ -x $curl ]] || apt_install curl
+[[ -x $curl ]] || install_bench_packages
 need_imagemagick
 
-build=build/bench
+build=$bench_build
 build_bench "$build" UploadQueueTool PhotoPipelineTool
-tool="$PWD/$build/bench/UploadQueueTool"
+tool="$build/bench/UploadQueueTool"
 
 work=$(mktemp -d)
 source bench/Support/timing.sh

@@ -19,9 +19,9 @@ cd "$(dirname "$0")/.."
 source bench/Support/setup.sh
 width=320 height=400 rate=15 frames=500
 
-build=build/bench
+build=$bench_build
 build_bench "$build" VideoEncodeTool FrameConverterBench
-tool="$PWD/$build/bench/VideoEncodeTool"
+tool="$build/bench/VideoEncodeTool"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -16,6 +16,7 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/TextView.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,7 +87,7 @@ void NXFacebookViewController::loadView()
     top = rowsTop;
     mTitle_ = AccountScreenParts::addFieldRow(form, top, "Title", self());
     mVideoTitleViewCell_ = mTitle_->superview();
-    mDescription_ = AccountScreenParts::addFieldRow(form, top, "Description", self(), 88);
+    mDescription_ = AccountScreenParts::addTextViewRow(form, top, "Description", self(), 88);
     mShareButton_ = AccountScreenParts::addButtonRow(
         form, top, "Share", platform::weakCallback(self(), &NXFacebookViewController::share));
     setView(mScrollView_);
@@ -136,20 +137,15 @@ bool NXFacebookViewController::textFieldShouldReturn(platform::TextField& field)
 // While the description is edited it scrolls up above the keyboard, with Done in the bar.
 void NXFacebookViewController::textFieldDidBeginEditing(platform::TextField& field)
 {
-    if (&field != mDescription_.get())
-        return;
-    navigationItem().rightBarButtonItem = platform::BarButtonItem::withTitle(platform::localizedString("Done"),
-        platform::BarButtonItemStyle::Done,
-        platform::weakCallback(self(), &NXFacebookViewController::textViewEditingDone));
-    mScrollView_->setContentOffset({ 0, descriptionScroll }, true);
+    if (&field == mDescription_.get())
+        AccountScreenParts::descriptionDidBeginEditing(*this, *mScrollView_, descriptionScroll,
+            platform::weakCallback(self(), &NXFacebookViewController::textViewEditingDone));
 }
 
 void NXFacebookViewController::textFieldDidEndEditing(platform::TextField& field)
 {
-    if (&field != mDescription_.get())
-        return;
-    navigationItem().rightBarButtonItem.reset();
-    mScrollView_->setContentOffset({ 0, 0 }, true);
+    if (&field == mDescription_.get())
+        AccountScreenParts::descriptionDidEndEditing(*this, *mScrollView_);
 }
 
 void NXFacebookViewController::textViewEditingDone()

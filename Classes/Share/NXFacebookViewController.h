@@ -18,6 +18,7 @@ class Button;
 class Label;
 class ProgressView;
 class ScrollView;
+class TextView;
 class View;
 }
 
@@ -90,7 +91,8 @@ public:
     const std::shared_ptr<platform::Button>& mShareButton() const { return mShareButton_; }
     const std::shared_ptr<platform::TextField>& mTitle() const { return mTitle_; }
     const std::shared_ptr<platform::TextField>& mPhotoCaption() const { return mPhotoCaption_; }
-    const std::shared_ptr<platform::TextField>& mDescription() const { return mDescription_; }
+    const std::shared_ptr<platform::TextView>& mDescription() const { return mDescription_; }
+    const std::shared_ptr<platform::ScrollView>& mScrollView() const { return mScrollView_; }
     const std::shared_ptr<platform::Label>& mStatusLabel() const { return mStatusLabel_; }
     const std::shared_ptr<platform::AlertView>& mCancelAlertView() const { return mCancelAlertView_; }
     const std::shared_ptr<platform::ProgressView>& mProgressView() const { return mProgressView_; }
@@ -108,7 +110,7 @@ private:
     std::shared_ptr<platform::Button> mShareButton_;
     std::shared_ptr<platform::TextField> mTitle_;
     std::shared_ptr<platform::TextField> mPhotoCaption_;
-    std::shared_ptr<platform::TextField> mDescription_;
+    std::shared_ptr<platform::TextView> mDescription_;
     std::shared_ptr<platform::View> mCaptionViewCell_;
     std::shared_ptr<platform::View> mVideoTitleViewCell_;
     std::shared_ptr<platform::Label> mStatusLabel_;

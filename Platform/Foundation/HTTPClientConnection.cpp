@@ -6,8 +6,6 @@
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
 
-#include <array>
-
 namespace platform {
 
 namespace {
@@ -132,14 +130,14 @@ std::error_code HTTPClientConnection::writeBody(const HTTPRequestMessage& reques
         }
         return {};
     }
-    std::array<char, bufferSize> piece {};
+    bodyBuffer_.resize(bufferSize);
     for (;;) {
-        auto count = source->read(piece.data(), piece.size());
+        auto count = source->read(bodyBuffer_.data(), bodyBuffer_.size());
         if (!count)
             return std::make_error_code(std::errc::io_error);
         if (*count == 0)
             return {};
-        if (auto error = writeCounted(std::string_view(piece.data(), *count)))
+        if (auto error = writeCounted(std::string_view(bodyBuffer_.data(), *count)))
             return error;
     }
 }

@@ -113,6 +113,11 @@ private:
     std::atomic<std::uint64_t> bodyBytesWritten_ = 0;
     // Large enough that a fast download is read in a few big pieces, not many small ones.
     std::vector<char> buffer_ = std::vector<char>(readSize);
+    // A body source's pieces pass through here. Kept with the connection: on the stack of the
+    // request's own thread it was faulted in afresh for every request, and the thread's end gave
+    // those pages back with a flush of every core's address cache, most of a piece's cost in a
+    // resumable upload's hundreds of requests.
+    std::vector<char> bodyBuffer_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool reusable_ = false;

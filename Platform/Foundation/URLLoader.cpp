@@ -15,6 +15,7 @@
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLResponse.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -30,6 +31,16 @@ constexpr int maxApplications = 2;
 // An answer nobody reads is drained to keep its connection only up to this size.
 constexpr std::size_t maxDiscardedBody = 1 << 20;
 constexpr double keepAliveSeconds = 15;
+
+// A body's progress on its way to the requester's thread. Reports coalesce: while one waits to be
+// delivered, further writes only move the total it will give, so that a large body or a
+// resumable upload's hundreds of pieces do not wake that thread for every 64 KB sent.
+struct SendProgress {
+    std::atomic<std::uint64_t> written = 0;
+    std::atomic<bool> posted = false;
+    // Read and written on the requester's thread only.
+    std::uint64_t reported = 0;
+};
 
 bool isRedirect(int status)
 {
@@ -122,12 +133,20 @@ HTTPConnectionOptions URLLoader::connectionOptions()
         }
     }
     std::uint64_t expected = request_.bodySource ? request_.bodySourceLength : request_.body.size();
-    reportedBytes_ = 0;
-    options.bodyBytesWritten = [this, expected](std::uint64_t total) {
-        auto written = total - reportedBytes_;
-        reportedBytes_ = total;
+    auto progress = std::make_shared<SendProgress>();
+    options.bodyBytesWritten = [this, expected, progress](std::uint64_t total) {
+        progress->written.store(total);
+        if (progress->posted.exchange(true))
+            return;
         connection_.deliver([=](URLConnection& connection, URLConnectionDelegate& delegate) {
-            delegate.connectionDidSendBodyData(connection, written, total, expected);
+            progress->posted.store(false);
+            const auto now = progress->written.load();
+            if (now == progress->reported)
+                return;
+            // A request sent again on a fresh connection counts its body from the start.
+            const auto written = now > progress->reported ? now - progress->reported : now;
+            progress->reported = now;
+            delegate.connectionDidSendBodyData(connection, written, now, expected);
         });
     };
     return options;

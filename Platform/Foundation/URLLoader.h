@@ -66,7 +66,6 @@ private:
     int redirects_ = 0;
     Side server_;
     Side proxySide_;
-    std::uint64_t reportedBytes_ = 0;
 };
 
 }

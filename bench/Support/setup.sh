@@ -1,13 +1,17 @@
 # Setting-up helpers shared by the side-by-side scripts (sourced, not run, from the repository's
 # root).
+#
+# The benchmark build is a Release build of its own, kept outside the checkout so that timing a
+# checkout writes nothing into it and leaves the builds of ./run and ./test alone: in
+# $PELMO_BENCH_BUILD, or else in ~/.cache/pelmo-bench/ followed by the checkout's own path (one
+# build a checkout, kept between runs, so that a second run only builds what changed).
+# Packages are never upgraded: a missing one is installed from the benchmark list of
+# scripts/install-deps, which installs only what is absent.
 
-# Installs Debian packages, through sudo unless already root.
-apt_install() {
-  local sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
-}
+bench_build=${PELMO_BENCH_BUILD:-${XDG_CACHE_HOME:-$HOME/.cache}/pelmo-bench$PWD}
+
+# Installs those of the benchmarks' packages that are absent.
+install_bench_packages() { scripts/install-deps --bench; }
 
 # Builds the named targets of the Release benchmark build in the folder given first.
 build_bench() {
@@ -24,7 +28,7 @@ identify=/usr/bin/identify
 
 # Installs ImageMagick, the peer of the picture scripts, unless it is there already.
 need_imagemagick() {
-  [[ -x $convert && -x $identify ]] || apt_install imagemagick
+  [[ -x $convert && -x $identify ]] || install_bench_packages
 }
 
 # Headless software GL, as the tests draw.
@@ -35,7 +39,7 @@ use_software_gl() {
 # Makes the 12-megapixel camera photo at the path given second unless that file exists; the
 # benchmark build's folder comes first.
 make_photo_unless_given() {
-  [[ -f "$2" ]] || "$PWD/$1/bench/PhotoPipelineTool" --make-photo "$2" 4000 3000
+  [[ -f "$2" ]] || "$1/bench/PhotoPipelineTool" --make-photo "$2" 4000 3000
 }
 
 # The photo at the path given second (made first, as above, unless it exists) as raw R, G, B, A

@@ -124,7 +124,7 @@ TEST(ServicesCommands, FailAndLog)
             "malformed, hold, cut, pass (services fail twitter says what each does)\n" },
         { "services fail facebook 32x",
             "error: the facebook stand-in knows no failure \"32x\"; its codes: NUMBER, "
-            "hold, silent, pass (services fail facebook says what each does)\n" },
+            "hold, silent, nolanding, droplanding, pass (services fail facebook says what each does)\n" },
     };
     for (const auto& [line, message] : refused) {
         out.str("");
@@ -175,7 +175,8 @@ TEST(ServicesStandIn, LoginFormsPostAndTheLogKeepsNoSecrets)
     auto loggedIn = exchange(
         standIn->address() + "/facebook/www/login.php", login + "&login=1&email=ann&pass=" + password);
     EXPECT_EQ(loggedIn.status, 302);
-    EXPECT_EQ(loggedIn.location, "pelmo://facebook-done");
+    // The service hands the session's token back on the landing address, as the sign-in expects.
+    EXPECT_EQ(loggedIn.location, "pelmo://facebook-done?auth_token=" + token);
 
     FlickrAPIContext flickr(keys.get("FlickrAPIKey").stringValue(), keys.get("FlickrSharedSecret").stringValue());
     auto signIn = flickr.loginURLForPermission("write");
@@ -201,8 +202,9 @@ TEST(ServicesStandIn, EndsWhenTheProcessThatStartedItIsKilled)
     TestHome home;
     auto folder = home.root() / "tmp";
     // The stand-in's parent is a shell of its own, whose number it writes down.
-    auto started = runCommandAsync("/bin/sh -c 'echo $$ > \"$0/parent\"; /usr/bin/python3 \"$1\" --plain > \"$0/port\" & "
-                                   "echo $! > \"$0/child\"; wait' '"
+    auto started = runCommandAsync(
+        "/bin/sh -c 'echo $$ > \"$0/parent\"; /usr/bin/python3 \"$1\" --plain > \"$0/port\" & "
+        "echo $! > \"$0/child\"; wait' '"
         + folder.string() + "' '" + StandInService::scriptPath("services-standin.py").string() + "' > /dev/null");
     int port = 0;
     ASSERT_TRUE(platform::RunLoop::current().runUntil(

@@ -1,8 +1,8 @@
+#include "Classes/Share/AccountScreenFixture.h"
 #include "Classes/Share/FBDialog.h"
 #include "Classes/Share/NXFacebookManager.h"
 #include "Classes/Share/NXFacebookViewController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
-#include "Classes/VideoRecorder/Edit/VideoScreenFixture.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/WebView.h"
@@ -19,11 +19,11 @@ using pelmo::test::runMainUntil;
 
 // The Facebook screen over the shared stand-in service, opened from a recorded video's share
 // screen as a person opens it.
-class FacebookScreenTest : public VideoScreenFixture {
+class FacebookScreenTest : public AccountScreenFixture {
 protected:
     void SetUp() override
     {
-        VideoScreenFixture::SetUp();
+        AccountScreenFixture::SetUp();
         ASSERT_TRUE(servicesStandIn());
         video = addVideo(1.0);
         share = VKVideoShareController::create();
@@ -235,6 +235,11 @@ TEST_F(FacebookScreenTest, PhotoModeHidesShareAndKeepsTheCaption)
     photo->mPhotoCaption()->setText("At the beach");
     photo->goBack();
     EXPECT_EQ(NXFacebookManager::sharedManager()->title(), "At the beach");
+}
+
+TEST_F(FacebookScreenTest, TheDescriptionTakesSeveralLinesAboveTheKeyboardUntilDone)
+{
+    expectDescriptionEditing(*screen, *screen->mDescription(), *screen->mScrollView(), 140);
 }
 
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 using namespace pelmo::test;
@@ -79,13 +81,18 @@ std::string field(const platform::Dictionary& entry, std::string_view key)
     return entry.get(key).stringValue();
 }
 
+// The query's fields by name, whatever order the log keeps them in.
 std::string queryText(const platform::Dictionary& entry)
 {
-    std::string text;
+    std::vector<std::string> fields;
     if (const auto* query = entry.get("query").dictionary()) {
         for (std::size_t i = 0; i < query->size(); ++i)
-            text += (text.empty() ? "" : "&") + query->keyAt(i) + "=" + (*query->valueAt(i).array())[0].stringValue();
+            fields.push_back(query->keyAt(i) + "=" + (*query->valueAt(i).array())[0].stringValue());
     }
+    std::sort(fields.begin(), fields.end());
+    std::string text;
+    for (const auto& f : fields)
+        text += (text.empty() ? "" : "&") + f;
     return text;
 }
 
