@@ -4,6 +4,7 @@
 #include "Classes/CaptureController/Common/VKAVFoundationController.h"
 #include "Platform/Media/CameraFeed.h"
 #include "Platform/Media/CaptureSession.h"
+#include "Platform/Media/CaptureStillImageOutput.h"
 #include "Platform/Services/Accelerometer.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/ViewController.h"
@@ -23,7 +24,7 @@ using platform::ViewController;
 namespace {
 
 constexpr const char* CameraUsage
-    = "usage: camera pattern | camera file FILE... | camera none|back|both | camera error";
+    = "usage: camera pattern | camera file FILE... | camera none|back|both | camera error | camera hold|release";
 
 bool cameraFiles(Simulator& simulator, const Arguments& arguments)
 {
@@ -67,6 +68,11 @@ bool camera(Simulator& simulator, const Arguments& arguments)
         return cameraCount(what);
     if (what == "error" && arguments.size() == 1)
         return runtimeError(simulator);
+    // A shot's picture kept back, so that a screen caught before it arrives does not race it.
+    if ((what == "hold" || what == "release") && arguments.size() == 1) {
+        platform::CaptureStillImageOutput::setDeliveriesHeld(what == "hold");
+        return true;
+    }
     return simulator.fail(CameraUsage);
 }
 
@@ -148,9 +154,12 @@ bool orientation(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> cameraCommands()
 {
     return {
-        { "camera", "pattern | file FILE... | none|back|both | error",
-            "what the cameras see, which cameras the handset has, or a failure of the capture session",
-            { "camera file a.jpg b.png", "camera pattern", "camera none", "camera error" }, camera },
+        { "camera", "pattern | file FILE... | none|back|both | error | hold|release",
+            "what the cameras see, which cameras the handset has, a failure of the capture session, or shots whose "
+            "pictures are kept back until released",
+            { "camera file a.jpg b.png", "camera pattern", "camera none", "camera error", "camera hold",
+                "camera release" },
+            camera },
         { "shake", "", "the handset is shaken, until still", { "shake" }, shake },
         { "still", "", "the handset is held still", { "still" }, still },
         { "orientation", "portrait|left|right|upside-down|face-up|face-down", "the handset is held that way",

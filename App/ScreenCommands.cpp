@@ -60,6 +60,9 @@ std::string describe(const platform::View& view)
              << "\"" << (field->isEditing() ? " editing" : "");
     if (auto* slider = dynamic_cast<const platform::Slider*>(&view))
         line << " value " << slider->value();
+    if (auto* control = dynamic_cast<const platform::Control*>(&view))
+        line << (control->isEnabled() ? " enabled" : " disabled") << (control->isSelected() ? " selected" : "")
+             << (control->isHighlighted() ? " highlighted" : "");
     if (view.tag() != 0)
         line << " tag " << view.tag();
     if (view.isHidden())

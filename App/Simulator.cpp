@@ -4,11 +4,13 @@
 #include "App/AlbumCommands.h"
 #include "App/ApplicationCommands.h"
 #include "App/CameraCommands.h"
+#include "App/ClockCommands.h"
 #include "App/CropCommands.h"
 #include "App/EditorCommands.h"
 #include "App/FlashRotateCommands.h"
 #include "App/GeotagCommands.h"
 #include "App/MicrophoneCommands.h"
+#include "App/ProxyCommands.h"
 #include "App/ScreenCommands.h"
 #include "App/ServicesCommands.h"
 #include "App/SettingsCommands.h"
@@ -37,10 +39,10 @@ namespace {
 constexpr double waitForInput = 3600.0;
 
 // A person lets a screen finish sliding in before touching it, but may look at it or wait while
-// it slides.
+// it slides; the clock's commands leave the screen alone.
 bool waitsForSlides(const std::string& command)
 {
-    return command != "wait" && command != "screenshot";
+    return command != "wait" && command != "screenshot" && command != "clock";
 }
 
 // Help lines are wrapped to fit a terminal of 80 columns.
@@ -78,7 +80,7 @@ Simulator::Simulator(std::ostream& out)
     for (auto& table : { help, screenCommands(), applicationCommands(), cameraCommands(), microphoneCommands(),
              sharingCommands(), editorCommands(), flashRotateCommands(), cropCommands(), videoCommands(),
              albumCommands(), geotagCommands(), settingsCommands(), webSearchCommands(), webViewCommands(),
-             servicesCommands(), twitterCommands(), accountsCommands() })
+             servicesCommands(), twitterCommands(), accountsCommands(), clockCommands(), proxyCommands() })
         commandsAreUnique_ = addCommands(table) && commandsAreUnique_;
 }
 

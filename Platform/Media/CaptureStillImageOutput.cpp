@@ -5,6 +5,8 @@
 #include "Platform/Media/CaptureSession.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace platform {
 
@@ -14,6 +16,26 @@ namespace {
 // that follow a shot (the capture's white flash of 0.3 s, the manual save screen's grab of what
 // was last shown) are timed around it.
 constexpr double stillCaptureTime = 0.4;
+
+struct DeliveryHold {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+};
+
+// Never destroyed: a capture thread may still wait on it while the process exits.
+DeliveryHold& deliveryHold()
+{
+    static auto* hold = new DeliveryHold;
+    return *hold;
+}
+
+void waitWhileDeliveriesHeld()
+{
+    auto& hold = deliveryHold();
+    std::unique_lock lock(hold.mutex);
+    hold.released.wait(lock, [&] { return !hold.held; });
+}
 
 }
 
@@ -33,7 +55,9 @@ void CaptureStillImageOutput::captureStillImageAsynchronouslyFromConnection(
             return;
         }
         Thread::sleepFor(stillCaptureTime);
-        handler(CameraFeed::shared().nextFrame(), std::nullopt);
+        auto frame = CameraFeed::shared().nextFrame();
+        waitWhileDeliveriesHeld();
+        handler(frame, std::nullopt);
     });
 }
 
@@ -57,6 +81,23 @@ Data CaptureStillImageOutput::jpegStillImageNSDataRepresentation(const CameraFra
 void CaptureStillImageOutput::setCaptureFailure(std::optional<CaptureError> error)
 {
     captureFailure_ = std::move(error);
+}
+
+void CaptureStillImageOutput::setDeliveriesHeld(bool held)
+{
+    auto& hold = deliveryHold();
+    {
+        std::lock_guard lock(hold.mutex);
+        hold.held = held;
+    }
+    hold.released.notify_all();
+}
+
+bool CaptureStillImageOutput::deliveriesHeld()
+{
+    auto& hold = deliveryHold();
+    std::lock_guard lock(hold.mutex);
+    return hold.held;
 }
 
 }

@@ -29,6 +29,10 @@ public:
 
     // For tests and the simulator: the next captures fail with this error, until cleared.
     void setCaptureFailure(std::optional<CaptureError> error);
+    // For the simulator's pictures of what a shot shows before its picture arrives: while held,
+    // every output keeps the pictures it took until the hold ends, as a slow sensor would.
+    static void setDeliveriesHeld(bool held);
+    static bool deliveriesHeld();
 
 private:
     std::optional<CaptureError> refusal(const std::shared_ptr<CaptureConnection>& connection) const;

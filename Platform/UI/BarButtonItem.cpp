@@ -1,5 +1,7 @@
 #include "Platform/UI/BarButtonItem.h"
 
+#include "Platform/UI/Control.h"
+
 namespace platform {
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, BarButtonItemStyle style, Action action)
@@ -39,6 +41,13 @@ std::shared_ptr<BarButtonItem> BarButtonItem::fixedSpace(double width)
     auto item = std::make_shared<BarButtonItem>();
     item->width_ = width;
     return item;
+}
+
+void BarButtonItem::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    if (auto control = shownBy_.lock())
+        control->setEnabled(enabled);
 }
 
 void BarButtonItem::press()

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class Control;
 class View;
 
 enum class BarButtonItemStyle { Plain, Bordered, Done };
@@ -35,7 +36,10 @@ public:
     // The width of a fixed space; 0 for every other item.
     double width() const { return width_; }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    // The button a bar shows for the item follows, looking disabled as it is.
+    void setEnabled(bool enabled);
+    // The button a bar made to show the item; a custom view is the screen's own to enable.
+    void setShownBy(const std::shared_ptr<Control>& control) { shownBy_ = control; }
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
@@ -52,6 +56,7 @@ private:
     double width_ = 0.0;
     bool enabled_ = true;
     int tag_ = 0;
+    std::weak_ptr<Control> shownBy_;
 };
 
 }

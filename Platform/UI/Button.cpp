@@ -71,6 +71,12 @@ std::optional<Value> Button::lookup(const std::map<ControlState, Value>& values,
     return std::nullopt;
 }
 
+template <typename Value>
+bool Button::hasOwnDisabledValue(const std::map<ControlState, Value>& values) const
+{
+    return values.contains(state()) || values.contains(ControlState::Disabled);
+}
+
 void Button::setTitle(std::optional<std::string> title, ControlState state)
 {
     if (title)
@@ -141,10 +147,18 @@ void Button::stateDidChange()
 
 void Button::refresh()
 {
-    backgroundView_->setImage(currentBackgroundImage());
-    imageView_->setImage(currentImage());
+    const bool disabled = !isEnabled();
+    const auto background = currentBackgroundImage();
+    backgroundView_->setAlpha(disabled && background && !hasOwnDisabledValue(backgroundImages_) ? disabledAlpha : 1.0);
+    backgroundView_->setImage(background);
+    const auto image = currentImage();
+    imageView_->setAlpha(disabled && image && !hasOwnDisabledValue(images_) ? disabledAlpha : 1.0);
+    imageView_->setImage(image);
     titleLabel_->setText(currentTitle());
-    titleLabel_->setTextColor(lookup(titleColors_, state()).value_or(Color { 1, 1, 1, 1 }));
+    Color titleColor = lookup(titleColors_, state()).value_or(Color { 1, 1, 1, 1 });
+    if (disabled && !hasOwnDisabledValue(titleColors_))
+        titleColor.alpha *= disabledAlpha;
+    titleLabel_->setTextColor(titleColor);
     setNeedsLayout();
 }
 

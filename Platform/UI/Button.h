@@ -15,7 +15,8 @@ class Label;
 enum class ButtonType { Custom, RoundedRect };
 
 // A control with a title, an image and a background image for each state; a state without its
-// own falls back to the normal state's.
+// own falls back to the normal state's. Disabled without a title colour or picture of its own for
+// the state, the button shows the one it falls back to dimmed, as the handset does.
 class Button : public Control {
 public:
     static std::shared_ptr<Button> create(ButtonType type = ButtonType::Custom, const Rect& frame = {});
@@ -46,6 +47,9 @@ protected:
 private:
     template <typename Value>
     static std::optional<Value> lookup(const std::map<ControlState, Value>& values, ControlState state);
+    // Whether a disabled state finds a value set for a disabled state, not one it falls back to.
+    template <typename Value>
+    bool hasOwnDisabledValue(const std::map<ControlState, Value>& values) const;
     void refresh();
     void attachParts();
 

@@ -44,6 +44,10 @@ class Control : public View {
 public:
     using Action = std::function<void(Control& sender)>;
 
+    // How much of its look a disabled control shows where it has no look of its own for the
+    // disabled state: the handset dims it, so that a control that takes no touch looks it.
+    static constexpr double disabledAlpha = 0.45;
+
     using View::View;
 
     void addAction(Action action, ControlEvents events);

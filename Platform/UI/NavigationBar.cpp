@@ -70,6 +70,7 @@ std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButton
         return item->customView();
     auto button = makeBarButton(item->title(), item->image());
     button->setEnabled(item->isEnabled());
+    item->setShownBy(button);
     button->addAction(
         [weak = std::weak_ptr<BarButtonItem>(item)](Control&) {
             if (auto strong = weak.lock())

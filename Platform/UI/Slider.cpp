@@ -157,6 +157,7 @@ void Slider::drawTrackImage(BitmapContext& context, const TrackImage& track, con
 
 void Slider::drawRect(BitmapContext& context, const Rect&)
 {
+    context.setAlpha(isEnabled() ? 1.0 : disabledAlpha);
     const Rect b = bounds();
     const Rect thumb = thumbRect();
     if (minimumTrackImage_ || maximumTrackImage_ || thumbImage_) {

@@ -10,7 +10,7 @@ namespace platform {
 // A thumb on a horizontal track that picks a value between a minimum and a maximum. A finger
 // that goes down on the thumb drags it; the value follows the finger's movement along the track
 // and is reported as it changes (ValueChanged), or only when the finger lifts when the slider is
-// not continuous.
+// not continuous. Disabled, it is drawn dimmed.
 class Slider : public Control {
 public:
     static constexpr double thumbSide = 23.0;

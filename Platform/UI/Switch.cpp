@@ -9,6 +9,7 @@ namespace {
 
 constexpr Color onColour { 0.0, 0.5, 0.92, 1 };
 constexpr Color offColour { 0.93, 0.93, 0.93, 1 };
+constexpr Color borderColour { 0.6, 0.6, 0.6, 1 };
 constexpr double knobWidth = 40.0;
 
 }
@@ -29,7 +30,6 @@ Switch::Switch(Point origin)
 {
     layer().setCornerRadius(5);
     layer().setBorderWidth(1);
-    layer().setBorderColor(Color { 0.6, 0.6, 0.6, 1 });
     text_->setBackgroundColor(std::nullopt);
     text_->setFont(Font::boldSystemFont(16));
     text_->setTextAlignment(TextAlignment::Center);
@@ -37,7 +37,7 @@ Switch::Switch(Point origin)
     knob_->setBackgroundColor(Color { 1, 1, 1, 1 });
     knob_->layer().setCornerRadius(5);
     knob_->layer().setBorderWidth(1);
-    knob_->layer().setBorderColor(Color { 0.6, 0.6, 0.6, 1 });
+    knob_->layer().setBorderColor(borderColour);
     knob_->setUserInteractionEnabled(false);
     showState();
 }
@@ -50,10 +50,17 @@ void Switch::setOn(bool on, bool)
 
 void Switch::showState()
 {
+    const double shown = isEnabled() ? 1.0 : disabledAlpha;
+    const auto dimmed = [shown](Color colour) {
+        colour.alpha *= shown;
+        return colour;
+    };
     // On: the words on the left, the knob on the right; off the other way round.
-    setBackgroundColor(on_ ? onColour : offColour);
+    setBackgroundColor(dimmed(on_ ? onColour : offColour));
+    layer().setBorderColor(dimmed(borderColour));
     text_->setText(on_ ? "ON" : "OFF");
-    text_->setTextColor(on_ ? Color { 1, 1, 1, 1 } : Color { 0.4, 0.4, 0.4, 1 });
+    text_->setTextColor(dimmed(on_ ? Color { 1, 1, 1, 1 } : Color { 0.4, 0.4, 0.4, 1 }));
+    knob_->setAlpha(shown);
     text_->setFrame({ on_ ? 0.0 : knobWidth, 0, width - knobWidth, height });
     knob_->setFrame({ on_ ? width - knobWidth : 0.0, 0, knobWidth, height });
 }

@@ -9,7 +9,8 @@ namespace platform {
 class Label;
 
 // An on/off switch of a settings row. A tap that lifts inside flips it and reports ValueChanged;
-// setting the state from code reports nothing. It keeps the handset's size, 94 x 27 points.
+// setting the state from code reports nothing. It keeps the handset's size, 94 x 27 points, and
+// shows dimmed while disabled.
 class Switch : public Control {
 public:
     static constexpr double width = 94.0;
@@ -22,6 +23,9 @@ public:
     void setOn(bool on, bool animated = false);
 
     void touchesEnded(const Touches& touches, const Event& event) override;
+
+protected:
+    void stateDidChange() override { showState(); }
 
 private:
     void showState();

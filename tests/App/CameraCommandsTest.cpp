@@ -9,6 +9,7 @@
 #include "Support/ExternalTools.h"
 #include "Support/TestHome.h"
 
+#include <fstream>
 #include <sstream>
 
 using namespace platform;
@@ -86,6 +87,25 @@ TEST_F(CameraCommandsTest, ASessionFailureNeedsASessionAndDropsIt)
     ASSERT_TRUE(device->mCaptureSession());
     EXPECT_TRUE(run("camera error"));
     EXPECT_FALSE(device->mCaptureSession());
+}
+
+}
+
+namespace {
+
+// A shot whose picture the camera keeps back leaves the shutter busy and the library empty, for as
+// long as it takes; released, the picture arrives and the shutter takes taps again.
+TEST(CameraCommandsSession, AHeldCameraKeepsAShotsPictureUntilReleased)
+{
+    pelmo::test::ScratchFolder folder;
+    std::ofstream(folder / "session.txt")
+        << "wait 1\ncamera hold\ntap Shutter\nwait 2\nlibrary\ntree\ncamera release\nwaitfor Shutter 120\nquit\n";
+    auto output = pelmo::test::runProgram({ PELMO_BINARY_DIR "/pelmo", "--home", (folder / "home").string(),
+        "--script", (folder / "session.txt").string() });
+    ASSERT_TRUE(output) << "the session failed";
+    const auto held = output->substr(0, output->find("> camera release"));
+    EXPECT_NE(held.find(": 0 media"), std::string::npos) << held;
+    EXPECT_NE(held.find("\"Shutter\" disabled"), std::string::npos) << held;
 }
 
 }

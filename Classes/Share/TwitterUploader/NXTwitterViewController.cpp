@@ -1,5 +1,7 @@
 #include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 
+#include "Classes/Model/VKDataSource.h"
+#include "Classes/Model/VKMediaBase.h"
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Platform/Foundation/Bundle.h"
@@ -10,6 +12,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/BundleImages.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
@@ -24,6 +27,8 @@ namespace {
 
 constexpr double signInDelay = 0.2;
 constexpr double margin = 20;
+// How far the content scrolls up while the message is typed.
+constexpr double editingOffset = 150;
 const platform::Color titleColour { 0, 0.89, 1.0, 1.0 };
 const platform::Color background { 0.12, 0.12, 0.14, 1 };
 const platform::Color statusColour { 0.85, 0.85, 0.9, 1 };
@@ -122,33 +127,44 @@ void NXTwitterViewController::buildPhotoLayout(platform::View& content)
     content.addSubview(mLoginButton_);
 }
 
+// Typing scrolls the content up by editingOffset, which must leave the sign-in state, the message
+// and its field between the bar and the keyboard: they sit below the video's picture, which
+// scrolls away.
 void NXTwitterViewController::buildVideoLayout(platform::View& content)
 {
     const double width = content.bounds().size.width;
-    mVideoLoginStatusLabel_ = statusLabel({ margin, 16, width - 2 * margin - 110, 40 });
+    auto picture = platform::ImageView::create({ margin, 12, width - 2 * margin, editingOffset - 24 });
+    picture->setContentMode(platform::ContentMode::ScaleAspectFit);
+    picture->setBackgroundColor(std::nullopt);
+    if (auto media = VKDataSource::sharedDataSource()->getMediaforID(mActivePhotoId_))
+        picture->setImage(VKMediaBase::readImage(media->getMediumImagePath()));
+    content.addSubview(picture);
+
+    const double top = editingOffset;
+    mVideoLoginStatusLabel_ = statusLabel({ margin, top, width - 2 * margin - 110, 40 });
     mVideoLoginStatusLabel_->setTextAlignment(platform::TextAlignment::Left);
     mVideoLoginStatusLabel_->setAccessibilityLabel("Twitter Status");
     content.addSubview(mVideoLoginStatusLabel_);
-    mVideoLoginButton_ = textButton({ width - margin - 100, 16, 100, 40 });
+    mVideoLoginButton_ = textButton({ width - margin - 100, top, 100, 40 });
     mVideoLoginButton_->addTarget(
         self(), &NXTwitterViewController::loginLogout, platform::ControlEvents::TouchUpInside);
     content.addSubview(mVideoLoginButton_);
 
-    auto caption = statusLabel({ margin, 70, width - 2 * margin, 20 });
+    auto caption = statusLabel({ margin, top + 48, width - 2 * margin, 20 });
     caption->setTextAlignment(platform::TextAlignment::Left);
     caption->setFont(platform::Font::systemFont(14));
     caption->setText(platform::localizedString("Message"));
     content.addSubview(caption);
-    mDescriptionArea_ = platform::View::create({ margin, 94, width - 2 * margin, 110 });
+    mDescriptionArea_ = platform::View::create({ margin, top + 72, width - 2 * margin, 96 });
     mDescriptionArea_->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
     content.addSubview(mDescriptionArea_);
-    mDescription_ = platform::TextView::create({ 5, 5, width - 2 * margin - 10, 100 });
+    mDescription_ = platform::TextView::create({ 5, 5, width - 2 * margin - 10, 86 });
     mDescription_->setAccessibilityLabel("Message");
     mDescription_->setFont(platform::Font::systemFont(15));
     mDescription_->setDelegate(self());
     mDescriptionArea_->addSubview(mDescription_);
 
-    mShareButton_ = textButton({ (width - 200) / 2, 224, 200, 44 });
+    mShareButton_ = textButton({ (width - 200) / 2, top + 184, 200, 44 });
     setButtonTitle(mShareButton_, "Share on Twitter");
     mShareButton_->addAction(
         platform::weakCallback(self(), &NXTwitterViewController::share), platform::ControlEvents::TouchUpInside);
@@ -419,7 +435,7 @@ void NXTwitterViewController::textFieldDidBeginEditing(platform::TextField&)
         platform::weakCallback(self(), &NXTwitterViewController::textViewEditingDone));
     refreshBar();
     mScrollView_->setContentSize({ mScrollView_->contentSize().width, 600 });
-    mScrollView_->setContentOffset({ 0, 150 }, true);
+    mScrollView_->setContentOffset({ 0, editingOffset }, true);
 }
 
 void NXTwitterViewController::refreshBar()

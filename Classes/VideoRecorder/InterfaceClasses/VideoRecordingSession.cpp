@@ -8,6 +8,7 @@
 #include "Classes/VideoRecorder/InterfaceClasses/AudioRecorder.h"
 #include "Classes/VideoRecorder/InterfaceClasses/FirstFrameImage.h"
 #include "Classes/VideoRecorder/InterfaceClasses/MovieFileProbe.h"
+#include "Classes/VideoRecorder/InterfaceClasses/RecordingSaveHold.h"
 #include "Classes/VideoRecorder/InterfaceClasses/TimeLapseSchedule.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Console.h"
@@ -360,6 +361,7 @@ void VideoRecordingSession::consumeBuffer()
     // A failed encode can end before the recording does; its result is told at the stop.
     while (isRecording())
         std::this_thread::sleep_for(pollInterval);
+    RecordingSaveHold::waitAtStageEnd();
     std::error_code error;
     bool hasFrames = false;
     {
@@ -383,6 +385,7 @@ void VideoRecordingSession::audioRecorderDidFinishRecording(AudioRecorder& recor
     if (encodeSucceeded_ && recorder.hasRecordedFile()) {
         toDelegate([](MediaCaptureCallBackDelegate& delegate) { delegate.savingAudioCommenced(); });
         synchVideoWithAudio();
+        RecordingSaveHold::waitAtStageEnd();
     }
     finish();
     // The sound recorder is calling from its own thread: the session, and with it the sound

@@ -4,17 +4,26 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/HTTPTestServers.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -144,4 +153,34 @@ TEST_F(TwitterScreen, LeavingKeepsTheTypedMessageForPhotoTweets)
     screen_->mDescription()->setText("typed, never posted");
     screen_->goBack();
     EXPECT_EQ(NXTwitterManager::sharedManager()->description(), "typed, never posted");
+}
+
+// Typing scrolls the screen up by the layout's editing offset; the sign-in state and the message's
+// field must stay between the bar and the handset's keyboard (216 points high), in view.
+TEST_F(TwitterScreen, TypingKeepsTheMessageAndTheSignInStateInView)
+{
+    constexpr double keyboardTop = 480 - 216;
+    platform::VirtualClock clock;
+    platform::Application::reset();
+    auto window = platform::Window::create({ 0, 0, 320, 480 });
+    window->makeKeyAndVisible();
+    auto navigation = platform::NavigationController::create(screen_);
+    window->addSubview(navigation->view());
+    window->layoutIfNeeded();
+
+    const auto& message = screen_->mDescription();
+    window->tap(message->convertPointToView({ message->bounds().midX(), message->bounds().midY() }, nullptr));
+    ASSERT_TRUE(message->isEditing());
+    platform::RunLoop::main().runFor(1.0);
+
+    auto& bar = navigation->navigationBar();
+    const double barBottom = bar.convertRectToView(bar.bounds(), nullptr).maxY();
+    // The sign-in button sits on the state's row.
+    const std::vector<std::shared_ptr<platform::View>> kept { message->superview(), screen_->mVideoLoginButton() };
+    for (const auto& view : kept) {
+        const auto shown = view->convertRectToView(view->bounds(), nullptr);
+        EXPECT_GE(shown.minY(), barBottom) << "under the bar";
+        EXPECT_LE(shown.maxY(), keyboardTop) << "under the keyboard";
+    }
+    platform::Application::reset();
 }

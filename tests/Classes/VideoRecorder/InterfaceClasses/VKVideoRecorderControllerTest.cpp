@@ -2,6 +2,7 @@
 #include "Classes/VideoRecorder/InterfaceClasses/AudioRecorder.h"
 #include "Classes/VideoRecorder/InterfaceClasses/FirstFrameImage.h"
 #include "Classes/VideoRecorder/InterfaceClasses/RecordingFormat.h"
+#include "Classes/VideoRecorder/InterfaceClasses/RecordingSaveHold.h"
 #include "Classes/VideoRecorder/InterfaceClasses/TimeLapseSchedule.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VideoRecordingSession.h"
 #include "Platform/Foundation/Clock.h"
@@ -518,4 +519,31 @@ TEST_F(VKVideoRecorderControllerTest, FirstFrameAndDurationOfAMovieFile)
     EXPECT_FALSE(probeRecorder.getFirstFrameOfVideoFileWithOrientation(home.root() / "missing.mov", 1));
 }
 
+}
+
+// Held, the saving of a recording stops at the end of each stage, its screen up: after the encode
+// ("Saving video"), then after the sound's merge ("Saving audio"); a step lets it go one stage on,
+// and only the release lets it finish.
+TEST_F(VKVideoRecorderControllerTest, AHeldSavingWaitsAtTheEndOfEachStage)
+{
+    struct ReleasedAtTheEnd {
+        ~ReleasedAtTheEnd() { RecordingSaveHold::release(); }
+    } released;
+    Microphone::shared().useTone(440, 0.5);
+    startRecording({ .audio = true });
+    runFor(1.0);
+    RecordingSaveHold::hold();
+    recorder->stopRecording();
+    ASSERT_TRUE(pelmo::test::runMainUntil([] { return RecordingSaveHold::waitingCount() == 1; }, 120.0));
+    EXPECT_EQ(delegate->savingAudio, 0) << "the encode's end";
+    EXPECT_EQ(savingCompleted, 0);
+
+    RecordingSaveHold::step();
+    ASSERT_TRUE(pelmo::test::runMainUntil(
+        [&] { return delegate->savingAudio == 1 && RecordingSaveHold::waitingCount() == 1; }, 120.0));
+    EXPECT_EQ(savingCompleted, 0) << "the merge's end";
+
+    RecordingSaveHold::release();
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return savingCompleted == 1; }, 120.0));
+    EXPECT_EQ(delegate->failures, 0);
 }
