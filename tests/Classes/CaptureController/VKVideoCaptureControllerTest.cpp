@@ -4,6 +4,7 @@
 #include "Classes/CaptureController/VKVideoUIController.h"
 #include "Classes/Model/VKVideo.h"
 #include "Classes/VideoRecorder/Edit/VKVideoEditController.h"
+#include "Classes/VideoRecorder/InterfaceClasses/RecordingSaveHold.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VKVideoRecorderController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -228,14 +229,21 @@ protected:
         runUntil([&] { return platform::Clock::now() >= until; });
     }
 
-    // The saving texts shown until the video screen comes, each once in the order shown.
+    // The saving texts shown until the video screen comes, each once in the order shown. While
+    // the saving is held, it goes on a stage only once that stage's text has been seen, so that a
+    // busy machine cannot run two stages within one turn of the loop.
     std::vector<std::string> savingTextsUntilTheVideoScreen(const std::shared_ptr<VKVideoUIController>& overlay)
     {
         std::vector<std::string> shown;
+        std::size_t stepped = 0;
         const auto look = [&] {
             const auto& label = overlay->mVideoSavingLabel();
             if (label && !label->isHidden() && (shown.empty() || shown.back() != overlay->savingImageName()))
                 shown.push_back(overlay->savingImageName());
+            if (RecordingSaveHold::isHeld() && RecordingSaveHold::waitingCount() == 1 && shown.size() > stepped) {
+                stepped = shown.size();
+                RecordingSaveHold::step();
+            }
         };
         // Turn by turn, so that a text shown for one turn only is seen.
         look();
@@ -246,6 +254,7 @@ protected:
                 return videoScreen() != nullptr;
             },
             60.0));
+        RecordingSaveHold::release();
         return shown;
     }
 
@@ -298,6 +307,7 @@ TEST_F(OwnRecording, RecordPauseResumeAndStopSaveVideoThenSoundAndOpenTheVideoSc
     camera->pauseResumeVideoCapture(nullptr);
     EXPECT_TRUE(overlay->mVideoPauseMessage()->isHidden());
     runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:02"; });
+    RecordingSaveHold::hold();
     camera->stopVideoCapture(nullptr);
 
     EXPECT_EQ(
@@ -314,6 +324,11 @@ TEST_F(OwnRecording, AMemoryWarningStopsTheRecordingAndShowsTheFirstFrameWithThe
     auto overlay = video()->mVideoUIController();
     camera->capturePhoto(nullptr);
     runUntil([&] { return overlay->mTimeElapsedLabel()->text() == "00:01"; });
+    // The saving is held until the limit has been seen, however busy the machine.
+    struct ReleasedAtTheEnd {
+        ~ReleasedAtTheEnd() { RecordingSaveHold::release(); }
+    } released;
+    RecordingSaveHold::hold();
     platform::Application::shared().receiveMemoryWarning();
     // Turn by turn, so that the short time the limit shows is seen.
     bool limitShownWithFirstFrame = false;
@@ -327,6 +342,7 @@ TEST_F(OwnRecording, AMemoryWarningStopsTheRecordingAndShowsTheFirstFrameWithThe
                 limitShownWithFirstFrame = !frame->isHidden() && frame->image()
                     && frame->image()->size() == platform::Size { 320, 400 };
                 spinning = overlay->mVideoSavingIndicator()->isAnimating();
+                RecordingSaveHold::release();
             }
             return videoScreen() != nullptr;
         },
