@@ -213,6 +213,10 @@ namespace {
 // virtual clock; the main loop moves it in small steps meanwhile.
 class OwnRecording : public VideoCapture {
 protected:
+    // A watchdog only: a second of recording under the sanitizers on a machine loaded several
+    // times over its cores has taken over a minute of real time.
+    static constexpr double Watchdog = 180.0;
+
     static void runUntil(const std::function<bool()>& done)
     {
         ASSERT_TRUE(pelmo::test::runMainUntil(
@@ -220,7 +224,7 @@ protected:
                 RunLoop::main().runFor(0.02);
                 return done();
             },
-            60.0));
+            Watchdog));
     }
 
     static void record(double seconds)
@@ -253,7 +257,7 @@ protected:
                 look();
                 return videoScreen() != nullptr;
             },
-            60.0));
+            Watchdog));
         RecordingSaveHold::release();
         return shown;
     }
@@ -346,7 +350,7 @@ TEST_F(OwnRecording, AMemoryWarningStopsTheRecordingAndShowsTheFirstFrameWithThe
             }
             return videoScreen() != nullptr;
         },
-        60.0));
+        Watchdog));
     EXPECT_TRUE(limitShownWithFirstFrame);
     EXPECT_TRUE(spinning);
     expectOneVideoOnTheVideoScreen();
