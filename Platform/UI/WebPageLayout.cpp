@@ -6,7 +6,9 @@
 #include "Platform/UI/WebPictureDecoder.h"
 #include "Platform/UI/WebTileCulling.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 
 namespace platform {
@@ -25,6 +27,10 @@ public:
         return *thread;
     }
 
+    // Once the process has begun to exit, litehtml's own statics may be gone: no job runs any
+    // more, and a page that is left over is never taken apart.
+    static bool processExiting() { return exiting_; }
+
     enum class Turn { Last, First };
     void post(std::function<void()> job, Turn turn = Turn::Last)
     {
@@ -39,6 +45,7 @@ public:
 private:
     LayoutThread()
     {
+        std::atexit([] { exiting_ = true; });
         Thread::detach([this] {
             Thread::setName("web layout");
             for (;;)
@@ -49,7 +56,7 @@ private:
     std::function<void()> next()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !jobs_.empty(); });
+        changed_.wait(lock, [&] { return !jobs_.empty() && !exiting_; });
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
         return job;
@@ -58,6 +65,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> jobs_;
+    static inline std::atomic<bool> exiting_ = false;
 };
 
 }
@@ -159,16 +167,20 @@ void WebPageLayout::deliver(unsigned long long number, Result result)
         std::lock_guard lock(mutex_);
         origin = origin_;
     }
-    origin->post([weak = weak_from_this(), number, result = std::move(result)]() mutable {
+    auto held = std::make_shared<Result>(std::move(result));
+    origin->post([weak = weak_from_this(), number, held] {
         auto self = weak.lock();
         if (!self || self->cancelled_) {
-            discard(std::move(result.document), std::move(result.container));
+            discard(std::move(held->document), std::move(held->container));
             return;
         }
         self->delivered_ = number;
-        self->done_(std::move(result));
+        self->done_(std::move(*held));
         self->delivered();
     });
+    // A loop that has ended drops the call at once, here, or with its queue as the process exits.
+    if (LayoutThread::processExiting())
+        new std::shared_ptr<Result>(std::move(held));
 }
 
 void WebPageLayout::cancel()
