@@ -71,8 +71,7 @@ std::optional<Value> Button::lookup(const std::map<ControlState, Value>& values,
     return std::nullopt;
 }
 
-template <typename Value>
-bool Button::hasOwnDisabledValue(const std::map<ControlState, Value>& values) const
+template <typename Value> bool Button::hasOwnDisabledValue(const std::map<ControlState, Value>& values) const
 {
     return values.contains(state()) || values.contains(ControlState::Disabled);
 }

@@ -48,8 +48,7 @@ private:
     template <typename Value>
     static std::optional<Value> lookup(const std::map<ControlState, Value>& values, ControlState state);
     // Whether a disabled state finds a value set for a disabled state, not one it falls back to.
-    template <typename Value>
-    bool hasOwnDisabledValue(const std::map<ControlState, Value>& values) const;
+    template <typename Value> bool hasOwnDisabledValue(const std::map<ControlState, Value>& values) const;
     void refresh();
     void attachParts();
 

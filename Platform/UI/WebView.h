@@ -63,9 +63,10 @@ public:
 // to go back through.
 //
 // Layout runs on the layout thread (WebPageLayout), so the main thread only ever takes the finished
-// layout: a change that needs a new one (the width, scalesPageToFit) shows once it is done. What has come of a page shows while the rest comes: the page is laid out
-// again as its body and parts arrive, at most every `progressiveLayoutInterval`. The whole page
-// has a deadline; when it passes, loading stops and the view keeps what it has.
+// layout: a change that needs a new one (the width, scalesPageToFit) shows once it is done. What has come of a page
+// shows while the rest comes: the page is laid out again as its body and parts arrive, at most every
+// `progressiveLayoutInterval`. The whole page has a deadline; when it passes, loading stops and the view keeps what it
+// has.
 class WebView : public View, private ScrollViewDelegate {
 public:
     // A page larger than this fails to load rather than fill the memory.

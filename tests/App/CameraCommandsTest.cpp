@@ -100,8 +100,8 @@ TEST(CameraCommandsSession, AHeldCameraKeepsAShotsPictureUntilReleased)
     pelmo::test::ScratchFolder folder;
     std::ofstream(folder / "session.txt")
         << "wait 1\ncamera hold\ntap Shutter\nwait 2\nlibrary\ntree\ncamera release\nwaitfor Shutter 120\nquit\n";
-    auto output = pelmo::test::runProgram({ PELMO_BINARY_DIR "/pelmo", "--home", (folder / "home").string(),
-        "--script", (folder / "session.txt").string() });
+    auto output = pelmo::test::runProgram({ PELMO_BINARY_DIR "/pelmo", "--home", (folder / "home").string(), "--script",
+        (folder / "session.txt").string() });
     ASSERT_TRUE(output) << "the session failed";
     const auto held = output->substr(0, output->find("> camera release"));
     EXPECT_NE(held.find(": 0 media"), std::string::npos) << held;

@@ -20,11 +20,12 @@ TEST(ClockCommands, AHeldClockCatchesASlideWhereItsCurvePutsIt)
     pelmo::test::ScratchFolder folder;
     const auto white = folder / "white.png";
     const auto shot = folder / "slide.png";
-    ASSERT_TRUE(runPython("import sys\nfrom PIL import Image\nImage.new('RGB', (960, 1280), 'white').save(sys.argv[1])\n",
-        { white.string() }));
-    std::ofstream(folder / "session.txt") << "camera file \"" << white.string() << "\"\nwait 1\nclock hold\nsettings\n"
-                                          << "wait 0.05\nwait 0.05\nscreenshot \"" << shot.string()
-                                          << "\"\nclock\nclock run\nclock\nquit\n";
+    ASSERT_TRUE(
+        runPython("import sys\nfrom PIL import Image\nImage.new('RGB', (960, 1280), 'white').save(sys.argv[1])\n",
+            { white.string() }));
+    std::ofstream(folder / "session.txt")
+        << "camera file \"" << white.string() << "\"\nwait 1\nclock hold\nsettings\n"
+        << "wait 0.05\nwait 0.05\nscreenshot \"" << shot.string() << "\"\nclock\nclock run\nclock\nquit\n";
     auto output = runProgram({ PELMO_BINARY_DIR "/pelmo", "--home", (folder / "home").string(), "--script",
         (folder / "session.txt").string() });
     ASSERT_TRUE(output) << "the session failed";
