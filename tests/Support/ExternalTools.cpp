@@ -6,6 +6,8 @@
 #include <iterator>
 #include <random>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,26 +28,28 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
+// Spawned, not forked: a forked child of this many-threaded process could wait for ever on an
+// allocator lock that another thread held at the fork, and the read below with it.
 std::optional<std::string> runProgram(const std::vector<std::string>& arguments)
 {
     int pipeEnds[2];
-    if (arguments.empty() || pipe(pipeEnds) != 0)
+    if (arguments.empty() || pipe2(pipeEnds, O_CLOEXEC) != 0)
         return std::nullopt;
-    pid_t child = fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
+    if (failed != 0) {
+        close(pipeEnds[0]);
+        return std::nullopt;
+    }
     std::string output;
     std::array<char, 4096> buffer;
     ssize_t count;
