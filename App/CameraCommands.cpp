@@ -24,7 +24,8 @@ using platform::ViewController;
 namespace {
 
 constexpr const char* CameraUsage
-    = "usage: camera pattern | camera file FILE... | camera none|back|both | camera error | camera hold|release";
+    = "usage: camera pattern | camera still | camera file FILE... | camera none|back|both | camera error | camera "
+      "hold|release";
 
 bool cameraFiles(Simulator& simulator, const Arguments& arguments)
 {
@@ -60,6 +61,10 @@ bool camera(Simulator& simulator, const Arguments& arguments)
     const std::string& what = arguments[0];
     if (what == "pattern" && arguments.size() == 1) {
         platform::CameraFeed::shared().usePattern();
+        return true;
+    }
+    if (what == "still" && arguments.size() == 1) {
+        platform::CameraFeed::shared().useStillPattern();
         return true;
     }
     if (what == "file")
@@ -154,10 +159,10 @@ bool orientation(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> cameraCommands()
 {
     return {
-        { "camera", "pattern | file FILE... | none|back|both | error | hold|release",
-            "what the cameras see, which cameras the handset has, a failure of the capture session, or shots whose "
-            "pictures are kept back until released",
-            { "camera file a.jpg b.png", "camera pattern", "camera none", "camera error", "camera hold",
+        { "camera", "pattern | still | file FILE... | none|back|both | error | hold|release",
+            "what the cameras see (still: the pattern moves on only with each shot), which cameras the handset has, a "
+            "failure of the capture session, or shots whose pictures are kept back until released",
+            { "camera file a.jpg b.png", "camera pattern", "camera still", "camera none", "camera error", "camera hold",
                 "camera release" },
             camera },
         { "shake", "", "the handset is shaken, until still", { "shake" }, shake },

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/VirtualClock.h"
+#include "Platform/UI/StatusBar.h"
 
 #include <chrono>
 #include <optional>
@@ -56,14 +57,26 @@ bool runClock(Simulator& simulator)
     return true;
 }
 
+// The status bar's clock shows the words given (none: the time of day again).
+bool clockFace(const Arguments& arguments)
+{
+    std::string text;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        text += (i > 1 ? " " : "") + arguments[i];
+    platform::StatusBar::setFixedTime(text);
+    return true;
+}
+
 bool clockCommand(Simulator& simulator, const Arguments& arguments)
 {
+    if (!arguments.empty() && arguments[0] == "face")
+        return clockFace(arguments);
     if (arguments.size() == 1 && arguments[0] == "hold")
         return holdClock(simulator);
     if (arguments.size() == 1 && arguments[0] == "run")
         return runClock(simulator);
     if (!arguments.empty())
-        return simulator.fail("usage: clock [hold|run]");
+        return simulator.fail("usage: clock [hold|run|face [TEXT]]");
     const auto& held = hold();
     if (held.clock)
         simulator.out() << "the clock is held, " << platform::Clock::seconds(platform::Clock::now() - held.since)
@@ -78,8 +91,9 @@ bool clockCommand(Simulator& simulator, const Arguments& arguments)
 std::vector<SimulatorCommand> clockCommands()
 {
     return {
-        { "clock", "[hold|run]",
-            "hold the screen's clock (then each wait moves it by exactly that time), or let it run again",
-            { "clock hold", "clock", "clock run" }, clockCommand },
+        { "clock", "[hold|run|face [TEXT]]",
+            "hold the screen's clock (then each wait moves it by exactly that time), let it run again, or have the "
+            "status bar show TEXT as the time of day (no TEXT: the time of day again)",
+            { "clock hold", "clock", "clock run", "clock face 10:08 AM", "clock face" }, clockCommand },
     };
 }

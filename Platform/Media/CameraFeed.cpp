@@ -17,8 +17,8 @@ constexpr double JpegQuality = 0.9;
 
 // A gradient with a bright bar that walks across and a dark bar that walks down, both moving by
 // a different step each frame, so that neighbouring frames always differ; across the middle, the
-// time the frame was taken, so that a recording shows when each frame was grabbed.
-std::optional<Image> patternFrame(std::uint64_t number, int width, int height)
+// time `milliseconds`, so that a recording shows when each frame was grabbed.
+std::optional<Image> patternFrame(std::uint64_t number, std::uint32_t milliseconds, int width, int height)
 {
     auto pixels = PixelBuffer::allocate(width, height, PixelFormat::RGBX);
     if (!pixels)
@@ -53,7 +53,7 @@ std::optional<Image> patternFrame(std::uint64_t number, int width, int height)
             pixel[3] = 255;
         }
     }
-    TimeCode::draw(*pixels, TimeCode::millisecondsAt(Clock::now()));
+    TimeCode::draw(*pixels, milliseconds);
     return Image(std::move(pixels));
 }
 
@@ -84,9 +84,20 @@ CameraFeed& CameraFeed::shared()
 
 void CameraFeed::usePattern(Size size)
 {
+    setPattern(size, false);
+}
+
+void CameraFeed::useStillPattern(Size size)
+{
+    setPattern(size, true);
+}
+
+void CameraFeed::setPattern(Size size, bool still)
+{
     std::lock_guard lock(mutex_);
     patternSize_ = { std::max(1.0, std::round(size.width)), std::max(1.0, std::round(size.height)) };
     files_.clear();
+    still_ = still;
 }
 
 bool CameraFeed::useFiles(const std::vector<std::filesystem::path>& paths)
@@ -111,27 +122,26 @@ bool CameraFeed::useFiles(const std::vector<std::filesystem::path>& paths)
         return false;
     std::lock_guard lock(mutex_);
     files_ = std::move(frames);
+    still_ = false;
     return true;
 }
 
 CameraFrame CameraFeed::nextFrame()
 {
-    std::uint64_t number = 0;
-    {
-        std::lock_guard lock(mutex_);
-        number = nextNumber_++;
-    }
-    return frameNumbered(number, std::nullopt, true);
+    return frameNumbered(takeNumber(true), std::nullopt, true);
 }
 
 CameraFrame CameraFeed::nextFrameFitting(Size size)
 {
-    std::uint64_t number = 0;
-    {
-        std::lock_guard lock(mutex_);
-        number = nextNumber_++;
-    }
-    return frameNumbered(number, size, false);
+    return frameNumbered(takeNumber(false), size, false);
+}
+
+std::uint64_t CameraFeed::takeNumber(bool capture)
+{
+    std::lock_guard lock(mutex_);
+    if (still_ && !capture)
+        return nextNumber_;
+    return nextNumber_++;
 }
 
 CameraFrame CameraFeed::nextFrameCovering(Size size)
@@ -158,11 +168,13 @@ CameraFrame CameraFeed::frameNumbered(std::uint64_t number, std::optional<Size> 
 {
     std::optional<FileFrame> file;
     Size patternSize;
+    bool still = false;
     {
         std::lock_guard lock(mutex_);
         if (!files_.empty())
             file = files_[number % files_.size()];
         patternSize = patternSize_;
+        still = still_;
     }
     if (file) {
         auto image = size ? fitted(file->image, *size) : file->image;
@@ -173,9 +185,12 @@ CameraFrame CameraFeed::frameNumbered(std::uint64_t number, std::optional<Size> 
         patternSize = { std::max(1.0, std::round(patternSize.width * factor)),
             std::max(1.0, std::round(patternSize.height * factor)) };
     }
-    auto image = patternFrame(number, static_cast<int>(patternSize.width), static_cast<int>(patternSize.height));
+    const std::uint32_t milliseconds = still ? static_cast<std::uint32_t>(number * 1000 % TimeCode::range)
+                                             : TimeCode::millisecondsAt(Clock::now());
+    auto image = patternFrame(
+        number, milliseconds, static_cast<int>(patternSize.width), static_cast<int>(patternSize.height));
     if (!image)
-        image = patternFrame(number, 1, 1);
+        image = patternFrame(number, milliseconds, 1, 1);
     std::shared_ptr<const Data> jpeg;
     if (withJpeg)
         jpeg = std::make_shared<const Data>(image->jpegData(JpegQuality));

@@ -21,6 +21,10 @@ public:
 
     // The pattern at `size` pixels (portrait; the default is 960 x 1280).
     void usePattern(Size size = { 960, 1280 });
+    // The pattern, moving on only when a still capture takes a frame, its time strip counting
+    // shots (a second each) instead of showing the clock: the same steps then show the same
+    // frames however fast the machine draws, as screenshots need.
+    void useStillPattern(Size size = { 960, 1280 });
     // False, and the feed unchanged, when the list is empty or a file is not a readable image.
     [[nodiscard]] bool useFiles(const std::vector<std::filesystem::path>& paths);
 
@@ -40,11 +44,15 @@ private:
         std::shared_ptr<const Data> jpeg;
     };
 
+    void setPattern(Size size, bool still);
+    // The number of the next frame; only a still capture moves a still pattern on.
+    std::uint64_t takeNumber(bool capture);
     CameraFrame frameNumbered(std::uint64_t number, std::optional<Size> size, bool withJpeg);
 
     mutable std::mutex mutex_;
     Size patternSize_ { 960, 1280 };
     std::vector<FileFrame> files_;
+    bool still_ = false;
     std::uint64_t nextNumber_ = 0;
 };
 

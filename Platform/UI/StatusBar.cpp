@@ -8,10 +8,14 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 namespace platform {
 
 namespace {
+
+std::mutex fixedTimeMutex;
+std::string fixedTime;
 
 bool isBlack(StatusBarStyle style)
 {
@@ -94,8 +98,19 @@ void StatusBar::addActivityIndicator()
     addSubview(activity_);
 }
 
+void StatusBar::setFixedTime(const std::string& text)
+{
+    std::lock_guard lock(fixedTimeMutex);
+    fixedTime = text;
+}
+
 std::string StatusBar::timeText() const
 {
+    {
+        std::lock_guard lock(fixedTimeMutex);
+        if (!fixedTime.empty())
+            return fixedTime;
+    }
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local {};
     localtime_r(&now, &local);

@@ -23,8 +23,11 @@ public:
 
     void setStyle(StatusBarStyle style);
     void setNetworkActivityIndicatorVisible(bool visible);
-    // The clock's text as drawn ("9:41 AM").
+    // The clock's text as drawn ("10:08 AM").
     std::string timeText() const;
+    // Every status bar's clock shows `text` whatever the time of day, so that a screenshot holds
+    // on any day; empty shows the time of day again.
+    static void setFixedTime(const std::string& text);
 
     void displayIfNeeded() override;
     void drawRect(BitmapContext& context, const Rect& rect) override;

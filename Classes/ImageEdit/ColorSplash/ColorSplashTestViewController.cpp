@@ -15,6 +15,7 @@
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Paths.h"
@@ -31,6 +32,7 @@
 #include "Platform/UI/Slider.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -331,7 +333,8 @@ void ColorSplashTestViewController::countFrame()
 {
     if (++frames_ % kFrameRateEvery != 0)
         return;
-    const auto now = std::chrono::steady_clock::now();
+    // The platform's clock, so that a held clock gives the frames drawn per second of its time.
+    const auto now = platform::Clock::now();
     int rate = 0;
     if (tenthFrame_) {
         const double seconds = std::chrono::duration<double>(now - *tenthFrame_).count() / kFrameRateEvery;

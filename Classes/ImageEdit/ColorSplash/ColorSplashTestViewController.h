@@ -5,13 +5,13 @@
 #include "Classes/ImageEdit/ColorSplash/SplashRenderer.h"
 #include "Classes/ImageEdit/ColorSplash/TileInfo.h"
 #include "Classes/ImageEdit/ColorSplash/UpdateCSDisplayDelegate.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DelayedCalls.h"
 #include "Platform/GL/GLObject.h"
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ViewController.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -180,6 +180,6 @@ private:
     bool frameGate_ = false;
     std::shared_ptr<platform::Label> frameRateLabel_;
     int frames_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> tenthFrame_;
+    std::optional<platform::Clock::TimePoint> tenthFrame_;
     platform::DelayedCalls delayed_;
 };

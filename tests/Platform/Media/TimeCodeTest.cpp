@@ -86,4 +86,27 @@ TEST_F(CameraPatternTimeCodeTest, ThePatternShowsWhenEachFrameWasTakenEvenAfterA
     }
 }
 
+TEST_F(CameraPatternTimeCodeTest, AStillPatternMovesOnOnlyWithAShotAndCountsShotsWhateverTheTime)
+{
+    CameraFeed& feed = CameraFeed::shared();
+    feed.usePattern({ 120, 160 });
+    feed.useStillPattern({ 120, 160 });
+    const CameraFrame preview = feed.nextFrameFitting({ 120, 160 });
+    Clock::advanceTo(Clock::now() + Clock::duration(2.5));
+    const CameraFrame samePreview = feed.nextFrameFitting({ 120, 160 });
+    EXPECT_EQ(samePreview.number, preview.number);
+    EXPECT_EQ(samePreview.image.pngData(), preview.image.pngData());
+    EXPECT_EQ(readImage(preview.image), preview.number * 1000 % TimeCode::range);
+
+    const CameraFrame shot = feed.nextFrame();
+    EXPECT_EQ(shot.number, preview.number);
+    const CameraFrame after = feed.nextFrameFitting({ 120, 160 });
+    EXPECT_EQ(after.number, shot.number + 1);
+    EXPECT_EQ(readImage(after.image), after.number * 1000 % TimeCode::range);
+
+    // The live pattern moves with every frame again.
+    feed.usePattern({ 120, 160 });
+    EXPECT_NE(feed.nextFrameFitting({ 120, 160 }).number, feed.nextFrameFitting({ 120, 160 }).number);
+}
+
 }

@@ -93,4 +93,20 @@ TEST_F(StatusBarTest, HidingAnimatedFadesAndTheActivityMarkShowsBesideTheSignal)
     EXPECT_EQ(pixelAt(screen(), 60, 10), (Pixel { 0, 0, 0 }));
 }
 
+TEST_F(StatusBarTest, AFixedTimeIsShownWhateverTheTimeOfDayUntilCleared)
+{
+    // No time of day reads 25:00.
+    auto& application = Application::shared();
+    application.setStatusBarHidden(false);
+    const auto bar = application.statusBar();
+    StatusBar::setFixedTime("25:00");
+    EXPECT_EQ(bar->timeText(), "25:00");
+    const Image fixed = screen();
+    StatusBar::setFixedTime("");
+    const std::string timeOfDay = bar->timeText();
+    EXPECT_TRUE(timeOfDay.ends_with(" AM") || timeOfDay.ends_with(" PM")) << timeOfDay;
+    // The bar is drawn again at the next frame with the time of day.
+    EXPECT_NE(screen().pngData(), fixed.pngData());
+}
+
 }
