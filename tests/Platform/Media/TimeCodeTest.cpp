@@ -89,7 +89,6 @@ TEST_F(CameraPatternTimeCodeTest, ThePatternShowsWhenEachFrameWasTakenEvenAfterA
 TEST_F(CameraPatternTimeCodeTest, AStillPatternMovesOnOnlyWithAShotAndCountsShotsWhateverTheTime)
 {
     CameraFeed& feed = CameraFeed::shared();
-    feed.usePattern({ 120, 160 });
     feed.useStillPattern({ 120, 160 });
     const CameraFrame preview = feed.nextFrameFitting({ 120, 160 });
     Clock::advanceTo(Clock::now() + Clock::duration(2.5));
