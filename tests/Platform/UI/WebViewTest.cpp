@@ -404,6 +404,31 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
     }
 }
 
+// Lines of preformatted text far wider than the screen, at scale 2: the page shows however wide it
+// is, and what is drawn of it stays within the page's memory budget.
+TEST_F(WebViewTest, AVeryWidePageShowsWithinItsMemoryBudget)
+{
+    platform::Device::current().setScreenScale(2);
+    // About 14,000 and 19,000 points wide.
+    for (std::size_t characters : { 1500u, 2000u }) {
+        SCOPED_TRACE(characters);
+        std::string html = "<html><body style='margin:0'><pre style='margin:0'>";
+        for (int line = 0; line < 200; ++line)
+            html += std::string(characters, 'm') + "\n";
+        html += "</pre></body></html>";
+        pelmo::test::PeakMemory cost;
+        webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/wide"));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+        const double width = webView->scrollView()->contentSize().width;
+        EXPECT_GT(width, 10000);
+        webView->scrollView()->setContentOffset({ width / 2, 1000 });
+        auto image = screen();
+        ASSERT_TRUE(image);
+        EXPECT_GT(inkIn(*image, { 0, 0, 320, 480 }), 1000);
+        EXPECT_LT(cost.riseInBytes(), 384u << 20);
+    }
+}
+
 // A page whose body never ends shows what has come as it comes; at the page's deadline loading
 // stops, the view keeps what it has, and the delegate hears the page timed out.
 TEST_F(WebViewTest, APageThatNeverEndsShowsWhatCameAndStopsAtItsDeadline)
