@@ -12,7 +12,8 @@ output. Pages:
   /article.html          some 200 KB of text
   /large.html            the article repeated to just under the view's 4 MB page cap
   /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
-                         filepicture, importself, importpair, styleimport, importchain, neverends)
+                         filepicture, importself, importpair, styleimport, importchain, neverends,
+                         stalls)
   /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
                          and pair-b.css each other, chain-N.css chain-(N+1).css without end
 --log FILE appends one JSON line per request: method, path, cookie and the form fields it carried.
@@ -145,6 +146,8 @@ class WebHandler(StandInHandler):
             return self.reply(200, article(4 * 1024 * 1024 - 8 * 1024), TYPES[".html"])
         if path == "/hostile/neverends":
             return self.never_ending_page()
+        if path == "/hostile/stalls":
+            return self.stalled_page()
         if path.startswith("/css/") and style_sheet(path[5:]) is not None:
             return self.reply(200, style_sheet(path[5:]), TYPES[".css"])
         if path.startswith("/hostile/") and path[9:] in HOSTILE:
@@ -184,6 +187,21 @@ class WebHandler(StandInHandler):
         """A page whose first part comes at once and whose body never ends after it."""
         self.endless(TYPES[".html"], b"<html><head><title>Still coming</title></head><body>"
                      b"<p id='first' style='background-color: #00aa00'>The first part</p>\n")
+
+    def stalled_page(self):
+        """A page whose head holds 30 KB of script, then the start of its body, then silence."""
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", TYPES[".html"])
+            self.end_headers()
+            self.wfile.write(b"<html><head><title>Stalled</title><script>" + b"var step = 1;\n" * 2000
+                             + b"</script></head><body><p id='first' style='background-color: #00aa00'>The first part</p>\n")
+            self.wfile.flush()
+            # Nothing more, until the client gives up.
+            while self.connection.recv(4096):
+                pass
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def trickle(self):
         """A style sheet that never ends."""

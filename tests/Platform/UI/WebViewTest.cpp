@@ -430,30 +430,44 @@ TEST_F(WebViewTest, AVeryWidePageShowsWithinItsMemoryBudget)
 }
 
 // A page whose body never ends shows what has come as it comes; at the page's deadline loading
-// stops, the view keeps what it has, and the delegate hears the page timed out.
+// stops, the view keeps what it has, and the delegate hears the page timed out. A server that
+// falls silent after more than the first layout takes (a long script in the head, then the start
+// of the body) leaves nothing to ask for the rest: all that came shows anyway.
 TEST_F(WebViewTest, APageThatNeverEndsShowsWhatCameAndStopsAtItsDeadline)
 {
     const auto site = startPages();
     ASSERT_FALSE(site.empty());
     platform::VirtualClock clock;
     webView->setPageTimeoutInterval(20);
-    webView->loadRequest(platform::URLRequest(*URL::parse(site + "/hostile/neverends")));
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->frameOfElement("#first").has_value(); }, 60));
-    EXPECT_TRUE(webView->isLoading());
-    EXPECT_EQ(webView->title(), "Still coming");
-    auto first = webView->frameOfElement("#first");
-    auto image = screen();
-    ASSERT_TRUE(image);
-    EXPECT_GT(pixelAt(*image, first->maxX() - 2, first->midY()).g, 150) << "the first part is drawn";
+    const struct {
+        const char* page;
+        const char* title;
+    } cases[] = {
+        { "neverends", "Still coming" },
+        { "stalls", "Stalled" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const int failed = delegate->failed;
+        webView->loadRequest(platform::URLRequest(*URL::parse(site + "/hostile/" + c.page)));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->title() == c.title; }, 60));
+        platform::RunLoop::main().runFor(1);
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->frameOfElement("#first").has_value(); }, 60));
+        EXPECT_TRUE(webView->isLoading());
+        auto first = webView->frameOfElement("#first");
+        auto image = screen();
+        ASSERT_TRUE(image);
+        EXPECT_GT(pixelAt(*image, first->maxX() - 2, first->midY()).g, 150) << "the first part is drawn";
 
-    platform::RunLoop::main().runFor(19);
-    EXPECT_TRUE(webView->isLoading());
-    platform::RunLoop::main().runFor(2);
-    EXPECT_FALSE(webView->isLoading());
-    EXPECT_EQ(delegate->failed, 1);
-    EXPECT_EQ(delegate->finished, 0);
-    EXPECT_EQ(webView->title(), "Still coming");
-    EXPECT_TRUE(webView->frameOfElement("#first"));
+        platform::RunLoop::main().runFor(18);
+        EXPECT_TRUE(webView->isLoading());
+        platform::RunLoop::main().runFor(2);
+        EXPECT_FALSE(webView->isLoading());
+        EXPECT_EQ(delegate->failed, failed + 1);
+        EXPECT_EQ(delegate->finished, 0);
+        EXPECT_EQ(webView->title(), c.title);
+        EXPECT_TRUE(webView->frameOfElement("#first"));
+    }
 }
 
 }
