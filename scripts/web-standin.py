@@ -13,9 +13,10 @@ output. Pages:
   /large.html            the article repeated to just under the view's 4 MB page cap
   /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
                          filepicture, importself, importpair, styleimport, importchain, neverends,
-                         stalls)
+                         stalls, deepstyle, deeplink)
   /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
-                         and pair-b.css each other, chain-N.css chain-(N+1).css without end
+                         and pair-b.css each other, chain-N.css chain-(N+1).css without end;
+                         deep.css nests its blocks 3,000 deep
 --log FILE appends one JSON line per request: method, path, cookie and the form fields it carried.
 Usage: scripts/web-standin.py [--log FILE]
 """
@@ -85,6 +86,8 @@ HOSTILE = {
     "importpair": lambda: b"<html><head><link rel='stylesheet' href='/css/pair-a.css'></head><body><p>Styled</p></body></html>",
     "styleimport": lambda: b"<html><head><style>@import url(/css/self.css);</style></head><body><p>Styled</p></body></html>",
     "importchain": lambda: b"<html><head><link rel='stylesheet' href='/css/chain-1.css'></head><body><p>Styled</p></body></html>",
+    "deepstyle": lambda: b"<html><head><style>" + deep_sheet() + b"</style></head><body><p>Plain</p></body></html>",
+    "deeplink": lambda: b"<html><head><link rel='stylesheet' href='/css/deep.css'></head><body><p>Plain</p></body></html>",
 }
 
 # Each sheet also colours the paragraph, so that a test sees it was taken once the cycle is cut.
@@ -95,7 +98,14 @@ STYLE_SHEETS = {
 }
 
 
+def deep_sheet():
+    """A rule inside 3,000 @media blocks, each inside the one before."""
+    return b"@media screen {" * 3000 + b" p { color: #aa0000 } " + b"}" * 3000
+
+
 def style_sheet(name):
+    if name == "deep.css":
+        return deep_sheet()
     if name.startswith("chain-") and name[6:-4].isdigit():
         step = int(name[6:-4])
         return b"@import url(chain-%d.css);\np { color: #aa0000 }\n" % (step + 1)

@@ -6,6 +6,7 @@
 #include "Platform/UI/WebButtonInputElement.h"
 #include "Platform/UI/WebPageShape.h"
 #include "Platform/UI/WebPictureElement.h"
+#include "Platform/UI/WebStyleElement.h"
 #include "Platform/UI/WebTableCellElement.h"
 #include "Platform/UI/WebTextCase.h"
 #include "Platform/UI/WebTextJustifier.h"
@@ -337,6 +338,8 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
         return std::make_shared<WebPictureElement>(document);
     if (WebTableCellElement::isTableCell(tag))
         return std::make_shared<WebTableCellElement>(document);
+    if (WebStyleElement::isStyle(tag))
+        return std::make_shared<WebStyleElement>(document);
     return nullptr;
 }
 
@@ -544,7 +547,8 @@ void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::t
         want(std::move(absolute), PartKind::StyleSheet);
         return;
     }
-    if (importedBytes_ + found->second.size() > maximumStyleSheetBytes)
+    if (importedBytes_ + found->second.size() > maximumStyleSheetBytes
+        || !WebStyleElement::isShallowEnough(found->second))
         return;
     importedBytes_ += found->second.size();
     imported_.emplace(absolute, depth);

@@ -352,6 +352,8 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         const char* shown;
         // The page's style sheets import themselves or each other: the paragraph shows their red.
         bool styled = false;
+        // The page's style sheet nests its blocks too deeply to parse: it is left out, and its red with it.
+        bool leftOut = false;
     } cases[] = {
         { "nested", nullptr },
         { "longline", "p" },
@@ -362,6 +364,8 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         { "importpair", "p", true },
         { "styleimport", "p", true },
         { "importchain", "p", true },
+        { "deepstyle", "p", false, true },
+        { "deeplink", "p", false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -380,6 +384,10 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         ASSERT_TRUE(shown);
         if (c.styled) {
             EXPECT_GT(redInkIn(*image, *shown), 10);
+        }
+        if (c.leftOut) {
+            EXPECT_GT(inkIn(*image, *shown), 10);
+            EXPECT_EQ(redInkIn(*image, *shown), 0);
         }
         const std::string_view page = c.page;
         if (page == "filepicture") {
