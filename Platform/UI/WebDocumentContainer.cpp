@@ -79,7 +79,7 @@ input[type="hidden"] { display: none !important }
 input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; padding: 0; border: none;
   background-color: transparent; margin: 2px 4px }
 input[type="submit"], input[type="button"], input[type="reset"], button { width: auto; height: auto; padding: 4px 10px;
-  border: 1px solid #999999; border-radius: 8px; background-color: #ffffff }
+  border: 1px solid #999999; background-color: #ffffff }
 textarea { width: 194px; height: 46px; overflow: hidden }
 )CSS";
 
