@@ -8,6 +8,7 @@
 #include "Platform/UI/WebPictureElement.h"
 #include "Platform/UI/WebStyleElement.h"
 #include "Platform/UI/WebTableCellElement.h"
+#include "Platform/UI/WebTextAreaElement.h"
 #include "Platform/UI/WebTextCase.h"
 #include "Platform/UI/WebTextJustifier.h"
 #include "Platform/UI/WebViewport.h"
@@ -340,6 +341,8 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
         return std::make_shared<WebTableCellElement>(document);
     if (WebStyleElement::isStyle(tag))
         return std::make_shared<WebStyleElement>(document);
+    if (WebTextAreaElement::isTextArea(tag))
+        return std::make_shared<WebTextAreaElement>(document);
     return nullptr;
 }
 

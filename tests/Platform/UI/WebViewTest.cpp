@@ -328,6 +328,26 @@ TEST_F(WebViewTest, HiddenFieldsTakeNoRoomButtonsFitTheirCaptionsAndTheBodysColo
     EXPECT_NEAR(below.b, 0xed, 2);
 }
 
+// A text area's text is its field's to show: the page draws the box alone, or the text shows twice.
+TEST_F(WebViewTest, ATextAreasTextShowsOnce)
+{
+    webView->loadHTMLStringBaseURL("<html><body style='margin:0'><form><textarea id='area' name='note' "
+                                   "style='margin:0; width:200px; height:80px; font-size:16px'>Hello there</textarea>"
+                                   "</form></body></html>",
+        *URL::parse("http://127.0.0.1/page"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+    auto area = webView->frameOfElement("#area");
+    ASSERT_TRUE(area);
+    auto field = control<platform::TextField>("note");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "Hello there");
+    auto image = screen();
+    ASSERT_TRUE(image);
+    EXPECT_GT(inkIn(*image, *area), 10);
+    EXPECT_EQ(inkIn(*image, { area->minX(), area->minY(), area->size.width, 20 }), 0)
+        << "no copy of the text at the top of the box";
+}
+
 TEST_F(WebViewTest, AWidePageIsShrunkToTheViewOnlyWhenAsked)
 {
     const auto site = startPages();
