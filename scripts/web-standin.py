@@ -12,9 +12,11 @@ output. Pages:
   /article.html          some 200 KB of text
   /large.html            the article repeated to just under the view's 4 MB page cap
   /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
-                         filepicture, importself, importpair, styleimport, importchain, neverends)
+                         filepicture, importself, importpair, styleimport, importchain, neverends,
+                         stalls, deepstyle, deeplink)
   /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
-                         and pair-b.css each other, chain-N.css chain-(N+1).css without end
+                         and pair-b.css each other, chain-N.css chain-(N+1).css without end;
+                         deep.css nests its blocks 3,000 deep
 --log FILE appends one JSON line per request: method, path, cookie and the form fields it carried.
 Usage: scripts/web-standin.py [--log FILE]
 """
@@ -84,6 +86,8 @@ HOSTILE = {
     "importpair": lambda: b"<html><head><link rel='stylesheet' href='/css/pair-a.css'></head><body><p>Styled</p></body></html>",
     "styleimport": lambda: b"<html><head><style>@import url(/css/self.css);</style></head><body><p>Styled</p></body></html>",
     "importchain": lambda: b"<html><head><link rel='stylesheet' href='/css/chain-1.css'></head><body><p>Styled</p></body></html>",
+    "deepstyle": lambda: b"<html><head><style>" + deep_sheet() + b"</style></head><body><p>Plain</p></body></html>",
+    "deeplink": lambda: b"<html><head><link rel='stylesheet' href='/css/deep.css'></head><body><p>Plain</p></body></html>",
 }
 
 # Each sheet also colours the paragraph, so that a test sees it was taken once the cycle is cut.
@@ -94,7 +98,14 @@ STYLE_SHEETS = {
 }
 
 
+def deep_sheet():
+    """A rule inside 3,000 @media blocks, each inside the one before."""
+    return b"@media screen {" * 3000 + b" p { color: #aa0000 } " + b"}" * 3000
+
+
 def style_sheet(name):
+    if name == "deep.css":
+        return deep_sheet()
     if name.startswith("chain-") and name[6:-4].isdigit():
         step = int(name[6:-4])
         return b"@import url(chain-%d.css);\np { color: #aa0000 }\n" % (step + 1)
@@ -145,6 +156,8 @@ class WebHandler(StandInHandler):
             return self.reply(200, article(4 * 1024 * 1024 - 8 * 1024), TYPES[".html"])
         if path == "/hostile/neverends":
             return self.never_ending_page()
+        if path == "/hostile/stalls":
+            return self.stalled_page()
         if path.startswith("/css/") and style_sheet(path[5:]) is not None:
             return self.reply(200, style_sheet(path[5:]), TYPES[".css"])
         if path.startswith("/hostile/") and path[9:] in HOSTILE:
@@ -184,6 +197,21 @@ class WebHandler(StandInHandler):
         """A page whose first part comes at once and whose body never ends after it."""
         self.endless(TYPES[".html"], b"<html><head><title>Still coming</title></head><body>"
                      b"<p id='first' style='background-color: #00aa00'>The first part</p>\n")
+
+    def stalled_page(self):
+        """A page whose head holds 30 KB of script, then the start of its body, then silence."""
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", TYPES[".html"])
+            self.end_headers()
+            self.wfile.write(b"<html><head><title>Stalled</title><script>" + b"var step = 1;\n" * 2000
+                             + b"</script></head><body><p id='first' style='background-color: #00aa00'>The first part</p>\n")
+            self.wfile.flush()
+            # Nothing more, until the client gives up.
+            while self.connection.recv(4096):
+                pass
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def trickle(self):
         """A style sheet that never ends."""

@@ -11,6 +11,7 @@ namespace {
 // The platform's button as the web view's default style draws it.
 const litehtml::web_color platformBackground(255, 255, 255);
 const litehtml::web_color platformBorder(0x99, 0x99, 0x99);
+constexpr float platformRadius = 8;
 
 bool same(const litehtml::web_color& a, const litehtml::web_color& b)
 {
@@ -53,11 +54,17 @@ bool WebButtonInputElement::hasPlatformLook() const
 void WebButtonInputElement::parse_styles(bool isReparse)
 {
     litehtml::html_tag::parse_styles(isReparse);
-    // A page that gives a button a background or borders of its own takes over its whole look, as
-    // in browsers: the platform's rounded corners go with it.
-    if (!hasPlatformLook()) {
-        m_css_borders.radius = litehtml::css_border_radius();
-        m_bg.m_radius = m_css_borders.radius;
+    // The platform's rounded corners go with its look: a page that gives a button a background or
+    // borders of its own takes over its whole look, as in browsers, corners (its own or none) included.
+    auto& radius = m_css_borders.radius;
+    litehtml::css_length* corners[] = { &radius.top_left_x, &radius.top_left_y, &radius.top_right_x,
+        &radius.top_right_y, &radius.bottom_right_x, &radius.bottom_right_y, &radius.bottom_left_x,
+        &radius.bottom_left_y };
+    const bool square = std::all_of(std::begin(corners), std::end(corners), [](auto* c) { return c->val() == 0; });
+    if (hasPlatformLook() && square) {
+        for (auto* corner : corners)
+            corner->set_value(platformRadius, litehtml::css_units_px);
+        m_bg.m_radius = radius;
     }
     if (m_tag != "input")
         return;

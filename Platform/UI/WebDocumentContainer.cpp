@@ -6,7 +6,9 @@
 #include "Platform/UI/WebButtonInputElement.h"
 #include "Platform/UI/WebPageShape.h"
 #include "Platform/UI/WebPictureElement.h"
+#include "Platform/UI/WebStyleElement.h"
 #include "Platform/UI/WebTableCellElement.h"
+#include "Platform/UI/WebTextAreaElement.h"
 #include "Platform/UI/WebTextCase.h"
 #include "Platform/UI/WebTextJustifier.h"
 #include "Platform/UI/WebViewport.h"
@@ -78,7 +80,7 @@ input[type="hidden"] { display: none !important }
 input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; padding: 0; border: none;
   background-color: transparent; margin: 2px 4px }
 input[type="submit"], input[type="button"], input[type="reset"], button { width: auto; height: auto; padding: 4px 10px;
-  border: 1px solid #999999; border-radius: 8px; background-color: #ffffff }
+  border: 1px solid #999999; background-color: #ffffff }
 textarea { width: 194px; height: 46px; overflow: hidden }
 )CSS";
 
@@ -337,6 +339,10 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
         return std::make_shared<WebPictureElement>(document);
     if (WebTableCellElement::isTableCell(tag))
         return std::make_shared<WebTableCellElement>(document);
+    if (WebStyleElement::isStyle(tag))
+        return std::make_shared<WebStyleElement>(document);
+    if (WebTextAreaElement::isTextArea(tag))
+        return std::make_shared<WebTextAreaElement>(document);
     return nullptr;
 }
 
@@ -544,7 +550,8 @@ void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::t
         want(std::move(absolute), PartKind::StyleSheet);
         return;
     }
-    if (importedBytes_ + found->second.size() > maximumStyleSheetBytes)
+    if (importedBytes_ + found->second.size() > maximumStyleSheetBytes
+        || !WebStyleElement::isShallowEnough(found->second))
         return;
     importedBytes_ += found->second.size();
     imported_.emplace(absolute, depth);

@@ -49,6 +49,8 @@ public:
     // litehtml parses an import inside the parse of the sheet that names it.
     static constexpr std::size_t maximumImportDepth = 8;
     static constexpr std::size_t maximumStyleSheetBytes = 1024 * 1024;
+    // How deep the blocks of a style sheet may nest (see WebStyleElement); a deeper sheet is left out.
+    static constexpr std::size_t maximumStyleNesting = 32;
 
     // The page parsed and laid out to the viewport's width (or to the width its own viewport asks
     // for), as far as maximumLayoutBytes goes; null for a page nested too deeply or one litehtml

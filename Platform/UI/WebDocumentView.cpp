@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// One band of the page, drawn when shown and dropped when it scrolls far away.
+// One piece of the page, drawn when shown and dropped when it scrolls far away.
 class WebDocumentView::Tile : public View {
 public:
     Tile(const Rect& frame, WebTilePainter& painter)
@@ -20,7 +20,7 @@ public:
     WebTilePainter::Tile band() const
     {
         const Rect box = frame();
-        return { box.origin.y, box.size.width, box.size.height, contentScaleFactor() };
+        return { box.origin.x, box.origin.y, box.size.width, box.size.height, contentScaleFactor() };
     }
 
     void displayIfNeeded() override
@@ -77,10 +77,21 @@ void WebDocumentView::removeTiles()
 
 namespace {
 
-WebTilePainter::Tile tileOfRow(long row, Size size, double scale)
+WebTilePainter::Tile tileAt(long row, long column, Size size, double scale)
 {
     const double top = row * WebDocumentView::tileHeight;
-    return { top, size.width, std::min(WebDocumentView::tileHeight, size.height - top), scale };
+    const double left = column * WebDocumentView::tileWidth;
+    return { left, top, std::min(WebDocumentView::tileWidth, size.width - left),
+        std::min(WebDocumentView::tileHeight, size.height - top), scale };
+}
+
+// The rows (or columns) of tiles of `length` that meet the span from `from` to `to` on a page
+// `extent` long, as [first, last).
+std::pair<long, long> linesIn(double from, double to, double extent, double length)
+{
+    const long first = static_cast<long>(std::floor(std::max(0.0, from) / length));
+    const long last = static_cast<long>(std::ceil(std::min(extent, to) / length));
+    return { first, std::max(first, last) };
 }
 
 }
@@ -88,41 +99,49 @@ WebTilePainter::Tile tileOfRow(long row, Size size, double scale)
 std::vector<WebTilePainter::Tile> WebDocumentView::tilesIn(const Rect& visible, Size size, double scale)
 {
     std::vector<WebTilePainter::Tile> tiles;
-    const long first = static_cast<long>(std::floor(std::max(0.0, visible.minY()) / tileHeight));
-    for (long row = first; row * tileHeight < std::min(size.height, visible.maxY()); ++row)
-        tiles.push_back(tileOfRow(row, size, scale));
+    const auto [firstRow, lastRow] = linesIn(visible.minY(), visible.maxY(), size.height, tileHeight);
+    const auto [firstColumn, lastColumn] = linesIn(visible.minX(), visible.maxX(), size.width, tileWidth);
+    for (long row = firstRow; row < lastRow; ++row)
+        for (long column = firstColumn; column < lastColumn; ++column)
+            tiles.push_back(tileAt(row, column, size, scale));
     return tiles;
 }
 
 void WebDocumentView::showTilesNear(const Rect& visible)
 {
-    const double width = frame().size.width;
-    const double height = frame().size.height;
-    const long first = static_cast<long>(std::floor(std::max(0.0, visible.minY() - visible.size.height) / tileHeight));
-    const long last = static_cast<long>(std::ceil(std::min(height, visible.maxY() + visible.size.height) / tileHeight));
+    const Size size = frame().size;
+    // A screen above and below, which scrolling most often shows next; sideways only what shows,
+    // so that a wide page keeps few tiles.
+    const auto [firstRow, lastRow] = linesIn(
+        visible.minY() - visible.size.height, visible.maxY() + visible.size.height, size.height, tileHeight);
+    const auto [firstColumn, lastColumn] = linesIn(visible.minX(), visible.maxX(), size.width, tileWidth);
     std::erase_if(tiles_, [&](const auto& entry) {
-        const bool far = entry.first < first || entry.first >= last;
+        const auto [row, column] = entry.first;
+        const bool far = row < firstRow || row >= lastRow || column < firstColumn || column >= lastColumn;
         if (far)
             entry.second->removeFromSuperview();
         return far;
     });
     std::vector<WebTilePainter::Tile> ahead;
-    for (long row = first; row < last; ++row) {
-        auto& tile = tiles_[row];
-        if (!tile) {
-            const auto band = tileOfRow(row, { width, height }, contentScaleFactor());
-            tile = std::make_shared<Tile>(Rect { 0, band.top, band.width, band.height }, *painter_);
-            // Under the page's form controls, which lie over the boxes the page leaves for them.
-            insertSubviewAtIndex(tile, 0);
+    for (long row = firstRow; row < lastRow; ++row) {
+        for (long column = firstColumn; column < lastColumn; ++column) {
+            auto& tile = tiles_[{ row, column }];
+            if (!tile) {
+                const auto piece = tileAt(row, column, size, contentScaleFactor());
+                tile = std::make_shared<Tile>(Rect { piece.left, piece.top, piece.width, piece.height }, *painter_);
+                // Under the page's form controls, which lie over the boxes the page leaves for them.
+                insertSubviewAtIndex(tile, 0);
+            }
+            if (!tile->layer().contents())
+                ahead.push_back(tile->band());
         }
-        if (!tile->layer().contents())
-            ahead.push_back(tile->band());
     }
     // Those on screen first, then those next to it.
-    const double middle = visible.midY();
-    std::sort(ahead.begin(), ahead.end(), [&](const auto& a, const auto& b) {
-        return std::abs(a.top + a.height / 2 - middle) < std::abs(b.top + b.height / 2 - middle);
-    });
+    const auto away = [&](const WebTilePainter::Tile& tile) {
+        return std::abs(tile.top + tile.height / 2 - visible.midY())
+            + std::abs(tile.left + tile.width / 2 - visible.midX());
+    };
+    std::sort(ahead.begin(), ahead.end(), [&](const auto& a, const auto& b) { return away(a) < away(b); });
     painter_->drawAhead(std::move(ahead));
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -16,13 +17,15 @@ namespace platform {
 class WebDocumentContainer;
 class WebTileCulling;
 
-// A laid-out page as a view inside the web view's scroll view, drawn in tiles so that a long
-// page never needs one bitmap of its whole height: only the tiles near what is on screen exist,
+// A laid-out page as a view inside the web view's scroll view, drawn in tiles so that a long or
+// wide page never needs one bitmap of its whole height or width: only the tiles near what is on
+// screen exist,
 // drawn ahead of the scroll by a WebTilePainter. `zoom` shrinks a page wider than the view to fit
 // it. A tap goes to the page, which tells its container when it lands on a link.
 class WebDocumentView : public View {
 public:
     static constexpr double tileHeight = 512;
+    static constexpr double tileWidth = 512;
 
     static std::shared_ptr<WebDocumentView> create();
     WebDocumentView();
@@ -34,8 +37,8 @@ public:
         std::shared_ptr<WebTileCulling> culling, WebTilePainter::DrawnTiles drawn = {});
     const litehtml::document::ptr& document() const { return document_; }
     double zoom() const { return zoom_; }
-    // Keeps the tiles that meet the rectangle (in this view's bounds) and a screen around it, and
-    // has them drawn ahead.
+    // Keeps the tiles that meet the rectangle (in this view's bounds) and a screen above and below
+    // it, and has them drawn ahead.
     void showTilesNear(const Rect& visible);
     // The tiles a page of `size` (in points, zoomed) shows in `visible`, at a screen scale.
     static std::vector<WebTilePainter::Tile> tilesIn(const Rect& visible, Size size, double scale);
@@ -67,8 +70,8 @@ private:
     litehtml::document::ptr document_;
     double zoom_ = 1.0;
     std::unique_ptr<WebTilePainter> painter_;
-    // By row, from the top.
-    std::map<long, std::shared_ptr<Tile>> tiles_;
+    // By row, from the top, and column, from the left.
+    std::map<std::pair<long, long>, std::shared_ptr<Tile>> tiles_;
 };
 
 }

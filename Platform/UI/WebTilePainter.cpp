@@ -97,10 +97,11 @@ std::optional<WebTilePainter::Painted> WebTilePainter::draw(
     cairo_set_source_rgb(cairo, 1, 1, 1);
     cairo_paint(cairo);
     cairo_scale(cairo, tile.scale * zoom, tile.scale * zoom);
+    const double left = tile.left / zoom;
     const double top = tile.top / zoom;
-    cairo_translate(cairo, 0, -top);
-    const litehtml::position clip { 0, static_cast<int>(std::floor(top)), document->width(),
-        static_cast<int>(std::ceil(tile.height / zoom)) + 1 };
+    cairo_translate(cairo, -left, -top);
+    const litehtml::position clip { static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
+        static_cast<int>(std::ceil(tile.width / zoom)) + 1, static_cast<int>(std::ceil(tile.height / zoom)) + 1 };
     {
         const auto hidden = culling.hideOutside(clip.top(), clip.bottom());
         document->draw(reinterpret_cast<litehtml::uint_ptr>(cairo), 0, 0, &clip);

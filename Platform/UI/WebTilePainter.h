@@ -27,8 +27,9 @@ class WebTileCulling;
 // (by a press), only under lockDocument().
 class WebTilePainter {
 public:
-    // One band of the page, in the document view's points, at a screen scale.
+    // One piece of the page, in the document view's points, at a screen scale.
     struct Tile {
+        double left = 0;
         double top = 0;
         double width = 0;
         double height = 0;

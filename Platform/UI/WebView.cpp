@@ -69,6 +69,8 @@ struct WebView::PageWork {
     std::map<std::string, std::optional<std::string>> newPictures;
     // Something came since the last layout was asked for.
     bool changed = false;
+    // The last layout asked for took only the top of what had come.
+    bool cutShort = false;
     DelayedCalls nextLayout;
     bool layoutScheduled = false;
     std::optional<Clock::TimePoint> lastLayout;
@@ -302,7 +304,11 @@ void WebView::deadlinePassed()
         return;
     }
     const bool bodyEnded = !load_;
+    // What came since the last layout is kept on show too.
+    const bool unshown = work_->layoutScheduled;
     stopLoading();
+    if (unshown)
+        layOutPage();
     auto delegate = liveDelegate();
     if (!delegate || !work_->reportsFinish)
         return;
@@ -442,6 +448,7 @@ void WebView::layOutPage()
     request.html = body.pieces();
     if (first && !work_->bodyComplete)
         request.htmlLimit = firstLayoutBytes;
+    work_->cutShort = body.size() > request.htmlLimit;
     request.pageURL = pageURL_->string();
     request.viewport = bounds().size;
     request.scalesPageToFit = scalesPageToFit_;
@@ -464,6 +471,9 @@ void WebView::pageLaidOut(WebLaidOutPage& laidOut)
     show(laidOut);
     if (!work_->complete)
         loadMissingParts(laidOut);
+    // The rest of what had come shows next, even if nothing more comes to ask for it.
+    if (work_->cutShort)
+        scheduleLayout();
     finishIfComplete();
 }
 

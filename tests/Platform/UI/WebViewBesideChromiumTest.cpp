@@ -263,6 +263,22 @@ const Page pages[] = {
             { "the button's caption", Measure::Coverage, { 12, 72, 56, 30 }, { 255, 255, 255 } },
             { "the checked box", Measure::Colour, { 13, 133, 1, 1 } },
         } },
+    { "ButtonsKeepThePagesRoundedCorners",
+        "<html><body style='margin:0; font-family:sans-serif'>"
+        "<input type='submit' value='Go' style='position:absolute; left:10px; top:10px; width:120px; height:40px; "
+        "box-sizing:border-box; padding:0; margin:0; border:3px solid #000000; border-radius:12px; "
+        "background:#c02020; color:#ffff00; font-size:18px'>"
+        "<button style='position:absolute; left:10px; top:70px; width:120px; height:40px; box-sizing:border-box; "
+        "padding:0; margin:0; border:3px solid #000000; border-radius:12px; background:#c02020; color:#ffff00; "
+        "font-size:18px'>Go</button></body></html>",
+        {
+            { "outside the input's round corner", Measure::Colour, { 11, 11, 1, 1 } },
+            { "the input's side", Measure::Colour, { 11, 30, 1, 1 } },
+            { "the input's background", Measure::Colour, { 30, 16, 1, 1 } },
+            { "outside the button's round corner", Measure::Colour, { 128, 72, 1, 1 } },
+            { "the button's side", Measure::Colour, { 128, 90, 1, 1 } },
+            { "the button's background", Measure::Colour, { 30, 76, 1, 1 } },
+        } },
     { "AViewportPageIsScaledToTheView",
         "<html><head><meta name='viewport' content='width=640'></head><body style='margin:0'>"
         "<div style='width:640px; height:100px; background:#ff0000'>"

@@ -328,6 +328,26 @@ TEST_F(WebViewTest, HiddenFieldsTakeNoRoomButtonsFitTheirCaptionsAndTheBodysColo
     EXPECT_NEAR(below.b, 0xed, 2);
 }
 
+// A text area's text is its field's to show: the page draws the box alone, or the text shows twice.
+TEST_F(WebViewTest, ATextAreasTextShowsOnce)
+{
+    webView->loadHTMLStringBaseURL("<html><body style='margin:0'><form><textarea id='area' name='note' "
+                                   "style='margin:0; width:200px; height:80px; font-size:16px'>Hello there</textarea>"
+                                   "</form></body></html>",
+        *URL::parse("http://127.0.0.1/page"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+    auto area = webView->frameOfElement("#area");
+    ASSERT_TRUE(area);
+    auto field = control<platform::TextField>("note");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "Hello there");
+    auto image = screen();
+    ASSERT_TRUE(image);
+    EXPECT_GT(inkIn(*image, *area), 10);
+    EXPECT_EQ(inkIn(*image, { area->minX(), area->minY(), area->size.width, 20 }), 0)
+        << "no copy of the text at the top of the box";
+}
+
 TEST_F(WebViewTest, AWidePageIsShrunkToTheViewOnlyWhenAsked)
 {
     const auto site = startPages();
@@ -352,6 +372,8 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         const char* shown;
         // The page's style sheets import themselves or each other: the paragraph shows their red.
         bool styled = false;
+        // The page's style sheet nests its blocks too deeply to parse: it is left out, and its red with it.
+        bool leftOut = false;
     } cases[] = {
         { "nested", nullptr },
         { "longline", "p" },
@@ -362,6 +384,8 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         { "importpair", "p", true },
         { "styleimport", "p", true },
         { "importchain", "p", true },
+        { "deepstyle", "p", false, true },
+        { "deeplink", "p", false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -380,6 +404,10 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         ASSERT_TRUE(shown);
         if (c.styled) {
             EXPECT_GT(redInkIn(*image, *shown), 10);
+        }
+        if (c.leftOut) {
+            EXPECT_GT(inkIn(*image, *shown), 10);
+            EXPECT_EQ(redInkIn(*image, *shown), 0);
         }
         const std::string_view page = c.page;
         if (page == "filepicture") {
@@ -404,31 +432,70 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
     }
 }
 
+// Lines of preformatted text far wider than the screen, at scale 2: the page shows however wide it
+// is, and what is drawn of it stays within the page's memory budget.
+TEST_F(WebViewTest, AVeryWidePageShowsWithinItsMemoryBudget)
+{
+    platform::Device::current().setScreenScale(2);
+    // About 14,000 and 19,000 points wide.
+    for (std::size_t characters : { 1500u, 2000u }) {
+        SCOPED_TRACE(characters);
+        std::string html = "<html><body style='margin:0'><pre style='margin:0'>";
+        for (int line = 0; line < 200; ++line)
+            html += std::string(characters, 'm') + "\n";
+        html += "</pre></body></html>";
+        pelmo::test::PeakMemory cost;
+        webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/wide"));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+        const double width = webView->scrollView()->contentSize().width;
+        EXPECT_GT(width, 10000);
+        webView->scrollView()->setContentOffset({ width / 2, 1000 });
+        auto image = screen();
+        ASSERT_TRUE(image);
+        EXPECT_GT(inkIn(*image, { 0, 0, 320, 480 }), 1000);
+        EXPECT_LT(cost.riseInBytes(), 384u << 20);
+    }
+}
+
 // A page whose body never ends shows what has come as it comes; at the page's deadline loading
-// stops, the view keeps what it has, and the delegate hears the page timed out.
+// stops, the view keeps what it has, and the delegate hears the page timed out. A server that
+// falls silent after more than the first layout takes (a long script in the head, then the start
+// of the body) leaves nothing to ask for the rest: all that came shows anyway.
 TEST_F(WebViewTest, APageThatNeverEndsShowsWhatCameAndStopsAtItsDeadline)
 {
     const auto site = startPages();
     ASSERT_FALSE(site.empty());
     platform::VirtualClock clock;
     webView->setPageTimeoutInterval(20);
-    webView->loadRequest(platform::URLRequest(*URL::parse(site + "/hostile/neverends")));
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->frameOfElement("#first").has_value(); }, 60));
-    EXPECT_TRUE(webView->isLoading());
-    EXPECT_EQ(webView->title(), "Still coming");
-    auto first = webView->frameOfElement("#first");
-    auto image = screen();
-    ASSERT_TRUE(image);
-    EXPECT_GT(pixelAt(*image, first->maxX() - 2, first->midY()).g, 150) << "the first part is drawn";
+    const struct {
+        const char* page;
+        const char* title;
+    } cases[] = {
+        { "neverends", "Still coming" },
+        { "stalls", "Stalled" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const int failed = delegate->failed;
+        webView->loadRequest(platform::URLRequest(*URL::parse(site + "/hostile/" + c.page)));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->title() == c.title; }, 60));
+        platform::RunLoop::main().runFor(1);
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->frameOfElement("#first").has_value(); }, 60));
+        EXPECT_TRUE(webView->isLoading());
+        auto first = webView->frameOfElement("#first");
+        auto image = screen();
+        ASSERT_TRUE(image);
+        EXPECT_GT(pixelAt(*image, first->maxX() - 2, first->midY()).g, 150) << "the first part is drawn";
 
-    platform::RunLoop::main().runFor(19);
-    EXPECT_TRUE(webView->isLoading());
-    platform::RunLoop::main().runFor(2);
-    EXPECT_FALSE(webView->isLoading());
-    EXPECT_EQ(delegate->failed, 1);
-    EXPECT_EQ(delegate->finished, 0);
-    EXPECT_EQ(webView->title(), "Still coming");
-    EXPECT_TRUE(webView->frameOfElement("#first"));
+        platform::RunLoop::main().runFor(18);
+        EXPECT_TRUE(webView->isLoading());
+        platform::RunLoop::main().runFor(2);
+        EXPECT_FALSE(webView->isLoading());
+        EXPECT_EQ(delegate->failed, failed + 1);
+        EXPECT_EQ(delegate->finished, 0);
+        EXPECT_EQ(webView->title(), c.title);
+        EXPECT_TRUE(webView->frameOfElement("#first"));
+    }
 }
 
 }
