@@ -19,9 +19,8 @@ class WebTileCulling;
 
 // A laid-out page as a view inside the web view's scroll view, drawn in tiles so that a long or
 // wide page never needs one bitmap of its whole height or width: only the tiles near what is on
-// screen exist,
-// drawn ahead of the scroll by a WebTilePainter. `zoom` shrinks a page wider than the view to fit
-// it. A tap goes to the page, which tells its container when it lands on a link.
+// screen exist, drawn ahead of the scroll by a WebTilePainter. `zoom` shrinks a page wider than
+// the view to fit it. A tap goes to the page, which tells its container when it lands on a link.
 class WebDocumentView : public View {
 public:
     static constexpr double tileHeight = 512;
