@@ -35,7 +35,7 @@ bool WebButtonInputElement::isButtonInput(const litehtml::tchar_t* tag, const li
 }
 
 WebButtonInputElement::WebButtonInputElement(const std::shared_ptr<litehtml::document>& document)
-    : litehtml::html_tag(document)
+    : WebBorderBoxElement(document)
 {
 }
 
@@ -53,7 +53,7 @@ bool WebButtonInputElement::hasPlatformLook() const
 
 void WebButtonInputElement::parse_styles(bool isReparse)
 {
-    litehtml::html_tag::parse_styles(isReparse);
+    WebBorderBoxElement::parse_styles(isReparse);
     // The platform's rounded corners go with its look: a page that gives a button a background or
     // borders of its own takes over its whole look, as in browsers, corners (its own or none) included.
     auto& radius = m_css_borders.radius;
@@ -68,16 +68,39 @@ void WebButtonInputElement::parse_styles(bool isReparse)
     }
     if (m_tag != "input")
         return;
-    // The caption is the content; the style's padding and borders go round it.
+    // The caption is the content; the style's padding and borders go round it. A width or height
+    // given for the border box (as browsers give buttons) takes them in.
+    const bool borderBox = m_box_sizing == litehtml::box_sizing_border_box;
     if (m_css_width.is_predefined()) {
         const litehtml::tchar_t* value = get_attr("value");
         const std::string caption = value && *value ? value : "Submit";
         // Widths come rounded to the nearest pixel: one more keeps the whole caption in.
-        const int width = get_document()->container()->text_width(caption.c_str(), get_font()) + 1;
+        const int width = get_document()->container()->text_width(caption.c_str(), get_font()) + 1
+            + (borderBox ? m_padding.width() + m_borders.width() : 0);
         m_css_width.set_value(static_cast<float>(width), litehtml::css_units_px);
     }
-    if (m_css_height.is_predefined())
-        m_css_height.set_value(static_cast<float>(m_font_metrics.height), litehtml::css_units_px);
+    if (m_css_height.is_predefined()) {
+        const int height = m_font_metrics.height + (borderBox ? m_padding.height() + m_borders.height() : 0);
+        m_css_height.set_value(static_cast<float>(height), litehtml::css_units_px);
+    }
+}
+
+int WebButtonInputElement::render(int x, int y, int maxWidth, bool secondPass)
+{
+    const int width = WebBorderBoxElement::render(x, y, maxWidth, secondPass);
+    // Browsers set a button's own content in the middle of the height the page gives it. Layout
+    // may come through here twice for one pass (litehtml renders an inline block again at the
+    // width it found), so the content is placed from where it is rather than moved by a step.
+    if (m_boxes.empty())
+        return width;
+    const int top = m_boxes.front()->top();
+    const int spare = m_pos.height - (m_boxes.back()->bottom() - top);
+    const int shift = spare / 2 - top;
+    if (spare > 0 && shift != 0) {
+        for (auto& box : m_boxes)
+            box->y_shift(shift);
+    }
+    return width;
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/URL.h"
 #include "Platform/Graphics/FontFace.h"
+#include "Platform/UI/WebBorderBoxElement.h"
 #include "Platform/UI/WebBoxPainter.h"
 #include "Platform/UI/WebButtonInputElement.h"
 #include "Platform/UI/WebPageShape.h"
@@ -80,7 +81,8 @@ input[type="hidden"] { display: none !important }
 input[type="checkbox"], input[type="radio"] { width: 16px; height: 16px; padding: 0; border: none;
   background-color: transparent; margin: 2px 4px }
 input[type="submit"], input[type="button"], input[type="reset"], button { width: auto; height: auto; padding: 4px 10px;
-  border: 1px solid #999999; background-color: #ffffff }
+  border: 1px solid #999999; background-color: #ffffff; box-sizing: border-box; text-align: center }
+select { width: 152px; height: 24px; box-sizing: border-box }
 textarea { width: 194px; height: 46px; overflow: hidden }
 )CSS";
 
@@ -335,6 +337,8 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
 {
     if (WebButtonInputElement::isButtonInput(tag, attributes))
         return std::make_shared<WebButtonInputElement>(document);
+    if (WebBorderBoxElement::isMenu(tag))
+        return std::make_shared<WebBorderBoxElement>(document);
     if (WebPictureElement::isPicture(tag))
         return std::make_shared<WebPictureElement>(document);
     if (WebTableCellElement::isTableCell(tag))

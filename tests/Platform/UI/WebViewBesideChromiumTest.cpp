@@ -279,6 +279,38 @@ const Page pages[] = {
             { "the button's side", Measure::Colour, { 128, 90, 1, 1 } },
             { "the button's background", Measure::Colour, { 30, 76, 1, 1 } },
         } },
+    { "ButtonsAndMenusAreAsLargeAsTheirWidthAndHeight",
+        "<html><body style='margin:0; font-family:sans-serif'>"
+        "<input type='submit' value='Go' style='position:absolute; left:10px; top:10px; width:120px; height:40px; "
+        "padding:6px 12px; margin:0; border:4px solid #000000; background:#c02020; color:#ffff00; font-size:16px'>"
+        "<button style='position:absolute; left:10px; top:70px; width:120px; height:40px; padding:6px 12px; "
+        "margin:0; border:4px solid #000000; background:#c02020; color:#ffff00; font-size:16px'>Go</button>"
+        "<select style='position:absolute; left:10px; top:130px; width:120px; height:40px; padding:6px 12px; "
+        "margin:0; border:4px solid #000000; background:#c02020; color:#ffff00; font-size:16px'>"
+        "<option>One</option></select></body></html>",
+        {
+            { "the input's right side", Measure::Colour, { 128, 30, 1, 1 } },
+            { "right of the input", Measure::Colour, { 140, 30, 1, 1 } },
+            { "the input's bottom", Measure::Colour, { 70, 48, 1, 1 } },
+            { "below the input", Measure::Colour, { 70, 56, 1, 1 } },
+            { "the button's right side", Measure::Colour, { 128, 90, 1, 1 } },
+            { "right of the button", Measure::Colour, { 140, 90, 1, 1 } },
+            { "the button's bottom", Measure::Colour, { 70, 108, 1, 1 } },
+            { "below the button", Measure::Colour, { 70, 116, 1, 1 } },
+            { "the menu's bottom", Measure::Colour, { 40, 168, 1, 1 } },
+            { "below the menu", Measure::Colour, { 40, 176, 1, 1 } },
+            { "right of the menu", Measure::Colour, { 140, 150, 1, 1 } },
+        } },
+    { "AButtonsContentSitsInItsMiddle",
+        "<html><body style='margin:0; font-family:sans-serif'>"
+        "<button style='position:absolute; left:10px; top:10px; width:200px; height:100px; padding:0; margin:0; "
+        "border:2px solid #000000; background:#ffffff; color:#000000; font-size:20px'>Go</button></body></html>",
+        {
+            { "nothing at the top left", Measure::Farthest, { 14, 14, 70, 30 }, { 255, 255, 255 } },
+            { "nothing at the left of the middle", Measure::Farthest, { 14, 45, 70, 30 }, { 255, 255, 255 } },
+            { "nothing at the top of the middle", Measure::Farthest, { 80, 14, 60, 26 }, { 255, 255, 255 } },
+            { "the content in the middle", Measure::Farthest, { 90, 45, 40, 30 }, { 255, 255, 255 } },
+        } },
     { "AViewportPageIsScaledToTheView",
         "<html><head><meta name='viewport' content='width=640'></head><body style='margin:0'>"
         "<div style='width:640px; height:100px; background:#ff0000'>"

@@ -292,8 +292,8 @@ TEST_F(WebViewTest, ASignInFormSendsWhatWasTypedTakesTheCookieAndHandsTheApplica
 }
 
 // A page that makes every input a block still hides its hidden fields, a push button is as wide
-// as its caption unless the page sets a width, and the body's colour fills the view below a short
-// page (the authorise pages of the services do all three).
+// as its caption unless the page sets a width (its border box's, as in browsers), and the body's
+// colour fills the view below a short page (the authorise pages of the services do all three).
 TEST_F(WebViewTest, HiddenFieldsTakeNoRoomButtonsFitTheirCaptionsAndTheBodysColourFillsTheView)
 {
     const std::string html
@@ -319,7 +319,8 @@ TEST_F(WebViewTest, HiddenFieldsTakeNoRoomButtonsFitTheirCaptionsAndTheBodysColo
     ASSERT_TRUE(caption);
     EXPECT_GT(longButton->size.width, caption->titleLabel().font().widthOfText("Authorize this application now"));
     EXPECT_LT(shortButton->size.width, longButton->size.width / 2);
-    EXPECT_EQ(fixed->size.width, 60);
+    // A button's width is its border box's: the default padding (10 each side) and border (1) come off.
+    EXPECT_EQ(fixed->size.width, 60 - 2 * 10 - 2 * 1);
     auto image = screen();
     ASSERT_TRUE(image);
     const auto below = pixelAt(*image, 160, 470);
