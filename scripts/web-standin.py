@@ -200,35 +200,29 @@ class WebHandler(StandInHandler):
 
     def stalled_page(self):
         """A page whose head holds 30 KB of script, then the start of its body, then silence."""
-        try:
-            self.send_response(200)
-            self.send_header("Content-Type", TYPES[".html"])
-            self.end_headers()
-            self.wfile.write(b"<html><head><title>Stalled</title><script>" + b"var step = 1;\n" * 2000
-                             + b"</script></head><body><p id='first' style='background-color: #00aa00'>The first part</p>\n")
-            self.wfile.flush()
-            # Nothing more, until the client gives up.
-            while self.connection.recv(4096):
-                pass
-        except (BrokenPipeError, ConnectionResetError):
-            pass
+        self.endless(TYPES[".html"], b"<html><head><title>Stalled</title><script>" + b"var step = 1;\n" * 2000
+                     + b"</script></head><body><p id='first' style='background-color: #00aa00'>The first part</p>\n",
+                     trickle=False)
 
     def trickle(self):
         """A style sheet that never ends."""
         self.endless("text/css", b"p { color: #aa0000 }\n")
 
-    def endless(self, content_type, start):
-        """Sends `start`, then a blank now and then, for as long as the client listens."""
+    def endless(self, content_type, start, trickle=True):
+        """Sends `start`, then a blank now and then (or, without `trickle`, nothing more), for as
+        long as the client listens."""
         try:
             self.send_response(200)
             self.send_header("Content-Type", content_type)
             self.end_headers()
             self.wfile.write(start)
             self.wfile.flush()
-            while True:
+            while trickle:
                 time.sleep(0.2)
                 self.wfile.write(b" ")
                 self.wfile.flush()
+            while self.connection.recv(4096):
+                pass
         except (BrokenPipeError, ConnectionResetError):
             pass
 
