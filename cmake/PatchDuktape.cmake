@@ -1,8 +1,9 @@
 # Duktape's source as its package ships it, changed so that a proxy auto-configuration script can be
 # stopped: the execution time-out check that the package's shared library leaves out, asked often,
-# and asked inside regular expressions too. The check calls pelmo_duktape_timed_out with the heap's
-# user data. Writes duk_config.h, duktape.h and duktape.c into DUKTAPE_PATCHED_DIR, each only when
-# it changed (so that a new configure does not rebuild the engine).
+# and asked inside regular expressions and long built-ins too. The check calls
+# pelmo_duktape_timed_out with the heap's user data. Writes duk_config.h, duktape.h and duktape.c
+# into DUKTAPE_PATCHED_DIR, each only when it changed (so that a new configure does not rebuild the
+# engine).
 #
 # Included by the build with DUKTAPE_SOURCE and DUKTAPE_PATCHED_DIR set, or run on its own by the
 # fuzzers' script: cmake -DDUKTAPE_SOURCE=... -DDUKTAPE_PATCHED_DIR=... -P cmake/PatchDuktape.cmake
@@ -54,4 +55,39 @@ pelmo_patch_text(duktape_source
   "\t\tduk_heap_mark_and_sweep(heap, flags);\n"
   "\t\tif (DUK_USE_EXEC_TIMEOUT_CHECK(heap->heap_udata)) {\n\t\t\tif (heap->curr_thread != NULL) {\n\t\t\t\theap->curr_thread->interrupt_init = 0;\n\t\t\t\theap->curr_thread->interrupt_counter = 0;\n\t\t\t}\n\t\t\ti = DUK_HEAP_ALLOC_FAIL_MARKANDSWEEP_LIMIT - 1;\n\t\t} else {\n\t\t\tduk_heap_mark_and_sweep(heap, flags);\n\t\t}\n"
   "the collections before a failed allocation")
+# Some built-ins run for seconds inside one instruction without allocating or calling back into
+# the engine: a substring search compares up to the whole sought text at every position (half of
+# a 1 MB text sought in it takes seconds), and a sort compares n log n times. These ask for the
+# time as they go (a search about every megabyte compared), and so does every call of a built-in,
+# so that a loop calling built-ins stops at the next call rather than 1024 instructions later.
+# The stop throws the same error as the check between instructions, and leaves every instruction
+# after it to throw again, so that no catch or finally can go on.
+pelmo_patch_text(duktape_source
+  "DUK_LOCAL duk_small_int_t duk__array_sort_compare(duk_hthread *thr, duk_int_t idx1, duk_int_t idx2) {\n"
+  "DUK_LOCAL void duk__pelmo_stop_if_timed_out(duk_hthread *thr) {\n\tif (DUK_USE_EXEC_TIMEOUT_CHECK(thr->heap->heap_udata)) {\n\t\tthr->interrupt_init = 0;\n\t\tthr->interrupt_counter = 0;\n\t\tDUK_ERROR_RANGE(thr, \"execution timeout\");\n\t}\n}\n#define DUK__PELMO_SEARCH_STEP(thr, work, length) do { \\\n\t\t(work) += (duk_size_t) (length) + 64U; \\\n\t\tif ((work) >= 1048576U) { \\\n\t\t\t(work) = 0; \\\n\t\t\tduk__pelmo_stop_if_timed_out((thr)); \\\n\t\t} \\\n\t} while (0)\n\nDUK_LOCAL duk_small_int_t duk__array_sort_compare(duk_hthread *thr, duk_int_t idx1, duk_int_t idx2) {\n"
+  "the sort's comparison")
+pelmo_patch_text(duktape_source
+  "\thave1 = duk_get_prop_index(thr, idx_obj, (duk_uarridx_t) idx1);\n"
+  "\tduk__pelmo_stop_if_timed_out(thr);\n\thave1 = duk_get_prop_index(thr, idx_obj, (duk_uarridx_t) idx1);\n"
+  "the sort's element fetch")
+pelmo_patch_text(duktape_source
+  "\t\t/* XXX: native funcptr could come out of call setup. */\n"
+  "\t\tduk__pelmo_stop_if_timed_out(thr);\n\t\t/* XXX: native funcptr could come out of call setup. */\n"
+  "the native function call")
+pelmo_patch_text(duktape_source
+  "\tfirstbyte = q_start[0]; /* leading byte of match string */\n"
+  "\tduk_size_t pelmo_work = 0;\n\tfirstbyte = q_start[0]; /* leading byte of match string */\n"
+  "the substring search's start")
+pelmo_patch_text(duktape_source
+  "\t\t\tif (duk_memcmp((const void *) p, (const void *) q_start, (size_t) q_blen) == 0) {\n\t\t\t\treturn cpos;\n"
+  "\t\t\tDUK__PELMO_SEARCH_STEP(thr, pelmo_work, q_blen);\n\t\t\tif (duk_memcmp((const void *) p, (const void *) q_start, (size_t) q_blen) == 0) {\n\t\t\t\treturn cpos;\n"
+  "the substring search's comparison")
+pelmo_patch_text(duktape_source
+  "\t\t\tmatch_start_coff = 0;\n\n\t\t\twhile (p <= p_end) {\n"
+  "\t\t\tmatch_start_coff = 0;\n\n\t\t\tduk_size_t pelmo_work = 0;\n\t\t\twhile (p <= p_end) {\n\t\t\t\tDUK__PELMO_SEARCH_STEP(thr, pelmo_work, q_blen);\n"
+  "the replace search")
+pelmo_patch_text(duktape_source
+  "\t\t\tDUK_ASSERT(q_blen > 0 && q_clen > 0);\n\t\t\twhile (p <= p_end) {\n"
+  "\t\t\tDUK_ASSERT(q_blen > 0 && q_clen > 0);\n\t\t\tduk_size_t pelmo_work = 0;\n\t\t\twhile (p <= p_end) {\n\t\t\t\tDUK__PELMO_SEARCH_STEP(thr, pelmo_work, q_blen);\n"
+  "the split search")
 pelmo_write_if_changed("${DUKTAPE_PATCHED_DIR}/duktape.c" "${duktape_source}")

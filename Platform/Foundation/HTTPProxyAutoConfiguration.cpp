@@ -36,6 +36,10 @@ constexpr std::size_t headerSize = alignof(std::max_align_t);
 void* allocate(void* data, duk_size_t size)
 {
     auto& sandbox = *static_cast<Sandbox*>(data);
+    // A built-in that allocates as it goes (a join over a length of billions, a sort of numbers,
+    // which it compares as text) ends at its next allocation once the time is up.
+    if (Clock::now() > sandbox.deadline)
+        return nullptr;
     if (size > sandbox.heapLimit - sandbox.heapUsed) {
         // The engine collects and tries again after every refusal, which takes ever longer as the
         // heap fills: the script's time is up too, so the next check stops it.

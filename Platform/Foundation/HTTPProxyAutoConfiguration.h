@@ -15,10 +15,10 @@ namespace platform {
 // "PROXY host:port; DIRECT"-style text. The script comes from the network, so each call runs in a
 // fresh engine that has only the usual helper functions (isPlainHostName, dnsDomainIs,
 // localHostOrDomainIs, isResolvable, isInNet, dnsResolve, myIpAddress, dnsDomainLevels,
-// shExpMatch, weekdayRange), no other way out, and a limit on time (regular expressions
-// included) and memory. Of an https address it sees only scheme, host and port, as in browsers:
-// the path and query may carry secrets, which dnsResolve could carry off. Stateless between
-// calls; safe to call from any thread.
+// shExpMatch, weekdayRange), no other way out, and a limit on time (regular expressions and
+// long-running built-ins included) and memory. Of an https address it sees only scheme, host and
+// port, as in browsers: the path and query may carry secrets, which dnsResolve could carry off.
+// Stateless between calls; safe to call from any thread.
 class HTTPProxyAutoConfiguration {
 public:
     struct Limits {

@@ -95,3 +95,27 @@ TEST(HTTPProxyAutoConfigurationTest, AScriptThatAllocatesWithoutEndRunsOutOfMemo
     EXPECT_FALSE(script.findProxyForURL("http://a.example/", "a.example", failure));
     EXPECT_EQ(failure, "the script ran out of memory");
 }
+
+// Built-ins that run for seconds inside one instruction, called over and over by scripts that
+// catch every error: without a stop inside the built-ins, each of these runs for many minutes.
+TEST(HTTPProxyAutoConfigurationTest, BuiltInsThatRunLongAreStoppedAtTheLimit)
+{
+    const std::string text = "var s = 'a'.repeat(1 << 20), n = 'a'.repeat(1 << 19) + 'b';";
+    const std::pair<const char*, std::string> cases[] = {
+        { "indexOf", text + "for (;;) { try { s.indexOf(n); } catch (e) {} }" },
+        { "split", text + "for (;;) { try { s.split(n); } catch (e) {} }" },
+        { "replace", text + "for (;;) { try { s.replace(n, ''); } catch (e) {} }" },
+        { "a finally that goes on", text + "for (;;) { try { s.indexOf(n); } finally { continue; } }" },
+        { "sort", "var a = 'ab'.repeat(125000).split(''); for (;;) { try { a.sort(); } catch (e) {} }" },
+        { "join over a length of billions",
+            "var a = []; a.length = 4294967295; for (;;) { try { a.join(''); } catch (e) {} }" },
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        HTTPProxyAutoConfiguration script("function FindProxyForURL(u, h) {" + body + "}", { 0.5, 8 * 1024 * 1024 });
+        pelmo::test::ConsoleCapture console;
+        EXPECT_EQ(describe(script.choicesForURL("http://a.example/", "a.example")), "DIRECT");
+        auto log = console.output() + console.error();
+        EXPECT_NE(log.find("(the script ran out of time): going direct"), std::string::npos) << log;
+    }
+}
