@@ -96,13 +96,16 @@ TEST(HTTPProxyAutoConfigurationTest, AScriptThatAllocatesWithoutEndRunsOutOfMemo
     EXPECT_EQ(failure, "the script ran out of memory");
 }
 
-// Built-ins that run for seconds inside one instruction, called over and over by scripts that
-// catch every error: without a stop inside the built-ins, each of these runs for many minutes.
+// Built-ins that run for seconds inside one instruction: without a stop inside them, a script that
+// calls them over and over and catches every error runs for many minutes, and one that answers
+// after a search answers seconds past its time.
 TEST(HTTPProxyAutoConfigurationTest, BuiltInsThatRunLongAreStoppedAtTheLimit)
 {
     const std::string text = "var s = 'a'.repeat(1 << 20), n = 'a'.repeat(1 << 19) + 'b';";
     const std::pair<const char*, std::string> cases[] = {
         { "indexOf", text + "for (;;) { try { s.indexOf(n); } catch (e) {} }" },
+        // Answers when a search runs to its end, however late.
+        { "indexOf, then an answer", text + "s.indexOf(n); return 'PROXY late:1';" },
         { "split", text + "for (;;) { try { s.split(n); } catch (e) {} }" },
         { "replace", text + "for (;;) { try { s.replace(n, ''); } catch (e) {} }" },
         { "a finally that goes on", text + "for (;;) { try { s.indexOf(n); } finally { continue; } }" },
