@@ -17,6 +17,11 @@ output. Pages:
   /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
                          and pair-b.css each other, chain-N.css chain-(N+1).css without end;
                          deep.css nests its blocks 3,000 deep
+  /charset/NAME          one page in a character set of its own, named where browsers look for it:
+                         latin1 (the header's charset), utf16 (a byte-order mark), meta (<meta
+                         charset>), httpequiv (<meta http-equiv>); sheets, a Latin-1 page whose
+                         sheets are Latin-1 by their header, their @charset and the page's; paused,
+                         a short page that names no character set and then falls silent
 --log FILE appends one JSON line per request: method, path, cookie and the form fields it carried.
 Usage: scripts/web-standin.py [--log FILE]
 """
@@ -90,6 +95,34 @@ HOSTILE = {
     "deeplink": lambda: b"<html><head><link rel='stylesheet' href='/css/deep.css'></head><body><p>Plain</p></body></html>",
 }
 
+# Lines of accented letters and of the quotes, dashes and signs that windows-1252 keeps at 0x80-0x9F.
+CHARSET_TEXT = ("<!DOCTYPE html><html><head>%s<title>Caf\u00e9</title></head><body style='margin:0'>"
+                "<p style='position:absolute; left:8px; top:8px; width:304px; margin:0; font-family:sans-serif; "
+                "font-size:16px; line-height:20px'>Caf\u00e9 na\u00efve, fa\u00e7ade, d\u00e9j\u00e0 vu<br>"
+                "cr\u00e8me br\u00fbl\u00e9e \u00e0 la m\u00f4de<br>"
+                "\u20ac 5 \u2013 \u201cquoted\u201d \u2018too\u2019 \u2026<br>"
+                "\u0160ko\u017e \u0152uvre \u2122 \u2022 \u0178</p></body></html>")
+
+CHARSET_SHEETS = ("<html><head><title>Sheets</title><link rel='stylesheet' href='/charset/header.css'>"
+                  "<link rel='stylesheet' href='/charset/rule.css'><link rel='stylesheet' href='/charset/plain.css'>"
+                  "</head><body><p id='header' class='caf\u00e9-header'>By its header</p>"
+                  "<p id='rule' class='caf\u00e9-rule'>By its rule</p>"
+                  "<p id='page' class='caf\u00e9-page'>By the page</p></body></html>")
+
+# Content-Type and bytes. The sheets of "sheets" each colour the paragraph whose class they name in
+# Latin-1: read in another character set, they match none.
+CHARSET_PAGES = {
+    "latin1": ("text/html; charset=iso-8859-1", (CHARSET_TEXT % "").encode("cp1252")),
+    "utf16": ("text/html", (CHARSET_TEXT % "").encode("utf-16")),
+    "meta": ("text/html", (CHARSET_TEXT % "<meta charset='windows-1252'>").encode("cp1252")),
+    "httpequiv": ("text/html", (CHARSET_TEXT % "<meta http-equiv='Content-Type' "
+                                "content='text/html; charset=ISO-8859-1'>").encode("cp1252")),
+    "sheets": ("text/html; charset=iso-8859-1", CHARSET_SHEETS.encode("cp1252")),
+    "header.css": ("text/css; charset=iso-8859-1", ".caf\u00e9-header { color: #aa0000 }".encode("cp1252")),
+    "rule.css": ("text/css", "@charset \"iso-8859-1\";\n.caf\u00e9-rule { color: #aa0000 }".encode("cp1252")),
+    "plain.css": ("text/css", ".caf\u00e9-page { color: #aa0000 }".encode("cp1252")),
+}
+
 # Each sheet also colours the paragraph, so that a test sees it was taken once the cycle is cut.
 STYLE_SHEETS = {
     "self.css": b"@import url(self.css);\np { color: #aa0000 }\n",
@@ -158,6 +191,12 @@ class WebHandler(StandInHandler):
             return self.never_ending_page()
         if path == "/hostile/stalls":
             return self.stalled_page()
+        if path == "/charset/paused":
+            return self.endless("text/html", b"<html><head><title>Paused</title></head><body>"
+                                b"<p id='first'>caf\xc3\xa9</p>\n", trickle=False)
+        if path.startswith("/charset/") and path[9:] in CHARSET_PAGES:
+            content_type, body = CHARSET_PAGES[path[9:]]
+            return self.reply(200, body, content_type)
         if path.startswith("/css/") and style_sheet(path[5:]) is not None:
             return self.reply(200, style_sheet(path[5:]), TYPES[".css"])
         if path.startswith("/hostile/") and path[9:] in HOSTILE:

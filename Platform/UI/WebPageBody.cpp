@@ -1,5 +1,7 @@
 #include "Platform/UI/WebPageBody.h"
 
+#include "Platform/Foundation/StringEncoding.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -40,6 +42,15 @@ std::string WebPageBody::join(const Pieces& pieces, std::size_t limit)
         if (joined.size() >= limit)
             break;
         joined.append(*piece, 0, limit - joined.size());
+    }
+    // A cut that falls inside a character leaves all of it out rather than show half of it as U+FFFD.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, joined.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(joined[joined.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        if (StringEncoding::utf8SequenceLength(byte) > back)
+            joined.resize(joined.size() - back);
+        break;
     }
     return joined;
 }

@@ -24,7 +24,7 @@ public:
     // What has come so far.
     Pieces pieces();
 
-    // The pieces as one text, no longer than `limit`.
+    // The pieces as one text, no longer than `limit`, of whole UTF-8 characters.
     static std::string join(const Pieces& pieces, std::size_t limit = std::string::npos);
 
 private:

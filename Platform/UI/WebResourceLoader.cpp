@@ -26,6 +26,7 @@ public:
     void connectionDidReceiveResponse(URLConnection&, const URLResponse& response) override
     {
         status_ = response.statusCode;
+        contentType_ = response.headerField("Content-Type").value_or("");
     }
     void connectionDidReceiveData(URLConnection& connection, std::string_view data) override
     {
@@ -51,11 +52,12 @@ private:
     void end(std::optional<std::string> bytes)
     {
         if (auto loader = loader_.lock())
-            loader->partEnded(*this, std::move(bytes));
+            loader->partEnded(*this, std::move(bytes), contentType_);
     }
 
     std::weak_ptr<WebResourceLoader> loader_;
     int status_ = 0;
+    std::string contentType_;
     std::string bytes_;
 };
 
@@ -78,7 +80,12 @@ void WebResourceLoader::load(const std::vector<std::string>& urls, Arrived arriv
 {
     arrived_ = std::move(arrived);
     finished_ = std::move(finished);
-    std::vector<std::pair<std::string, std::optional<std::string>>> answeredNow;
+    struct Answer {
+        std::string url;
+        std::optional<std::string> bytes;
+        std::string contentType;
+    };
+    std::vector<Answer> answeredNow;
     for (const auto& url : urls) {
         if (std::find(asked_.begin(), asked_.end(), url) != asked_.end())
             continue;
@@ -89,7 +96,10 @@ void WebResourceLoader::load(const std::vector<std::string>& urls, Arrived arriv
             if (bytes && overBudget(bytes->size()))
                 bytes.reset();
             ++requested_;
-            answeredNow.emplace_back(url, std::move(bytes));
+            // A data: address's media type, with its parameters, stands where a Content-Type would.
+            const auto comma = url.find(',');
+            auto contentType = bytes ? url.substr(5, comma - 5) : std::string();
+            answeredNow.push_back({ url, std::move(bytes), std::move(contentType) });
             continue;
         }
         ++requested_;
@@ -102,8 +112,8 @@ void WebResourceLoader::load(const std::vector<std::string>& urls, Arrived arriv
         cutAfterDeadline(part);
     }
     // Answered after the loop so that the view hears of them the same way as of loaded parts.
-    for (auto& [url, bytes] : answeredNow)
-        arrived_(url, std::move(bytes));
+    for (auto& answer : answeredNow)
+        arrived_(answer.url, std::move(answer.bytes), answer.contentType);
     finishIfIdle();
 }
 
@@ -122,7 +132,7 @@ void WebResourceLoader::cutAfterDeadline(const std::shared_ptr<Part>& part)
         });
 }
 
-void WebResourceLoader::partEnded(Part& part, std::optional<std::string> bytes)
+void WebResourceLoader::partEnded(Part& part, std::optional<std::string> bytes, const std::string& contentType)
 {
     auto found = running_.find(&part);
     if (found == running_.end())
@@ -130,7 +140,7 @@ void WebResourceLoader::partEnded(Part& part, std::optional<std::string> bytes)
     auto keep = found->second;
     running_.erase(found);
     if (arrived_)
-        arrived_(keep->url, std::move(bytes));
+        arrived_(keep->url, std::move(bytes), contentType);
     finishIfIdle();
 }
 

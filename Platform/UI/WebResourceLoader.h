@@ -15,8 +15,9 @@ class URLConnection;
 // Loads the parts of one page (its style sheets and pictures) through the URL connection, with
 // the shared cookies, within the limits an outside page gets: so many parts, so many bytes in
 // all, each step cut by the connection's time-out. A data: part is decoded here; any other
-// scheme is never loaded. Each part's bytes (or nothing, when it failed or went past a limit)
-// reach the view on the main thread, and `finished` comes once no part is still loading.
+// scheme is never loaded. Each part's bytes (or nothing, when it failed or went past a limit), with
+// the Content-Type they came under, reach the view on the main thread, and `finished` comes once no
+// part is still loading.
 class WebResourceLoader : public std::enable_shared_from_this<WebResourceLoader> {
 public:
     static constexpr std::size_t maximumParts = 64;
@@ -24,7 +25,8 @@ public:
     // A whole part may take this many of its steps' time-outs.
     static constexpr double wholePartSteps = 3;
 
-    using Arrived = std::function<void(const std::string& url, std::optional<std::string> bytes)>;
+    using Arrived
+        = std::function<void(const std::string& url, std::optional<std::string> bytes, const std::string& contentType)>;
 
     static std::shared_ptr<WebResourceLoader> create(double timeoutInterval);
     explicit WebResourceLoader(double timeoutInterval);
@@ -43,7 +45,7 @@ private:
     class Part;
 
     void cutAfterDeadline(const std::shared_ptr<Part>& part);
-    void partEnded(Part& part, std::optional<std::string> bytes);
+    void partEnded(Part& part, std::optional<std::string> bytes, const std::string& contentType = {});
     void finishIfIdle();
     void count(std::size_t bytes) { received_ += bytes; }
     bool overBudget(std::size_t more) const { return received_ + more > maximumBytes; }

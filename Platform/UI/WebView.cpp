@@ -16,6 +16,7 @@
 #include "Platform/UI/WebFormControls.h"
 #include "Platform/UI/WebPageLayout.h"
 #include "Platform/UI/WebResourceLoader.h"
+#include "Platform/UI/WebTextDecoder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +66,8 @@ struct WebView::PageWork {
     std::shared_ptr<WebPageLayout> layout;
     std::map<std::string, WebDocumentContainer::PartKind> kinds;
     std::map<std::string, std::string> styleSheets;
+    // The page's, which its style sheets fall back on.
+    std::string encoding = "UTF-8";
     // Pictures that came and have not been handed to a layout yet.
     std::map<std::string, std::optional<std::string>> newPictures;
     // Something came since the last layout was asked for.
@@ -100,6 +103,7 @@ public:
     {
         url = response.url;
         status = response.statusCode;
+        text = WebTextDecoder(response.headerField("Content-Type").value_or(""));
         // The connection hands over a redirect it could not follow: one to another scheme.
         auto location = response.headerField("Location");
         if (status >= 300 && status < 400 && location) {
@@ -109,21 +113,20 @@ public:
                 view->redirectedOutside(*location);
         }
     }
-    void connectionDidReceiveData(URLConnection& connection, std::string_view data) override
+    void connectionDidReceiveData(URLConnection&, std::string_view data) override
     {
-        if (body.size() + data.size() > maximumPageBytes) {
-            connection.cancel();
-            fail(URLError { URLError::badServerResponse, "The page is too large to show." });
-            return;
+        auto more = text.decode(data);
+        if (!text.hasDecided() && !waitingForEncoding_) {
+            waitingForEncoding_ = true;
+            encodingWait_.after(encodingWaitInterval, [this] { take(text.decideNow()); });
         }
-        body.append(data);
-        auto keep = shared_from_this();
-        if (auto view = view_.lock(); view && view->load_.get() == this)
-            view->bodyArrived(*this);
+        take(std::move(more));
     }
     void connectionDidFinishLoading(URLConnection&) override
     {
         auto keep = shared_from_this();
+        if (!append(text.finish()))
+            return;
         if (auto view = view_.lock(); view && view->load_.get() == this)
             view->loadFinished(*this);
     }
@@ -132,11 +135,36 @@ public:
     std::shared_ptr<URLConnection> connection;
     std::optional<URL> url;
     int status = 0;
+    WebTextDecoder text { "" };
+    // The page's text so far.
     WebPageBody body;
     // Its body is the page on show.
     bool committed = false;
 
 private:
+    // A page whose answer names no encoding shows once its first 1,024 bytes have come, or once it
+    // has paused this many seconds short of them.
+    static constexpr double encodingWaitInterval = 0.5;
+
+    void take(std::string more)
+    {
+        auto keep = shared_from_this();
+        if (more.empty() || !append(more))
+            return;
+        if (auto view = view_.lock(); view && view->load_.get() == this)
+            view->bodyArrived(*this);
+    }
+    // False when the text makes the page too large: the load has failed then.
+    bool append(const std::string& more)
+    {
+        if (body.size() + more.size() > maximumPageBytes) {
+            connection->cancel();
+            fail(URLError { URLError::badServerResponse, "The page is too large to show." });
+            return false;
+        }
+        body.append(more);
+        return true;
+    }
     void fail(const URLError& error)
     {
         auto keep = shared_from_this();
@@ -145,6 +173,8 @@ private:
     }
 
     std::weak_ptr<WebView> view_;
+    DelayedCalls encodingWait_;
+    bool waitingForEncoding_ = false;
 };
 
 std::shared_ptr<WebView> WebView::create(const Rect& frame)
@@ -362,6 +392,7 @@ void WebView::commit(Load& load)
         history_.push_back(url);
     load.committed = true;
     startPage(url, Outcome::Finished);
+    work_->encoding = load.text.encoding();
 }
 
 void WebView::loadFinished(Load& load)
@@ -535,9 +566,9 @@ void WebView::loadMissingParts(const WebLaidOutPage& laidOut)
     auto* work = work_.get();
     work_->loader->load(
         wanted,
-        [weak, work](const std::string& url, std::optional<std::string> bytes) {
+        [weak, work](const std::string& url, std::optional<std::string> bytes, const std::string& contentType) {
             if (auto view = weak.lock(); view && view->work_.get() == work)
-                view->partArrived(url, std::move(bytes));
+                view->partArrived(url, std::move(bytes), contentType);
         },
         [weak, work] {
             if (auto view = weak.lock(); view && view->work_.get() == work)
@@ -545,10 +576,10 @@ void WebView::loadMissingParts(const WebLaidOutPage& laidOut)
         });
 }
 
-void WebView::partArrived(const std::string& url, std::optional<std::string> bytes)
+void WebView::partArrived(const std::string& url, std::optional<std::string> bytes, const std::string& contentType)
 {
     if (work_->kinds[url] == WebDocumentContainer::PartKind::StyleSheet)
-        work_->styleSheets[url] = bytes.value_or("");
+        work_->styleSheets[url] = bytes ? WebTextDecoder::decodeStyleSheet(*bytes, contentType, work_->encoding) : "";
     else
         work_->newPictures[url] = std::move(bytes);
     work_->changed = true;

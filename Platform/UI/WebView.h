@@ -57,7 +57,8 @@ public:
 
 // A page of the web, loaded through the URL connection, laid out by litehtml with its style
 // sheets and pictures and drawn by our own container, in the scroll view. Its forms are controls
-// of our own placed where the layout puts them. It runs no scripts. Only http and https pages
+// of our own placed where the layout puts them. It runs no scripts. A page and its style sheets are
+// read in the character sets browsers would read them in (WebTextDecoder). Only http and https pages
 // load here; every load (link, form, redirect, back, reload) asks the delegate first. A page that
 // cannot be had is replaced by a short page that says why. The pages it has shown make a history
 // to go back through.
@@ -147,7 +148,7 @@ private:
     void show(WebLaidOutPage& laidOut);
     void refusePage();
     void loadMissingParts(const WebLaidOutPage& laidOut);
-    void partArrived(const std::string& url, std::optional<std::string> bytes);
+    void partArrived(const std::string& url, std::optional<std::string> bytes, const std::string& contentType);
     void partsIdle();
     void finishIfComplete();
     void pageComplete();

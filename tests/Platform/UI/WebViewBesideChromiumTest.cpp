@@ -1,3 +1,4 @@
+#include "App/StandInService.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/Device.h"
@@ -60,6 +61,9 @@ struct Page {
     // Chromium lays the page out in CSS pixels this many times the picture's, for a page whose
     // viewport asks for another width than the view's (desktop Chromium does not read viewports).
     double cssPixelsPerPixel = 1;
+    // A page of the web stand-in, in place of `html`, that both load from it: one whose bytes and
+    // Content-Type matter.
+    const char* served = nullptr;
 };
 
 // What a failing case's name shows.
@@ -324,6 +328,12 @@ const Page pages[] = {
             { "below the page", Measure::Colour, { 160, 150, 1, 1 } },
         },
         2 },
+    // Accented letters, then the quotes, dashes and signs of windows-1252's bytes 0x80 to 0x9F:
+    // read in another character set, each line ends elsewhere.
+    { "ALatin1PageReadsAsChromiumReadsIt", "", { { "the lines", Measure::LineEnds, { 8, 8, 312, 80 }, {}, 20 } }, 1,
+        "/charset/latin1" },
+    { "AUTF16PageReadsAsChromiumReadsIt", "", { { "the lines", Measure::LineEnds, { 8, 8, 312, 80 }, {}, 20 } }, 1,
+        "/charset/utf16" },
 };
 
 class WebViewBesideChromiumTest : public testing::TestWithParam<Page> {
@@ -340,9 +350,13 @@ protected:
 
     ~WebViewBesideChromiumTest() override { platform::Application::reset(); }
 
-    std::optional<platform::Image> ours(const std::string& html)
+    // The page's HTML, or its address at the stand-in when it is served.
+    std::optional<platform::Image> ours(const Page& page, const std::string& html)
     {
-        webView_->loadHTMLStringBaseURL(html, *platform::URL::parse("http://127.0.0.1/page.html"));
+        if (page.served)
+            webView_->loadRequest(platform::URLRequest(*platform::URL::parse(pages_->address() + page.served)));
+        else
+            webView_->loadHTMLStringBaseURL(html, *platform::URL::parse("http://127.0.0.1/page.html"));
         if (!pelmo::test::runMainUntil([&] { return !webView_->isLoading(); }, 30))
             return std::nullopt;
         webView_->layoutIfNeeded();
@@ -350,10 +364,15 @@ protected:
     }
 
     // One headless Chromium for the page, in a profile of its own.
-    std::optional<platform::Image> chromiums(const std::string& html, double cssPixelsPerPixel)
+    std::optional<platform::Image> chromiums(const Page& page, const std::string& html)
     {
-        const auto page = scratch_ / "page.html";
-        std::ofstream(page) << html;
+        std::string address = pages_ ? pages_->address() + page.served : std::string();
+        if (!page.served) {
+            const auto file = scratch_ / "page.html";
+            std::ofstream(file) << html;
+            address = "file://" + file.string();
+        }
+        const double cssPixelsPerPixel = page.cssPixelsPerPixel;
         const auto shot = scratch_ / "chromium.png";
         const std::string size = std::to_string(int(viewWidth * cssPixelsPerPixel)) + ","
             + std::to_string(int(viewHeight * cssPixelsPerPixel));
@@ -362,7 +381,7 @@ protected:
                                     "--disable-sync --hide-scrollbars --user-data-dir="
             + (scratch_ / "profile").string() + " --window-size=" + size
             + " --force-device-scale-factor=" + std::to_string(1 / cssPixelsPerPixel) + " --screenshot=" + shot.string()
-            + " file://" + page.string() + " >/dev/null 2>&1";
+            + " " + address + " >/dev/null 2>&1";
         if (!pelmo::test::runProgram({ "/bin/sh", "-c", command }))
             return std::nullopt;
         return platform::Image::fromFile(shot);
@@ -370,6 +389,7 @@ protected:
 
     TestHome home_;
     pelmo::test::ScratchFolder scratch_;
+    std::unique_ptr<StandInService> pages_;
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<platform::WebView> webView_;
 };
@@ -379,11 +399,15 @@ TEST_P(WebViewBesideChromiumTest, DrawsThePageAsChromiumDoes)
     const Page& page = GetParam();
     // Standards mode and UTF-8 for Chromium, which reads a file without either in quirks and Latin-1.
     const std::string html = "<!DOCTYPE html><meta charset='utf-8'>" + page.html;
-    auto chromium = chromiums(html, page.cssPixelsPerPixel);
+    if (page.served) {
+        pages_ = StandInService::start("web-standin.py");
+        ASSERT_TRUE(pages_);
+    }
+    auto chromium = chromiums(page, html);
     ASSERT_TRUE(chromium) << "headless Chromium drew nothing";
     ASSERT_EQ(chromium->pixelWidth(), viewWidth);
     ASSERT_EQ(chromium->pixelHeight(), viewHeight);
-    auto image = ours(html);
+    auto image = ours(page, html);
     ASSERT_TRUE(image);
     if (const char* keep = std::getenv("PELMO_KEEP_SCREENSHOTS")) {
         const std::string stem = std::string(keep) + "/" + page.name;

@@ -433,6 +433,41 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
     }
 }
 
+// Pages in a character set of their own, named where browsers look for it, read as they do; so
+// do their style sheets, whose rules match Latin-1 class names only when read in Latin-1.
+TEST_F(WebViewTest, APageAndItsStyleSheetsReadInTheirOwnCharacterSets)
+{
+    const auto site = startPages();
+    ASSERT_FALSE(site.empty());
+    const std::vector<std::string> lines { "Café naïve, façade, déjà vu", "crème brûlée à la môde",
+        "€ 5 – “quoted” ‘too’ …", "Škož Œuvre ™ • Ÿ" };
+    for (const char* page : { "latin1", "utf16", "meta", "httpequiv" }) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(load(site + "/charset/" + page));
+        EXPECT_EQ(webView->title(), "Café");
+        std::vector<std::string> read;
+        for (const auto& block : webView->page().blocks)
+            read.push_back(block.text);
+        EXPECT_EQ(read, lines);
+    }
+
+    ASSERT_TRUE(load(site + "/charset/sheets"));
+    auto image = screen();
+    ASSERT_TRUE(image);
+    for (const char* paragraph : { "#header", "#rule", "#page" }) {
+        SCOPED_TRACE(paragraph);
+        auto shown = webView->frameOfElement(paragraph);
+        ASSERT_TRUE(shown);
+        EXPECT_GT(redInkIn(*image, *shown), 10);
+    }
+
+    // A short page that names no character set and then falls silent still shows.
+    webView->loadRequest(platform::URLRequest(*URL::parse(site + "/charset/paused")));
+    ASSERT_TRUE(pelmo::test::runMainUntil(
+        [&] { return !webView->page().blocks.empty() && webView->page().blocks[0].text == "café"; }, 60));
+    EXPECT_EQ(webView->title(), "Paused");
+}
+
 // Lines of preformatted text far wider than the screen, at scale 2: the page shows however wide it
 // is, and what is drawn of it stays within the page's memory budget.
 TEST_F(WebViewTest, AVeryWidePageShowsWithinItsMemoryBudget)
