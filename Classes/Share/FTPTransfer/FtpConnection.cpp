@@ -154,12 +154,16 @@ void FtpConnection::onSocketDidReadDataWithTag(TarnSocket& socket, std::string_v
 
 void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
 {
-    if (&socket != connectionSocket_.get() || !repliesBackedUp_
-        || connectionSocket_->pendingWriteCount() > maxQueuedReplies / 2)
+    if (&socket != connectionSocket_.get())
         return;
-    repliesBackedUp_ = false;
-    connectionSocket_->resumeReading();
-    takeCommands();
+    if (repliesBackedUp_ && connectionSocket_->pendingWriteCount() <= maxQueuedReplies / 2) {
+        repliesBackedUp_ = false;
+        connectionSocket_->resumeReading();
+        takeCommands();
+    }
+    // The last reply has gone: a newcomer may take this session's place.
+    if (idleSince())
+        server_.sessionDidBecomeIdle();
 }
 
 void FtpConnection::takeCommands()
@@ -250,7 +254,10 @@ void FtpConnection::doQuit(const Arguments&)
 
 std::optional<std::chrono::steady_clock::time_point> FtpConnection::idleSince() const
 {
-    if (transferInProgress_ || closing_)
+    // A command on its way (part of a line, or bytes not read yet), a reply still going out, or
+    // a transfer waiting for its data connection makes the session busy as much as a transfer does.
+    if (transferInProgress_ || queuedData_ || closing_ || parser_.hasUntakenBytes()
+        || connectionSocket_->hasUnreadInput() || connectionSocket_->pendingWriteCount() > 0)
         return std::nullopt;
     return lastCommand_;
 }
@@ -267,7 +274,7 @@ void FtpConnection::restartIdleTimer()
 
 void FtpConnection::giveWay()
 {
-    closeWithReply("421 The server is full; closing this idle session.");
+    closeWithReply("421 Closing this idle session to make room for another.");
 }
 
 void FtpConnection::closeWithReply(const std::string& reply)
