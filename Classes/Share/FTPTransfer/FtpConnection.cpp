@@ -357,6 +357,7 @@ void FtpConnection::doOpts(const Arguments& arguments)
 
 void FtpConnection::doMlst(const Arguments&)
 {
+    // Not offered (FEAT lists no extension): clients list through LIST and NLST instead.
     sendMessage("502 Command not implemented.");
 }
 
@@ -368,12 +369,15 @@ void FtpConnection::doDele(const Arguments& arguments)
 
 void FtpConnection::doMkdir(const Arguments& arguments)
 {
+    // Any name and password sign in, so no client may make folders in the library.
     if (!needsArgument(arguments))
         sendMessage("550 " + fileNameFromArgs(arguments) + ": Permission denied.");
 }
 
 void FtpConnection::doSize(const Arguments& arguments)
 {
+    // The byte size of the file RETR would send, found the same way and whatever TYPE was set
+    // (files always go as they are): a locked medium, a folder or any other name has none.
     if (needsArgument(arguments))
         return;
     std::string name = fileNameFromArgs(arguments);
@@ -387,12 +391,14 @@ void FtpConnection::doSize(const Arguments& arguments)
 
 void FtpConnection::doRnfr(const Arguments& arguments)
 {
+    // Any name and password sign in, so no client may move or rename what the library holds.
     if (!needsArgument(arguments))
         sendMessage("550 RNFR command failed.");
 }
 
 void FtpConnection::doRnto(const Arguments& arguments)
 {
+    // Any name and password sign in, so no client may move or rename what the library holds.
     if (!needsArgument(arguments))
         sendMessage("550 RNTO command failed.");
 }
@@ -453,6 +459,8 @@ void FtpConnection::doRetr(const Arguments& arguments)
 
 void FtpConnection::doStor(const Arguments&)
 {
+    // Refused before any data comes: any name and password sign in, so no client may drop files
+    // into the library, and one whose upload was taken only to be thrown away would think it kept.
     sendMessage("553 Requested action not taken.");
 }
 
