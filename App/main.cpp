@@ -1,5 +1,6 @@
 #include "App/MainInterface.h"
 #include "App/Simulator.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/Application.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     }
     platform::Device::current().setScreenScale(options->scale);
     std::cout << "Pelmo home: " << platform::Paths::home().string() << "\n";
+    // The saved cookies are often logins: a file found open to others is made private at once.
+    platform::HTTPCookieStorage::shared().prepare();
 
     // The web server allocates and frees a reply's worth of memory for every request; without
     // this the allocator hands the top of the heap back to the system after each one and faults

@@ -233,8 +233,11 @@ void AsyncSocket::pauseAccepting()
 void AsyncSocket::watchBacklog(asio::ip::tcp::acceptor& acceptor)
 {
     acceptor.async_wait(asio::ip::tcp::acceptor::wait_read, [self = shared_from_this()](std::error_code error) {
-        if (!error && self->acceptingPaused_)
-            self->clientsWaiting_ = true;
+        if (error || !self->acceptingPaused_ || self->clientsWaiting_)
+            return;
+        self->clientsWaiting_ = true;
+        if (self->delegate_)
+            self->delegate_->socketHasClientsWaiting(*self);
     });
 }
 
@@ -307,6 +310,12 @@ void AsyncSocket::startReading(double idleTimeoutSeconds)
     readIdleSeconds_ = idleTimeoutSeconds;
     restartReadTimer();
     armRead();
+}
+
+bool AsyncSocket::hasUnreadInput() const
+{
+    std::error_code error;
+    return !held_.empty() || (socket_.is_open() && socket_.available(error) > 0 && !error);
 }
 
 void AsyncSocket::stopReading()

@@ -37,6 +37,9 @@ public:
             (void)listener;
             (void)socket;
         }
+        // A client came into the backlog of a listener whose accepting is paused; told once until
+        // accepting resumes.
+        virtual void socketHasClientsWaiting(AsyncSocket& listener) { (void)listener; }
         virtual void socketDidConnect(AsyncSocket&) { }
         // The chunk is valid only during the call.
         virtual void socketDidRead(AsyncSocket&, std::string_view chunk) { (void)chunk; }
@@ -79,6 +82,8 @@ public:
     void stopReading();
     // How much one delivery pass may read at a time.
     void setReadPassSize(std::size_t bytes) { readPassSize_ = bytes; }
+    // Whether bytes have come that the delegate has not been given yet.
+    bool hasUnreadInput() const;
 
     // A write's time-out is the longest the peer may take nothing; a long write that keeps
     // moving never times out.

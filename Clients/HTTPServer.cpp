@@ -80,15 +80,22 @@ void HTTPServer::socketDidAcceptNewSocket(AsyncSocket&, std::shared_ptr<AsyncSoc
         return;
     }
     std::string address = socket->connectedHost();
-    // A socket accepted just as the cap was reached waits like one of an address at its share.
-    if (connections_.size() < limits_.maxConnections && activeFrom(address) < limits_.maxConnectionsPerAddress) {
-        admit(std::move(socket), std::move(address));
-    } else if (waitingFrom(address) < limits_.maxWaitingPerAddress) {
-        waiting_.push_back({ std::move(socket), std::move(address) });
-    } else {
+    if (waitingFrom(address) >= limits_.maxWaitingPerAddress) {
         socket->disconnect();
+    } else {
+        // In line behind those of its address already waiting, if any.
+        waiting_.push_back({ std::move(socket), std::move(address) });
+        admitWaiting();
     }
     updateAccepting();
+}
+
+// The newcomer is taken in before anyone gives way, so that its own address's idle connection
+// can make room for it when that address is at its share.
+void HTTPServer::socketHasClientsWaiting(AsyncSocket& listener)
+{
+    if (&listener == listener_.get() && longestIdle(""))
+        listener_->resumeAccepting();
 }
 
 void HTTPServer::admit(std::shared_ptr<AsyncSocket> socket, std::string address)
@@ -117,6 +124,13 @@ void HTTPServer::connectionDidDie(const void* connection)
 
 void HTTPServer::release(std::unordered_map<Connection*, Entry>::iterator entry)
 {
+    forget(entry);
+    admitWaiting();
+    updateAccepting();
+}
+
+void HTTPServer::forget(std::unordered_map<Connection*, Entry>::iterator entry)
+{
     // Freed on the next turn: a dying connection is still inside its own callback.
     auto keep = std::move(entry->second.connection);
     auto count = perAddress_.find(entry->second.address);
@@ -124,14 +138,30 @@ void HTTPServer::release(std::unordered_map<Connection*, Entry>::iterator entry)
         perAddress_.erase(count);
     connections_.erase(entry);
     asio::post(context_, [keep] {});
-    admitWaiting();
-    updateAccepting();
 }
 
+bool HTTPServer::giveWay(const std::string& address)
+{
+    Connection* idle = longestIdle(address);
+    if (!idle)
+        return false;
+    idle->abandon();
+    forget(connections_.find(idle));
+    return true;
+}
+
+// In order of arrival. A waiting socket that finds no place gets the place of an idle connection:
+// one of its own address when that address is at its share (no other address gives way to it),
+// else any when the server is full.
 void HTTPServer::admitWaiting()
 {
-    for (auto it = waiting_.begin(); it != waiting_.end() && connections_.size() < limits_.maxConnections;) {
-        if (activeFrom(it->address) >= limits_.maxConnectionsPerAddress) {
+    if (admitting_)
+        return;
+    admitting_ = true;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        const bool atShare = activeFrom(it->address) >= limits_.maxConnectionsPerAddress;
+        const bool full = connections_.size() >= limits_.maxConnections;
+        if ((atShare || full) && !giveWay(atShare ? it->address : "")) {
             ++it;
             continue;
         }
@@ -139,14 +169,29 @@ void HTTPServer::admitWaiting()
         it = waiting_.erase(it);
         admit(std::move(next.socket), std::move(next.address));
     }
+    admitting_ = false;
+}
+
+void HTTPServer::connectionDidBecomeIdle()
+{
+    if (!waiting_.empty())
+        admitWaiting();
+    // A newcomer in the listen queue found no idle connection when it came; now there is one.
+    if (listener_ && listener_->hasClientsWaiting() && connections_.size() >= limits_.maxConnections)
+        listener_->resumeAccepting();
 }
 
 bool HTTPServer::othersWaitFor(const Connection& connection) const
 {
-    if (connections_.size() >= limits_.maxConnections && listener_ && listener_->hasClientsWaiting())
-        return true;
     auto found = connections_.find(const_cast<Connection*>(&connection));
-    return found != connections_.end() && waitingFrom(found->second.address) > 0;
+    if (found != connections_.end() && waitingFrom(found->second.address) > 0)
+        return true;
+    if (connections_.size() < limits_.maxConnections)
+        return false;
+    // At the cap, for a newcomer in the listen queue or one accepted whose address has room.
+    return (listener_ && listener_->hasClientsWaiting())
+        || std::any_of(waiting_.begin(), waiting_.end(),
+            [&](const Waiting& waiting) { return activeFrom(waiting.address) < limits_.maxConnectionsPerAddress; });
 }
 
 void HTTPServer::updateAccepting()
@@ -161,41 +206,26 @@ void HTTPServer::updateAccepting()
 
 void HTTPServer::sweep()
 {
+    // A connection that closes itself now reports its death on a later turn.
     auto now = platform::Clock::now();
-    // Deadlines first: a connection that closes itself now reports its death on a later turn.
     std::vector<std::shared_ptr<Connection>> all;
     for (const auto& [key, entry] : connections_)
         all.push_back(entry.connection);
     for (const auto& connection : all)
         connection->checkDeadlines(now);
-    // At the cap newcomers wait unseen in the listen queue; an address at its share has its
-    // own waiting list. Either way the longest idle connection that may make room gives way.
-    std::vector<std::string> crowded;
-    if (connections_.size() >= limits_.maxConnections)
-        crowded.emplace_back();
-    for (const auto& waiting : waiting_) {
-        if (std::find(crowded.begin(), crowded.end(), waiting.address) == crowded.end())
-            crowded.push_back(waiting.address);
-    }
-    for (const auto& address : crowded) {
-        if (Connection* idle = evictionCandidate(address, now)) {
-            idle->abandon();
-            release(connections_.find(idle));
-        }
-    }
 }
 
-HTTPServer::Connection* HTTPServer::evictionCandidate(const std::string& address, platform::Clock::TimePoint now) const
+HTTPServer::Connection* HTTPServer::longestIdle(const std::string& address) const
 {
     Connection* oldest = nullptr;
-    platform::Clock::TimePoint oldestSince = now - platform::Clock::duration(limits_.idleEviction);
+    std::optional<platform::Clock::TimePoint> oldestSince;
     for (const auto& [key, entry] : connections_) {
         if (!address.empty() && entry.address != address)
             continue;
         auto since = entry.connection->idleSince();
-        if (since && *since <= oldestSince) {
+        if (since && (!oldestSince || *since < *oldestSince)) {
             oldest = key;
-            oldestSince = *since;
+            oldestSince = since;
         }
     }
     return oldest;

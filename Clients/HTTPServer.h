@@ -30,8 +30,6 @@ struct HTTPServerLimits {
     std::size_t maxConnectionsPerAddress = 16;
     // Connections of one address waiting for one of its places; further ones are closed.
     std::size_t maxWaitingPerAddress = 96;
-    // While others wait, a connection idle this long (seconds) is closed to make room.
-    double idleEviction = 10;
     // What each connection keeps to: no byte at all between requests for this long; a
     // request head complete this long after its first byte; a body that keeps at least
     // bodyMinimumRate bytes a second over any bodyRateWindow seconds; a reply's piece taken
@@ -48,10 +46,13 @@ struct HTTPServerLimits {
 // itself on the local network. It knows nothing of HTTP itself; its connections do.
 //
 // No one client can keep the others out: a client address holds at most a share of the places,
-// its further connections wait (accepted, unread) until one of its own ends; at the global cap
-// the server stops accepting, so newcomers wait in the system's listen queue; and while anyone
-// waits, the connection that has been idle longest gives way once it has been idle long enough,
-// and busy ones close after their reply so that the waiting take turns with them.
+// and at the global cap the server stops accepting, so newcomers wait in the system's listen
+// queue. An idle connection (a kept-alive one between requests, nothing of the next one come)
+// gives way to a newcomer at once, as browsers expect of a server that closes kept-alive
+// connections: the longest idle of the newcomer's own address when that address is at its share,
+// else the longest idle of all when the server is full. A newcomer waits only while every
+// connection in its way is busy (accepted and unread, in order of arrival, when its address is
+// at its share), and then busy ones close after their reply so that the waiting take turns.
 class HTTPServer : public AsyncSocket::Delegate {
 public:
     using Limits = HTTPServerLimits;
@@ -63,7 +64,8 @@ public:
         virtual void abandon() = 0;
         // Called about once a second; a connection past one of its deadlines closes itself.
         virtual void checkDeadlines(platform::Clock::TimePoint now) = 0;
-        // Since when it has waited for a request of which nothing has come; none while busy.
+        // Since when it has waited for a request of which nothing has come, not even a byte still
+        // unread; none while busy.
         virtual std::optional<platform::Clock::TimePoint> idleSince() const = 0;
     };
     using ConnectionFactory
@@ -93,8 +95,12 @@ public:
     // Whether a connection should close after its reply to let another in: its address has
     // connections waiting, or the server is full and a newcomer waits in the listen queue.
     bool othersWaitFor(const Connection& connection) const;
+    // Told by a connection that waits for a request now; anyone waiting may take its place (or
+    // that of one idle longer) at once.
+    void connectionDidBecomeIdle();
 
     void socketDidAcceptNewSocket(AsyncSocket& listener, std::shared_ptr<AsyncSocket> socket) override;
+    void socketHasClientsWaiting(AsyncSocket& listener) override;
 
 private:
     struct Entry {
@@ -108,12 +114,16 @@ private:
 
     void admit(std::shared_ptr<AsyncSocket> socket, std::string address);
     void connectionDidDie(const void* connection);
+    // Lets the connection go and gives its place to whoever waits for it.
     void release(std::unordered_map<Connection*, Entry>::iterator entry);
+    // Lets the connection go, its place kept for the caller.
+    void forget(std::unordered_map<Connection*, Entry>::iterator entry);
+    // Closes the connection idle longest of `address` ("" for any); false when none is idle.
+    bool giveWay(const std::string& address);
     void admitWaiting();
     void updateAccepting();
     void sweep();
-    // The connection idle longest of `address` ("" for any), if idle at least idleEviction.
-    Connection* evictionCandidate(const std::string& address, platform::Clock::TimePoint now) const;
+    Connection* longestIdle(const std::string& address) const;
     std::size_t activeFrom(const std::string& address) const;
     std::size_t waitingFrom(const std::string& address) const;
 
@@ -131,6 +141,8 @@ private:
     std::string name_ = "Pelmo";
     std::string interface_;
     platform::NotificationToken deaths_;
+    // Set while admitWaiting runs: a connection it lets in may report itself idle at once.
+    bool admitting_ = false;
 };
 
 }

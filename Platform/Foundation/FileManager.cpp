@@ -105,12 +105,36 @@ std::optional<std::uint64_t> FileManager::fileSize(const Path& path)
 
 bool FileManager::createDirectory(const Path& path, mode_t mode)
 {
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (error || !isDirectory(path))
+    std::vector<Path> missing;
+    for (Path folder = path; !folder.empty() && !isDirectory(folder); folder = folder.parent_path()) {
+        missing.push_back(folder);
+        if (folder == folder.parent_path())
+            break;
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (::mkdir(folder->c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (!isDirectory(path))
         return false;
+    std::error_code error;
     fs::permissions(path, static_cast<fs::perms>(mode), error);
     return true;
+}
+
+bool FileManager::makePrivate(const Path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP;
+    struct stat info { };
+    bool made = ::fstat(fd, &info) == 0;
+    if (made) {
+        const mode_t wanted = S_ISDIR(info.st_mode) ? 0700 : 0600;
+        made = (info.st_mode & 07777) == wanted || ::fchmod(fd, wanted) == 0;
+    }
+    ::close(fd);
+    return made;
 }
 
 bool FileManager::copyItem(const Path& from, const Path& to)

@@ -27,8 +27,13 @@ public:
     static bool isDirectory(const Path& path);
     static std::optional<std::uint64_t> fileSize(const Path& path);
 
-    // Makes the folder and any missing parents; true when it exists afterwards.
+    // Makes the folder and any missing parents, each made with `mode` (so a private folder's
+    // parents are no more open than it, whatever the umask), and gives the folder itself exactly
+    // `mode`; true when it exists afterwards.
     [[nodiscard]] static bool createDirectory(const Path& path, mode_t mode = 0755);
+    // Gives an existing file mode 0600, or a folder 0700, so that only its owner can look in; a
+    // symbolic link is left as it is. False when it is there and stays open to others.
+    static bool makePrivate(const Path& path);
     // Copies a file or a whole folder; refuses when the destination exists.
     [[nodiscard]] static bool copyItem(const Path& from, const Path& to);
     // Renames, or copies then removes when the two lie on different file systems.

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/HTTPCookieStorage.h"
 
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/HTTPText.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -109,6 +111,10 @@ void HTTPCookieStorage::loadIfNeeded()
         return;
     loaded_ = true;
     file_ = cookieFile();
+    // Found readable by others (a copied home, an older version): private now rather than at the
+    // next write. One that cannot be changed is still read.
+    FileManager::makePrivate(file_.parent_path());
+    FileManager::makePrivate(file_);
     auto saved = PropertyList::readFile(file_);
     if (!saved || !saved->array())
         return;
@@ -150,6 +156,12 @@ void HTTPCookieStorage::writeInBackground()
     }
 }
 
+void HTTPCookieStorage::prepare()
+{
+    std::lock_guard lock(mutex_);
+    loadIfNeeded();
+}
+
 void HTTPCookieStorage::flush()
 {
     if (persistence_ == Persistence::File)
@@ -173,9 +185,9 @@ void HTTPCookieStorage::writeChanges()
                 kept.push_back(cookieValue(cookie));
         }
     }
-    // Only the jar's own folder is made: a home that is gone stays gone.
-    std::error_code ignored; // a folder that cannot be made shows as the write's failure below
-    std::filesystem::create_directory(file.parent_path(), ignored);
+    // Only the jar's own folder is made, and private: a home that is gone stays gone. A folder
+    // that cannot be made shows as the write's failure below.
+    ::mkdir(file.parent_path().c_str(), 0700);
     // Cookies are a convenience: a jar that cannot be written keeps working from memory.
     if (!PropertyList::writeFile(file, Value(std::move(kept)), 0600))
         log("Could not save cookies");

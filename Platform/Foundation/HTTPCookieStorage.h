@@ -18,9 +18,9 @@ class URL;
 
 // A cookie jar. A cookie set again with the same name, domain and path replaces the old one
 // (keeping its creation time), and one set already expired deletes it. Expired cookies are never
-// sent. The shared jar keeps cookies with an expiry in Library/Cookies/Cookies.plist (mode 0600:
-// they are often logins), read on first use; session cookies end with the process. A jar made
-// directly lives in memory only.
+// sent. The shared jar keeps cookies with an expiry in Library/Cookies/Cookies.plist (mode 0600,
+// in a folder of mode 0700: they are often logins), read on first use; session cookies end with
+// the process. A jar made directly lives in memory only.
 //
 // The file is written only when its cookies changed, by a thread of its own and never under the
 // jar's lock (a request never waits for the disk), at most once a second (a burst of answers
@@ -53,6 +53,9 @@ public:
 
     // Writes the changes not yet in the file now, on the calling thread.
     void flush();
+    // Reads the file now rather than at first use, so that a file found open to others is made
+    // private at once (the application does this as it starts).
+    void prepare();
 
 private:
     enum class Persistence { MemoryOnly, File };

@@ -28,10 +28,12 @@ std::filesystem::path defaultHome()
     return error ? home : absolute;
 }
 
+// Library holds the settings, the credentials and the cookies: only the owner may look in.
 bool makeLayout(const std::filesystem::path& home)
 {
-    return FileManager::createDirectory(home / "Documents")
-        && FileManager::createDirectory(home / "Library" / "Preferences") && FileManager::createDirectory(home / "tmp");
+    return FileManager::createDirectory(home / "Documents") && FileManager::createDirectory(home / "Library", 0700)
+        && FileManager::createDirectory(home / "Library" / "Preferences", 0700)
+        && FileManager::createDirectory(home / "tmp");
 }
 
 }

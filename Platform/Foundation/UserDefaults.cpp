@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 constexpr mode_t privateFileMode = 0600;
+constexpr mode_t privateFolderMode = 0700;
 constexpr double autosaveDelaySeconds = 5.0;
 
 Dictionary readDictionary(const std::filesystem::path& path)
@@ -94,6 +95,10 @@ void UserDefaults::loadIfNeeded() const
         return;
     if (!files_)
         files_ = standardFiles();
+    // A file left readable by others (a copied home, an older version) is made private now rather
+    // than at its next write; one that cannot be changed is still read.
+    FileManager::makePrivate(files_->settings);
+    FileManager::makePrivate(files_->credentials);
     settings_ = readDictionary(files_->settings);
     credentials_ = readDictionary(files_->credentials);
     loaded_ = true;
@@ -269,7 +274,7 @@ bool UserDefaults::synchronize()
 bool UserDefaults::writeFiles() const
 {
     // Credentials first: a secret being moved out of the settings file is never in neither.
-    return FileManager::createDirectory(files_->settings.parent_path())
+    return FileManager::createDirectory(files_->settings.parent_path(), privateFolderMode)
         && PropertyList::writeFile(files_->credentials, Value(credentials_), privateFileMode)
         && PropertyList::writeFile(files_->settings, Value(settings_), privateFileMode);
 }

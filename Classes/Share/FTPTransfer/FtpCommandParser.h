@@ -24,6 +24,8 @@ public:
     void append(std::string_view bytes);
     // Takes the next complete line out of the buffered bytes.
     Result next(std::vector<std::string>& words);
+    // Whether bytes have come that are not yet taken: part of a line, or lines still to take.
+    bool hasUntakenBytes() const { return buffer_.size() > taken_; }
 
     static bool isValidUTF8(std::string_view text);
     // Splits at every single blank, as the server always has: two blanks give an empty word.

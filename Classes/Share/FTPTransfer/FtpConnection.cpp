@@ -154,12 +154,16 @@ void FtpConnection::onSocketDidReadDataWithTag(TarnSocket& socket, std::string_v
 
 void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
 {
-    if (&socket != connectionSocket_.get() || !repliesBackedUp_
-        || connectionSocket_->pendingWriteCount() > maxQueuedReplies / 2)
+    if (&socket != connectionSocket_.get())
         return;
-    repliesBackedUp_ = false;
-    connectionSocket_->resumeReading();
-    takeCommands();
+    if (repliesBackedUp_ && connectionSocket_->pendingWriteCount() <= maxQueuedReplies / 2) {
+        repliesBackedUp_ = false;
+        connectionSocket_->resumeReading();
+        takeCommands();
+    }
+    // The last reply has gone: a newcomer may take this session's place.
+    if (idleSince())
+        server_.sessionDidBecomeIdle();
 }
 
 void FtpConnection::takeCommands()
@@ -250,7 +254,10 @@ void FtpConnection::doQuit(const Arguments&)
 
 std::optional<std::chrono::steady_clock::time_point> FtpConnection::idleSince() const
 {
-    if (transferInProgress_ || closing_)
+    // A command on its way (part of a line, or bytes not read yet), a reply still going out, or
+    // a transfer waiting for its data connection makes the session busy as much as a transfer does.
+    if (transferInProgress_ || queuedData_ || closing_ || parser_.hasUntakenBytes()
+        || connectionSocket_->hasUnreadInput() || connectionSocket_->pendingWriteCount() > 0)
         return std::nullopt;
     return lastCommand_;
 }
@@ -267,7 +274,7 @@ void FtpConnection::restartIdleTimer()
 
 void FtpConnection::giveWay()
 {
-    closeWithReply("421 The server is full; closing this idle session.");
+    closeWithReply("421 Closing this idle session to make room for another.");
 }
 
 void FtpConnection::closeWithReply(const std::string& reply)
@@ -350,6 +357,7 @@ void FtpConnection::doOpts(const Arguments& arguments)
 
 void FtpConnection::doMlst(const Arguments&)
 {
+    // Not offered (FEAT lists no extension): clients list through LIST and NLST instead.
     sendMessage("502 Command not implemented.");
 }
 
@@ -361,12 +369,15 @@ void FtpConnection::doDele(const Arguments& arguments)
 
 void FtpConnection::doMkdir(const Arguments& arguments)
 {
+    // Any name and password sign in, so no client may make folders in the library.
     if (!needsArgument(arguments))
         sendMessage("550 " + fileNameFromArgs(arguments) + ": Permission denied.");
 }
 
 void FtpConnection::doSize(const Arguments& arguments)
 {
+    // The byte size of the file RETR would send, found the same way and whatever TYPE was set
+    // (files always go as they are): a locked medium, a folder or any other name has none.
     if (needsArgument(arguments))
         return;
     std::string name = fileNameFromArgs(arguments);
@@ -380,12 +391,14 @@ void FtpConnection::doSize(const Arguments& arguments)
 
 void FtpConnection::doRnfr(const Arguments& arguments)
 {
+    // Any name and password sign in, so no client may move or rename what the library holds.
     if (!needsArgument(arguments))
         sendMessage("550 RNFR command failed.");
 }
 
 void FtpConnection::doRnto(const Arguments& arguments)
 {
+    // Any name and password sign in, so no client may move or rename what the library holds.
     if (!needsArgument(arguments))
         sendMessage("550 RNTO command failed.");
 }
@@ -446,6 +459,8 @@ void FtpConnection::doRetr(const Arguments& arguments)
 
 void FtpConnection::doStor(const Arguments&)
 {
+    // Refused before any data comes: any name and password sign in, so no client may drop files
+    // into the library, and one whose upload was taken only to be thrown away would think it kept.
     sendMessage("553 Requested action not taken.");
 }
 

@@ -41,9 +41,10 @@ public:
     int transferMode() const { return transferMode_; }
     // The client's address, as the server counts its sessions.
     const std::string& peerAddress() const { return peerAddress_; }
-    // Since when the session has been waiting for a command; none while a transfer is under way.
+    // Since when the session has been waiting for a command; none while it is busy (a transfer,
+    // a command, or a reply under way).
     std::optional<std::chrono::steady_clock::time_point> idleSince() const;
-    // Closes the session, with a reply that says why, so that a waiting client gets its place.
+    // Closes the session, with a reply that says why, so that a newcomer gets its place.
     void giveWay();
 
     // Told by the data connection.

@@ -22,15 +22,15 @@ bool endsWith(fs::path path, std::initializer_list<const char*> tail)
     return true;
 }
 
-// An original that is there but cannot be opened inside Documents (a link out of it) cannot be
-// fetched; listed, it would become an empty file on a mirroring client, so it is left out as a
-// locked medium is. An original that has gone is still listed, as its medium still is.
-bool leadsOutOfDocuments(const fs::path& directory, VKSharedMedia::Kind kind, const std::string& name)
+// An original that is there but cannot be opened as its medium's own file (a link, wherever it
+// leads) cannot be fetched; listed, it would become an empty file on a mirroring client, so it is
+// left out as a locked medium is. An original that has gone is still listed, as its medium still is.
+bool cannotBeFetched(const fs::path& directory, VKSharedMedia::Kind kind, const std::string& name)
 {
     std::error_code error;
     const auto original = directory / name / VKSharedMedia::originalName(kind);
-    return fs::exists(original, error)
-        && !HTTPRequestPath::openContained(
+    return fs::exists(fs::symlink_status(original, error))
+        && !HTTPRequestPath::openWithoutLinks(
             directory.parent_path(), { VKSharedMedia::folderName(kind), name, VKSharedMedia::originalName(kind) });
 }
 
@@ -39,7 +39,7 @@ void addMediaEntries(
 {
     for (long id : media.sharedMediaIDs(kind)) {
         std::string name = std::to_string(id);
-        if (leadsOutOfDocuments(directory, kind, name))
+        if (cannotBeFetched(directory, kind, name))
             continue;
         entries.push_back(directory / name / (name + "." + VKSharedMedia::extension(kind)));
     }
@@ -125,7 +125,7 @@ std::string FtpListLine(const fs::path& entry, const fs::path& root)
         for (const auto& part : entry.parent_path().lexically_relative(root))
             components.push_back(part.string());
         components.push_back("original" + entry.extension().string());
-        auto opened = HTTPRequestPath::openContained(root, components);
+        auto opened = HTTPRequestPath::openWithoutLinks(root, components);
         known = opened.has_value();
         if (known)
             info = opened->file->status();

@@ -2,7 +2,6 @@
 
 #include "Classes/Share/FTPTransfer/FtpConnection.h"
 #include "Platform/Foundation/Bundle.h"
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/PropertyList.h"
 
 #include <asio/post.hpp>
@@ -49,7 +48,6 @@ FtpServer::FtpServer(asio::io_context& context, std::shared_ptr<TarnSocket> list
     , commands_(std::move(commands))
     , tree_(std::move(tree))
     , limits_(limits)
-    , giveWayTimer_(context)
 {
 }
 
@@ -75,7 +73,6 @@ std::map<std::string, std::string> FtpServer::loadCommands()
 
 void FtpServer::stopFtpServer()
 {
-    giveWayTimer_.cancel();
     if (listenSocket_) {
         listenSocket_->setDelegate(nullptr);
         listenSocket_->disconnect();
@@ -89,6 +86,13 @@ void FtpServer::closeConnection(FtpConnection& connection)
 {
     if (releaseLater(context_, connections_, connection) || releaseLater(context_, leaving_, connection))
         updateAccepting();
+}
+
+void FtpServer::sessionDidBecomeIdle()
+{
+    // A newcomer in the backlog found no idle session when it came; now there is one.
+    if (listenSocket_ && listenSocket_->hasClientsWaiting() && connections_.size() >= limits_.maxSessions)
+        listenSocket_->resumeAccepting();
 }
 
 void FtpServer::didReceiveFileListChanged()
@@ -106,12 +110,27 @@ std::size_t FtpServer::sessionsFrom(const std::string& address) const
 
 void FtpServer::onSocketDidAcceptNewSocket(TarnSocket&, std::shared_ptr<TarnSocket> newSocket)
 {
-    if (sessionsFrom(newSocket->connectedHost()) >= limits_.maxSessionsPerAddress) {
-        turnAway(std::move(newSocket));
-        return;
+    // One of its own makes room when the address is at its share: no other address gives way to it.
+    const std::string address = newSocket->connectedHost();
+    if (sessionsFrom(address) >= limits_.maxSessionsPerAddress) {
+        if (!giveWay(address)) {
+            turnAway(std::move(newSocket));
+            return;
+        }
+    } else if (connections_.size() >= limits_.maxSessions) {
+        // A newcomer let in just as the last idle session turned busy is taken one over the count.
+        giveWay("");
     }
     connections_.push_back(std::make_shared<FtpConnection>(std::move(newSocket), *this));
     updateAccepting();
+}
+
+// The newcomer is taken in before anyone gives way, so that its own address's idle session can
+// make room for it when that address is at its share.
+void FtpServer::onSocketHasClientsWaiting(TarnSocket& socket)
+{
+    if (&socket == listenSocket_.get() && longestIdle("") != connections_.end())
+        listenSocket_->resumeAccepting();
 }
 
 void FtpServer::turnAway(std::shared_ptr<TarnSocket> socket)
@@ -127,51 +146,38 @@ void FtpServer::updateAccepting()
 {
     if (!listenSocket_ || !listenSocket_->isListening())
         return;
-    if (connections_.size() < limits_.maxSessions) {
-        giveWayTimer_.cancel();
+    if (connections_.size() < limits_.maxSessions)
         listenSocket_->resumeAccepting();
-        return;
-    }
-    listenSocket_->pauseAccepting();
-    waitToGiveWay();
+    else
+        listenSocket_->pauseAccepting();
 }
 
-void FtpServer::waitToGiveWay()
-{
-    // When every session is busy with a transfer, look again after a whole waiting time.
-    auto now = std::chrono::steady_clock::now();
-    auto idleLongest = longestIdle();
-    auto due = idleLongest == connections_.end() ? now : *(*idleLongest)->idleSince();
-    giveWayTimer_.expires_at(std::max(due + platform::Clock::duration(limits_.idleBeforeGivingWay), now));
-    giveWayTimer_.async_wait([this](std::error_code error) {
-        if (!error)
-            giveWay();
-    });
-}
-
-std::vector<std::shared_ptr<FtpConnection>>::iterator FtpServer::longestIdle()
+std::vector<std::shared_ptr<FtpConnection>>::iterator FtpServer::longestIdle(const std::string& address)
 {
     auto idleLongest = connections_.end();
+    std::optional<std::chrono::steady_clock::time_point> idleLongestSince;
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (!address.empty() && (*it)->peerAddress() != address)
+            continue;
         auto since = (*it)->idleSince();
-        if (since && (idleLongest == connections_.end() || *since < *(*idleLongest)->idleSince()))
+        if (since && (!idleLongestSince || *since < *idleLongestSince)) {
             idleLongest = it;
+            idleLongestSince = since;
+        }
     }
     return idleLongest;
 }
 
-void FtpServer::giveWay()
+bool FtpServer::giveWay(const std::string& address)
 {
-    auto idleLongest = longestIdle();
-    if (connections_.size() >= limits_.maxSessions && idleLongest != connections_.end()
-        && std::chrono::steady_clock::now() - *(*idleLongest)->idleSince()
-            >= platform::Clock::duration(limits_.idleBeforeGivingWay)) {
-        std::shared_ptr<FtpConnection> leaving = std::move(*idleLongest);
-        connections_.erase(idleLongest);
-        leaving_.push_back(leaving);
-        leaving->giveWay();
-    }
-    updateAccepting();
+    auto idleLongest = longestIdle(address);
+    if (idleLongest == connections_.end())
+        return false;
+    std::shared_ptr<FtpConnection> leaving = std::move(*idleLongest);
+    connections_.erase(idleLongest);
+    leaving_.push_back(leaving);
+    leaving->giveWay();
+    return true;
 }
 
 void FtpServer::onSocketDidDisconnect(TarnSocket& socket)

@@ -4,8 +4,6 @@
 #include "Classes/Share/FTPTransfer/FtpNotifyObject.h"
 #include "Classes/Share/FTPTransfer/FtpVirtualTree.h"
 
-#include <asio/steady_timer.hpp>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,16 +20,17 @@ struct FtpServerLimits {
     double writeTimeout = 60;
     std::size_t maxSessions = 32;
     std::size_t maxSessionsPerAddress = 4;
-    // Once full, the session idle longest is closed when it has been idle this long.
-    double idleBeforeGivingWay = 10;
 };
 
 // The FTP server of WiFi sharing: listens for control connections and keeps one session per
 // client over the read-only virtual tree of the library.
 //
 // Sessions are shared fairly: one address holds a few at most, and once the server is full it
-// takes no one new (newcomers wait in the system's backlog) until a session ends or the one that
-// has been idle longest gives way to them.
+// takes no one new (newcomers wait in the system's backlog) until a session ends. An idle session
+// (one waiting for a command, no transfer under way) gives way to a newcomer at once: the longest
+// idle of the newcomer's own address when that address is at its share, else the longest idle of
+// all when the server is full. A newcomer whose address is at its share, every session of it
+// busy, is turned away.
 class FtpServer : public TarnSocketDelegate {
 public:
     using Limits = FtpServerLimits;
@@ -50,6 +49,8 @@ public:
 
     void stopFtpServer();
     void closeConnection(FtpConnection& connection);
+    // Told by a session that waits for a command now: a newcomer may take its place.
+    void sessionDidBecomeIdle();
     // Passed on to the notify object.
     void didReceiveFileListChanged();
 
@@ -63,6 +64,7 @@ public:
     std::size_t connectionCount() const { return connections_.size() + leaving_.size(); }
 
     void onSocketDidAcceptNewSocket(TarnSocket& socket, std::shared_ptr<TarnSocket> newSocket) override;
+    void onSocketHasClientsWaiting(TarnSocket& socket) override;
     void onSocketDidDisconnect(TarnSocket& socket) override;
 
 private:
@@ -70,10 +72,11 @@ private:
     std::size_t sessionsFrom(const std::string& address) const;
     void turnAway(std::shared_ptr<TarnSocket> socket);
     void updateAccepting();
-    void waitToGiveWay();
-    void giveWay();
-    // The session that has gone longest without a command; end() when every one is busy.
-    std::vector<std::shared_ptr<FtpConnection>>::iterator longestIdle();
+    // Closes the session idle longest of `address` ("" for any); false when none is idle.
+    bool giveWay(const std::string& address);
+    // The session of `address` ("" for any) that has gone longest without a command; end() when
+    // every one is busy.
+    std::vector<std::shared_ptr<FtpConnection>>::iterator longestIdle(const std::string& address);
 
     asio::io_context& context_;
     std::shared_ptr<TarnSocket> listenSocket_;
@@ -86,5 +89,4 @@ private:
     std::map<std::string, std::string> commands_;
     FtpVirtualTree tree_;
     const Limits limits_;
-    asio::steady_timer giveWayTimer_;
 };

@@ -53,7 +53,7 @@ std::shared_ptr<clients::FileDescriptor> FtpVirtualTree::openFile(
         auto id = VKSharedMedia::mediaIDFromText(std::string_view(fileName).substr(0, fileName.size() - suffix.size()));
         if (!id || !media_->isShared(*id, kind))
             return nullptr;
-        auto opened = HTTPRequestPath::openContained(
+        auto opened = HTTPRequestPath::openWithoutLinks(
             baseDir_, { (*parts)[0], std::to_string(*id), VKSharedMedia::originalName(kind) });
         return opened ? std::move(opened->file) : nullptr;
     }

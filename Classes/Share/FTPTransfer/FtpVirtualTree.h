@@ -29,7 +29,8 @@ public:
     // for a media folder that does not exist.
     std::optional<std::string> directory(const std::string& currentDir, const std::string& name) const;
     // The stored original that the file `name` stands for, opened beneath the base folder
-    // without following a symbolic link on the way; none unless it names a shared medium whose
+    // without following a symbolic link on the way (one planted in a medium's folder could lead
+    // to a locked medium's file or to the database); none unless it names a shared medium whose
     // original is a regular file there.
     std::shared_ptr<clients::FileDescriptor> openFile(const std::string& currentDir, const std::string& name) const;
     // The folder on disk whose virtual listing `directory` shows.

@@ -141,7 +141,10 @@ void HTTPConnection::checkDeadlines(platform::Clock::TimePoint now)
 
 std::optional<platform::Clock::TimePoint> HTTPConnection::idleSince() const
 {
-    return state_ == State::ReadingHead && !headStarted_ ? idleSince_ : std::nullopt;
+    // Bytes of a request that the run loop has not read yet make it busy all the same.
+    if (state_ != State::ReadingHead || headStarted_ || socket_->hasUnreadInput())
+        return std::nullopt;
+    return idleSince_;
 }
 
 void HTTPConnection::socketDidConnect(clients::AsyncSocket&)
@@ -177,6 +180,9 @@ void HTTPConnection::readHead()
     headStarted_.reset();
     socket_->startReading(limits_.idleTimeout);
     processInput();
+    // Last: a newcomer may take this connection's place at once.
+    if (state_ == State::ReadingHead && !headStarted_)
+        server_.connectionDidBecomeIdle();
 }
 
 void HTTPConnection::processInput()

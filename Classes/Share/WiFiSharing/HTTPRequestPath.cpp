@@ -3,6 +3,7 @@
 #include "Clients/PathSegments.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -49,14 +50,52 @@ std::optional<std::string> percentDecoded(std::string_view text)
     return out;
 }
 
+// Opens an absolute path one component at a time, refusing every symbolic link: for a system
+// without openat2, or one that forbids it.
+int openByComponents(const std::filesystem::path& path, int flags)
+{
+    std::vector<std::string> parts;
+    for (const auto& part : path.relative_path())
+        parts.push_back(part.string());
+    int folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; folder >= 0 && i < parts.size(); ++i) {
+        if (parts[i].empty() || parts[i] == "." || parts[i] == "..") {
+            ::close(folder);
+            errno = EINVAL;
+            return -1;
+        }
+        bool last = i + 1 == parts.size();
+        int next = ::openat(folder, parts[i].c_str(), (last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        if (last)
+            return next;
+        folder = next;
+    }
+    return folder;
+}
+
 // Opens a path refusing every symbolic link on the way. Below a real root, by components free of
-// dot segments, whatever opens this way is inside the root: one call does the whole check.
-int openWithoutLinks(const std::filesystem::path& path)
+// dot segments, whatever opens this way is inside the root and is what the components name.
+int openRefusingLinks(const std::filesystem::path& path, int flags)
 {
     open_how how {};
-    how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG))
+        return fd;
+    return openByComponents(path, flags);
+}
+
+// Not blocking: a pipe in the way must not hold the run loop (only regular files are taken).
+constexpr int readFlags = O_RDONLY | O_NONBLOCK;
+
+std::optional<HTTPRequestPath::OpenedFile> opened(std::filesystem::path path, int fd)
+{
+    auto file = clients::FileDescriptor::adoptRegularFile(fd);
+    if (!file)
+        return std::nullopt;
+    return HTTPRequestPath::OpenedFile { std::move(path), std::move(file) };
 }
 
 // Where an opened file really is, symbolic links followed: the kernel's name for it.
@@ -117,13 +156,10 @@ std::optional<HTTPRequestPath::OpenedFile> HTTPRequestPath::openContained(
     const std::filesystem::path& realRoot, const std::vector<std::string>& components)
 {
     std::filesystem::path path(joined(realRoot, components));
-    int fd = openWithoutLinks(path);
-    if (fd >= 0) {
-        auto file = clients::FileDescriptor::adoptRegularFile(fd);
-        return file ? std::optional<OpenedFile>({ path, std::move(file) }) : std::nullopt;
-    }
-    // A link on the way, or a system that cannot open without links: follow them, then ask the
-    // opened file where it is.
+    int fd = openRefusingLinks(path, readFlags);
+    if (fd >= 0)
+        return opened(std::move(path), fd);
+    // A link on the way: follow them, then ask the opened file where it is.
     auto file = clients::FileDescriptor::openForReading(path);
     auto realPath = file ? realPathOf(*file, path) : std::nullopt;
     if (!realPath || !isInside(*realPath, realRoot))
@@ -136,4 +172,23 @@ std::optional<std::filesystem::path> HTTPRequestPath::containedPath(
 {
     auto opened = openContained(realRoot, components);
     return opened ? std::optional<std::filesystem::path>(opened->path) : std::nullopt;
+}
+
+std::optional<HTTPRequestPath::OpenedFile> HTTPRequestPath::openWithoutLinks(
+    const std::filesystem::path& realRoot, const std::vector<std::string>& components)
+{
+    std::filesystem::path path(joined(realRoot, components));
+    int fd = openRefusingLinks(path, readFlags);
+    return fd >= 0 ? opened(std::move(path), fd) : std::nullopt;
+}
+
+std::optional<struct stat> HTTPRequestPath::statusWithoutLinks(const std::filesystem::path& path)
+{
+    int fd = openRefusingLinks(path, O_PATH);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info { };
+    bool known = ::fstat(fd, &info) == 0 && !S_ISLNK(info.st_mode);
+    ::close(fd);
+    return known ? std::optional<struct stat>(info) : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "Classes/Share/WiFiSharing/HTTPThumbnailCache.h"
 
 #include "Classes/Share/WiFiSharing/HTTPFileResponse.h"
+#include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Singleton.h"
 
@@ -39,14 +40,15 @@ HTTPThumbnailCache::Key HTTPThumbnailCache::keyOf(const struct stat& info)
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
-// An image is kept only for a file that was opened safely; whatever way leads to that very file
-// now, its image holds the same bytes.
+// An image is kept only for a file that was opened safely. Only the file the path names without
+// following a link has its image answered: a folder or a file linked to another medium's would
+// give that medium's image.
 std::optional<HTTPThumbnailCache::Key> HTTPThumbnailCache::keyAt(const std::string& path)
 {
-    struct stat info { };
-    if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+    auto info = HTTPRequestPath::statusWithoutLinks(path);
+    if (!info || !S_ISREG(info->st_mode))
         return std::nullopt;
-    return keyOf(info);
+    return keyOf(*info);
 }
 
 std::optional<clients::Bytes> HTTPThumbnailCache::find(const Key& key)

@@ -43,7 +43,7 @@ public:
     std::optional<clients::Bytes> bmpFor(const clients::FileDescriptor& file);
     // The BMP image of the raw thumbnail at `path`, inside the folder `root`, when it is kept
     // already: asking costs at most one look at the file's attributes instead of opening it. None
-    // when no image of the file as it is now is kept, or when `path` names a link.
+    // when no image of the file as it is now is kept, or when a link is on the way.
     std::optional<clients::Bytes> keptBmpAt(const std::string& root, const std::string& path);
     // Lets every image go; replies under way keep theirs.
     void clear();

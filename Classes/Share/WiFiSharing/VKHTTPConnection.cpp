@@ -205,7 +205,9 @@ std::shared_ptr<HTTPResponse> VKHTTPConnection::sharedFile(const std::vector<std
                     root.string(), HTTPRequestPath::joined(root, components)))
                 return std::make_shared<HTTPDataResponse>(std::move(*kept), HTTPFileResponse::bmpContentType);
         }
-        return fileResponse(HTTPRequestPath::openContained(root, components));
+        // The lock was asked of this medium: a link in its folder could lead to a locked one's
+        // file, or to the database, without leaving Documents.
+        return fileResponse(HTTPRequestPath::openWithoutLinks(root, components));
     }
     return nullptr;
 }

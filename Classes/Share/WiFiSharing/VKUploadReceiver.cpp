@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -14,13 +15,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "photo.jpg" → "photo-2.jpg", "photo-3.jpg", ...
+// "photo.jpg" → "photo-2.jpg", "photo-3.jpg", ... A name that the number would make too long for
+// the file system loses characters from the end of its stem (whole UTF-8 characters) and keeps
+// its extension; one whose extension leaves no room for a stem is cut as a whole.
 std::string numberedName(const std::string& name, int number)
 {
+    const std::string suffix = "-" + std::to_string(number);
     std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return name + "-" + std::to_string(number);
-    return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
+    if (dot == std::string::npos || dot == 0 || name.size() - dot + suffix.size() >= NAME_MAX)
+        dot = name.size();
+    std::string stem = name.substr(0, dot);
+    std::size_t room = NAME_MAX - suffix.size() - (name.size() - dot);
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.resize(cut);
+    }
+    return stem + suffix + name.substr(dot);
 }
 
 }

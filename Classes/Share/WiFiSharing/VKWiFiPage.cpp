@@ -1,8 +1,9 @@
 #include "Classes/Share/WiFiSharing/VKWiFiPage.h"
 
+#include "Classes/Share/WiFiSharing/HTTPRequestPath.h"
+
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -55,10 +56,11 @@ void appendCell(std::string& page, long id, VKSharedMedia::Kind kind, const VKSh
 {
     std::string folder = std::string(VKSharedMedia::folderName(kind)) + "/" + std::to_string(id) + "/";
     std::string original = folder + VKSharedMedia::originalName(kind);
-    struct stat info { };
-    bool known = ::stat((base / original).c_str(), &info) == 0;
-    double megabytes = known ? static_cast<double>(info.st_size) / (1024.0 * 1024.0) : 0.0;
-    std::string date = known ? VKWiFiPage::dateText(info.st_mtime) : std::string();
+    // What a link there leads to is not this medium's (and cannot be downloaded): it shows as
+    // an original that cannot be read.
+    auto info = HTTPRequestPath::statusWithoutLinks(base / original);
+    double megabytes = info ? static_cast<double>(info->st_size) / (1024.0 * 1024.0) : 0.0;
+    std::string date = info ? VKWiFiPage::dateText(info->st_mtime) : std::string();
     VKSharedMedia::Shape shape = media.mediaSize(id);
     bool wide = shape.width > shape.height;
     std::string sizeLine = kind == VKSharedMedia::Kind::Video

@@ -353,54 +353,93 @@ print(f.read() == b'')
         "True\n");
 }
 
-TEST_F(FtpServerTest, SessionsAreSharedBetweenAddressesAndAnIdleOneGivesWayWhenFull)
+TEST_F(FtpServerTest, AnAddressAtItsShareTakesThePlaceOfItsOwnIdleSessionOrIsTurnedAway)
 {
-    std::string shares = script("shares.py", R"(
-replies = {}
-crowd = [session('127.0.0.1') for _ in range(32)]
-for s, f in crowd:
-    reply = f.readline().decode().rstrip()
-    replies[reply] = replies.get(reply, 0) + 1
-print(sorted(replies.items()))
+    std::string output = script("share.py", R"(
+crowd = []
+for _ in range(6):
+    s, f = session('127.0.0.1')
+    print(f.readline().decode().rstrip())
+    crowd.append((s, f))
+for s, f in crowd[:2]:
+    print(f.readline().decode().rstrip(), f.read() == b'')
+# Every session of the address busy with a command under way: the next one has no place.
+for s, f in crowd[2:]:
+    s.sendall(b'NOO')
+s, f = session('127.0.0.1')
+print(f.readline().decode().rstrip())
+for s, f in crowd[2:]:
+    s.sendall(b'P\r\n')
+    print(f.readline().decode().rstrip())
 s, f = session('127.0.0.2')
 print(f.readline().decode().rstrip())
-s.sendall(b'USER someone\r\nPASS x\r\n')
-print(f.readline().decode().rstrip(), '/', f.readline().decode().rstrip())
 )");
-    EXPECT_EQ(shares,
-        "[('220 OsslyFTP server ready.', 4), ('421 Too many connections from your address.', 28)]\n"
-        "220 OsslyFTP server ready.\n"
-        "331 Password required for someone / 230 User someone logged in.\n");
-    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 0; }, 10));
+    const std::string ready = "220 OsslyFTP server ready.\n";
+    const std::string noop = "200 NOOP command successful.\n";
+    const std::string gaveWay = "421 Closing this idle session to make room for another. True\n";
+    EXPECT_EQ(output,
+        ready + ready + ready + ready + ready + ready + gaveWay + gaveWay
+            + "421 Too many connections from your address.\n" + noop + noop + noop + noop + ready);
+}
 
-    FtpServer::Limits full;
-    full.maxSessions = 3;
-    full.idleBeforeGivingWay = 0.5;
-    start(full);
-    std::string givesWay = script("full.py", R"(
-idle, idle_f = session('127.0.0.3')
-print(idle_f.readline().decode().rstrip())
-busy = [session('127.0.0.4'), session('127.0.0.5')]
-for s, f in busy:
+// Every idle session sends a command now and then, never waiting long: a newcomer must not wait
+// for any session to have been idle for some time.
+TEST_F(FtpServerTest, WhenFullTheLongestIdleSessionGivesWayAtOnceAndABusyOneNever)
+{
+    std::string output = script("full.py", R"(
+import struct
+partial, partial_f = session('127.0.0.2')
+partial_f.readline()
+partial.sendall(b'NOO')
+download, download_f = session('127.0.0.3')
+download_f.readline()
+download.sendall(b'EPSV\r\n')
+data = socket.socket()
+data.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+data.bind(('127.0.0.3', 0))
+data.connect(('127.0.0.1', int(download_f.readline().decode().split('|')[3])))
+download.sendall(b'RETR /Videos/3.mov\r\n')
+print(download_f.readline().decode().rstrip())
+idle = []
+for n in range(30):
+    s, f = session('127.0.0.%d' % (4 + n // 4))
     f.readline()
-newcomer, newcomer_f = session('127.0.0.6')
-start = time.time()
-while not select.select([newcomer], [], [], 0.05)[0] and time.time() - start < 20:
-    for s, f in busy:
-        s.sendall(b'NOOP\r\n')
-        f.readline()
-print(newcomer_f.readline().decode().rstrip())
-print(idle_f.readline().decode().rstrip(), idle_f.read() == b'')
-for s, f in busy:
+    idle.append((s, f))
+replies = []
+def noop(s, f):
     s.sendall(b'NOOP\r\n')
-    print(f.readline().decode().rstrip())
+    reply = f.readline().decode().rstrip()
+    if reply != '200 NOOP command successful.':
+        replies.append(reply)
+    return reply.startswith('200')
+newcomer, newcomer_f = session('127.0.0.20')
+start = time.time()
+turn = 0
+while not select.select([newcomer], [], [], 0)[0] and time.time() - start < 30:
+    if noop(*idle[turn % len(idle)]):
+        turn += 1
+    else:
+        del idle[turn % len(idle)]
+print(newcomer_f.readline().decode().rstrip() if select.select([newcomer], [], [], 0)[0] else 'not served')
+for s, f in idle:
+    noop(s, f)
+print(replies)
+partial.sendall(b'P\r\n')
+print(partial_f.readline().decode().rstrip())
+received = 0
+while True:
+    chunk = data.recv(65536)
+    if not chunk:
+        break
+    received += len(chunk)
+print(received, download_f.readline().decode().rstrip())
 )");
-    EXPECT_EQ(givesWay,
+    EXPECT_EQ(output,
+        "150 Opening BINARY mode data connection for '/Videos/3.mov'.\n"
         "220 OsslyFTP server ready.\n"
-        "220 OsslyFTP server ready.\n"
-        "421 The server is full; closing this idle session. True\n"
+        "['421 Closing this idle session to make room for another.']\n"
         "200 NOOP command successful.\n"
-        "200 NOOP command successful.\n");
+            + std::to_string(video.size()) + " 226 Transfer complete.\n");
 }
 
 TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)

@@ -302,9 +302,21 @@ TEST_F(HTTPConnectionTest, OneGreedyAddressLeavesRoomForOthers)
         trickling.back().send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     }
     const auto& limits = server->limits();
+    // Every socket has been seen: holding a place, waiting for one, or closed (an idle one that
+    // gave way to another of its address, or one past the waiting line).
+    auto closed = [&] {
+        std::size_t count = 0;
+        for (auto* peers : { &idle, &trickling }) {
+            for (auto& peer : *peers) {
+                peer.received();
+                count += peer.closedByServer() ? 1 : 0;
+            }
+        }
+        return count;
+    };
     ASSERT_TRUE(pelmo::test::runMainUntil([&] {
         return server->connectionCount() == limits.maxConnectionsPerAddress
-            && server->waitingCount() == limits.maxWaitingPerAddress;
+            && server->connectionCount() + server->waitingCount() + closed() == idle.size() + trickling.size();
     }));
     LoopbackPeer other("127.0.0.2", port);
     other.send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
@@ -332,31 +344,60 @@ TEST_F(HTTPConnectionTest, OneGreedyAddressLeavesRoomForOthers)
     EXPECT_LT(server->waitingCount(), limits.maxWaitingPerAddress);
 }
 
-TEST_F(HTTPConnectionTest, AtTheCapNewcomersWaitUntilAnIdleConnectionGivesWay)
+// Time stands still here: a newcomer served at all was served without any idle time running out.
+TEST_F(HTTPConnectionTest, AnIdleConnectionGivesWayToANewcomerAtOnceAndABusyOneNever)
 {
     platform::VirtualClock clock;
     clients::HTTPServer::Limits limits;
-    limits.maxConnections = 4;
+    limits.maxConnections = 6;
     limits.maxConnectionsPerAddress = 2;
     startServer(limits);
+    const std::string request = "GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // Far more than the sockets' buffers hold, so that its reply is still going out.
+    writeFile(root / "big.bin", "");
+    fs::resize_file(root / "big.bin", 32 * 1024 * 1024);
+    // The oldest are busy: a head under way and a reply the client does not read. Then idle
+    // ones, a second apart.
+    LoopbackPeer midHead("127.0.0.2", port);
+    midHead.send("GET /file.bin HTTP/1.1\r\n");
+    LoopbackPeer midReply("127.0.0.3", port);
+    midReply.send("GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 2; }));
     std::vector<LoopbackPeer> idle;
-    for (const char* from : { "127.0.0.1", "127.0.0.1", "127.0.0.3", "127.0.0.3" })
+    for (const char* from : { "127.0.0.4", "127.0.0.6", "127.0.0.5", "127.0.0.5" }) {
+        platform::RunLoop::main().runFor(1);
         idle.emplace_back(from, port);
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 4; }));
-    LoopbackPeer newcomer("127.0.0.2", port);
-    ASSERT_TRUE(newcomer.connected());
-    newcomer.send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    platform::RunLoop::main().runFor(5);
-    EXPECT_EQ(newcomer.received(), "");
-    EXPECT_FALSE(newcomer.closedByServer());
-    platform::RunLoop::main().runFor(7);
-    EXPECT_EQ(replyTo(newcomer).status, 200);
-    int givenWay = 0;
-    for (auto& peer : idle) {
-        peer.received();
-        givenWay += peer.closedByServer() ? 1 : 0;
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 2 + idle.size(); }));
     }
-    EXPECT_GE(givenWay, 1);
+    platform::RunLoop::main().runFor(1);
+    auto gaveWay = [&](LoopbackPeer& peer) {
+        peer.received();
+        return peer.closedByServer();
+    };
+
+    // The server is full: the longest idle of all gives way to an address it has not seen.
+    LoopbackPeer newcomer("127.0.0.7", port);
+    newcomer.send(request);
+    EXPECT_EQ(replyTo(newcomer).status, 200);
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return gaveWay(idle[0]); }));
+
+    // An address at its share gets the place of its own longest idle, not of an older one elsewhere.
+    LoopbackPeer ownAddress("127.0.0.5", port);
+    ownAddress.send(request);
+    EXPECT_EQ(replyTo(ownAddress).status, 200);
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return gaveWay(idle[2]); }));
+    EXPECT_FALSE(gaveWay(idle[1]));
+    EXPECT_FALSE(gaveWay(idle[3]));
+
+    midHead.send("Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(replyTo(midHead).status, 200);
+    const std::size_t size = 32 * 1024 * 1024;
+    EXPECT_TRUE(
+        pelmo::test::runMainUntil([&] { return midReply.received().size() > size || midReply.closedByServer(); }, 30));
+    std::string wire = midReply.received();
+    HTTPReply whole = HTTPReply::parse(wire);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body.size(), size);
 }
 
 TEST_F(HTTPConnectionTest, AtTheCapABusyConnectionStaysOpenUntilANewcomerQueuesUp)
@@ -376,26 +417,45 @@ TEST_F(HTTPConnectionTest, AtTheCapABusyConnectionStaysOpenUntilANewcomerQueuesU
     first.received();
     EXPECT_FALSE(first.closedByServer());
 
+    // Both busy with a request under way when the newcomer queues up.
+    first.send("GET /file.bin HTTP/1.1\r\n");
+    second.send("GET /file.bin HTTP/1.1\r\n");
     LoopbackPeer newcomer("127.0.0.2", port);
     newcomer.send(request);
     platform::RunLoop::main().runFor(0.1);
-    second.send(request);
+    EXPECT_EQ(newcomer.received(), "");
+    second.send("Host: 127.0.0.1\r\n\r\n");
     HTTPReply makesRoom = replyTo(second);
     EXPECT_EQ(makesRoom.status, 200);
     EXPECT_EQ(makesRoom.headers["connection"], "close");
     EXPECT_EQ(replyTo(newcomer).status, 200);
+    first.send("Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(replyTo(first).status, 200);
 }
 
+// Each client asks as soon as it is connected; one whose connection is closed before any answer
+// (it was idle for a moment, and gave way to another) asks again, as browsers do.
 TEST_F(HTTPConnectionTest, AHundredClientsOfOneAddressWaitTheirTurnAndAreAllAnswered)
 {
     std::string script = "PORT = " + std::to_string(port) + "\n" + R"(
 import socket, threading
-clients = [socket.create_connection(('127.0.0.1', PORT), timeout=30) for _ in range(100)]
 answered = []
-def ask(client):
-    client.sendall(b'GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
-    reply = client.makefile('rb')
-    status = reply.readline()
+def connect_and_ask():
+    for attempt in range(50):
+        client = socket.create_connection(('127.0.0.1', PORT), timeout=30)
+        try:
+            client.sendall(b'GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
+            reply = client.makefile('rb')
+            status = reply.readline()
+        except ConnectionError:
+            status = b''
+        if status:
+            return reply, status
+    return None, b''
+def ask():
+    reply, status = connect_and_ask()
+    if not reply:
+        return
     length = 0
     while True:
         line = reply.readline()
@@ -404,7 +464,7 @@ def ask(client):
         if line.lower().startswith(b'content-length:'):
             length = int(line.split(b':')[1])
     answered.append(status.startswith(b'HTTP/1.1 200') and len(reply.read(length)) == 1000)
-threads = [threading.Thread(target=ask, args=(client,)) for client in clients]
+threads = [threading.Thread(target=ask) for _ in range(100)]
 for thread in threads:
     thread.start()
 for thread in threads:

@@ -242,6 +242,69 @@ TEST_F(VKHTTPConnectionTest, AThumbnailAskedForAgainIsTheImageOfTheFileThereNow)
     EXPECT_EQ(get(target).status, 404);
 }
 
+// No command of either server makes a link, but a restored backup or another program can. The
+// lock is asked of the medium named, so its files must be that medium's own.
+TEST_F(VKHTTPConnectionTest, ALinkPlantedInDocumentsNeverLeadsOutOfWhatTheRequestNames)
+{
+    auto ftpPort = servers->startFtpServer(0);
+    ASSERT_TRUE(ftpPort);
+    const std::string ftpLook = "import ftplib\n"
+                                "ftp = ftplib.FTP()\n"
+                                "ftp.connect('127.0.0.1', "
+        + std::to_string(*ftpPort) + R"(, timeout=10)
+ftp.login('someone', 'anything')
+replies = []
+for command in ['SIZE /Photos/4.jpg', 'RETR /Photos/4.jpg']:
+    try:
+        replies.append(ftp.retrbinary(command, lambda data: None) if command.startswith('RETR') else ftp.sendcmd(command))
+    except ftplib.error_perm as error:
+        replies.append(str(error))
+print(' '.join(reply[:3] for reply in replies), '4.jpg' in ftp.nlst('/Photos'))
+)";
+    SharedLibraryFixture::write(home_.root() / "ftp-look.py", ftpLook);
+    const std::string ftpServed = "213 226 True\n";
+    const std::string ftpRefused = "550 550 False\n";
+    // Kept by the thumbnail cache, whose answer must not reach through a link either.
+    EXPECT_EQ(get("/Photos/1/thumbnail.raw").status, 200);
+
+    struct Case {
+        const char* link; // under Documents
+        const char* target;
+        std::vector<std::pair<const char*, int>> requests;
+        const std::string& ftp;
+    };
+    const Case cases[] = {
+        { "Photos/4/original.jpg", "../2/original.jpg",
+            { { "/Photos/4/original.jpg", 404 }, { "/Photos/4/thumbnail.raw", 200 } }, ftpRefused },
+        { "Photos/4", "2", { { "/Photos/4/original.jpg", 404 }, { "/Photos/4/thumbnail.raw", 404 } }, ftpRefused },
+        { "Photos/4/original.jpg", "../../PhotoLibrary", { { "/Photos/4/original.jpg", 404 } }, ftpRefused },
+        { "Photos/4/thumbnail.raw", "../2/thumbnail.raw",
+            { { "/Photos/4/thumbnail.raw", 404 }, { "/Photos/4/original.jpg", 200 } }, ftpServed },
+        { "Photos/4", "1", { { "/Photos/4/thumbnail.raw", 404 }, { "/Photos/4/original.jpg", 404 } }, ftpRefused },
+        // The web folder's links keep working inside it, and lead nowhere else.
+        { "WiFi/Images/again.png", "Download.png", { { "/WiFi/Images/again.png", 200 } }, ftpServed },
+        { "WiFi/Images/locked.jpg", "../../Photos/2/original.jpg", { { "/WiFi/Images/locked.jpg", 404 } }, ftpServed },
+    };
+    const fs::path aside = home_.root() / "aside";
+    for (const Case& testCase : cases) {
+        const fs::path link = documents / testCase.link;
+        const bool replaces = fs::exists(fs::symlink_status(link));
+        if (replaces)
+            fs::rename(link, aside);
+        fs::create_symlink(testCase.target, link);
+        const std::string named = std::string(testCase.link) + " -> " + testCase.target;
+        for (const auto& [target, status] : testCase.requests)
+            EXPECT_EQ(get(target).status, status) << named << ": " << target;
+        EXPECT_EQ(run("timeout 20 /usr/bin/python3 " + (home_.root() / "ftp-look.py").string() + " 2>&1").output,
+            testCase.ftp)
+            << named;
+        fs::remove(link);
+        if (replaces)
+            fs::rename(aside, link);
+    }
+    servers->stopFtpServer();
+}
+
 TEST_F(VKHTTPConnectionTest, StoresAnUploadUnderItsBaseNameWithExactlyItsBytes)
 {
     std::string content = SharedLibraryFixture::patterned(2 * 1024 * 1024 + 5, 9);
