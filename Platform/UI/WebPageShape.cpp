@@ -117,14 +117,16 @@ void walk(const GumboNode* root, std::string_view html, std::size_t maximumBytes
 
 std::optional<std::size_t> WebPageShape::countText(std::string_view text, std::size_t& bytes, std::size_t maximum)
 {
-    bool inWord = false;
+    std::size_t word = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const bool single = isSpace(c) || isCJKLead(c);
         // A character of its own, or the first of a word.
-        if (single || (!inWord && (c & 0xC0) != 0x80))
+        if (single || (word == 0 && (c & 0xC0) != 0x80))
             bytes += textBytes;
-        inWord = !single;
+        word = single ? 0 : word + 1;
+        if (word > longWord)
+            bytes += longWordBytes;
         if (bytes > maximum)
             return i;
     }

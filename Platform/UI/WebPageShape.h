@@ -19,6 +19,11 @@ namespace platform {
 struct WebPageShape {
     static constexpr std::size_t elementBytes = 2560;
     static constexpr std::size_t textBytes = 320;
+    // Each byte of a word past `longWord` costs `longWordBytes` besides: litehtml holds a word
+    // whole, and the container measures and draws its glyphs whole, in the memory and time of
+    // many words.
+    static constexpr std::size_t longWord = 64;
+    static constexpr std::size_t longWordBytes = 64;
     // Each attribute besides: litehtml's copy and gumbo's, held at once while litehtml builds the page.
     static constexpr std::size_t attributeBytes = 320;
 

@@ -31,6 +31,9 @@ TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
         { "inside the text", words, frame + element + 4 * text, "<p>one two " },
         // Two divs, each with its text, fit; the third div does not.
         { "before an element", blocks, frame + 2 * (element + text), "<div>a</div><div>b</div>" },
+        // The word's first 64 bytes cost as a word, each one after as much as longWordBytes.
+        { "inside a long word", "<p>" + std::string(200, 'x') + "</p>",
+            frame + element + text + 10 * WebPageShape::longWordBytes, "<p>" + std::string(74, 'x') },
         // <html> and <body> make two: the third <div> is the fifth element down, with all after it.
         { "deeper than the limit", "<div><div><div>a</div></div></div><p>b</p>", 1 << 20, "<div><div>", 4 },
     };
