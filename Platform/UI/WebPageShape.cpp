@@ -60,9 +60,8 @@ void cutAt(WebPageShape& shape, std::size_t offset)
     shape.cutAt = std::min(shape.cutAt.value_or(offset), offset);
 }
 
-// What litehtml's objects for the page take as far as the budget goes, how deep its elements go,
-// and where to cut it; in document order and without recursion, so that a hostile page cannot
-// exhaust the stack.
+// What litehtml's objects for the page take as far as the budget goes, and where to cut it; in
+// document order and without recursion, so that a hostile page cannot exhaust the stack.
 void walk(const GumboNode* root, std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth,
     WebPageShape& shape)
 {
@@ -76,7 +75,6 @@ void walk(const GumboNode* root, std::string_view html, std::size_t maximumBytes
             cutAt(shape, node->v.element.start_pos.offset);
             return;
         }
-        shape.depth = std::max(shape.depth, depth);
         switch (node->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {

@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// How a page's HTML will come out in litehtml, measured before litehtml builds it: how deep its
-// elements go, how much memory its document will take, and what its viewport asks for. litehtml makes an object of each
+// How a page's HTML will come out in litehtml, measured before litehtml builds it: where to cut it,
+// how much memory its document will take, and what its viewport asks for. litehtml makes an object of each
 // element (about 2.5 KB with its style and attributes) and of each word, white-space character and CJK character
 // (about 300 bytes), so their count is what bounds the memory a page takes; past a budget, the page
 // is cut where the budget runs out. It is cut too before the first element deeper than a limit
@@ -27,8 +27,6 @@ struct WebPageShape {
     // Each attribute besides: litehtml's copy and gumbo's, held at once while litehtml builds the page.
     static constexpr std::size_t attributeBytes = 320;
 
-    // How deep the elements before the cut go.
-    std::size_t depth = 0;
     // What litehtml's objects for the page (as far as it is cut) will take, roughly.
     std::size_t bytes = 0;
     // Where to cut the HTML so that what comes before keeps within the limits.
