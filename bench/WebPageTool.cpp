@@ -12,32 +12,50 @@
 //                  screen would be)
 //   peak-mb        the process's peak resident memory
 //   WebPageTool URL SCALE
+//
+// With --hostile it opens a page that tries the view's limits instead, leaves it for NEXT once it
+// has ended (shown or refused) or after three seconds, and prints:
+//   hostile-first  request to the hostile page's first part on screen, or -1 when none came
+//   hostile-end    request to the hostile page ended or left
+//   next           request to the next page (one with a title of its own) shown
+//   layout-hold    the most processor time the layout thread spent on one piece of work while a
+//                  call put at the head of its queue waited (as long as a new page waits at most)
+//   peak-mb        how far the process's resident memory rose above where it was before the page
+//   refused        1 when the view put its failure page in place of the hostile page
+//   WebPageTool --hostile URL NEXT SCALE
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Services/Device.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/WebDocumentContainer.h"
+#include "Platform/UI/WebPageLayout.h"
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double frameSeconds = 1.0 / 60;
+// How long a person stays on a hostile page that has not ended before going to the next.
+constexpr double readingSeconds = 3;
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -89,32 +107,167 @@ private:
     std::thread watcher_;
 };
 
-// Turns the main loop until `done` holds; empty when a minute passes first.
-std::optional<double> turnUntil(const std::function<bool()>& done)
+// How long the layout thread holds one piece of work: another thread puts a call at the head of its
+// queue every few milliseconds (taking apart an empty page, as the view does with a page it no
+// longer shows) and notes how much processor time the layout thread spent on other work between
+// the call's posting and its turn.
+class LayoutThreadWatch {
+public:
+    LayoutThreadWatch()
+    {
+        probe();
+        std::unique_lock lock(seen_->mutex);
+        seen_->turned.wait(lock, [&] { return seen_->known; });
+        watcher_ = std::thread([this] {
+            while (!stopped_) {
+                probe();
+                std::unique_lock lock(seen_->mutex);
+                seen_->turned.wait_for(lock, std::chrono::milliseconds(5), [&] { return stopped_.load(); });
+            }
+        });
+    }
+    ~LayoutThreadWatch()
+    {
+        stopped_ = true;
+        seen_->turned.notify_all();
+        watcher_.join();
+    }
+    // The longest hold, counting one still going on.
+    double longestHold() const
+    {
+        std::lock_guard lock(seen_->mutex);
+        double longest = seen_->longest;
+        if (seen_->waiting)
+            longest = std::max(longest, processorMilliseconds(seen_->clock) - *seen_->waiting);
+        return longest;
+    }
+
+private:
+    struct Seen {
+        mutable std::mutex mutex;
+        std::condition_variable turned;
+        clockid_t clock {};
+        bool known = false;
+        std::optional<double> waiting;
+        double longest = 0;
+    };
+
+    void probe()
+    {
+        {
+            std::lock_guard lock(seen_->mutex);
+            if (seen_->waiting)
+                return;
+            if (seen_->known)
+                seen_->waiting = processorMilliseconds(seen_->clock);
+        }
+        auto* container = new platform::WebDocumentContainer("http://127.0.0.1/", 320, 480);
+        std::shared_ptr<platform::WebDocumentContainer> held(container, [seen = seen_](auto* taken) {
+            // On the layout thread.
+            delete taken;
+            std::lock_guard lock(seen->mutex);
+            if (!seen->known) {
+                pthread_getcpuclockid(pthread_self(), &seen->clock);
+                seen->known = true;
+            } else if (seen->waiting) {
+                seen->longest = std::max(seen->longest, processorMilliseconds(seen->clock) - *seen->waiting);
+            }
+            seen->waiting.reset();
+            seen->turned.notify_all();
+        });
+        platform::WebPageLayout::discard(nullptr, std::move(held));
+    }
+
+    std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
+    std::atomic<bool> stopped_ = false;
+    std::thread watcher_;
+};
+
+// Turns the main loop until `done` holds; empty when `seconds` pass first.
+std::optional<double> turnUntil(const std::function<bool()>& done, double seconds = 60)
 {
     const auto start = Clock::now();
-    if (!platform::RunLoop::main().runUntil(done, 60))
+    if (!platform::RunLoop::main().runUntil(done, seconds))
         return std::nullopt;
     return millisecondsSince(start);
 }
 
-double peakMegabytes()
+// A "Vm...:" line of /proc/self/status, in megabytes.
+double statusMegabytes(std::string_view name)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:"))
-            return std::stod(line.substr(6)) / 1024;
+        if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':')
+            return std::stod(line.substr(name.size() + 1)) / 1024;
     }
     return 0;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM");
+}
+
+// Opens a hostile page, leaves it for an ordinary one as a person would, and times both.
+int hostileRun(const platform::URL& url, const platform::URL& next, double scale)
+{
+    platform::Device::current().setScreenScale(scale);
+    auto window = platform::Window::create({ 0, 0, 320, 480 });
+    window->makeKeyAndVisible();
+    auto webView = platform::WebView::create({ 0, 0, 320, 480 });
+    window->addSubview(webView);
+    webView->loadHTMLStringBaseURL(
+        "<html><body><h1>Ready</h1></body></html>", *platform::URL::parse("http://127.0.0.1/"));
+    if (!turnUntil([&] { return !webView->isLoading(); }) || !platform::Compositor::renderView(*window, scale))
+        return 1;
+
+    LayoutThreadWatch watch;
+    // "5" sets the peak back to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double resident = statusMegabytes("VmRSS");
+    const auto& scroll = webView->scrollView();
+    const auto shownFirst = scroll->contentSize();
+    const auto start = Clock::now();
+    webView->loadRequest(platform::URLRequest(url));
+    // The person reads what has come for a few seconds, unless the page has ended before.
+    std::optional<double> first;
+    (void)turnUntil(
+        [&] {
+            if (!first && !(scroll->contentSize() == shownFirst))
+                first = millisecondsSince(start);
+            return !webView->isLoading();
+        },
+        readingSeconds);
+    const double hostileEnd = millisecondsSince(start);
+    const auto left = webView->title();
+    const bool refused = left == "Cannot open the page";
+    const auto leaving = Clock::now();
+    webView->loadRequest(platform::URLRequest(next));
+    // The next page has a title of its own: it is on show once the view's title is that. Its load
+    // may end earlier (at its deadline) while its layout still waits.
+    const auto shown = turnUntil([&] { return !webView->title().empty() && webView->title() != left; }, 120);
+    if (!shown)
+        std::fprintf(stderr, "the next page did not show\n");
+    std::printf("hostile-first %.1f hostile-end %.1f next %.1f layout-hold %.1f peak-mb %.0f refused %d\n",
+        first.value_or(-1.0), hostileEnd, shown ? millisecondsSince(leaving) : -1.0, watch.longestHold(),
+        peakMegabytes() - resident, refused ? 1 : 0);
+    return shown ? 0 : 1;
 }
 
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string_view(argv[1]) == "--hostile") {
+        auto url = platform::URL::parse(argv[2]);
+        auto next = platform::URL::parse(argv[3]);
+        if (!url || !next)
+            return 2;
+        return hostileRun(*url, *next, std::stod(argv[4]));
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: WebPageTool URL SCALE\n");
+        std::fprintf(stderr, "usage: WebPageTool URL SCALE | WebPageTool --hostile URL NEXT SCALE\n");
         return 2;
     }
     auto url = platform::URL::parse(argv[1]);

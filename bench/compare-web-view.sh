@@ -11,12 +11,19 @@
 #   --user-data-dir, and driven over its DevTools protocol (bench/Support/chromium-first-paint.py):
 #   a new tab per page, cache off, and the time from navigation start to first contentful paint.
 # - Pelmo (bench/WebPageTool, Release build) shows the page and then a small one first, as the
-#   running application would have seen pages before, then times the request to the page and its
-#   parts laid out plus the first paint of the window ("total"): the whole page, where Chromium's
-#   figure is its first paint. It also prints when the first part of the page was on screen, the
-#   most processor time the main thread spent on other work while an event posted to it waited,
-#   the mean and slowest scroll frame (one frame every 16.7 ms, 8 points a frame) and the peak
-#   resident memory, the last three against their bounds.
+#   running application would have seen pages before, then times the request to the first part of
+#   the page on screen: its first paint, set against Chromium's. Beside it, on a row of its own, the
+#   request to the whole page and its parts laid out plus the first paint of the window ("total").
+#   It also prints the most processor time the main thread spent on other work while an event
+#   posted to it waited, the mean and slowest scroll frame (one frame every 16.7 ms, 8 points a
+#   frame) and the peak resident memory, the last three against their bounds.
+# - Then Pelmo alone opens pages that try its limits (scripts/web-standin.py's /hostile/: elements
+#   never closed, 20,000 and 30,000 of them after 17 KB of comment; the same 100,000 and 800,000
+#   deep, the last a 4 MB page; 240,000 titles; 4 MB of '&'; formatting elements the parser opens
+#   again in every paragraph), each left for the product page once it has ended or after three
+#   seconds, and prints how far its memory rose, the most processor time the layout thread spent on
+#   one piece of work while a call put at the head of its queue waited (as long as a new page can
+#   wait behind it), and when the next page showed.
 # Each side sees every page once before the rounds. Rounds alternate which side goes first, at
 # least five (RUNS); every figure is the median with the range, the ratio is taken round by round,
 # and the load average is printed with each line.
@@ -98,17 +105,40 @@ done
 
 within() { awk -v v="$(median_of "$1")" -v b="$2" 'BEGIN { print (v <= b ? "within" : "OVER") }'; }
 
-echo "Pelmo total = request to page and parts laid out + first paint; Chromium = navigation start to first contentful paint (ms, median (range) of $runs rounds)"
+echo "First paint: Pelmo = request to the first part of the page on screen; Chromium = navigation start to first contentful paint (ms, median (range) of $runs rounds)"
 for page in "${pages[@]}"; do
   for scale in 1 2; do
     key="${page%.html}-$scale"
-    printf '%-13s scale %s  Pelmo %s  Chromium %s  Pelmo/Chromium %s  first content %s  load average %s\n' \
-      "$page" "$scale" "$(spread_of "$key-pelmo-total")" "$(spread_of "$key-chromium")" \
-      "$(ratio_spread "$key-pelmo-total" "$key-chromium")" "$(spread_of "$key-pelmo-first-content")" "$(load_now)"
+    printf '%-13s scale %s  Pelmo %s  Chromium %s  Pelmo/Chromium %s  load average %s\n' \
+      "$page" "$scale" "$(spread_of "$key-pelmo-first-content")" "$(spread_of "$key-chromium")" \
+      "$(ratio_spread "$key-pelmo-first-content" "$key-chromium")" "$(load_now)"
+    printf '%-13s          whole page: request to page and parts laid out + first paint %s\n' \
+      "" "$(spread_of "$key-pelmo-total")"
     printf '%-13s          main thread held at most %s ms (%s %s)  scroll frame mean %s, slowest %s ms (%s %s)  peak %s MB (%s %s)\n' \
       "" "$(spread_of "$key-pelmo-main-block")" "$(within "$key-pelmo-main-block" $block_bound)" "$block_bound" \
       "$(spread_of "$key-pelmo-scroll-mean" 2)" "$(spread_of "$key-pelmo-scroll-max")" \
       "$(within "$key-pelmo-scroll-max" $frame_bound)" "$frame_bound" \
       "$(spread_of "$key-pelmo-peak-mb" 0)" "$(within "$key-pelmo-peak-mb" $memory_bound)" "$memory_bound"
   done
+done
+
+# Hostile pages, Pelmo alone: each round opens every one once, at scale 1.
+hostile=("open?count=20000" "open?count=30000" "deep?count=100000" "deep?count=800000" titles ampersands reopened)
+for ((round = 0; round < runs; round++)); do
+  for page in "${hostile[@]}"; do
+    key="hostile-${page//[?=]/-}"
+    read -r -a figures <<<"$(on_bench_cores "$tool" --hostile "$site/hostile/$page" "$site/product.html" 1)"
+    for ((i = 0; i + 1 < ${#figures[@]}; i += 2)); do
+      record "$key-${figures[i]}" "${figures[i + 1]}"
+    done
+  done
+done
+
+echo "Hostile pages, each left for the product page once it has ended or after 3 s (median (range) of $runs rounds; ms unless said)"
+for page in "${hostile[@]}"; do
+  key="hostile-${page//[?=]/-}"
+  printf '%-18s  refused %s of %s  first part %s  next page shown after %s  layout thread held at most %s  memory rose %s MB (%s %s)  load average %s\n' \
+    "$page" "$(awk '{ n += $1 } END { print n }' "$work/series/$key-refused")" "$runs" \
+    "$(spread_of "$key-hostile-first")" "$(spread_of "$key-next")" "$(spread_of "$key-layout-hold")" \
+    "$(spread_of "$key-peak-mb" 0)" "$(within "$key-peak-mb" $memory_bound)" "$memory_bound" "$(load_now)"
 done

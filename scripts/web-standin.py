@@ -13,7 +13,9 @@ output. Pages:
   /large.html            the article repeated to just under the view's 4 MB page cap
   /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
                          filepicture, importself, importpair, styleimport, importchain, neverends,
-                         stalls, deepstyle, deeplink)
+                         stalls, deepstyle, deeplink, titles, ampersands, reopened, open, deep); open
+                         (20,000) and deep (800,000, a 4 MB page) are a red block, 17 KB of
+                         comment and <div> never closed, as many as ?count= says
   /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
                          and pair-b.css each other, chain-N.css chain-(N+1).css without end;
                          deep.css nests its blocks 3,000 deep
@@ -80,6 +82,12 @@ def article(limit=200 * 1024):
             "<h1>A long article</h1>" + "".join(paragraphs) + "</body></html>").encode()
 
 
+def open_elements(count):
+    """A red block, 17 KB of comment, then `count` <div> that are never closed, nor the body."""
+    return (b"<html><body><div id='first' style='background-color: #cc0000; height: 40px'></div><!--"
+            + b"x" * 17000 + b"-->" + b"<div>" * count)
+
+
 HOSTILE = {
     "nested": lambda: ("<html><body>" + "<div>" * 10000 + "deep" + "</div>" * 10000 + "</body></html>").encode(),
     "longline": lambda: ("<html><body><p>" + "x" * (4 * 1024 * 1024 - 64) + "</p></body></html>").encode(),
@@ -93,6 +101,10 @@ HOSTILE = {
     "importchain": lambda: b"<html><head><link rel='stylesheet' href='/css/chain-1.css'></head><body><p>Styled</p></body></html>",
     "deepstyle": lambda: b"<html><head><style>" + deep_sheet() + b"</style></head><body><p>Plain</p></body></html>",
     "deeplink": lambda: b"<html><head><link rel='stylesheet' href='/css/deep.css'></head><body><p>Plain</p></body></html>",
+    "titles": lambda: b"<html><body><p>Shown</p>" + b"<title>t</title>" * 240000 + b"</body></html>",
+    "ampersands": lambda: b"<html><body><p>" + b"&" * (4 * 1024 * 1024 - 64) + b"</p></body></html>",
+    # Each paragraph leaves its <b> open; the parser opens every one again inside the next.
+    "reopened": lambda: b"<html><body>" + b"".join(b"<p><b id=%d></p>" % i for i in range(3000)) + b"</body></html>",
 }
 
 # Lines of accented letters and of the quotes, dashes and signs that windows-1252 keeps at 0x80-0x9F.
@@ -199,6 +211,9 @@ class WebHandler(StandInHandler):
             return self.reply(200, body, content_type)
         if path.startswith("/css/") and style_sheet(path[5:]) is not None:
             return self.reply(200, style_sheet(path[5:]), TYPES[".css"])
+        if path in ("/hostile/open", "/hostile/deep"):
+            count = urllib.parse.parse_qs(url.query).get("count", ["20000" if path == "/hostile/open" else "800000"])
+            return self.reply(200, open_elements(int(count[0])), TYPES[".html"])
         if path.startswith("/hostile/") and path[9:] in HOSTILE:
             return self.reply(200, HOSTILE[path[9:]](), TYPES[".html"])
         if path == "/login.html":

@@ -159,8 +159,8 @@ litehtml::document::ptr WebDocumentContainer::layOut(const std::string& html)
     imported_.clear();
     importedBytes_ = 0;
     baseURL_ = pageURL_;
-    const auto shape = WebPageShape::measure(html, maximumLayoutBytes);
-    if (shape.depth > maximumNesting)
+    const auto shape = WebPageShape::measure(html, maximumLayoutBytes, maximumNesting);
+    if (shape.refused)
         return nullptr;
     // A page made for a wider (or narrower) screen is laid out at its width and scaled to the view.
     layoutWidth_ = WebViewport::layoutWidth(shape.viewport, viewportWidth_).value_or(viewportWidth_);

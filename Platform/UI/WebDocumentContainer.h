@@ -39,7 +39,8 @@ public:
     WebDocumentContainer(const WebDocumentContainer&) = delete;
     WebDocumentContainer& operator=(const WebDocumentContainer&) = delete;
 
-    // Deeper pages are refused: litehtml walks the tree recursively, and the stack must hold.
+    // Deeper elements are left out (with all that follows them): litehtml walks the tree
+    // recursively, and the stack must hold.
     static constexpr std::size_t maximumNesting = 256;
     // The memory litehtml's objects for a page may take (see WebPageShape); a page that would need
     // more is laid out as far as this goes.
@@ -53,8 +54,8 @@ public:
     static constexpr std::size_t maximumStyleNesting = 32;
 
     // The page parsed and laid out to the viewport's width (or to the width its own viewport asks
-    // for), as far as maximumLayoutBytes goes; null for a page nested too deeply or one litehtml
-    // refuses.
+    // for), as far as maximumLayoutBytes and maximumNesting go; null for a page whose markup the
+    // parser could not build within its budget, or one litehtml refuses.
     litehtml::document::ptr layOut(const std::string& html);
     // Lays the document out again at another width, its justified lines stretched to it.
     void render(litehtml::document& document, int width);

@@ -111,7 +111,7 @@ void WebPageLayout::runWaiting()
         number = waitingNumber_;
     }
     if (request)
-        deliver(number, run(*request));
+        deliver(number, abandoned_ ? Result {} : run(*request));
 }
 
 void WebPageLayout::delivered()
@@ -139,8 +139,10 @@ WebPageLayout::Result WebPageLayout::run(Request& request)
         result.container->setPicture(url, picture);
     const std::string html = WebPageBody::join(request.html, request.htmlLimit);
     result.text = WebPageText::parse(html);
+    if (abandoned_)
+        return result;
     result.document = result.container->layOut(html);
-    if (!result.document)
+    if (!result.document || abandoned_)
         return result;
     result.missingParts = result.container->missingParts();
     const double width = request.viewport.width;
@@ -154,6 +156,8 @@ WebPageLayout::Result WebPageLayout::run(Request& request)
     result.culling = std::make_shared<WebTileCulling>(result.document);
     const Size size { result.document->width() * result.zoom, result.document->height() * result.zoom };
     for (const auto& tile : WebDocumentView::tilesIn(request.visible, size, request.scale)) {
+        if (abandoned_)
+            break;
         if (auto painted = WebTilePainter::draw(result.document, *result.culling, result.zoom, tile))
             result.tiles.emplace_back(tile, std::move(*painted));
     }
@@ -186,6 +190,7 @@ void WebPageLayout::deliver(unsigned long long number, Result result)
 void WebPageLayout::cancel()
 {
     cancelled_ = true;
+    abandoned_ = true;
     delivered_ = requested_;
     std::lock_guard lock(mutex_);
     waiting_.reset();

@@ -8,6 +8,7 @@
 
 #include <litehtml/litehtml.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,7 +25,7 @@ class WebTileCulling;
 
 // A page as one layout left it.
 struct WebLaidOutPage {
-    // Null when the page is refused (nested too deeply for litehtml's recursion).
+    // Null when the page is refused (its markup too costly to parse).
     litehtml::document::ptr document;
     std::shared_ptr<WebDocumentContainer> container;
     double zoom = 1;
@@ -39,7 +40,8 @@ struct WebLaidOutPage {
 // pictures loaded so far (pictures are decoded there too). Layouts run one at a time, in the
 // order asked, each once the one before is on show; one asked for meanwhile waits, and a later one
 // takes its place (keeping the pictures of both). Each result reaches `done` on the run loop that
-// asked for it, unless cancelled first.
+// asked for it, unless cancelled first. A layout cancelled while it runs stops at its next step,
+// so that the page the person goes to next does not wait for the rest of it.
 class WebPageLayout : public std::enable_shared_from_this<WebPageLayout> {
 public:
     struct Request {
@@ -86,6 +88,8 @@ private:
     // Touched only by the layout thread, one layout at a time.
     std::unique_ptr<WebPictureDecoder> decoder_;
     std::map<std::string, std::shared_ptr<_cairo_surface>> pictures_;
+    // Set by the main thread, read by the layout thread between the steps of a layout.
+    std::atomic<bool> abandoned_ = false;
     // Main thread only.
     unsigned long long requested_ = 0;
     unsigned long long delivered_ = 0;

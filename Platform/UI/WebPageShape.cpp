@@ -1,5 +1,8 @@
 #include "Platform/UI/WebPageShape.h"
 
+#include "Platform/UI/WebMarkupParser.h"
+#include "Platform/UI/WebMarkupScan.h"
+
 #include <gumbo.h>
 
 #include <algorithm>
@@ -11,6 +14,14 @@ namespace platform {
 
 namespace {
 
+// The parse before litehtml's keeps within this much memory and time, whatever the markup. It
+// keeps every error as litehtml's parse does, each with a copy of the open elements: what fits
+// here fits there.
+constexpr std::size_t parseBytes = 64 << 20;
+constexpr double parseSeconds = 1;
+// gumbo compares each attribute of a tag with those before it.
+constexpr std::size_t maximumAttributes = 64;
+
 bool isSpace(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -20,24 +31,6 @@ bool isSpace(unsigned char c)
 bool isCJKLead(unsigned char c)
 {
     return c >= 0xE4 && c <= 0xE9;
-}
-
-// Counts what litehtml's objects for a text take as it reads it, and answers where in the text the
-// budget ran out, if it did.
-std::optional<std::size_t> countText(std::string_view text, std::size_t& bytes, std::size_t maximum)
-{
-    bool inWord = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool single = isSpace(c) || isCJKLead(c);
-        // A character of its own, or the first of a word.
-        if (single || (!inWord && (c & 0xC0) != 0x80))
-            bytes += WebPageShape::textBytes;
-        inWord = !single;
-        if (bytes > maximum)
-            return i;
-    }
-    return std::nullopt;
 }
 
 const char* attributeOf(const GumboElement& element, const char* name)
@@ -62,33 +55,40 @@ bool isViewport(const GumboElement& element)
         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
+void cutAt(WebPageShape& shape, std::size_t offset)
+{
+    shape.cutAt = std::min(shape.cutAt.value_or(offset), offset);
 }
 
-WebPageShape WebPageShape::measure(std::string_view html, std::size_t maximumBytes)
+// What litehtml's objects for the page take as far as the budget goes, and where to cut it; in
+// document order and without recursion, so that a hostile page cannot exhaust the stack.
+void walk(const GumboNode* root, std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth,
+    WebPageShape& shape)
 {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-    WebPageShape shape;
-    // In document order and without recursion, so that a hostile page cannot exhaust the stack.
-    std::vector<std::pair<const GumboNode*, std::size_t>> pending { { output->root, 1 } };
-    while (!pending.empty() && !shape.cutAt) {
+    std::vector<std::pair<const GumboNode*, std::size_t>> pending { { root, 1 } };
+    while (!pending.empty()) {
         auto [node, depth] = pending.back();
         pending.pop_back();
-        shape.depth = std::max(shape.depth, depth);
+        const bool element = node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+        // Elements the parser put in have no place in the source to cut at.
+        if (depth > maximumDepth && element && node->v.element.start_pos.offset > 0) {
+            cutAt(shape, node->v.element.start_pos.offset);
+            return;
+        }
         switch (node->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
-            shape.bytes += elementBytes;
-            const auto offset = node->v.element.start_pos.offset;
-            // Elements the parser put in have no place in the source to cut at.
+            const auto& parsed = node->v.element;
+            shape.bytes += WebPageShape::elementBytes + WebPageShape::attributeBytes * parsed.attributes.length;
+            const auto offset = parsed.start_pos.offset;
             if (shape.bytes > maximumBytes && offset > 0) {
-                shape.cutAt = offset;
-                break;
+                cutAt(shape, offset);
+                return;
             }
-            if (isViewport(node->v.element))
-                shape.viewport = attributeOf(node->v.element, "content");
-            const GumboVector& children = node->v.element.children;
-            for (unsigned int i = children.length; i-- > 0;)
-                pending.emplace_back(static_cast<const GumboNode*>(children.data[i]), depth + 1);
+            if (isViewport(parsed))
+                shape.viewport = attributeOf(parsed, "content");
+            for (unsigned int i = parsed.children.length; i-- > 0;)
+                pending.emplace_back(static_cast<const GumboNode*>(parsed.children.data[i]), depth + 1);
             break;
         }
         case GUMBO_NODE_TEXT:
@@ -98,16 +98,54 @@ WebPageShape WebPageShape::measure(std::string_view html, std::size_t maximumByt
             const bool inPage = source.data >= html.data() && source.data + source.length <= html.data() + html.size();
             if (!inPage)
                 break;
-            if (auto within = countText({ source.data, source.length }, shape.bytes, maximumBytes))
-                shape.cutAt = static_cast<std::size_t>(source.data - html.data()) + *within;
+            if (auto within = WebPageShape::countText({ source.data, source.length }, shape.bytes, maximumBytes)) {
+                cutAt(shape, static_cast<std::size_t>(source.data - html.data()) + *within);
+                return;
+            }
             break;
         }
         default:
-            shape.bytes += elementBytes;
+            shape.bytes += WebPageShape::elementBytes;
             break;
         }
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+}
+
+}
+
+std::optional<std::size_t> WebPageShape::countText(std::string_view text, std::size_t& bytes, std::size_t maximum)
+{
+    std::size_t word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool single = isSpace(c) || isCJKLead(c);
+        // A character of its own, or the first of a word.
+        if (single || (word == 0 && (c & 0xC0) != 0x80))
+            bytes += textBytes;
+        word = single ? 0 : word + 1;
+        if (word > longWord)
+            bytes += longWordBytes;
+        if (bytes > maximum)
+            return i;
+    }
+    return std::nullopt;
+}
+
+WebPageShape WebPageShape::measure(std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth)
+{
+    WebPageShape shape;
+    // The scan's count of open elements can run above the parser's on an ordinary page, never far.
+    const WebMarkupScan::Limits limits { maximumBytes, 2 * maximumDepth, 2 * maximumBytes / elementBytes,
+        maximumAttributes };
+    const auto kept = WebMarkupScan::keep(html, limits);
+    if (kept < html.size())
+        shape.cutAt = kept;
+    const auto parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, parseSeconds });
+    if (!parser) {
+        shape.refused = true;
+        return shape;
+    }
+    walk(parser->output().root, html, maximumBytes, maximumDepth, shape);
     return shape;
 }
 

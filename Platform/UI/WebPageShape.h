@@ -7,24 +7,39 @@
 
 namespace platform {
 
-// How a page's HTML will come out in litehtml, measured before litehtml builds it: how deep its
-// elements go, how much memory its document will take, and what its viewport asks for. litehtml makes an object of each
+// How a page's HTML will come out in litehtml, measured before litehtml builds it: where to cut it,
+// how much memory its document will take, and what its viewport asks for. litehtml makes an object of each
 // element (about 2.5 KB with its style and attributes) and of each word, white-space character and CJK character
 // (about 300 bytes), so their count is what bounds the memory a page takes; past a budget, the page
-// is cut where the budget runs out.
+// is cut where the budget runs out. It is cut too before the first element deeper than a limit
+// (litehtml walks the tree recursively). The page is scanned (WebMarkupScan) before it is parsed,
+// and parsed as litehtml will parse it but within a budget (WebMarkupParser), so that no markup
+// takes either parse past its time or memory: a page whose parse cannot keep within the budget
+// is refused.
 struct WebPageShape {
     static constexpr std::size_t elementBytes = 2560;
     static constexpr std::size_t textBytes = 320;
+    // Each byte of a word past `longWord` costs `longWordBytes` besides: litehtml holds a word
+    // whole, and the container measures and draws its glyphs whole, in the memory and time of
+    // many words.
+    static constexpr std::size_t longWord = 64;
+    static constexpr std::size_t longWordBytes = 64;
+    // Each attribute besides: litehtml's copy and gumbo's, held at once while litehtml builds the page.
+    static constexpr std::size_t attributeBytes = 320;
 
-    std::size_t depth = 0;
     // What litehtml's objects for the page (as far as it is cut) will take, roughly.
     std::size_t bytes = 0;
-    // Where to cut the HTML so that what comes before keeps within the budget.
+    // Where to cut the HTML so that what comes before keeps within the limits.
     std::optional<std::size_t> cutAt;
     // The content of the page's <meta name="viewport">, empty where it has none.
     std::string viewport;
+    // The page could not be parsed within the parse's budget: it is not to be shown.
+    bool refused = false;
 
-    static WebPageShape measure(std::string_view html, std::size_t maximumBytes);
+    static WebPageShape measure(std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth);
+    // Adds to `bytes` what litehtml's objects for a text take, and answers where in the text they
+    // passed `maximum`, if they did.
+    static std::optional<std::size_t> countText(std::string_view text, std::size_t& bytes, std::size_t maximum);
 };
 
 }

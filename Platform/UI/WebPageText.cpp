@@ -45,8 +45,10 @@ std::string decodeReferences(std::string_view text)
         { "lt", "<" }, { "gt", ">" }, { "quot", "\"" }, { "apos", "'" }, { "nbsp", " " }, { "copy", "\u00A9" } } };
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto end = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
-        if (end == std::string_view::npos || end - i > 10) {
+        // A reference is short: looking further for its end would make a text of '&' quadratic.
+        const auto semicolon = text[i] == '&' ? text.substr(i, 11).find(';') : std::string_view::npos;
+        const auto end = semicolon == std::string_view::npos ? semicolon : i + semicolon;
+        if (end == std::string_view::npos) {
             out += text[i];
             continue;
         }
@@ -116,6 +118,17 @@ std::string attribute(std::string_view tag, std::string_view name)
     return {};
 }
 
+// Where the end tag `</name` (name in lower case) begins, without copying the rest of the page for
+// each element that has one.
+std::size_t findEndTag(std::string_view html, std::size_t from, std::string_view name)
+{
+    for (auto at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
+        if (lower(html.substr(at + 2, name.size())) == name)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 bool isBlockTag(std::string_view name)
 {
     static constexpr std::array<std::string_view, 19> blocks { "p", "br", "div", "h1", "h2", "h3", "h4", "h5", "h6",
@@ -178,11 +191,11 @@ WebPageText WebPageText::parse(std::string_view html)
             tag.substr(closing ? 1 : 0, nameEnd == std::string_view::npos ? nameEnd : nameEnd - (closing ? 1 : 0)));
         if (!closing && (name == "script" || name == "style" || name == "title")) {
             // Their content is not text of the page; the title's is kept apart.
-            const auto end = lower(html.substr(i)).find("</" + name);
-            const auto content = html.substr(i, end == std::string::npos ? std::string_view::npos : end);
+            const auto end = findEndTag(html, i, name);
+            const auto content = html.substr(i, end == std::string_view::npos ? end : end - i);
             if (name == "title")
                 builder.page().title = collapseSpace(decodeReferences(content));
-            i = end == std::string::npos ? html.size() : i + end;
+            i = end == std::string_view::npos ? html.size() : end;
             continue;
         }
         if (name == "a") {

@@ -547,7 +547,7 @@ void WebView::refusePage()
         load_->connection->cancel();
         load_.reset();
     }
-    const std::string why = "The page is nested too deeply to show.";
+    const std::string why = "The page is too complex to show.";
     showFailure(why);
     if (auto delegate = liveDelegate(); delegate && told)
         delegate->webViewDidFailLoadWithError(*this, URLError { URLError::badServerResponse, why });

@@ -7,7 +7,8 @@
 using platform::WebPageShape;
 
 // A page is cut where litehtml's objects for it would pass the budget, so that a long page takes
-// a bounded amount of memory: before the element or inside the text where the budget runs out.
+// a bounded amount of memory: before the element or inside the text where the budget runs out;
+// and before the first element deeper than litehtml's recursion may go.
 TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
 {
     const auto element = WebPageShape::elementBytes;
@@ -22,16 +23,23 @@ TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
         std::size_t budget;
         // What remains of the page after the cut; the whole of it when nothing is cut.
         std::string kept;
+        // How deep elements may go.
+        std::size_t depth = 256;
     } cases[] = {
         { "within the budget", words, 1 << 20, words },
         // The paragraph, then "one", " ", "two", " " fit; "three" does not.
         { "inside the text", words, frame + element + 4 * text, "<p>one two " },
         // Two divs, each with its text, fit; the third div does not.
         { "before an element", blocks, frame + 2 * (element + text), "<div>a</div><div>b</div>" },
+        // The word's first 64 bytes cost as a word, each one after as much as longWordBytes.
+        { "inside a long word", "<p>" + std::string(200, 'x') + "</p>",
+            frame + element + text + 10 * WebPageShape::longWordBytes, "<p>" + std::string(74, 'x') },
+        // <html> and <body> make two: the third <div> is the fifth element down, with all after it.
+        { "deeper than the limit", "<div><div><div>a</div></div></div><p>b</p>", 1 << 20, "<div><div>", 4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto shape = WebPageShape::measure(c.html, c.budget);
+        const auto shape = WebPageShape::measure(c.html, c.budget, c.depth);
         const std::string kept = shape.cutAt ? c.html.substr(0, *shape.cutAt) : c.html;
         EXPECT_EQ(kept, c.kept);
         EXPECT_LE(shape.bytes, c.budget + element);

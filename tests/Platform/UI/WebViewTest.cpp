@@ -371,12 +371,21 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         const char* page;
         // An element that shows, or none when the page must fail with a reason.
         const char* shown;
-        // The page's style sheets import themselves or each other: the paragraph shows their red.
+        // The element shows red: the page's own, or that of style sheets that import themselves or each other.
         bool styled = false;
         // The page's style sheet nests its blocks too deeply to parse: it is left out, and its red with it.
         bool leftOut = false;
+        // Opened once the page has ended, shown or at its deadline: it shows, not held back by the
+        // page's layout.
+        const char* next = nullptr;
     } cases[] = {
-        { "nested", nullptr },
+        // Elements past 256 deep are left out.
+        { "nested", "div" },
+        { "open", "#first", true },
+        { "deep", "#first", false, false, "/product.html" },
+        { "reopened", nullptr },
+        { "titles", "p", false, false, "/product.html" },
+        { "ampersands", "p", false, false, "/product.html" },
         { "longline", "p" },
         { "bigpicture", "p" },
         { "endlesscss", "p" },
@@ -429,6 +438,10 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
             const auto frame = pixelAt(*image, sized->minX(), sized->midY());
             EXPECT_LT(frame.r, 200) << "the box's frame";
             EXPECT_GT(pixelsIn(*image, *unsized, [](Pixel p) { return p.r < 200; }), 10);
+        }
+        if (c.next) {
+            ASSERT_TRUE(load(site + c.next, 90));
+            EXPECT_EQ(webView->title(), "Pelmo & friends");
         }
     }
 }

@@ -1,0 +1,23 @@
+#include "Platform/UI/WebMarkupParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using platform::WebMarkupParser;
+
+// A parse that would take more memory than its budget is given up, and what it took given back
+// (the sanitizer build sees a leak otherwise); one within it gives gumbo's tree.
+TEST(WebMarkupParserTest, GivesUpAParsePastItsBudget)
+{
+    std::string html = "<html><body>";
+    for (int i = 0; i < 2000; ++i)
+        html += "<p class=a>paragraph</p>";
+    EXPECT_FALSE(WebMarkupParser::parse(html, { 256 * 1024, 60 }));
+    const auto parsed = WebMarkupParser::parse(html, { 64 << 20, 60 });
+    ASSERT_TRUE(parsed);
+    const auto& root = *parsed->output().root;
+    ASSERT_EQ(root.v.element.children.length, 2u);
+    const auto* body = static_cast<const GumboNode*>(root.v.element.children.data[1]);
+    EXPECT_EQ(body->v.element.children.length, 2000u);
+}
