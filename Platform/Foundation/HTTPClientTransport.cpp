@@ -4,12 +4,12 @@
 #include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
 #include "Platform/Foundation/HTTPText.h"
+#include "Platform/Foundation/Thread.h"
 
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
 #include <array>
-#include <thread>
 
 namespace platform {
 
@@ -141,12 +141,21 @@ std::size_t HTTPClientTransport::readSome(char* buffer, std::size_t capacity, do
 std::error_code HTTPClientTransport::lookUp(
     const HTTPOrigin& to, Clock::time_point deadline, asio::ip::tcp::resolver::results_type& results)
 {
+    // An address needs no name server, so no thread of its own.
+    if (isAddress(to.host)) {
+        std::error_code error;
+        asio::io_context io;
+        results = asio::ip::tcp::resolver(io).resolve(to.host, std::to_string(to.port),
+            asio::ip::resolver_base::numeric_host | asio::ip::resolver_base::numeric_service, error);
+        return error;
+    }
     auto lookup = std::make_shared<Lookup>();
     {
         std::lock_guard lock(lookupMutex_);
         lookup_ = lookup;
     }
-    std::thread([lookup, host = to.host, port = std::to_string(to.port)] {
+    bool started = Thread::detach([lookup, host = to.host, port = std::to_string(to.port)] {
+        Thread::setName("name lookup");
         asio::io_context io;
         asio::ip::tcp::resolver resolver(io);
         std::error_code error;
@@ -156,7 +165,12 @@ std::error_code HTTPClientTransport::lookUp(
         lookup->error = error;
         lookup->done = true;
         lookup->changed.notify_all();
-    }).detach();
+    });
+    if (!started) {
+        std::lock_guard lock(lookupMutex_);
+        lookup_.reset();
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
+    }
     std::unique_lock lock(lookup->mutex);
     bool done = lookup->changed.wait_until(
         lock, deadline, [&] { return lookup->done || (cancellation_ && cancellation_->isCancelled()); });

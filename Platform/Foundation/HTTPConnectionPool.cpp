@@ -3,6 +3,7 @@
 #include "Platform/Foundation/HTTPBodySource.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/HTTPResponseParser.h"
+#include "Platform/Foundation/Thread.h"
 
 #include <algorithm>
 
@@ -89,12 +90,14 @@ void HTTPConnectionPool::giveBack(std::unique_ptr<HTTPClientConnection> connecti
         std::lock_guard lock(mutex_);
         // No request waits on it any more; a cancel meant for the last one must not reach the next.
         connection->setRequestOptions({});
+        // Without the timer nothing would close it when its time is up.
+        if (!startTimerIfNeeded())
+            return;
         if (idle_.size() >= maxIdleConnections) {
             evicted = std::move(idle_.front().connection);
             idle_.erase(idle_.begin());
         }
         idle_.push_back({ std::move(connection), expires });
-        startTimerIfNeeded();
     }
     changed_.notify_all();
 }
@@ -119,11 +122,12 @@ void HTTPConnectionPool::closeIdleConnections()
     closing.swap(idle_);
 }
 
-void HTTPConnectionPool::startTimerIfNeeded()
+bool HTTPConnectionPool::startTimerIfNeeded()
 {
     if (timer_.joinable())
-        return;
-    timer_ = std::thread([this] {
+        return true;
+    auto timer = Thread::start([this] {
+        Thread::setName("HTTP keep-alive");
         std::unique_lock lock(mutex_);
         while (!stopping_) {
             if (idle_.empty()) {
@@ -146,6 +150,10 @@ void HTTPConnectionPool::startTimerIfNeeded()
             lock.lock();
         }
     });
+    if (!timer)
+        return false;
+    timer_ = std::move(*timer);
+    return true;
 }
 
 std::unique_ptr<HTTPClientConnection> HTTPConnectionPool::takeIdle(

@@ -38,7 +38,8 @@ public:
     std::unique_ptr<HTTPClientConnection> sendRequest(const HTTPOrigin& origin, const HTTPConnectionOptions& options,
         const HTTPRequestMessage& request, HTTPResponseParser& parser, std::error_code& error);
 
-    // Keeps the connection for `seconds` when its last response left it reusable; closes it otherwise.
+    // Keeps the connection for `seconds` when its last response left it reusable; closes it
+    // otherwise, and when the pool's timer cannot start.
     void giveBack(std::unique_ptr<HTTPClientConnection> connection, double seconds);
     std::size_t idleCount(const HTTPOrigin& origin);
     std::size_t idleCount();
@@ -52,7 +53,8 @@ private:
     };
 
     std::unique_ptr<HTTPClientConnection> takeIdle(const HTTPOrigin& origin, const std::optional<HTTPOrigin>& proxy);
-    void startTimerIfNeeded();
+    // False when the timer's thread could not start.
+    bool startTimerIfNeeded();
     static bool maySendAgain(
         const HTTPRequestMessage& request, const HTTPResponseParser& parser, std::error_code error);
     static std::error_code exchange(

@@ -130,8 +130,8 @@ void HTTPCookieStorage::noteChange()
         return;
     ++changes_;
     if (!writerStarted_) {
-        writerStarted_ = true;
-        Thread::detach([this] {
+        // Without a writer the changes wait for the next change to try again, or for the flush.
+        writerStarted_ = Thread::detach([this] {
             Thread::setName("Cookie writer");
             writeInBackground();
         });

@@ -118,18 +118,31 @@ void OperationQueue::waitUntilAllOperationsAreFinished()
 
 void OperationQueue::startJobs(const std::shared_ptr<State>& state)
 {
-    std::vector<std::shared_ptr<Operation>> starting;
+    std::vector<std::shared_ptr<Operation>> refused;
     {
         std::lock_guard lock(state->mutex);
         while (!state->suspended && std::ssize(state->running) < state->maxConcurrent && !state->waiting.empty()) {
             auto next = state->next();
-            starting.push_back(next->operation);
-            state->running.push_back(std::move(next->operation));
+            auto operation = next->operation;
+            if (Thread::detach([state, operation] { runJob(state, operation); })) {
+                state->running.push_back(std::move(operation));
+            } else if (!state->running.empty()) {
+                // Tried again when a running job ends and gives its thread back.
+                break;
+            } else {
+                // Nothing would try again: the job ends cancelled, which its owner can see.
+                refused.push_back(std::move(operation));
+            }
             state->waiting.erase(next);
         }
     }
-    for (auto& operation : starting)
-        Thread::detach([state, operation] { runJob(state, operation); });
+    if (refused.empty())
+        return;
+    for (auto& operation : refused) {
+        operation->cancel();
+        operation->start();
+    }
+    state->changed.notify_all();
 }
 
 void OperationQueue::runJob(std::shared_ptr<State> state, std::shared_ptr<Operation> operation)

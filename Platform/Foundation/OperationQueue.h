@@ -10,7 +10,8 @@ namespace platform {
 // Runs operations on threads of their own, at most maxConcurrentOperationCount at once (by
 // default as many as the machine has cores), the highest priority first and, among equals, in
 // the order they were added; so a queue of width 1 runs its jobs one after the other in order.
-// Each job's thread has its own run loop for the job to turn.
+// Each job's thread has its own run loop for the job to turn. A job the system gives no thread
+// waits for a running one to end; with none running it ends cancelled, never having run.
 //
 // Destroying the queue neither cancels nor waits: the jobs still on it run on.
 class OperationQueue {

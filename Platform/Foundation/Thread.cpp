@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <thread>
+#include <system_error>
 
 namespace platform {
 
@@ -19,9 +19,22 @@ thread_local std::string threadName;
 
 }
 
-void Thread::detach(std::function<void()> body)
+bool Thread::detach(std::function<void()> body)
 {
-    std::thread(std::move(body)).detach();
+    auto thread = start(std::move(body));
+    if (thread)
+        thread->detach();
+    return thread.has_value();
+}
+
+std::optional<std::thread> Thread::start(std::function<void()> body)
+{
+    try {
+        return std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        // A thread the system refuses is reported only by this exception.
+        return std::nullopt;
+    }
 }
 
 bool Thread::isMainThread()

@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -11,8 +13,11 @@ namespace platform {
 // first use, that ends with the thread.
 class Thread {
 public:
-    // Runs `body` on a new thread that nobody joins.
-    static void detach(std::function<void()> body);
+    // Runs `body` on a new thread that nobody joins. False when the system has no thread to give
+    // (too many threads, or no address space left for another stack): `body` never runs then.
+    static bool detach(std::function<void()> body);
+    // The same for a thread that its owner joins; empty when none could start.
+    [[nodiscard]] static std::optional<std::thread> start(std::function<void()> body);
 
     // The main thread is the process's first thread unless a thread marks itself (tests do).
     static bool isMainThread();

@@ -2,8 +2,9 @@
 
 #include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Thread.h"
+#include "Platform/Foundation/ThreadPool.h"
 #include "Platform/Foundation/URLConnectionDelegate.h"
+#include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLLoader.h"
 
 #include <asio/error.hpp>
@@ -22,8 +23,10 @@ namespace {
 
 // How long the process's exit waits for the threads of the connections it cancels.
 constexpr auto exitPatience = std::chrono::seconds(2);
+// Long enough for the next of a run of requests (an upload's pieces) to find the thread still there.
+constexpr double idleThreadSeconds = 5;
 
-// The connections whose threads are at work. A thread still running while the process exits meets
+// The connections waiting for a thread or at work on one. A thread still running while the process exits meets
 // the static objects it uses (the error categories among them) being destroyed under it, so the
 // exit cancels them all and waits a moment for their threads. Never destroyed itself, for a
 // thread that outlives the wait.
@@ -50,6 +53,13 @@ void cancelRunningConnectionsAtExit()
 
 // Static objects made before the exit handler is registered are destroyed after it has run.
 std::string& extraAuthority();
+
+// Never destroyed: its threads may still be at work while the process exits.
+ThreadPool& loadThreads()
+{
+    static auto* pool = new ThreadPool("URL connection", URLConnection::maximumRunningLoads, idleThreadSeconds);
+    return *pool;
+}
 
 void prepareForExit()
 {
@@ -115,15 +125,28 @@ void URLConnection::start()
         std::lock_guard lock(running.mutex);
         running.cancellations.emplace(this, cancellation_);
     }
-    Thread::detach([self = shared_from_this()] {
-        Thread::setName("URL connection");
+    bool queued = loadThreads().run([self = shared_from_this()] {
         URLLoader(*self, self->request_, self->cancellation_).run();
-        self->running_ = false;
-        auto& running = runningConnections();
-        std::lock_guard lock(running.mutex);
-        running.cancellations.erase(self.get());
-        running.ended.notify_all();
+        self->stopRunning();
     });
+    if (queued)
+        return;
+    // Told as any other failure is: later, on the starting thread's loop.
+    stopRunning();
+    deliver(
+        [](URLConnection& connection, URLConnectionDelegate& delegate) {
+            delegate.connectionDidFailWithError(connection, URLError::withCode(URLError::resourceUnavailable));
+        },
+        Ending::Yes);
+}
+
+void URLConnection::stopRunning()
+{
+    running_ = false;
+    auto& running = runningConnections();
+    std::lock_guard lock(running.mutex);
+    running.cancellations.erase(this);
+    running.ended.notify_all();
 }
 
 void URLConnection::cancel()

@@ -18,11 +18,13 @@ class URLConnectionDelegate;
 class URLLoader;
 
 // An asynchronous HTTP(S) exchange for the web view, the web image search and the service
-// clients. The work runs on a thread of its own; every event reaches the delegate on the run loop
-// of the thread that called start. Redirects are followed (up to 16), cookies go through the
-// shared jar, and 401 and 407 challenges go to the delegate. Credentials, whether from the request's
-// header fields or from a challenge, only ever go to the origin they were meant for and never over
-// plain http after https.
+// clients. The work runs on one of a few threads that every connection shares, at most
+// maximumRunningLoads at once (later connections wait their turn, their time-outs not yet
+// counting); every event reaches the delegate on the run loop of the thread that called start.
+// When no thread can be had at all, the connection fails with URLError::resourceUnavailable. Redirects are followed (up
+// to 16), cookies go through the shared jar, and 401 and 407 challenges go to the delegate. Credentials, whether from
+// the request's header fields or from a challenge, only ever go to the origin they were meant for and never over plain
+// http after https.
 //
 // cancel() ends everything: on the starting thread no event comes after it returns (from another
 // thread, none after the event under way). The connection keeps itself alive until its work ends.
@@ -32,6 +34,7 @@ class URLLoader;
 class URLConnection : public std::enable_shared_from_this<URLConnection> {
 public:
     static constexpr std::uint64_t maxUndeliveredBytes = 1 << 20;
+    static constexpr int maximumRunningLoads = 16;
 
     static std::shared_ptr<URLConnection> create(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate);
     ~URLConnection();
@@ -48,7 +51,8 @@ public:
     void cancel();
 
     const URLRequest& originalRequest() const { return request_; }
-    // Its thread is still at work (a cancelled connection's thread ends soon after the cancel).
+    // Its work is waiting for a thread or under way (a cancelled connection's ends soon after the
+    // cancel).
     bool isRunning() const { return running_; }
     // Body bytes received and not yet handed to the delegate (or dropped).
     std::uint64_t undeliveredBytes() const;
@@ -70,6 +74,7 @@ private:
     // cancelled or the starting thread is gone meanwhile.
     bool waitForDelegate();
     void takeDelivered(std::uint64_t count);
+    void stopRunning();
 
     URLRequest request_;
     std::weak_ptr<URLConnectionDelegate> delegate_;

@@ -24,6 +24,8 @@ const char* describe(int code)
         return "The network connection was lost.";
     case URLError::httpTooManyRedirects:
         return "too many HTTP redirects";
+    case URLError::resourceUnavailable:
+        return "A requested resource couldn't be retrieved.";
     case URLError::notConnectedToInternet:
         return "The Internet connection appears to be offline.";
     case URLError::badServerResponse:
@@ -65,6 +67,8 @@ URLError URLError::fromErrorCode(const std::error_code& error)
     if (error.category() == asio::error::get_ssl_category()
         || error.category() == asio::ssl::error::get_stream_category())
         return withCode(secureConnectionFailed);
+    if (error == std::errc::resource_unavailable_try_again)
+        return withCode(resourceUnavailable);
     if (error == std::errc::bad_message || error == std::errc::invalid_argument)
         return withCode(badServerResponse);
     return withCode(networkConnectionLost);

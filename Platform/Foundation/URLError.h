@@ -14,6 +14,7 @@ struct URLError {
     static constexpr int cannotConnectToHost = -1004;
     static constexpr int networkConnectionLost = -1005;
     static constexpr int httpTooManyRedirects = -1007;
+    static constexpr int resourceUnavailable = -1008;
     static constexpr int notConnectedToInternet = -1009;
     static constexpr int badServerResponse = -1011;
     static constexpr int userCancelledAuthentication = -1012;

@@ -107,14 +107,24 @@ void WebResourceLoader::load(const std::vector<std::string>& urls, Arrived arriv
         URLRequest request(*address);
         request.timeoutInterval = timeoutInterval_;
         part->connection = URLConnection::create(std::move(request), part);
-        running_[part.get()] = part;
-        part->connection->start();
-        cutAfterDeadline(part);
+        waiting_.push_back(std::move(part));
     }
+    startWaitingParts();
     // Answered after the loop so that the view hears of them the same way as of loaded parts.
     for (auto& answer : answeredNow)
         arrived_(answer.url, std::move(answer.bytes), answer.contentType);
     finishIfIdle();
+}
+
+void WebResourceLoader::startWaitingParts()
+{
+    while (running_.size() < maximumRunningParts && !waiting_.empty()) {
+        auto part = std::move(waiting_.front());
+        waiting_.pop_front();
+        running_[part.get()] = part;
+        part->connection->start();
+        cutAfterDeadline(part);
+    }
 }
 
 void WebResourceLoader::cutAfterDeadline(const std::shared_ptr<Part>& part)
@@ -139,6 +149,7 @@ void WebResourceLoader::partEnded(Part& part, std::optional<std::string> bytes, 
         return;
     auto keep = found->second;
     running_.erase(found);
+    startWaitingParts();
     if (arrived_)
         arrived_(keep->url, std::move(bytes), contentType);
     finishIfIdle();
@@ -146,7 +157,7 @@ void WebResourceLoader::partEnded(Part& part, std::optional<std::string> bytes, 
 
 void WebResourceLoader::finishIfIdle()
 {
-    if (!running_.empty() || !finished_)
+    if (isLoading() || !finished_)
         return;
     auto finished = std::move(finished_);
     finished_ = nullptr;
@@ -157,6 +168,7 @@ void WebResourceLoader::cancel()
 {
     auto running = std::move(running_);
     running_.clear();
+    waiting_.clear();
     for (auto& [_, part] : running)
         part->connection->cancel();
     finished_ = nullptr;

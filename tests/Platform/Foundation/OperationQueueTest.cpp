@@ -1,6 +1,7 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Support/MainLoop.h"
+#include "Support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+using pelmo::test::NoNewThreads;
 using pelmo::test::runMainUntil;
 using platform::Operation;
 using platform::OperationPriority;
@@ -194,4 +196,32 @@ TEST(OperationQueue, EachJobCanTurnARunLoopOfItsOwn)
     }
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(reachedJob, 2);
+}
+
+TEST(OperationQueue, AJobNoThreadCanStartForWaitsForOneOrEndsCancelled)
+{
+    OperationQueue queue;
+    queue.setMaxConcurrentOperationCount(2);
+    Gate gate;
+    queue.addOperation([&] { gate.pass(); });
+    ASSERT_TRUE(runMainUntil([&] { return gate.inside == 1; }));
+    auto behind = std::make_shared<Operation>([&] { gate.pass(); });
+    {
+        NoNewThreads refusing;
+        queue.addOperation(behind);
+    }
+    EXPECT_EQ(queue.operationCount(), 2);
+    gate.open = true;
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(gate.passed, 2);
+    EXPECT_FALSE(behind->isCancelled());
+
+    auto alone = std::make_shared<Operation>([] { ADD_FAILURE() << "a job ran without a thread"; });
+    {
+        NoNewThreads refusing;
+        queue.addOperation(alone);
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(alone->isCancelled());
+    EXPECT_TRUE(alone->isFinished());
 }

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/URLResponse.h"
 
 #include "Support/TestHome.h"
+#include "Support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,17 @@ TEST_F(URLConnectionTest, NeverSendsCredentialsAfterAStepDownToPlainHTTP)
 
 TEST_F(URLConnectionTest, ReportsFailuresWithThePlatformCodes)
 {
+    // Threads left idle by earlier tests would take the request without a new one.
+    ASSERT_TRUE(RunLoop::current().runUntil([] { return threadsNamed("URL connection") == 0; }, 60));
+    auto noThread = std::make_shared<Recorder>();
+    auto refusedThread = URLConnection::create(URLRequest(url(loopback(freeLoopbackPort()))), noThread);
+    {
+        NoNewThreads refusing;
+        refusedThread->start();
+    }
+    EXPECT_TRUE(RunLoop::current().runUntil([&] { return noThread->ended(); }, 30));
+    EXPECT_EQ(noThread->events, (std::vector<std::string> { "fail -1008" }));
+
     ScriptedServer silent([](asio::ip::tcp::socket& socket, int) { (void)readBytes(socket, 1 << 20); });
     URLRequest stalled(url(loopback(silent.port())));
     stalled.timeoutInterval = 0.3;
@@ -228,9 +240,40 @@ TEST_F(URLConnectionTest, ReportsFailuresWithThePlatformCodes)
         { asio::error::timed_out, URLError::timedOut },
         { asio::error::host_not_found, URLError::cannotFindHost },
         { std::make_error_code(std::errc::connection_aborted), URLError::networkConnectionLost },
+        { std::make_error_code(std::errc::resource_unavailable_try_again), URLError::resourceUnavailable },
     };
     for (const auto& [error, code] : mapped)
         EXPECT_EQ(URLError::fromErrorCode(error).code, code) << error.message();
+}
+
+TEST_F(URLConnectionTest, ManyRequestsAtASilentServerWaitForAFewThreads)
+{
+    ScriptedServer silent([](asio::ip::tcp::socket& socket, int) { (void)readBytes(socket, 1 << 20); });
+    ScriptedServer answering([](asio::ip::tcp::socket& socket, int) {
+        (void)readHead(socket);
+        writeBytes(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok");
+    });
+    const int before = threadCount();
+    std::vector<std::shared_ptr<URLConnection>> stalled;
+    for (int i = 0; i < 200; ++i) {
+        URLRequest request(url(loopback(silent.port(), "/" + std::to_string(i))));
+        request.timeoutInterval = 300;
+        stalled.push_back(URLConnection::create(std::move(request), std::make_shared<Recorder>()));
+        stalled.back()->start();
+    }
+    auto behind = std::make_shared<Recorder>();
+    auto last = URLConnection::create(URLRequest(url(loopback(answering.port()))), behind);
+    last->start();
+    EXPECT_LE(threadCount(), before + URLConnection::maximumRunningLoads);
+    EXPECT_LE(threadsNamed("URL connection"), URLConnection::maximumRunningLoads);
+
+    // The one behind them starts once threads come free.
+    for (auto& connection : stalled)
+        connection->cancel();
+    EXPECT_TRUE(RunLoop::current().runUntil([&] { return behind->ended(); }, 60));
+    EXPECT_EQ(behind->body, "ok");
+    EXPECT_TRUE(RunLoop::current().runUntil(
+        [&] { return std::none_of(stalled.begin(), stalled.end(), [](auto& c) { return c->isRunning(); }); }, 60));
 }
 
 TEST_F(URLConnectionTest, CancelEndsEveryEventAtEachPhase)
