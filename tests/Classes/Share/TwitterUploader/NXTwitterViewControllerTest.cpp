@@ -2,6 +2,8 @@
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Classes/Share/TwitterUploader/RTTwitterQueryController.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequestError.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/HTTPTestServers.h"
@@ -75,24 +77,24 @@ std::pair<std::string, std::string> refusal(int code)
 }
 
 // A failed sign-in always frees both buttons and clears canUpload; what it says depends on the code.
+// A token step that timed out is the network's fault, not the password's.
 TEST_F(TwitterScreen, SignInFailureAlerts)
 {
     const std::pair<std::string, std::string> mismatch { "Login Error", "User ID or Password mismatch." };
     struct Case {
-        std::optional<int> code;
+        std::optional<ZWTwitterError> error;
         std::optional<std::pair<std::string, std::string>> alert;
     };
-    const std::vector<Case> cases = { { -1010, std::nullopt }, { -1001, networkTexts() }, { std::nullopt, mismatch },
-        { 401, mismatch } };
+    const std::vector<Case> cases = { { ZWTwitterError { "Any", -1010, "" }, std::nullopt },
+        { ZWTwitterError { "Any", -1001, "" }, networkTexts() },
+        { ZWTwitterOAuthEngine::tokenStepError(KLQHTTPRequestError::timedOut()), networkTexts() },
+        { std::nullopt, mismatch }, { ZWTwitterError { "Any", 401, "" }, mismatch } };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code.value_or(0));
+        SCOPED_TRACE(c.error ? c.error->domain + " " + std::to_string(c.error->code) : "no error");
         platform::AlertView::resetRecord();
         NXTwitterManager::sharedManager()->setCanUpload(true);
         screen_->mVideoLoginButton()->setEnabled(false);
-        std::optional<ZWTwitterError> error;
-        if (c.code)
-            error = ZWTwitterError { "Any", *c.code, "" };
-        screen_->authenticationFailed(error);
+        screen_->authenticationFailed(c.error);
         EXPECT_TRUE(screen_->mVideoLoginButton()->isEnabled());
         EXPECT_FALSE(NXTwitterManager::sharedManager()->canUpload());
         if (c.alert) {
