@@ -396,8 +396,8 @@ std::string NXTwitterViewController::uploadErrorMessage(int code)
     }
 }
 
-// Only a service that was never heard is told as no network; one that answered and refused, by
-// its code.
+// Only a request that found no connection, or lost it, is told as no network; a service that
+// answered and refused is named with its code.
 void NXTwitterViewController::videoUploadFailedWithError(const ZWTwitterError& error)
 {
     closeProgressAlert(5);
