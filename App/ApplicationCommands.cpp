@@ -7,12 +7,18 @@
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Classes/Settings/VKLockPassword.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Clients/FBSession.h"
+#include "Clients/FlickrAPIContext.h"
+#include "Clients/GDataService.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/HTTPCredentialStorage.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Services/LocationManager.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/MailComposeViewController.h"
+#include "Platform/UI/MapTiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -194,10 +200,29 @@ std::size_t editDistance(std::string_view from, std::string_view to)
     return row[to.size()];
 }
 
+// Every key the application reads or writes: its own, and those of the platform and the service
+// clients it uses.
+const std::vector<std::string_view>& settingNames()
+{
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all(VKSettingsKeys::AllKeys.begin(), VKSettingsKeys::AllKeys.end());
+        all.insert(all.end(),
+            { platform::MailComposeViewController::OutboxEnabledKey, platform::MapTiles::ServerURLKey,
+                platform::MapTiles::AttributionKey, platform::HTTPCredentialStorage::StorageKey, FBSession::RESTURLKey,
+                FBSession::VideoURLKey, FBSession::WebURLKey, FBSession::APIKeyKey, FBSession::APISecretKey,
+                FBSession::SessionKeyKey, FBSession::SessionSecretKey, FBSession::SessionUIDKey,
+                FBSession::SessionExpiresKey, FlickrAPIContext::RESTURLKey, FlickrAPIContext::UploadURLKey,
+                FlickrAPIContext::AuthURLKey, FlickrAPIContext::APIKeyKey, FlickrAPIContext::SharedSecretKey,
+                GDataService::AccountsURLKey, GDataService::PicasaURLKey, GDataService::YouTubeUploadURLKey,
+                GDataService::DeveloperKeyKey });
+        return all;
+    }();
+    return names;
+}
+
 bool isSettingName(const std::string& name)
 {
-    return std::ranges::find(VKSettingsKeys::WrittenKeys, name) != VKSettingsKeys::WrittenKeys.end()
-        || !platform::UserDefaults::standard().objectForKey(name).isNull();
+    return std::ranges::find(settingNames(), name) != settingNames().end();
 }
 
 // A mistyped name would be written silently and change nothing; the names it may have meant help.
@@ -205,7 +230,7 @@ std::string unknownSetting(const std::string& name)
 {
     constexpr std::size_t closeEnough = 3;
     std::string close;
-    for (const auto key : VKSettingsKeys::WrittenKeys) {
+    for (const auto key : settingNames()) {
         if (editDistance(name, key) <= closeEnough)
             close += (close.empty() ? "" : ", ") + std::string(key);
     }
@@ -219,15 +244,18 @@ bool setting(Simulator& simulator, const Arguments& arguments)
         return simulator.fail("usage: setting NAME [on|off|NUMBER|TEXT]");
     auto& defaults = platform::UserDefaults::standard();
     const auto& name = arguments[0];
+    if (!isSettingName(name))
+        return simulator.fail(unknownSetting(name));
     if (arguments.size() == 1) {
         const auto value = defaults.objectForKey(name);
         if (value.isNull())
-            return simulator.fail(isSettingName(name) ? name + " has no value yet" : unknownSetting(name));
-        simulator.out() << name << " = " << value.stringValue() << "\n";
+            return simulator.fail(name + " has no value yet");
+        if (platform::UserDefaults::isCredentialKey(name))
+            simulator.out() << name << " is set (kept in the credentials file, not shown)\n";
+        else
+            simulator.out() << name << " = " << value.stringValue() << "\n";
         return true;
     }
-    if (!isSettingName(name))
-        return simulator.fail(unknownSetting(name));
     const auto& text = arguments[1];
     if (text == "on" || text == "off") {
         defaults.setBoolForKey(text == "on", name);

@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr std::string_view keyKey = "FBSessionKey";
-constexpr std::string_view secretKey = "FBSessionSecret";
-constexpr std::string_view uidKey = "FBSessionUID";
-constexpr std::string_view expiresKey = "FBSessionExpires";
-
 std::shared_ptr<FBSession>& current()
 {
     static std::shared_ptr<FBSession> session;
@@ -78,18 +73,18 @@ std::string FBSession::webURL() const
 bool FBSession::resume()
 {
     auto& defaults = platform::UserDefaults::standard();
-    auto key = defaults.stringForKey(keyKey);
-    auto secret = defaults.stringForKey(secretKey);
+    auto key = defaults.stringForKey(SessionKeyKey);
+    auto secret = defaults.stringForKey(SessionSecretKey);
     if (!key || key->empty() || !secret)
         return false;
-    const std::int64_t expires = defaults.integerForKey(expiresKey);
+    const std::int64_t expires = defaults.integerForKey(SessionExpiresKey);
     if (expires != 0 && expires <= secondsNow()) {
         logout();
         return false;
     }
     sessionKey_ = *key;
     sessionSecret_ = *secret;
-    uid_ = defaults.integerForKey(uidKey);
+    uid_ = defaults.integerForKey(SessionUIDKey);
     expires_ = expires;
     if (auto delegate = delegate_.lock())
         delegate->sessionDidLogin(*this, uid_);
@@ -120,7 +115,7 @@ void FBSession::logout()
     uid_ = 0;
     expires_ = 0;
     auto& defaults = platform::UserDefaults::standard();
-    for (auto key : { keyKey, secretKey, uidKey, expiresKey })
+    for (auto key : { SessionKeyKey, SessionSecretKey, SessionUIDKey, SessionExpiresKey })
         defaults.removeObjectForKey(key);
     if (auto delegate = delegate_.lock())
         delegate->sessionDidLogout(*this);
@@ -129,10 +124,10 @@ void FBSession::logout()
 void FBSession::save() const
 {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setObjectForKey(platform::Value(sessionKey_), keyKey);
-    defaults.setObjectForKey(platform::Value(sessionSecret_), secretKey);
-    defaults.setIntegerForKey(uid_, uidKey);
-    defaults.setIntegerForKey(expires_, expiresKey);
+    defaults.setObjectForKey(platform::Value(sessionKey_), SessionKeyKey);
+    defaults.setObjectForKey(platform::Value(sessionSecret_), SessionSecretKey);
+    defaults.setIntegerForKey(uid_, SessionUIDKey);
+    defaults.setIntegerForKey(expires_, SessionExpiresKey);
 }
 
 std::string FBSession::nextCallId()

@@ -47,6 +47,11 @@ public:
     // Credentials-file entries: the application's key and secret.
     static constexpr std::string_view APIKeyKey = "FacebookAPIKey";
     static constexpr std::string_view APISecretKey = "FacebookAPISecret";
+    // Credentials-file entries: the signed-in user's session.
+    static constexpr std::string_view SessionKeyKey = "FBSessionKey";
+    static constexpr std::string_view SessionSecretKey = "FBSessionSecret";
+    static constexpr std::string_view SessionUIDKey = "FBSessionUID";
+    static constexpr std::string_view SessionExpiresKey = "FBSessionExpires";
     // At most this many requests run at once; later ones wait their turn. Calls that carry a
     // "call_id" run one at a time, in the order they were sent: two at once could reach the
     // service in the other order (one reusing a warm connection, the other opening a new one),

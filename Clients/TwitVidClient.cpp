@@ -140,7 +140,8 @@ private:
         }
         auto answer = TwitVidAnswer::parse(body_);
         if (!answer) {
-            delegate->twitVidRequestDidFail(*this, { "HTTP", status_, "The video service's answer was unreadable." });
+            delegate->twitVidRequestDidFail(*this,
+                { "URLError", platform::URLError::badServerResponse, "The video service's answer was unreadable." });
             return;
         }
         if (auto client = client_.lock())

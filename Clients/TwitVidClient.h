@@ -17,8 +17,9 @@ class URLConnection;
 class TwitVidClient;
 class TwitVidRequest;
 
-// Why a TwitVid request did not answer: the connection's failure ("URLError") or an HTTP status
-// ("HTTP") with its code.
+// Why a TwitVid request did not answer: the connection's failure, or an answer too long or not
+// one of the service's ("URLError", with the platform's URL error code), or an HTTP status other
+// than success ("HTTP", with the status as code).
 struct TwitVidFailure {
     std::string domain;
     int code = 0;

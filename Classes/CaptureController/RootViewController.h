@@ -72,7 +72,8 @@ public:
     void startUnhideBGSaveBadgeAnimation();
     void startHideBGSaveBadgeAnimation();
 
-    // Button actions (a null sender where the Part allows one).
+    // Button actions. The sender is null when the application calls one itself: a touch on the
+    // big shutter area, a recording stopped for lack of memory, a cancelled system camera.
     void showFeatures(platform::Control* sender);
     void showQuickRoll(platform::Control* sender);
     void capturePhoto(platform::Control* sender);

@@ -79,17 +79,17 @@ inline constexpr std::string_view TwitterConsumerKey = "TwitterConsumerKey";
 inline constexpr std::string_view TwitterConsumerSecret = "TwitterConsumerSecret";
 inline constexpr std::string_view TwitPicAPIKey = "TwitPicAPIKey";
 
-// Every key above that the application writes, so that a mistyped name is caught where a person
-// gives one.
-inline constexpr std::array WrittenKeys = { CopyrightText, CopyrightColorTag, CopyrightColor, TimerLimit,
-    BurstModeLimit, ResolutionIndex, ToggleDate, DateFormatIndex, DateColorTag, DateColor, DocumentKey, ToggleAntiShake,
-    ToggleAutoSave, Password, QualityKey, ToggleAudioCaptureKey, TimeLapseVideoEnabledKey, TimeLapseDurationKey,
-    SelectedTags, ShowDefaultCamera, BurstModeState, TimerModeState, GridlineState, BigButtonState, TagState,
-    GeoTagState, VideoFilterKey, LEDFlashMode, SwapCameraMode, CurrentApplicationVersionNumber, Version,
-    FlickrAuthToken, PicasaUsername, PicasaPassword, YTUsername, YTUserPassword, TAT, ShouldFollow, LaunchCount,
-    GeocodingServiceURL, ProductPageURL, BingServiceURL, BingAppID };
-
 // The platform's own list of preferred languages; read, never written.
 inline constexpr std::string_view AppleLanguages = "AppleLanguages";
+
+// Every key above: what the application reads or writes under these names.
+inline constexpr std::array AllKeys = { CopyrightText, CopyrightColorTag, CopyrightColor, TimerLimit, BurstModeLimit,
+    ResolutionIndex, ToggleDate, DateFormatIndex, DateColorTag, DateColor, DocumentKey, ToggleAntiShake, ToggleAutoSave,
+    Password, QualityKey, ToggleAudioCaptureKey, TimeLapseVideoEnabledKey, TimeLapseDurationKey, SelectedTags,
+    ShowDefaultCamera, BurstModeState, TimerModeState, GridlineState, BigButtonState, TagState, GeoTagState,
+    VideoFilterKey, LEDFlashMode, SwapCameraMode, CurrentApplicationVersionNumber, Version, FlickrAuthToken,
+    PicasaUsername, PicasaPassword, YTUsername, YTUserPassword, TAT, ShouldFollow, LaunchCount, GeocodingServiceURL,
+    ProductPageURL, BingServiceURL, BingAppID, TwitterAPIURL, TwitterOAuthURL, TwitPicAPIURL, TwitVidAPIURL,
+    TwitterFollowAccount, TwitterConsumerKey, TwitterConsumerSecret, TwitPicAPIKey, AppleLanguages };
 
 }

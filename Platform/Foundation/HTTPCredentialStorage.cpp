@@ -9,8 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view storageKey = "HTTPCredentials";
-
 Value::Dictionary spaceDictionary(const HTTPProtectionSpace& space)
 {
     return {
@@ -32,7 +30,7 @@ HTTPProtectionSpace spaceFrom(const Value::Dictionary& entry)
 
 Value::Array savedEntries()
 {
-    auto saved = UserDefaults::standard().arrayForKey(storageKey);
+    auto saved = UserDefaults::standard().arrayForKey(HTTPCredentialStorage::StorageKey);
     return saved ? *saved : Value::Array {};
 }
 
@@ -48,9 +46,9 @@ bool save(const Value::Array& entries)
 {
     auto& defaults = UserDefaults::standard();
     if (entries.empty())
-        defaults.removeObjectForKey(storageKey);
+        defaults.removeObjectForKey(HTTPCredentialStorage::StorageKey);
     else
-        defaults.setObjectForKey(Value(entries), storageKey);
+        defaults.setObjectForKey(Value(entries), HTTPCredentialStorage::StorageKey);
     return defaults.synchronize();
 }
 

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -17,6 +18,8 @@ namespace platform {
 class HTTPCredentialStorage {
 public:
     enum class Persistence { ForSession, Permanent };
+    // The settings key of the permanent ones.
+    static constexpr std::string_view StorageKey = "HTTPCredentials";
 
     static HTTPCredentialStorage& shared();
 

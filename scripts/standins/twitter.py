@@ -15,7 +15,8 @@ Scripted failures (services fail SERVICE CODE):
   twitpic: 401, 503, nourl (a reply without an address), malformed, hold, cut
   twitvid: fail (a revoked token: the service's failure answer, code 1001), 1001 to 1004 (the
            service's failure answer with that code), sid:VALUE (an answer whose status id is VALUE),
-           noid (an answer without a status id), 503, hold, cut
+           noid (an answer without a status id), 401 and 403 (an HTTP refusal without an answer),
+           503, malformed, hold, cut
 "pass" lets that answer through unchanged, so a later one can be scripted; other codes are refused.
 """
 
@@ -70,8 +71,10 @@ FAILURES = {
     "twitvid": {"fail": "authentication with Twitter failed",
                 **{code: "refused: " + why for code, why in REFUSALS.items()},
                 "sid:VALUE": "an answer whose status id is VALUE",
-                "noid": "a refusal without a status id", "503": "over capacity",
-                "hold": "the answer waits %d s" % HOLD_SECONDS, "cut": "the connection closes half way through the body"},
+                "noid": "a refusal without a status id", "401": "HTTP 401, no answer of the service's",
+                "403": "HTTP 403, no answer of the service's", "503": "over capacity",
+                "malformed": "the XML stops half way", "hold": "the answer waits %d s" % HOLD_SECONDS,
+                "cut": "the connection closes half way through the body"},
 }
 # What uploadAndPost reads besides the media; anything else the service drops without a word.
 TWITVID_FIELDS = {"token", "message", "media_id", "playlist_id", "vidResponse_parent", "yt_username", "yt_password",
@@ -384,6 +387,9 @@ def twitvid_refusal(request):
         return twitvid_reply("ok", status_id=code[len("sid:"):])
     if code == "noid":
         return twitvid_reply("ok")
+    if code in ("401", "403"):
+        reason = "Unauthorized" if code == "401" else "Forbidden"
+        return Reply(int(code), "<html><body>%s</body></html>" % reason, content_type="text/html")
     return None
 
 

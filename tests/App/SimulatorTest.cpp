@@ -17,7 +17,11 @@
 #include "Support/TestHome.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -276,6 +280,74 @@ TEST_F(SimulatorTest, RefusesAnUnknownSettingNamingCloseOnes)
     EXPECT_TRUE(defaults.objectForKey("timerlimit").isNull());
     EXPECT_TRUE(run("setting TimerLimit 5"));
     EXPECT_EQ(defaults.integerForKey("TimerLimit"), 5);
+}
+
+namespace {
+
+// Every key the sources read through the settings store: the name or text given to each read, and
+// to each helper that reads the key it is given, with each name's text from its definition.
+std::set<std::string> keysReadInSources()
+{
+    std::map<std::string, std::string> files;
+    for (const char* folder : { "Classes", "Platform", "Clients" }) {
+        for (const auto& entry :
+            std::filesystem::recursive_directory_iterator(std::string(PELMO_SOURCE_DIR) + "/" + folder)) {
+            if (entry.path().extension() == ".h" || entry.path().extension() == ".cpp") {
+                std::ifstream file(entry.path());
+                files[entry.path().string()] = { std::istreambuf_iterator<char>(file), {} };
+            }
+        }
+    }
+    // The store itself reads whatever it is asked for.
+    std::erase_if(files, [](const auto& file) { return file.first.ends_with("Foundation/UserDefaults.cpp"); });
+    const std::string reads = "(?:object|bool|integer|float|double|string|array|dictionary|data)ForKey";
+    const std::regex definition(R"re(constexpr [\w:* ]+ (\w+) = "(\w*)";)re");
+    const std::regex helper(R"re(\b(\w+)\(std::string_view (\w+)[,)])re");
+    std::multimap<std::string, std::string> texts;
+    std::string readers = reads;
+    for (const auto& [name, text] : files) {
+        for (std::sregex_iterator at(text.begin(), text.end(), definition), end; at != end; ++at)
+            texts.emplace((*at)[1], (*at)[2]);
+        for (std::sregex_iterator at(text.begin(), text.end(), helper), end; at != end; ++at) {
+            if (std::regex_search(text, std::regex(reads + "\\(" + (*at)[2].str() + "\\)")))
+                readers += "|" + (*at)[1].str();
+        }
+    }
+    const std::regex call("\\b(?:" + readers + R"re()\(\s*(?:"([^"]*)"|(?:\w+::)*(\w+))\s*[,)])re");
+    std::set<std::string> keys;
+    for (const auto& [name, text] : files) {
+        for (std::sregex_iterator at(text.begin(), text.end(), call), end; at != end; ++at) {
+            if ((*at)[1].matched)
+                keys.insert((*at)[1]);
+            for (auto [first, last] = texts.equal_range((*at)[2]); first != last; ++first)
+                keys.insert(first->second);
+        }
+    }
+    return keys;
+}
+
+}
+
+// A key the application reads but `setting` refused could not be set from a script at all.
+TEST_F(SimulatorTest, EveryKeyTheApplicationReadsIsASetting)
+{
+    const auto keys = keysReadInSources();
+    for (const char* known : { "TimerLimit", "MailOutboxEnabled", "TwitterFollowAccount", "FlickrRESTURL" })
+        ASSERT_TRUE(keys.contains(known)) << known << " was not found: the scan misses reads";
+    for (const auto& key : keys) {
+        out.str("");
+        run("setting " + key);
+        EXPECT_EQ(out.str().find("no setting"), std::string::npos) << out.str();
+    }
+}
+
+// What the credentials file keeps is set from a script but never written back on the console.
+TEST_F(SimulatorTest, ASecretSettingIsNotShown)
+{
+    EXPECT_TRUE(run("setting TwitterConsumerSecret abc123"));
+    EXPECT_EQ(UserDefaults::standard().stringForKey("TwitterConsumerSecret"), "abc123");
+    EXPECT_TRUE(run("setting TwitterConsumerSecret"));
+    EXPECT_EQ(out.str(), "TwitterConsumerSecret is set (kept in the credentials file, not shown)\n");
 }
 
 // Keeps, for every delivery to it, the phase and where the fingers are.

@@ -5,6 +5,7 @@
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/LocalizedFormat.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/WeakCallback.h"
 #include "Platform/Services/Reachability.h"
@@ -20,8 +21,6 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextView.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -383,7 +382,7 @@ void NXTwitterViewController::videoUploadSucceededWithInfo(const platform::Value
     showAlert("", platform::localizedString("Video Uploaded successfully."));
 }
 
-std::optional<std::string> NXTwitterViewController::uploadErrorMessage(int code)
+std::string NXTwitterViewController::uploadErrorMessage(int code)
 {
     switch (code) {
     case 1001:
@@ -392,26 +391,20 @@ std::optional<std::string> NXTwitterViewController::uploadErrorMessage(int code)
         return platform::localizedString("The file you are trying to upload might be missing or corrupted.");
     case 1003:
         return platform::localizedString("Message string length exceeds 115 characters.");
-    case 1004: {
-        // The translation is a format for the code; only a "%d" in it is filled, anything else is
-        // shown as it stands.
-        std::string text = platform::localizedString("Unable to upload due to internal error.");
-        if (auto at = text.find("%d"); at != std::string::npos && text.find('%', at + 2) == std::string::npos)
-            text.replace(at, 2, std::to_string(code));
-        return text;
-    }
     default:
-        return std::nullopt;
+        return localizedFormat("Unable to upload due to internal error.", { std::int64_t { code } });
     }
 }
 
+// Only a request that found no connection, or lost it, is told as no network; a service that
+// answered and refused is named with its code.
 void NXTwitterViewController::videoUploadFailedWithError(const ZWTwitterError& error)
 {
     closeProgressAlert(5);
-    if (auto message = uploadErrorMessage(error.code))
-        showAlert(platform::localizedString("Upload Error"), *message);
-    else
+    if (NXTwitterErrors::isConnectionFailure(error))
         showNetworkAlert();
+    else
+        showAlert(platform::localizedString("Upload Error"), uploadErrorMessage(error.code));
 }
 
 // --- Leaving and editing --------------------------------------------------------------------------

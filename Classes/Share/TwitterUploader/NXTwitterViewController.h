@@ -76,8 +76,9 @@ public:
     void textFieldDidBeginEditing(platform::TextField& field) override;
     void textFieldDidEndEditing(platform::TextField& field) override;
 
-    // The upload error alert's message for a TwitVid code; nothing for codes without a text.
-    static std::optional<std::string> uploadErrorMessage(int code);
+    // The upload error alert's message for a refusal's code: the service's own codes 1001 to 1003
+    // have texts, any other is named.
+    static std::string uploadErrorMessage(int code);
 
     const std::shared_ptr<platform::Button>& mShareButton() const { return mShareButton_; }
     const std::shared_ptr<platform::Button>& mLoginButton() const { return mLoginButton_; }

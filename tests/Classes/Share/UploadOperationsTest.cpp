@@ -1,13 +1,18 @@
 #include "Classes/Share/UploadQueueFixture.h"
 
 #include "Classes/Flickr/NXFlickrManager.h"
+#include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/NXFacebookManager.h"
 #include "Classes/Share/NXFacebookUploadOperation.h"
 #include "Classes/Share/NXFlickrUploadOperation.h"
 #include "Classes/Share/NXPicasaManager.h"
 #include "Classes/Share/NXPicasaUploadOperation.h"
+#include "Classes/Share/NXTwitterUploadOperation.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
+#include "Classes/Share/UploadRequestState.h"
 #include "Clients/XMLNode.h"
+#include "Platform/Foundation/HTTPTestServers.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/Application.h"
 #include "Support/ExternalTools.h"
@@ -292,6 +297,98 @@ TEST_F(UploadOperationsTest, AnUprightPhotoIsNotRedrawn)
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->pixelWidth(), 1000);
     EXPECT_EQ(sent->pixelHeight(), 800);
+}
+
+// The first failure of a request stops it on the failing job's thread, and each job's stop runs
+// there too: the Twitter photo's upload is cancelled at once, however busy the Twitter job's own
+// thread is (here nothing turns it), so that no status update follows the failure.
+TEST_F(UploadOperationsTest, AnotherJobsFailureStopsTheTwitterUploadOnTheFailingThread)
+{
+    class Exposed : public NXTwitterUploadOperation {
+    public:
+        using NXTwitterUploadOperation::NXTwitterUploadOperation;
+        using NXTwitterUploadOperation::sendRequest;
+    };
+    std::atomic<bool> receiving = false;
+    std::atomic<bool> closed = false;
+    pelmo::test::ScriptedServer twitPic([&](asio::ip::tcp::socket& socket, int) {
+        pelmo::test::readHead(socket);
+        receiving = true;
+        std::array<char, 4096> buffer;
+        std::error_code error;
+        while (!error)
+            socket.read_some(asio::buffer(buffer), error);
+        closed = true;
+    });
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setTransientObjectForKey(
+        platform::Value("http://127.0.0.1:" + std::to_string(twitPic.port())), VKSettingsKeys::TwitPicAPIURL);
+    defaults.setObjectForKey(platform::Value("oauth_token=a&oauth_token_secret=b"), VKSettingsKeys::TAT);
+    auto request = std::make_shared<UploadRequestState>(false);
+    Exposed job(taggedPhoto({}), "A photo", queue);
+    job.setRequest(request);
+    job.sendRequest(platform::Data(20000, 0xAB));
+    ASSERT_TRUE(runMainUntil([&] { return receiving.load(); }, 30));
+
+    queue->uploadErrorOccuredFor(NXUploadServiceFacebook, request, { "Facebook", 321, "album full" });
+    EXPECT_TRUE(runMainUntil([&] { return closed.load(); }, 30)) << "the upload went on after the failure";
+}
+
+// An answer that comes after the request stopped goes no further: no next step, no end or failure
+// of the job's own; the job's loop ends it with a cancellation.
+TEST_F(UploadOperationsTest, AnAnswerAfterTheStopGoesNoFurther)
+{
+    const auto photo = taggedPhoto({});
+    const auto tagged = taggedPhoto({ "Holiday" });
+    const auto uploadAnswer = XMLNode::parse("<rsp><photoid>5</photoid><pid>5</pid></rsp>");
+    ASSERT_TRUE(uploadAnswer);
+    using Request = std::shared_ptr<UploadRequestState>;
+    // Flickr's calls share one request, whose step tells what the job sent last.
+    const auto flickrAnswer = [&](std::string_view step, const Request& request) {
+        NXFlickrUploadOperation job(photo, {}, { NXFlickrManager::sharedManager()->flickrContext() }, queue);
+        job.setRequest(request);
+        job.flickrRequest()->setSessionInfo(std::string(step));
+        job.requestDidComplete(*job.flickrRequest(), *uploadAnswer);
+        return job.flickrRequest()->sessionInfo();
+    };
+    struct Case {
+        const char* answer;
+        std::function<std::string(const Request&)> late;
+        std::string_view lastStep;
+    };
+    const std::vector<Case> cases = {
+        { "Facebook's upload",
+            [&](const Request& request) {
+                NXFacebookUploadOperation job(photo, {}, "", queue);
+                job.setRequest(request);
+                job.requestDidLoad(*FBRequest::requestWithDelegate({}), *uploadAnswer);
+                return std::string();
+            },
+            "" },
+        { "Flickr's upload",
+            [&](const Request& request) { return flickrAnswer(NXFlickrUploadOperation::kUploadImageStep, request); },
+            NXFlickrUploadOperation::kUploadImageStep },
+        { "Flickr's text",
+            [&](const Request& request) {
+                return flickrAnswer(NXFlickrUploadOperation::kSetImagePropertiesStep, request);
+            },
+            NXFlickrUploadOperation::kSetImagePropertiesStep },
+        { "Picasa's photo",
+            [&](const Request& request) {
+                NXPicasaUploadOperation job(tagged, { "Holiday" }, {}, queue);
+                job.setRequest(request);
+                job.addPhotoTicketFinishedWithEntryError(GDataEntry {}, std::nullopt);
+                return std::string();
+            },
+            "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto request = std::make_shared<UploadRequestState>(true);
+        request->countStart();
+        EXPECT_EQ(c.late(request), c.lastStep) << "a next step was sent";
+        EXPECT_EQ(request->liveCount(), 1) << "the job told an outcome of its own";
+    }
 }
 
 }

@@ -1,10 +1,14 @@
 #include "Classes/Share/TwitterUploader/NXTwitterViewController.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
+#include "Classes/Share/TwitterUploader/RTTwitterQueryController.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequestError.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterOAuthEngine.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/ZWTwitterPINViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/HTTPTestServers.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Services/Reachability.h"
@@ -19,9 +23,11 @@
 #include "Support/MainLoop.h"
 #include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
+#include "TwitterStandInSignIn.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -63,27 +69,32 @@ const std::pair<std::string, std::string> networkTexts()
     return { platform::localizedString("NETWORK_ALERT_TITLE"), platform::localizedString("NETWORK_ALERT_BODY") };
 }
 
+std::pair<std::string, std::string> refusal(int code)
+{
+    return { "Upload Error", "Unable to upload due to internal error (" + std::to_string(code) + ")." };
+}
+
 }
 
 // A failed sign-in always frees both buttons and clears canUpload; what it says depends on the code.
+// A token step that timed out is the network's fault, not the password's.
 TEST_F(TwitterScreen, SignInFailureAlerts)
 {
     const std::pair<std::string, std::string> mismatch { "Login Error", "User ID or Password mismatch." };
     struct Case {
-        std::optional<int> code;
+        std::optional<ZWTwitterError> error;
         std::optional<std::pair<std::string, std::string>> alert;
     };
-    const std::vector<Case> cases = { { -1010, std::nullopt }, { -1001, networkTexts() }, { std::nullopt, mismatch },
-        { 401, mismatch } };
+    const std::vector<Case> cases = { { ZWTwitterError { "Any", -1010, "" }, std::nullopt },
+        { ZWTwitterError { "Any", -1001, "" }, networkTexts() },
+        { ZWTwitterOAuthEngine::tokenStepError(KLQHTTPRequestError::timedOut()), networkTexts() },
+        { std::nullopt, mismatch }, { ZWTwitterError { "Any", 401, "" }, mismatch } };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code.value_or(0));
+        SCOPED_TRACE(c.error ? c.error->domain + " " + std::to_string(c.error->code) : "no error");
         platform::AlertView::resetRecord();
         NXTwitterManager::sharedManager()->setCanUpload(true);
         screen_->mVideoLoginButton()->setEnabled(false);
-        std::optional<ZWTwitterError> error;
-        if (c.code)
-            error = ZWTwitterError { "Any", *c.code, "" };
-        screen_->authenticationFailed(error);
+        screen_->authenticationFailed(c.error);
         EXPECT_TRUE(screen_->mVideoLoginButton()->isEnabled());
         EXPECT_FALSE(NXTwitterManager::sharedManager()->canUpload());
         if (c.alert) {
@@ -119,33 +130,68 @@ TEST_F(TwitterScreen, SignInStepsNeitherBlockNorBlameThePassword)
 }
 
 // The upload's failure closes the progress alert from code (so the post is not cancelled by it)
-// and names the refusal by its code; other codes get the network texts.
+// and names the refusal by its code; only a service that was never heard (here one silent past the
+// client's time limit) gets the network texts.
 TEST_F(TwitterScreen, UploadFailureAlertsAndTheProgressAlert)
 {
-    const std::vector<std::pair<int, std::string>> cases = {
-        { 1001, "An unknown error occurred. Please resubmit the request." },
-        { 1002, "The file you are trying to upload might be missing or corrupted." },
-        { 1003, "Message string length exceeds 115 characters." },
-        { 1004, "Unable to upload due to internal error (1004)." },
-        { 503, "" },
+    const std::vector<std::pair<ZWTwitterError, std::pair<std::string, std::string>>> cases = {
+        { { "TwitVid", 1001, "" }, { "Upload Error", "An unknown error occurred. Please resubmit the request." } },
+        { { "TwitVid", 1002, "" },
+            { "Upload Error", "The file you are trying to upload might be missing or corrupted." } },
+        { { "TwitVid", 1003, "" }, { "Upload Error", "Message string length exceeds 115 characters." } },
+        { { "TwitVid", 1004, "" }, refusal(1004) },
+        { { "URLError", platform::URLError::timedOut, "" }, networkTexts() },
     };
-    for (const auto& [code, message] : cases) {
-        SCOPED_TRACE(code);
+    for (const auto& [error, alert] : cases) {
+        SCOPED_TRACE(error.code);
         platform::AlertView::resetRecord();
         screen_->displayProgress();
         auto progress = screen_->mCancelAlertView();
         ASSERT_TRUE(progress && progress->isVisible());
         EXPECT_EQ(progress->tag(), NXTwitterViewController::progressAlertTag);
-        screen_->videoUploadFailedWithError({ "TwitVid", code, "" });
+        screen_->videoUploadFailedWithError(error);
         EXPECT_FALSE(progress->isVisible());
         EXPECT_EQ(progress->tag(), NXTwitterViewController::closedProgressAlertTag);
         EXPECT_FALSE(screen_->mCancelAlertView());
-        if (message.empty()) {
-            EXPECT_EQ(lastAlert(), networkTexts());
-        } else {
-            EXPECT_EQ(lastAlert(), std::make_pair(std::string("Upload Error"), message));
-        }
+        EXPECT_EQ(lastAlert(), alert);
     }
+}
+
+// TwitVid refusing the sign-in or the upload, or answering what cannot be read, is said to be a
+// refusal with its code while the network works; a connection lost or never made is no network.
+TEST_F(TwitterScreen, TwitVidRefusalsAreNotToldAsNoNetwork)
+{
+    ASSERT_TRUE(servicesStandIn());
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value(twitter_test::accessData()), VKSettingsKeys::TAT);
+    const auto movie = home_.root() / "tmp" / "movie.mov";
+    std::ofstream(movie, std::ios::binary) << std::string(50000, 'm');
+    const auto post = [&] {
+        platform::AlertView::resetRecord();
+        auto queries = RTTwitterQueryController::initWithSavedAuthCredentials();
+        queries->setDelegate(screen_);
+        queries->uploadAndPostVideoAtPathWithMessageInfo(movie, "My video", {});
+        EXPECT_TRUE(pelmo::test::runMainUntil([] { return !platform::AlertView::shownAlerts().empty(); }, 30));
+        return lastAlert();
+    };
+    const std::vector<std::pair<std::vector<const char*>, std::pair<std::string, std::string>>> cases = {
+        { { "401" }, refusal(401) },
+        { { "403" }, refusal(403) },
+        { { "503" }, refusal(503) },
+        { { "pass", "503" }, refusal(503) },
+        { { "malformed" }, refusal(platform::URLError::badServerResponse) },
+        { { "cut" }, networkTexts() },
+    };
+    for (const auto& [failures, alert] : cases) {
+        SCOPED_TRACE(failures.back() + std::string(" after ") + std::to_string(failures.size() - 1));
+        for (const char* failure : failures)
+            ASSERT_TRUE(servicesStandIn()->fail("twitvid", failure));
+        EXPECT_EQ(post(), alert);
+    }
+    platform::UserDefaults::standard().setTransientObjectForKey(
+        platform::Value("https://127.0.0.1:" + std::to_string(pelmo::test::freeLoopbackPort()) + "/api"),
+        VKSettingsKeys::TwitVidAPIURL);
+    EXPECT_EQ(post(), networkTexts()) << "a connection refused";
 }
 
 TEST_F(TwitterScreen, LeavingKeepsTheTypedMessageForPhotoTweets)
