@@ -95,7 +95,9 @@ TEST(WebResourceLoader, LoadsAPagesPartsAFewAtATime)
     std::map<std::string, std::optional<std::string>> arrived;
     auto loader = WebResourceLoader::create(30);
     loader->load(
-        urls, [&](const std::string& url, std::optional<std::string> bytes) { arrived[url] = bytes; }, [] {});
+        urls,
+        [&](const std::string& url, std::optional<std::string> bytes, const std::string&) { arrived[url] = bytes; },
+        [] {});
     while (arrived.size() < urls.size()) {
         const auto before = arrived.size();
         // Every part under way has reached the server before the next answer.
