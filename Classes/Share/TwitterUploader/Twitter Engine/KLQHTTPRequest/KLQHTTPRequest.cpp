@@ -272,10 +272,20 @@ std::optional<KLQHTTPRequestError> KLQHTTPRequest::error() const
 
 void KLQHTTPRequest::start()
 {
-    setRequestThread(platform::RunLoop::current().handle());
-    platform::Thread::detach([self = shared_from_this()] {
+    auto& caller = platform::RunLoop::current();
+    setRequestThread(caller.handle());
+    bool started = platform::Thread::detach([self = shared_from_this()] {
         platform::Thread::setName("KLQHTTPRequest");
         self->startAsynchronous();
+    });
+    if (started)
+        return;
+    // Told on the caller's next turn, as any other failure is: the caller may still hold the locks
+    // it started the request under.
+    caller.post([self = shared_from_this()] {
+        self->failWithError(KLQHTTPRequestError::make(
+            KLQHTTPRequestError::InternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
+        self->discardTemporaryFiles();
     });
 }
 

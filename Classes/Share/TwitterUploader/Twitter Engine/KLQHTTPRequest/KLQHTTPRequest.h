@@ -41,7 +41,8 @@ class KLQProgressIndicator;
 // or failed.
 //
 // `start` runs the request on a new thread and hands finish and failure back to the calling thread,
-// which must keep turning its run loop; `startSynchronous` runs it on the calling thread. The
+// which must keep turning its run loop (a request that finds no thread to run on fails there, as
+// unable to start its connection); `startSynchronous` runs it on the calling thread. The
 // network calls block the request's own thread, never the caller's: `cancel` from any thread ends
 // the request at once and stops the connection's call under way, after which the request's thread
 // lets go of the connection and its files.

@@ -16,12 +16,14 @@
 #include "Platform/UI/Window.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
+#include "Support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -246,6 +248,7 @@ TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
         std::uint64_t cap;
         int code;
         std::string headerValue = "plain";
+        bool threads = true;
     };
     auto closedPort = freeLoopbackPort();
     const Case cases[] = {
@@ -260,6 +263,8 @@ TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
         { "no URL", "not a url", 10, 0, KLQHTTPRequestError::UnableToCreateRequestErrorType },
         { "header value with a line break", url("/echo"), 10, 0, KLQHTTPRequestError::UnableToCreateRequestErrorType,
             "a\r\nInjected: yes" },
+        { "no thread to run on", url("/echo"), 10, 0, KLQHTTPRequestError::InternalErrorWhileBuildingRequestType,
+            "plain", false },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -271,7 +276,11 @@ TEST_F(KLQHTTPRequestTest, FailuresCarryTheirCodes)
         // A body on disk, which must not outlive the failure.
         request->setShouldStreamPostDataFromDisk(true);
         request->appendPostData("secret body");
+        std::optional<NoNewThreads> refusing;
+        if (!test.threads)
+            refusing.emplace();
         auto recorder = run(request);
+        refusing.reset();
         EXPECT_EQ(recorder->failed, 1);
         EXPECT_EQ(recorder->finished, 0) << request->responseStatusCode() << " " << request->totalBytesRead();
         ASSERT_TRUE(request->error());
