@@ -31,6 +31,20 @@ public:
     // more, and a page that is left over is never taken apart.
     static bool processExiting() { return exiting_; }
 
+    // Starts the thread unless it runs already; false when the system gives none, so that no
+    // job is posted to wait for a thread that never comes.
+    [[nodiscard]] bool start()
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_)
+            started_ = Thread::detach([this] {
+                Thread::setName("web layout");
+                for (;;)
+                    next()();
+            });
+        return started_;
+    }
+
     enum class Turn { Last, First };
     void post(std::function<void()> job, Turn turn = Turn::Last)
     {
@@ -46,11 +60,6 @@ private:
     LayoutThread()
     {
         std::atexit([] { exiting_ = true; });
-        Thread::detach([this] {
-            Thread::setName("web layout");
-            for (;;)
-                next()();
-        });
     }
 
     std::function<void()> next()
@@ -65,6 +74,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> jobs_;
+    bool started_ = false;
     static inline std::atomic<bool> exiting_ = false;
 };
 
@@ -86,8 +96,17 @@ WebPageLayout::~WebPageLayout() = default;
 void WebPageLayout::layOut(Request request)
 {
     const auto number = ++requested_;
+    {
+        std::lock_guard lock(mutex_);
+        origin_ = RunLoop::current().handle();
+    }
+    if (!LayoutThread::shared().start()) {
+        Result unlaid;
+        unlaid.noLayoutThread = true;
+        deliver(number, std::move(unlaid));
+        return;
+    }
     std::lock_guard lock(mutex_);
-    origin_ = RunLoop::current().handle();
     if (waiting_) {
         // The newer request replaces the waiting one, but pictures are only ever handed over once.
         request.pictures.merge(waiting_->pictures);
@@ -200,6 +219,12 @@ void WebPageLayout::discard(litehtml::document::ptr document, std::shared_ptr<We
 {
     if (!document && !container)
         return;
+    if (!LayoutThread::processExiting() && !LayoutThread::shared().start()) {
+        // Taking it apart here costs this thread the time, which is better than keeping it.
+        document.reset();
+        container.reset();
+        return;
+    }
     LayoutThread::shared().post(
         [document = std::move(document), container = std::move(container)]() mutable {
             // The document hands its fonts back to the container as it goes, so it goes first.

@@ -25,8 +25,10 @@ class WebTileCulling;
 
 // A page as one layout left it.
 struct WebLaidOutPage {
-    // Null when the page is refused (its markup too costly to parse).
+    // Null when the page is refused (its markup too costly to parse), or not laid out at all.
     litehtml::document::ptr document;
+    // The system gave no thread to lay the page out on.
+    bool noLayoutThread = false;
     std::shared_ptr<WebDocumentContainer> container;
     double zoom = 1;
     std::shared_ptr<WebTileCulling> culling;

@@ -1,5 +1,6 @@
 #include "Platform/UI/WebTilePainter.h"
 
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Graphics/PixelBuffer.h"
 #include "Platform/UI/WebDocumentContainer.h"
@@ -161,10 +162,13 @@ void WebTilePainter::State::drawAheadWhileWanted()
 WebTilePainter::WebTilePainter()
     : state_(std::make_shared<State>())
 {
-    Thread::detach([state = state_] {
+    bool started = Thread::detach([state = state_] {
         Thread::setName("web tiles");
         state->drawAheadWhileWanted();
     });
+    // Every tile is then drawn on the spot, as one wanted before it is ready always is.
+    if (!started)
+        log("web tiles: no thread to draw ahead on; tiles are drawn as they are wanted");
 }
 
 WebTilePainter::~WebTilePainter()

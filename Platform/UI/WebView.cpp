@@ -496,7 +496,7 @@ void WebView::layOutPage()
 void WebView::pageLaidOut(WebLaidOutPage& laidOut)
 {
     if (!laidOut.document) {
-        refusePage();
+        refusePage(laidOut.noLayoutThread ? "The page could not be laid out." : "The page is too complex to show.");
         return;
     }
     show(laidOut);
@@ -540,16 +540,19 @@ void WebView::show(WebLaidOutPage& laidOut)
     documentView_->showTilesNear(scrollView_->bounds());
 }
 
-void WebView::refusePage()
+void WebView::refusePage(const std::string& why)
 {
-    const bool told = work_->reportsFinish;
     if (load_) {
         load_->connection->cancel();
         load_.reset();
     }
-    const std::string why = "The page is too complex to show.";
+    // A failure's own page that cannot be shown either would only fail again in its place.
+    if (!work_->reportsFinish) {
+        stopLoading();
+        return;
+    }
     showFailure(why);
-    if (auto delegate = liveDelegate(); delegate && told)
+    if (auto delegate = liveDelegate())
         delegate->webViewDidFailLoadWithError(*this, URLError { URLError::badServerResponse, why });
 }
 

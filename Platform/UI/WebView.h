@@ -146,7 +146,7 @@ private:
     void layOutPage();
     void pageLaidOut(WebLaidOutPage& laidOut);
     void show(WebLaidOutPage& laidOut);
-    void refusePage();
+    void refusePage(const std::string& why);
     void loadMissingParts(const WebLaidOutPage& laidOut);
     void partArrived(const std::string& url, std::optional<std::string> bytes, const std::string& contentType);
     void partsIdle();

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Services/Device.h"
@@ -19,6 +20,7 @@
 #include "Support/MainLoop.h"
 #include "Support/PeakMemory.h"
 #include "Support/TestHome.h"
+#include "Support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +49,17 @@ public:
         return true;
     }
     void webViewDidFinishLoad(WebView&) override { ++finished; }
-    void webViewDidFailLoadWithError(WebView&, const platform::URLError&) override { ++failed; }
+    void webViewDidFailLoadWithError(WebView&, const platform::URLError& error) override
+    {
+        ++failed;
+        reason = error.description;
+    }
 
     std::vector<std::pair<std::string, WebViewNavigationType>> asked;
     std::vector<std::string> outside;
     int finished = 0;
     int failed = 0;
+    std::string reason;
 };
 
 class OpenURLRecorder : public platform::ApplicationDelegate {
@@ -545,6 +552,19 @@ TEST_F(WebViewTest, APageThatNeverEndsShowsWhatCameAndStopsAtItsDeadline)
         EXPECT_EQ(webView->title(), c.title);
         EXPECT_TRUE(webView->frameOfElement("#first"));
     }
+}
+
+// With no thread to lay it out on, a page fails and says why rather than loading for ever.
+TEST_F(WebViewTest, APageWithNoThreadToLayItOutFailsWithAReason)
+{
+    if (pelmo::test::threadsNamed("web layout") > 0)
+        GTEST_SKIP() << "an earlier test in this process started the layout thread";
+    pelmo::test::NoNewThreads refusing;
+    webView->loadHTMLStringBaseURL("<p>Hello</p>", *URL::parse("http://127.0.0.1/"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }, 30));
+    EXPECT_EQ(delegate->finished, 0);
+    EXPECT_EQ(delegate->failed, 1);
+    EXPECT_EQ(delegate->reason, "The page could not be laid out.");
 }
 
 }
