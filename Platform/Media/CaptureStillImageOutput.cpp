@@ -1,5 +1,6 @@
 #include "Platform/Media/CaptureStillImageOutput.h"
 
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Media/CameraFeed.h"
 #include "Platform/Media/CaptureSession.h"
@@ -48,16 +49,23 @@ void CaptureStillImageOutput::captureStillImageAsynchronouslyFromConnection(
     const std::shared_ptr<CaptureConnection>& connection, CompletionHandler handler)
 {
     auto error = refusal(connection);
-    Thread::detach([handler = std::move(handler), error = std::move(error)] {
+    auto shared = std::make_shared<CompletionHandler>(std::move(handler));
+    bool started = Thread::detach([handler = shared, error = std::move(error)] {
         Thread::setName("still capture");
         if (error) {
-            handler(std::nullopt, error);
+            (*handler)(std::nullopt, error);
             return;
         }
         Thread::sleepFor(stillCaptureTime);
         auto frame = CameraFeed::shared().nextFrame();
         waitWhileDeliveriesHeld();
-        handler(frame, std::nullopt);
+        (*handler)(frame, std::nullopt);
+    });
+    if (started)
+        return;
+    // The shot fails as any other does, after the caller has returned.
+    RunLoop::current().post([handler = std::move(shared)] {
+        (*handler)(std::nullopt, CaptureError { CaptureErrorDomain, -11800, "The picture could not be taken" });
     });
 }
 

@@ -22,7 +22,8 @@ public:
 
     // Takes the camera's next frame, as long after the call as the handset's still capture takes,
     // and hands it to `handler` on a thread of its own, as the handset's framework does; an error
-    // at once when the connection is not this output's or the output has no running session.
+    // at once when the connection is not this output's or the output has no running session. With
+    // no thread to take it on, the error comes on the calling thread's run loop instead.
     void captureStillImageAsynchronouslyFromConnection(
         const std::shared_ptr<CaptureConnection>& connection, CompletionHandler handler);
     static Data jpegStillImageNSDataRepresentation(const CameraFrame& sampleBuffer);

@@ -12,6 +12,7 @@
 #include "Support/MainLoop.h"
 #include "Support/SoundFiles.h"
 #include "Support/TestHome.h"
+#include "Support/ThreadCount.h"
 
 #include <atomic>
 
@@ -116,6 +117,14 @@ TEST_F(CaptureStandInTest, AStillCompletesOnAThreadOfItsOwnWithAFrameOrAnError)
     Outcome injected;
     capture(injected);
     EXPECT_TRUE(injected.hadError && !injected.hadFrame);
+
+    output->setCaptureFailure(std::nullopt);
+    Outcome noThread;
+    {
+        pelmo::test::NoNewThreads refusing;
+        capture(noThread);
+    }
+    EXPECT_TRUE(noThread.hadError && !noThread.hadFrame);
 }
 
 TEST_F(CaptureStandInTest, ThePlayerRecordsWhatItPlayedAndPlaysForTheSoundsLength)
