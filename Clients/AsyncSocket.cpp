@@ -1,5 +1,7 @@
 #include "Clients/AsyncSocket.h"
 
+#include "Platform/Foundation/Thread.h"
+
 #include <asio/ip/v6_only.hpp>
 #include <asio/post.hpp>
 
@@ -671,7 +673,7 @@ void AsyncSocket::sendFileWhole()
         return;
     }
     FileRegion rest { packet.file.file, packet.file.offset + packet.done, packet.total() - packet.done };
-    fileSender_ = std::thread(
+    auto sender = platform::Thread::start(
         [socket = socket_.native_handle(), rest = std::move(rest), weak = weak_from_this(), &context = context_] {
             std::error_code result = sendWholeRegion(socket, rest);
             asio::post(context, [weak, result] {
@@ -679,6 +681,11 @@ void AsyncSocket::sendFileWhole()
                     self->wholeFileDidEnd(result);
             });
         });
+    if (!sender) {
+        closeWithError(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return;
+    }
+    fileSender_ = std::move(*sender);
 }
 
 void AsyncSocket::wholeFileDidEnd(std::error_code error)

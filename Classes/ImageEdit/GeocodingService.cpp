@@ -2,6 +2,7 @@
 
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <future>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -170,16 +170,18 @@ std::optional<std::string> GeocodingService::fetch(const std::string& url)
     // The request's own time-out bounds each read; this bounds the whole wait of the caller.
     std::promise<void> finished;
     auto done = finished.get_future();
-    std::thread worker([request, &finished] {
+    auto worker = platform::Thread::start([request, &finished] {
         request->startSynchronous();
         finished.set_value();
     });
+    if (!worker)
+        return std::nullopt;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         if (std::chrono::steady_clock::now() >= end || request->totalBytesRead() > maxAnswerLength)
             request->cancel();
     }
-    worker.join();
+    worker->join();
     if (request->error() || request->totalBytesRead() > maxAnswerLength)
         return std::nullopt;
     auto body = request->responseData();

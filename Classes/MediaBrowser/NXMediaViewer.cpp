@@ -6,13 +6,14 @@
 #include "Classes/OpenGL/CTextureManager.h"
 #include "Classes/OpenGL/NXMediaData.h"
 #include "Classes/OpenGL/NXMediaDataSource.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/UI/Touch.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -169,7 +170,7 @@ void NXMediaViewer::loadImage(int index)
     if (!path)
         return;
     // The thread holds the shared state, never the viewer: a viewer gone meanwhile is not touched.
-    std::thread([shared = shared_, weak = weak_from_this(), index, path = *path] {
+    bool started = platform::Thread::detach([shared = shared_, weak = weak_from_this(), index, path = *path] {
         const auto stale = [&] { return shared->imageIndex != index || shared->animationType == Slide; };
         if (stale())
             return;
@@ -180,7 +181,10 @@ void NXMediaViewer::loadImage(int index)
             if (auto viewer = weak.lock())
                 viewer->loadTexture(index, path, *pixels);
         });
-    }).detach();
+    });
+    // The thumbnail stays on show, as it does for a picture that cannot be decoded.
+    if (!started)
+        platform::log("No thread to decode the full picture on: %s", path->c_str());
 }
 
 void NXMediaViewer::loadTexture(int index, const std::string& path, const platform::Data& pixels)

@@ -34,11 +34,16 @@ public:
     {
     }
 
-    void run(AudioInputQueue& owner)
+    // False when the system gives no thread for it.
+    [[nodiscard]] bool run(AudioInputQueue& owner)
     {
         std::unique_lock lock(mutex_);
         owner_ = &owner;
-        thread_ = std::thread([self = shared_from_this()] { self->loop(); });
+        auto thread = Thread::start([self = shared_from_this()] { self->loop(); });
+        if (!thread)
+            return false;
+        thread_ = std::move(*thread);
+        return true;
     }
 
     void dispose()
@@ -275,7 +280,8 @@ std::unique_ptr<AudioInputQueue> AudioInputQueue::create(const AudioStreamFormat
         return nullptr;
     auto queue = std::unique_ptr<AudioInputQueue>(
         new AudioInputQueue(std::make_shared<Worker>(format, std::move(callback))));
-    queue->worker_->run(*queue);
+    if (!queue->worker_->run(*queue))
+        return nullptr;
     return queue;
 }
 

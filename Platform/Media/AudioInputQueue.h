@@ -37,7 +37,7 @@ public:
     using RunningListener = std::function<void(AudioInputQueue& queue)>;
 
     // Null for a format the microphone cannot give (only signed 16-bit linear PCM), and while the
-    // person denies the microphone.
+    // person denies the microphone, or when the system gives no thread for the queue.
     static std::unique_ptr<AudioInputQueue> create(const AudioStreamFormat& format, InputCallback callback);
     // Stops the thread; a callback under way finishes first, and none follows. On the queue's own
     // thread (from a callback) it lets the thread end by itself instead of waiting for it.
