@@ -172,7 +172,7 @@ bool Simulator::runInteractive(std::istream& in)
     printCommandNames();
     prompt();
     auto terminal = std::make_shared<TerminalLines>();
-    platform::Thread::detach([terminal, &in] {
+    bool reading = platform::Thread::detach([terminal, &in] {
         for (std::string line; std::getline(in, line);) {
             std::lock_guard lock(terminal->mutex);
             terminal->lines.push_back(std::move(line));
@@ -180,6 +180,8 @@ bool Simulator::runInteractive(std::istream& in)
         std::lock_guard lock(terminal->mutex);
         terminal->ended = true;
     });
+    if (!reading)
+        return fail("no thread to read the commands on");
     // One command at a time: the next line waits until the one before has run.
     while (!quitRequested_) {
         platform::RunLoop::main().runUntil([&] { return terminal->ready(); }, waitForInput);

@@ -17,6 +17,7 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
 #include "Classes/VideoRecorder/FFmpeg/QuickTimeMovieWriter.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -193,7 +194,11 @@ void PelmoAppDelegate::geoTagTimerFired()
     // Cleared here rather than on the new thread, so that a stop asked for before the thread
     // runs is still seen by it.
     mIsInfoFetched_ = false;
-    platform::Thread::detach([self = shared_from_this()] { self->startGeoTagLocationUpdating(); });
+    if (!platform::Thread::detach([self = shared_from_this()] { self->startGeoTagLocationUpdating(); })) {
+        // The timer's next tick tries again.
+        mIsThreadActive_ = false;
+        platform::log("GeoTag refresh: no thread to run on");
+    }
 }
 
 void PelmoAppDelegate::startGeoTagLocationUpdating()

@@ -238,7 +238,7 @@ void FBRequest::buildHeadInBackground(platform::URLRequest request)
     std::weak_ptr<FBRequest> weak = shared_from_this();
     auto origin = platform::RunLoop::current().handle();
     auto self = shared_from_this();
-    platform::Thread::detach([self, weak, origin, request = std::move(request)]() mutable {
+    bool started = platform::Thread::detach([self, weak, origin, request = std::move(request)]() mutable {
         std::string head = self->generatePostBody();
         const bool cancelled = self->mIsUploadCancelled();
         self.reset();
@@ -249,6 +249,8 @@ void FBRequest::buildHeadInBackground(platform::URLRequest request)
                 request_->uploadVideo(std::move(request), std::move(head));
         });
     });
+    if (!started)
+        failWithError(FBError::transport(platform::URLError::resourceUnavailable, "The upload could not be started."));
 }
 
 void FBRequest::uploadVideo(platform::URLRequest request, std::string head)

@@ -15,7 +15,7 @@ class Thread {
 public:
     // Runs `body` on a new thread that nobody joins. False when the system has no thread to give
     // (too many threads, or no address space left for another stack): `body` never runs then.
-    static bool detach(std::function<void()> body);
+    [[nodiscard]] static bool detach(std::function<void()> body);
     // The same for a thread that its owner joins; empty when none could start.
     [[nodiscard]] static std::optional<std::thread> start(std::function<void()> body);
 

@@ -303,10 +303,16 @@ void VKYouTubeShareController::share()
     }
     mUploadInfo_ = uploadInfo();
     mYTUploader_->setMUploadInfo(mUploadInfo_);
-    platform::Thread::detach([uploader = mYTUploader_] {
+    bool started = platform::Thread::detach([uploader = mYTUploader_] {
         platform::Thread::setName("YouTube upload");
         uploader->shareVideo();
     });
+    if (!started) {
+        // Nothing was sent: the person is told so and may try again.
+        AccountScreenParts::showAlert(
+            "", platform::localizedString("An unknown error occurred. Please resubmit the request."), self());
+        return;
+    }
     displayProgress();
 }
 

@@ -188,15 +188,17 @@ void VKVideoEditController::showVideoCamera()
     // The handset's way of leaving from a strip button: a thread that only asks the main thread,
     // and waits, so that the button's own touch handling ends first.
     std::weak_ptr<ViewController> weak = shared_from_this();
-    platform::Thread::detach([weak] {
+    auto show = [weak] {
+        if (auto self = std::static_pointer_cast<VKVideoEditController>(weak.lock()))
+            self->showCamera();
+    };
+    bool started = platform::Thread::detach([show] {
         platform::Thread::setName("dismissModal");
-        platform::performOnMainThread(
-            [weak] {
-                if (auto self = std::static_pointer_cast<VKVideoEditController>(weak.lock()))
-                    self->showCamera();
-            },
-            platform::WaitUntilDone::Yes);
+        platform::performOnMainThread(show, platform::WaitUntilDone::Yes);
     });
+    // The main loop's next turn also comes after the touch handling.
+    if (!started)
+        platform::RunLoop::main().post(show);
 }
 
 void VKVideoEditController::showCamera()

@@ -69,9 +69,26 @@ std::shared_ptr<VideoRecordingSession> VideoRecordingSession::start(const Record
             session->format_.readerMayConvert, settings.keepsLag, lagThreshold });
     // Set before the consumer runs, so that a sound that ends early still waits for the encode.
     session->videoCreationInProgress_ = true;
-    platform::Thread::detach([session] { session->produceBuffer(); });
-    platform::Thread::detach([session] { session->consumeBuffer(); });
+    // The consumer first: frames with nobody to encode them would be recorded for nothing.
+    const bool consumerRuns = platform::Thread::detach([session] { session->consumeBuffer(); });
+    if (!consumerRuns || !platform::Thread::detach([session] { session->produceBuffer(); }))
+        session->failToStart(consumerRuns);
     return session;
+}
+
+void VideoRecordingSession::failToStart(bool consumerRuns)
+{
+    platform::log("The recorder has no thread to run on");
+    {
+        std::lock_guard guard(lock_);
+        recording_ = false;
+    }
+    queue_->finish();
+    // A consumer that runs finds the queue ended without a frame, and tells the failure itself.
+    if (consumerRuns)
+        return;
+    videoCreationInProgress_ = false;
+    finish();
 }
 
 VideoRecordingSession::VideoRecordingSession(const RecordingSettings& settings, std::shared_ptr<VKVideo> video,

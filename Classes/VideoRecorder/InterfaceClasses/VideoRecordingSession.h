@@ -83,6 +83,9 @@ public:
 private:
     VideoRecordingSession(const RecordingSettings& settings, std::shared_ptr<VKVideo> video,
         std::weak_ptr<MediaCaptureCallBackDelegate> delegate);
+    // No thread could start for the producer, or for the consumer too: the recording ends as
+    // one that failed before its first frame.
+    void failToStart(bool consumerRuns);
     void produceBuffer();
     bool produceFrame(bool firstFrame);
     bool takeFirstFrame(const ScreenGrab& grab, int grabWidth);

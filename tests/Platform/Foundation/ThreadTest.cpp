@@ -22,7 +22,7 @@ TEST(Thread, ADetachedThreadHasARunLoopOfItsOwn)
         std::string name;
     };
     auto seen = std::make_shared<Seen>();
-    Thread::detach([seen] {
+    ASSERT_TRUE(Thread::detach([seen] {
         Thread::setName("geotag refresh thread");
         seen->name = Thread::name();
         seen->onMain = Thread::isMainThread();
@@ -31,7 +31,7 @@ TEST(Thread, ADetachedThreadHasARunLoopOfItsOwn)
         loop.post([seen] { seen->postedRan = true; });
         loop.runUntil([seen] { return seen->postedRan; }, 5);
         seen->done = true;
-    });
+    }));
     ASSERT_TRUE(pelmo::test::runMainUntil([seen] { return seen->done.load(); }));
     EXPECT_FALSE(seen->onMain);
     EXPECT_TRUE(seen->ownLoop);

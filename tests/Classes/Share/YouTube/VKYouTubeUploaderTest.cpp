@@ -129,10 +129,10 @@ protected:
 
     void startUpload()
     {
-        platform::Thread::detach([uploader = uploader, ended = ended] {
+        ASSERT_TRUE(platform::Thread::detach([uploader = uploader, ended = ended] {
             uploader->shareVideo();
             *ended = true;
-        });
+        }));
     }
 
     SilentPort silent;
