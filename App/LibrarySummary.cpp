@@ -4,6 +4,7 @@
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKMediaBase.h"
 #include "Classes/Model/VKVideo.h"
+#include "Platform/UI/Screen.h"
 
 #include <charconv>
 #include <string>
@@ -79,11 +80,13 @@ void printMedium(std::ostream& out, const Listed& medium)
         append(line, seen.duration);
         line += " s";
     }
+    // The size the screens show it at, not its file's pixels: the medium picture the size comes
+    // from is made at the screen's scale.
+    const double scale = platform::Screen::mainScreen().scale();
     line += "  ";
-    append(line, seen.size.width);
+    append(line, seen.size.width / scale);
     line += " x ";
-    append(line, seen.size.height);
-    // The size the screens show it at, not its file's pixels.
+    append(line, seen.size.height / scale);
     line += std::string(" points  ") + savedState(seen.saved) + "  " + (seen.locked ? "locked" : "unlocked");
     auto [latitude, longitude] = medium.location;
     if (latitude == -1 && longitude == -1) {

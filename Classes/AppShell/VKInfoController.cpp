@@ -29,11 +29,6 @@ platform::Application& application()
     return platform::Application::shared();
 }
 
-std::optional<platform::Image> resourceImage(std::string_view name)
-{
-    return platform::Image::fromFile(platform::Bundle::main().pathForResource(name, "png"));
-}
-
 std::shared_ptr<platform::ImageView> tabBackground(std::string_view image)
 {
     auto view = platform::ImageView::create({ 0, 0, screenWidth, tabBarHeight });
@@ -159,7 +154,7 @@ void VKInfoController::viewDidAppear(bool)
 {
     showInfo();
     mAboutContainerView_->setContentSize({ 320, 670 });
-    auto help = resourceImage("HelpText");
+    auto help = platform::BundleImages::named("HelpText.png");
     mHelpImageView_->setImage(help);
     if (help) {
         const auto origin = mHelpImageView_->frame().origin;
@@ -170,7 +165,7 @@ void VKInfoController::viewDidAppear(bool)
 
 void VKInfoController::showInfo()
 {
-    mAboutPageImageView_->setImage(resourceImage("About"));
+    mAboutPageImageView_->setImage(platform::BundleImages::named("About.png"));
     mAboutCopyrightInfo_->setText(platform::localizedString("Bing Copyright"));
     showMore();
 }

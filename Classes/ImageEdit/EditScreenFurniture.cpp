@@ -16,7 +16,6 @@ constexpr double barButtonTop = 11.0;
 constexpr double barButtonHeight = 48.0;
 constexpr int menuColumns = 3;
 constexpr double menuTitleSize = 15.0;
-constexpr double menuSmallestTitleSize = 9.0;
 constexpr double menuRowHeight = 50.0;
 constexpr double menuPadding = 6.0;
 constexpr double loaderSide = 60.0;
@@ -90,9 +89,10 @@ std::shared_ptr<platform::View> optionsMenu(
             { menuPadding + column * width + 2, menuPadding + row * menuRowHeight + 2, width - 4, menuRowHeight - 4 });
         const std::string title = platform::localizedString(items[index].title);
         button->setTitle(title, platform::ControlState::Normal);
+        // A long title takes a second line rather than a smaller font than its neighbours'.
         button->titleLabel().setFont(platform::Font::boldSystemFont(menuTitleSize));
-        button->titleLabel().setAdjustsFontSizeToFitWidth(true);
-        button->titleLabel().setMinimumFontSize(menuSmallestTitleSize);
+        button->titleLabel().setNumberOfLines(2);
+        button->titleLabel().setLineBreakMode(platform::LineBreakMode::WordWrap);
         button->setAccessibilityLabel(title);
         button->addAction(
             [action = items[index].action](platform::Control&) { action(); }, platform::ControlEvents::TouchUpInside);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* noPhotoImage = "NoPhotoDisplay.png";
+constexpr const char* noVideoImage = "NoVideoDisplay.png";
 constexpr const char* notReadyImage = "ImageNotReady.png";
 constexpr const char* pressedMaskImage = "CameraRollPhotMask.png";
 constexpr const char* lockImage = "LockImage.png";
@@ -21,7 +22,7 @@ constexpr const char* tickImage = "TickMark.png";
 constexpr const char* libraryImage = "Lib_Icon.png";
 constexpr const char* scrollBarImage = "ScrollBar.png";
 constexpr const char* iconImages[] = { notReadyImage, pressedMaskImage, lockImage, saveImage, tickImage, libraryImage,
-    noPhotoImage, borderImage, scrollBarImage, videoStripImage };
+    noPhotoImage, noVideoImage, borderImage, scrollBarImage, videoStripImage };
 
 const platform::Rect noPhotoPanel { 60, 163, 200, 154 };
 const platform::Rect wholeTexture { 0, 0, 1, 1 };
@@ -366,7 +367,7 @@ void NXMediaBrowser::drawSelf()
 {
     auto list = mDataSource();
     if (!list || mNumberOfThumnails_ == 0) {
-        drawNamed(noPhotoImage, noPhotoPanel);
+        drawNamed(list && list->listsVideosOnly() ? noVideoImage : noPhotoImage, noPhotoPanel);
         return;
     }
     update();

@@ -5,6 +5,7 @@
 #include "Classes/Model/MediaFolderReconciler.h"
 #include "Classes/Model/MediaLibraryFiles.h"
 #include "Classes/Model/PhotoVideoMapping.h"
+#include "Classes/Model/SaveFailureAlert.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKKeyGenerator.h"
 #include "Classes/Model/VKPhoto.h"
@@ -418,8 +419,10 @@ VKDataSource::MediaID VKDataSource::createAndAddPhoto(const Image& image)
         static_cast<std::int16_t>(platform::UserDefaults::standard().integerForKey(VKSettingsKeys::ResolutionIndex)));
     auto mediaId = newMediaID();
     photo->setID(mediaId);
-    if (auto db = database())
-        db->addPhoto(*photo);
+    // A photo whose row is refused is still made: its folder is adopted by the next opening that
+    // can write the database.
+    if (auto db = database(); db && !db->addPhoto(*photo))
+        SaveFailureAlert::show(SaveFailureAlert::Failure::PhotoNotRecorded);
     insertRecord(photo);
     return mediaId;
 }
@@ -436,8 +439,8 @@ std::shared_ptr<VKVideo> VKDataSource::createAndAddVideoWithDuration(double)
     auto video = VKVideo::initWithDuration(0.0);
     adoptRecord(*video);
     video->setID(newMediaID());
-    if (auto db = database())
-        db->addVideo(*video);
+    if (auto db = database(); db && !db->addVideo(*video))
+        SaveFailureAlert::show(SaveFailureAlert::Failure::VideoNotRecorded);
     video->createDirectoryForMedia();
     insertRecord(video);
     return video;
@@ -522,9 +525,13 @@ void VKDataSource::addPhotoInMainThread(const BGPhotoInfo& info)
     if (photo && !db) {
         // The store was cleaned up: no row can hold these files any more.
         photo->removeDirectoryForMedia();
-    } else if (photo) {
+    } else if (!photo) {
+        SaveFailureAlert::show(SaveFailureAlert::Failure::FilesNotWritten);
+    } else if (!db->addPhoto(*photo)) {
+        // The folder stays whole: the next opening that can write the database adopts it.
+        SaveFailureAlert::show(SaveFailureAlert::Failure::PhotoNotRecorded);
+    } else {
         auto mediaId = photo->getPrimaryID();
-        db->addPhoto(*photo);
         photo->upDateStateTypeWithState(VKMediaStateSlotSaved, VKMediaStateDone);
         photo->upDateStateTypeWithState(VKMediaStateSlotThumbnail, VKMediaStateDone);
         db->addLocationForMedia(

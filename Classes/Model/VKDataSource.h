@@ -109,7 +109,8 @@ public:
     bool setOrientationForVideo(double orientation, MediaID mediaId) override;
 
     // Creation: a new id, first in the list, the record in the map and its row. A photo made
-    // here has no files yet; its creator saves them through the record.
+    // here has no files yet; its creator saves them through the record. A medium whose row could
+    // not be written is made all the same, for the next opening to adopt, and the person is told.
     MediaID createAndAddPhoto(const platform::Image& image);
     MediaID createAndAddPhotoWithGeoTag(const platform::Image& image, double latitude, double longitude);
     // A new video with duration 0 (the real one is set once known) and its folder.
@@ -124,7 +125,9 @@ public:
     // "thumbnail.raw" for a new id, then hands the record to addPhotoInMainThread.
     void createPhotoInBGWithInfo(const BGPhotoInfo& info);
     // On the main thread: inserts its row, marks it saved with its thumbnail, stores location and
-    // tags, lists the record, and posts BGSaveCompletedNotification.
+    // tags, lists the record, and posts BGSaveCompletedNotification. A save whose files could not
+    // be written, or whose row could not be (its folder then waits for the next opening to adopt
+    // it), shows the save failure's alert instead of listing anything.
     void addPhotoInMainThread(const BGPhotoInfo& info);
 
     // Deletion and locking. The row goes before the folder, so an interruption can leave only

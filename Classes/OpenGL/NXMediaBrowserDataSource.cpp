@@ -25,6 +25,11 @@ NXMediaBrowserDataSource::IDList NXMediaBrowserDataSource::currentIDs()
     return ids.value_or(IDList {});
 }
 
+bool NXMediaBrowserDataSource::listsVideosOnly() const
+{
+    return !mDisplayOnlyUnsavedMedias_ && mMediaType_ == VKMediaFilterVideos;
+}
+
 void NXMediaBrowserDataSource::reloadData()
 {
     const auto previouslySelected = std::move(mSelectedMediasForCurrentView_);

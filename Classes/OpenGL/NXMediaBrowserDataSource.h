@@ -25,6 +25,7 @@ public:
     void reloadData() override;
     long numberOfPhotos() const override { return mNumberOfMedias_; }
     std::shared_ptr<NXMediaData> mediaAtIndex(long index) const override;
+    bool listsVideosOnly() const override;
 
     // Selects an unselected item and the other way round.
     void updateSelectedState(NXMediaData& item);

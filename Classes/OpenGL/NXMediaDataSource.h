@@ -13,4 +13,7 @@ public:
     // None when the index is not within the list.
     virtual std::shared_ptr<NXMediaData> mediaAtIndex(long index) const = 0;
     virtual void reloadData() = 0;
+    // Whether only videos are listed, so that an empty list says it has no videos rather than
+    // no photos.
+    virtual bool listsVideosOnly() const { return false; }
 };

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Singleton.h"
 #include "Platform/Services/Device.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -47,6 +49,12 @@ std::shared_ptr<CaptureDevice> CaptureDevice::defaultDeviceWithMediaType(Capture
 {
     auto list = devicesWithMediaType(type);
     return list.empty() ? nullptr : list.front();
+}
+
+bool CaptureDevice::isConnected() const
+{
+    const auto present = devicesWithMediaType(mediaType_);
+    return std::any_of(present.begin(), present.end(), [this](const auto& device) { return device.get() == this; });
 }
 
 std::string CaptureDevice::localizedName() const

@@ -29,6 +29,9 @@ public:
     CaptureMediaType mediaType() const { return mediaType_; }
     CaptureDevicePosition position() const { return position_; }
     std::string localizedName() const;
+    // Whether the handset still has it: a camera that went away stays in the sessions that took
+    // it, and they get no pictures from it until it comes back.
+    bool isConnected() const;
 
     bool hasFlash() const;
     bool hasTorch() const;

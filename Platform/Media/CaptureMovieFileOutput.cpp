@@ -4,6 +4,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Media/CameraFeed.h"
+#include "Platform/Media/CaptureDevice.h"
+#include "Platform/Media/CaptureDeviceInput.h"
 #include "Platform/Media/CaptureSession.h"
 
 #include <algorithm>
@@ -67,7 +69,8 @@ void CaptureMovieFileOutput::startRecordingToOutputFileURL(
             listener->captureOutputDidFinishRecordingToOutputFileAtURL(*this, url_, error);
     };
     const auto session = this->session();
-    if (!session || !session->isRunning())
+    const auto camera = session ? session->videoInput() : nullptr;
+    if (!session || !session->isRunning() || !camera || !camera->device()->isConnected())
         return fail({ CaptureErrorDomain, -11803, "Cannot Record" });
     std::error_code ignored;
     if (std::filesystem::symlink_status(url, ignored).type() != std::filesystem::file_type::not_found)

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Media/CameraFeed.h"
+#include "Platform/Media/CaptureDevice.h"
+#include "Platform/Media/CaptureDeviceInput.h"
 #include "Platform/Media/CaptureSession.h"
 
 #include <algorithm>
@@ -75,8 +77,9 @@ std::optional<CaptureError> CaptureStillImageOutput::refusal(const std::shared_p
         return captureFailure_;
     const auto& own = connections();
     const auto session = this->session();
+    const auto camera = session ? session->videoInput() : nullptr;
     if (!connection || std::find(own.begin(), own.end(), connection) == own.end() || !session || !session->isRunning()
-        || !session->videoInput())
+        || !camera || !camera->device()->isConnected())
         return CaptureError { CaptureErrorDomain, -11803, "Cannot Record" };
     return std::nullopt;
 }

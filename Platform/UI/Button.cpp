@@ -170,7 +170,8 @@ void Button::layoutSubviews()
     const Size imageSize = currentImage() ? currentImage()->size() : Size {};
     const double imageWidth = std::min(imageSize.width, bounds.size.width);
     const double imageHeight = std::min(imageSize.height, bounds.size.height);
-    const double titleWidth = hasTitle ? std::min(titleLabel_->sizeThatFits({}).width, bounds.size.width - imageWidth)
+    const double room = bounds.size.width - imageWidth;
+    const double titleWidth = hasTitle ? std::min(titleLabel_->sizeThatFits({ room, bounds.size.height }).width, room)
                                        : 0.0;
     // Image and title side by side, centred together.
     double x = bounds.minX() + (bounds.size.width - imageWidth - titleWidth) / 2;

@@ -53,6 +53,11 @@ void CaptureVideoPreviewLayer::refresh()
     const auto session = this->session();
     if (!session || !session->isRunning())
         return;
+    // A camera that went away shows nothing, as a covered lens would.
+    if (const auto camera = session->videoInput(); !camera || !camera->device()->isConnected()) {
+        layer().setContents(std::nullopt);
+        return;
+    }
     const double scale = contentScaleFactor();
     const Size pixels { bounds().size.width * scale, bounds().size.height * scale };
     if (pixels.width < 1 || pixels.height < 1)

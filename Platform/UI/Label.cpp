@@ -126,11 +126,11 @@ std::vector<std::string> wrapText(const std::string& text, const Font& font, dou
     return lines;
 }
 
-Size Label::sizeThatFits(Size) const
+Size Label::sizeThatFits(Size size) const
 {
     if (numberOfLines_ == 1)
         return font_.sizeOfText(text_);
-    auto lines = wrappedLines(font_, bounds().size.width);
+    auto lines = wrappedLines(font_, size.width > 0 ? size.width : bounds().size.width);
     double width = 0;
     for (const auto& line : lines)
         width = std::max(width, font_.widthOfText(line));

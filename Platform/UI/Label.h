@@ -38,6 +38,7 @@ public:
     Font fittedFont() const;
     std::vector<std::string> displayedLines() const;
 
+    // Several lines wrap at the given width, or at the label's own when none is given.
     Size sizeThatFits(Size size) const override;
     void drawRect(BitmapContext& context, const Rect& rect) override;
 

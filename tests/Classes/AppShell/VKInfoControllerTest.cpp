@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Services/Device.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -187,6 +188,23 @@ TEST_F(VKInfoControllerTest, OpensOnMoreAndEachTabShowsItsOwnContentAndBar)
     tapView(*info->mDoneButton());
     EXPECT_FALSE(camera->modalViewController());
     EXPECT_TRUE(Application::shared().isStatusBarHidden());
+}
+
+// On a screen of scale 2 the help and about pages take their sharp pictures, at the same size in points.
+TEST_F(VKInfoControllerTest, ADoubleScaleScreenShowsTheSharpHelpAndAboutPictures)
+{
+    platform::UserDefaults::standard().setObjectForKey(
+        platform::Value("http://127.0.0.1:1/product"), VKSettingsKeys::ProductPageURL);
+    platform::Device::current().setScreenScale(2.0);
+    present();
+    platform::Device::current().setScreenScale(1.0);
+    for (const auto& view : { info->mHelpImageView(), info->mAboutPageImageView() }) {
+        ASSERT_TRUE(view->image());
+        EXPECT_EQ(view->image()->scale(), 2.0);
+    }
+    EXPECT_EQ(info->mContainerView()->contentSize(), info->mHelpImageView()->image()->size());
+    EXPECT_EQ(info->mHelpImageView()->image()->size().width, 320);
+    ASSERT_TRUE(waitForPage());
 }
 
 TEST_F(VKInfoControllerTest, TheProductPageLoadsOnceAndLinksInsideItSwapTheBarForABackButton)

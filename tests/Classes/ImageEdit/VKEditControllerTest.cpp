@@ -14,7 +14,9 @@
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Services/Device.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Compositor.h"
+#include "Platform/UI/Label.h"
 
 #include <cmath>
 #include <numbers>
@@ -345,6 +347,29 @@ TEST_F(VKEditControllerTest, NothingOfTheEditorsBarShowsBesideTheFilterToolsButt
     settle();
     ASSERT_NE(search->topViewController(), editor);
     EXPECT_EQ(cyanIn(*platform::Compositor::renderKeyWindow()), 0);
+}
+
+// Every title of the menu is set in one size and shown whole, a long one on two lines.
+TEST_F(VKEditControllerTest, TheMenusTitlesShareOneSizeAndShowWhole)
+{
+    editor = VKEditController::create();
+    ASSERT_TRUE(editor->view());
+    std::vector<std::size_t> lineCounts;
+    for (const auto& item : editor->editOptionsMenu()->subviews()) {
+        auto button = std::dynamic_pointer_cast<Button>(item);
+        ASSERT_TRUE(button);
+        button->layoutIfNeeded();
+        const auto& title = button->titleLabel();
+        SCOPED_TRACE(title.text());
+        EXPECT_EQ(title.fittedFont().pointSize(), 15.0);
+        const auto lines = title.displayedLines();
+        std::string shown;
+        for (const auto& line : lines)
+            shown += (shown.empty() ? "" : " ") + line;
+        EXPECT_EQ(shown, title.text());
+        lineCounts.push_back(lines.size());
+    }
+    EXPECT_EQ(lineCounts, (std::vector<std::size_t> { 1, 1, 1, 1, 1, 2, 1, 1, 1 })) << "Colour Splash takes two";
 }
 
 TEST_F(VKEditControllerTest, TheStampSitsInItsBandRightAlignedAndALongTextShrinksThenIsCut)

@@ -80,8 +80,10 @@ public:
         for (const auto& state : pending)
             items_.push_back(std::make_shared<FakeMedia>(state, static_cast<int>(items_.size())));
     }
+    bool listsVideosOnly() const override { return videosOnly; }
 
     std::vector<FakeMediaState> pending;
+    bool videosOnly = false;
 
 private:
     std::vector<std::shared_ptr<FakeMedia>> items_;

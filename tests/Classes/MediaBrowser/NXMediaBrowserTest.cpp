@@ -379,6 +379,18 @@ TEST_F(NXMediaBrowserTest, AnEmptyListDrawsOnlyTheNoPhotosPanel)
     EXPECT_EQ(differing(shot, { 0, 0, 320, 160 }, white, 1), 0);
     EXPECT_EQ(differing(shot, { 0, 320, 320, 160 }, white, 1), 0);
     EXPECT_GT(differing(shot, { 60, 163, 200, 154 }, white, 1), 200 * 154 / 2);
+
+    // A list of videos only has a panel of its own in the same place.
+    list->videosOnly = true;
+    const auto videos = frame();
+    EXPECT_EQ(differing(videos, { 0, 0, 320, 160 }, white, 1), 0);
+    EXPECT_EQ(differing(videos, { 0, 320, 320, 160 }, white, 1), 0);
+    int changed = 0;
+    for (int y = 163; y < 317; ++y) {
+        for (int x = 60; x < 260; ++x)
+            changed += pixelAt(shot, x, y) != pixelAt(videos, x, y);
+    }
+    EXPECT_GT(changed, 500) << "the same panel as for photos";
 }
 
 TEST_F(NXMediaBrowserTest, ALongFlickKeepsAtMostTheBudgetOfThumbnailsFreeingThoseBehind)

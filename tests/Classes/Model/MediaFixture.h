@@ -14,6 +14,16 @@
 
 #include <string>
 
+// Makes the photo database refuse new rows while reading and changing the others as before, as a
+// database the process may not write does (tests run as root, whom a 0444 file does not stop).
+inline void refuseNewRows(bool refuse)
+{
+    const std::string statement = refuse
+        ? "CREATE TRIGGER RefuseNewRows BEFORE INSERT ON Photos BEGIN SELECT RAISE(ABORT, 'read-only'); END;"
+        : "DROP TRIGGER RefuseNewRows;";
+    ASSERT_TRUE(pelmo::test::runProgram({ "sqlite3", VKDatabaseInterface::databasePath().string(), statement }));
+}
+
 // A fresh home as the application sets it up at launch: registered settings, the media base
 // folders under Documents, a screen of scale 1. Outside tools read what lands on disk.
 class MediaFixture : public HomeTest {

@@ -1,11 +1,13 @@
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKPhoto.h"
 #include "MediaFixture.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Graphics/JpegCodec.h"
+#include "Platform/UI/AlertView.h"
 #include "Support/ConsoleCapture.h"
 #include "Support/MainLoop.h"
 
@@ -70,6 +72,17 @@ protected:
     }
 
     static std::string folderReport() { return python(describeFolders, { VKMediaBase::photoBaseFolder().string() }); }
+
+    // The one alert showing is the save failure's, with this message.
+    static void expectSaveFailureAlert(const char* messageKey)
+    {
+        const auto alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1U);
+        EXPECT_EQ(alerts[0]->title(), "Save Failed");
+        EXPECT_EQ(alerts[0]->message(), platform::localizedString(messageKey));
+    }
+
+    ~VKBackgroundSaveTest() override { platform::AlertView::resetRecord(); }
 };
 
 TEST_F(VKBackgroundSaveTest, SavedPhotosLandOnDiskAsThePersonExpects)
@@ -188,6 +201,27 @@ TEST_F(VKBackgroundSaveTest, AFailedWriteAddsNothingAndStillCountsDown)
     EXPECT_EQ(store()->getAll(), IDList {});
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos;"), "0\n");
     EXPECT_NE(console.error().find("Failed to write the image\n"), std::string::npos);
+    expectSaveFailureAlert("PHOTO_NOT_WRITTEN_ALERT_BODY");
+}
+
+// The files are written, the row is refused: the person hears of it, and the photo joins the
+// library at the first opening that can write it.
+TEST_F(VKBackgroundSaveTest, APhotoTheLibraryCannotRecordIsToldAndAdoptedAtTheNextOpening)
+{
+    store();
+    refuseNewRows(true);
+    queueSave(cameraInfo(photo(64, 48).jpegData(0.9)));
+    ASSERT_TRUE(waitForSaves());
+    EXPECT_EQ(store()->getAll(), IDList {});
+    expectSaveFailureAlert("PHOTO_NOT_RECORDED_ALERT_BODY");
+    EXPECT_EQ(folderReport(), "1 64x48 64x48");
+
+    relaunch();
+    EXPECT_EQ(store()->getAll(), IDList {}) << "still refused at the next opening";
+    refuseNewRows(false);
+    relaunch();
+    EXPECT_EQ(store()->getAll(), (IDList { 1 }));
+    EXPECT_EQ(sql("SELECT ID, SaveState FROM Photos;"), "1|2\n");
 }
 
 // A child process saves photo after photo and is killed at some point of a save; the library it

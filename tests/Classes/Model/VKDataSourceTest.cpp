@@ -2,8 +2,10 @@
 #include "Classes/Model/VKVideo.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "MediaFixture.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/AlertView.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -124,6 +126,37 @@ TEST_F(VKDataSourceTest, VideoFromAFileIsACopyMarkedSavedOrNothingAtAll)
     EXPECT_EQ(library->getAll(), (IDList { 1 }));
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Photos;"), "1\n");
     EXPECT_EQ(FileManager::contentsOfDirectory(VKMediaBase::videoBaseFolder()), (std::vector<std::string> { "1" }));
+}
+
+// Media the database will not take are made all the same, and the person hears of it once a kind
+// while the alert shows; the next opening that can write the database adopts them.
+TEST_F(VKDataSourceTest, MediaTheDatabaseRefusesAreKeptForTheNextOpeningAndTold)
+{
+    pelmo::test::ScratchFolder scratch;
+    pelmo::test::writeFileBytes(scratch / "video.mov", std::vector<std::uint8_t>(1000, 7));
+    auto library = store();
+    refuseNewRows(true);
+    const auto picture = photo(32, 24);
+    const auto photoId = library->createAndAddPhoto(picture);
+    auto record = std::dynamic_pointer_cast<VKPhoto>(library->getMediaforID(photoId));
+    ASSERT_TRUE(record && record->saveOriginalImage(picture) && record->saveMediumImage(picture)
+        && record->saveThumbImage(picture));
+    library->createAndAddPhoto(photo(8, 8));
+    const auto video = library->createVideoWithURLPath(scratch / "video.mov");
+    ASSERT_TRUE(video);
+
+    std::vector<std::string> told;
+    for (const auto& alert : platform::AlertView::shownAlerts())
+        told.push_back(alert->title() + ": " + alert->message());
+    platform::AlertView::resetRecord();
+    const auto title = platform::localizedString("Save Failed") + ": ";
+    EXPECT_EQ(told,
+        (std::vector { title + platform::localizedString("PHOTO_NOT_RECORDED_ALERT_BODY"),
+            title + platform::localizedString("VIDEO_NOT_RECORDED_ALERT_BODY") }));
+
+    refuseNewRows(false);
+    relaunch();
+    EXPECT_EQ(store()->getAll(), (IDList { video->getPrimaryID(), photoId })) << "a photo without files is not kept";
 }
 
 TEST_F(VKDataSourceTest, DeletionRemovesRowsLinksFoldersAndRecords)

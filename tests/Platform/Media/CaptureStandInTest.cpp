@@ -8,6 +8,7 @@
 #include "Platform/Media/CaptureDeviceInput.h"
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/Media/CaptureStillImageOutput.h"
+#include "Platform/Services/Device.h"
 #include "Support/ExternalTools.h"
 #include "Support/MainLoop.h"
 #include "Support/SoundFiles.h"
@@ -112,6 +113,12 @@ TEST_F(CaptureStandInTest, AStillCompletesOnAThreadOfItsOwnWithAFrameOrAnError)
     capture(running);
     EXPECT_TRUE(running.hadFrame && !running.hadError);
     EXPECT_FALSE(running.onMainThread);
+
+    Device::current().setCameraAvailable(false);
+    Outcome cameraGone;
+    capture(cameraGone);
+    Device::current().setCameraAvailable(true);
+    EXPECT_TRUE(cameraGone.hadError && !cameraGone.hadFrame) << "a camera that went away takes nothing";
 
     output->setCaptureFailure(CaptureError { "Test", 1, "injected" });
     Outcome injected;

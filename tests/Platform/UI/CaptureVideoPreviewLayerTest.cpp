@@ -6,6 +6,7 @@
 #include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/CaptureDeviceInput.h"
 #include "Platform/Media/CaptureSession.h"
+#include "Platform/Services/Device.h"
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/Window.h"
 #include "Support/ExternalTools.h"
@@ -81,6 +82,17 @@ TEST_F(PreviewLayerTest, AStoppedSessionLeavesThePictureAsItWas)
     session->stopRunning();
     layer->refresh();
     EXPECT_FALSE(layer->layer().contents());
+}
+
+TEST_F(PreviewLayerTest, ACameraThatWentAwayShowsNothingUntilItComesBack)
+{
+    EXPECT_EQ(stripeAt(10), 'R');
+    Device::current().setCameraAvailable(false);
+    layer->refresh();
+    const bool shown = layer->layer().contents().has_value();
+    Device::current().setCameraAvailable(true);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(stripeAt(10), 'R');
 }
 
 // A screen recording grabs 25 times a second: it finds a new picture in nearly every frame only
