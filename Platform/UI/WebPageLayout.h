@@ -25,11 +25,13 @@ class WebTileCulling;
 
 // A page as one layout left it.
 struct WebLaidOutPage {
+    // Declared first so that it is destroyed last: the document hands its fonts back to the
+    // container as it goes, wherever a page that nobody took is let go.
+    std::shared_ptr<WebDocumentContainer> container;
     // Null when the page is refused (its markup too costly to parse), or not laid out at all.
     litehtml::document::ptr document;
     // The system gave no thread to lay the page out on.
     bool noLayoutThread = false;
-    std::shared_ptr<WebDocumentContainer> container;
     double zoom = 1;
     std::shared_ptr<WebTileCulling> culling;
     WebTilePainter::DrawnTiles tiles;
