@@ -1,22 +1,12 @@
 #include "Platform/UI/WebMarkupScan.h"
 
+#include "Support/RepeatedText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using platform::WebMarkupScan;
-
-namespace {
-
-std::string repeated(const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
-}
 
 // The scan follows the parser's open elements closely enough that an ordinary page, however long
 // and however loosely written, is handed over whole, while one that nests past the limit, or

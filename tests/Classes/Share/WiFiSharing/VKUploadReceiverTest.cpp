@@ -1,5 +1,6 @@
 #include "Classes/Share/WiFiSharing/VKUploadReceiver.h"
 
+#include "Support/RepeatedText.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +9,6 @@
 #include <iterator>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string repeated(const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
-}
 
 using VKUploadReceiverTest = HomeTest;
 
