@@ -7,7 +7,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 }
+
+#include <mutex>
 
 namespace {
 
@@ -29,6 +32,15 @@ void limitPixels(AVDictionary** options, const platform::DecodeLimits& limits)
         av_dict_set_int(options, "max_pixels", limits.maximumPixels, 0);
 }
 
+// A header of a few bytes can claim a table of more than a gigabyte, which FFmpeg asks for in one
+// block before it reads a byte of it. No one block may be larger than a whole outside decode may
+// hold; the setting is FFmpeg's own and process-wide, and no recording needs a block near it.
+void limitBlockSize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_max_alloc(platform::DecodeLimits::outside().maximumMemory); });
+}
+
 bool isPictureOrSound(const AVStream* stream)
 {
     const AVMediaType type = stream->codecpar->codec_type;
@@ -40,6 +52,7 @@ bool isPictureOrSound(const AVStream* stream)
 std::unique_ptr<DemuxerInput> DemuxerInput::open(
     const TranscodeInputSpec& spec, const TranscodeCancelCheck& cancelled, const platform::DecodeLimits& limits)
 {
+    limitBlockSize();
     const AVInputFormat* forced = nullptr;
     if (!spec.format.empty() && !(forced = av_find_input_format(spec.format.c_str()))) {
         TranscoderLog::error("unknown input format '%s'", spec.format.c_str());
