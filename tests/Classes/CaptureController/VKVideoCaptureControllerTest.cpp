@@ -202,6 +202,9 @@ TEST_F(VideoCapture, AnOwnRecordingStartsWithARecordTheFilterAndThePausedSaveQue
         camera->switchCameraMode(nullptr);
         RunLoop::main().runFor(0.5);
         VKBGOperations::sharedPhotoOperations()->resumeOperationQ();
+        // The dropped recording's threads end before the test does, so none outlives what it uses.
+        recorder->stopRecording();
+        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return !recorder->isBusy(); }, 120));
     }
 }
 
