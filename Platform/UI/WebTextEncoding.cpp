@@ -110,8 +110,7 @@ char lower(char c)
 // The encoding "charset=" names in a <meta>'s content, found there as browsers find it.
 std::optional<std::string> charsetIn(std::string_view text)
 {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
+    const std::string lowered = httptext::lowercased(text);
     std::size_t position = 0;
     for (;;) {
         const auto found = lowered.find("charset", position);
@@ -197,8 +196,7 @@ private:
     {
         if (bytes_.size() - position_ < 6 || bytes_[position_] != '<')
             return false;
-        std::string word(bytes_.substr(position_ + 1, 4));
-        std::transform(word.begin(), word.end(), word.begin(), lower);
+        const std::string word = httptext::lowercased(bytes_.substr(position_ + 1, 4));
         const char after = bytes_[position_ + 5];
         return word == "meta" && (isBlank(after) || after == '/');
     }
@@ -324,8 +322,7 @@ private:
 
 std::optional<std::string> WebTextEncoding::ofLabel(std::string_view label)
 {
-    std::string lowered(trimmedBlanks(label));
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
+    const std::string lowered = httptext::lowercased(trimmedBlanks(label));
     if (lowered.empty())
         return std::nullopt;
     for (const auto& encoding : encodings) {
