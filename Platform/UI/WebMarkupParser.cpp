@@ -48,8 +48,10 @@ struct WebMarkupParser::Allocations {
         const bool late = ++self.calls % 1024 == 0 && processorSeconds() > self.deadline;
         auto* block = self.bytes > self.limit || late ? nullptr
                                                       : static_cast<Block*>(std::malloc(sizeof(Block) + size));
-        if (!block)
+        if (!block) {
+            self.late = late;
             std::longjmp(self.escape, 1);
+        }
         block->size = size;
         block->previous = &self.held;
         block->next = self.held.next;
@@ -77,6 +79,7 @@ struct WebMarkupParser::Allocations {
     std::size_t limit;
     double deadline;
     unsigned long calls = 0;
+    bool late = false;
     std::jmp_buf escape {};
 };
 
@@ -98,19 +101,24 @@ WebMarkupParser::~WebMarkupParser()
 std::unique_ptr<WebMarkupParser> WebMarkupParser::parse(std::string_view html, const Budget& budget)
 {
     std::unique_ptr<WebMarkupParser> parser(new WebMarkupParser(budget));
-    if (!parser->run(html))
-        return nullptr;
+    parser->run(html);
     return parser;
 }
 
-bool WebMarkupParser::run(std::string_view html)
+WebMarkupParser::Ending WebMarkupParser::ending() const
+{
+    if (output_)
+        return Ending::Finished;
+    return allocations_->late ? Ending::OverTime : Ending::OverMemory;
+}
+
+void WebMarkupParser::run(std::string_view html)
 {
     // Nothing between here and the parse may need destroying: the allocator comes back here by a
     // long jump when the budget has run out, and the allocations go with this parser.
     if (setjmp(allocations_->escape) != 0)
-        return false;
+        return;
     output_ = gumbo_parse_with_options(&options_, html.data(), static_cast<unsigned int>(html.size()));
-    return true;
 }
 
 }

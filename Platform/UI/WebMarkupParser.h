@@ -21,19 +21,27 @@ public:
         double seconds = 0;
     };
 
-    // The page's tree, or null when the parse ran past its budget.
+    enum class Ending {
+        Finished,
+        OverMemory,
+        OverTime,
+    };
+
+    // The parse, finished with the page's tree or given up where it ran past its budget.
     static std::unique_ptr<WebMarkupParser> parse(std::string_view html, const Budget& budget);
     ~WebMarkupParser();
     WebMarkupParser(const WebMarkupParser&) = delete;
     WebMarkupParser& operator=(const WebMarkupParser&) = delete;
 
+    Ending ending() const;
+    // Only when the parse finished.
     const GumboOutput& output() const { return *output_; }
 
 private:
     struct Allocations;
 
     explicit WebMarkupParser(const Budget& budget);
-    bool run(std::string_view html);
+    void run(std::string_view html);
 
     std::unique_ptr<Allocations> allocations_;
     GumboOptions options_;

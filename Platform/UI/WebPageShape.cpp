@@ -18,7 +18,10 @@ namespace {
 // keeps every error as litehtml's parse does, each with a copy of the open elements: what fits
 // here fits there.
 constexpr std::size_t parseBytes = 64 << 20;
-constexpr double parseSeconds = 1;
+// A page the parse cannot finish in time is parsed again, an eighth of it, in what remains of
+// the layout thread's second.
+constexpr double firstParseShare = 0.75;
+constexpr std::size_t shorterParse = 8;
 // gumbo compares each attribute of a tag with those before it.
 constexpr std::size_t maximumAttributes = 64;
 
@@ -53,6 +56,13 @@ bool isViewport(const GumboElement& element)
     constexpr std::string_view viewport = "viewport";
     return std::equal(text.begin(), text.end(), viewport.begin(), viewport.end(),
         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// Where the tag around `offset` begins, so that a cut there splits no tag.
+std::size_t tagBefore(std::string_view html, std::size_t offset)
+{
+    const auto tag = html.rfind('<', offset);
+    return tag == std::string_view::npos ? 0 : tag;
 }
 
 void cutAt(WebPageShape& shape, std::size_t offset)
@@ -131,20 +141,27 @@ std::optional<std::size_t> WebPageShape::countText(std::string_view text, std::s
     return std::nullopt;
 }
 
-WebPageShape WebPageShape::measure(std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth)
+WebPageShape WebPageShape::measure(
+    std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth, double parseSeconds)
 {
     WebPageShape shape;
     // The scan's count of open elements can run above the parser's on an ordinary page, never far.
     const WebMarkupScan::Limits limits { maximumBytes, 2 * maximumDepth, 2 * maximumBytes / elementBytes,
         maximumAttributes };
-    const auto kept = WebMarkupScan::keep(html, limits);
-    if (kept < html.size())
-        shape.cutAt = kept;
-    const auto parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, parseSeconds });
-    if (!parser) {
+    auto kept = WebMarkupScan::keep(html, limits);
+    auto parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, firstParseShare * parseSeconds });
+    // How fast the parse goes depends on the machine and what else it runs: a page too slow for
+    // it shows its beginning, as one too long does, rather than nothing.
+    if (parser->ending() == WebMarkupParser::Ending::OverTime) {
+        kept = tagBefore(html, kept / shorterParse);
+        parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, (1 - firstParseShare) * parseSeconds });
+    }
+    if (parser->ending() != WebMarkupParser::Ending::Finished) {
         shape.refused = true;
         return shape;
     }
+    if (kept < html.size())
+        shape.cutAt = kept;
     walk(parser->output().root, html, maximumBytes, maximumDepth, shape);
     return shape;
 }

@@ -14,8 +14,8 @@ namespace platform {
 // is cut where the budget runs out. It is cut too before the first element deeper than a limit
 // (litehtml walks the tree recursively). The page is scanned (WebMarkupScan) before it is parsed,
 // and parsed as litehtml will parse it but within a budget (WebMarkupParser), so that no markup
-// takes either parse past its time or memory: a page whose parse cannot keep within the budget
-// is refused.
+// takes either parse past its time or memory: a page whose parse runs out of time is cut to its
+// beginning; one whose parse cannot keep within the budget even so is refused.
 struct WebPageShape {
     static constexpr std::size_t elementBytes = 2560;
     static constexpr std::size_t textBytes = 320;
@@ -36,7 +36,11 @@ struct WebPageShape {
     // The page could not be parsed within the parse's budget: it is not to be shown.
     bool refused = false;
 
-    static WebPageShape measure(std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth);
+    // How long the layout thread may spend parsing a page, in processor time.
+    static constexpr double parseSeconds = 1;
+
+    static WebPageShape measure(std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth,
+        double parseSeconds = WebPageShape::parseSeconds);
     // Adds to `bytes` what litehtml's objects for a text take, and answers where in the text they
     // passed `maximum`, if they did.
     static std::optional<std::size_t> countText(std::string_view text, std::size_t& bytes, std::size_t maximum);

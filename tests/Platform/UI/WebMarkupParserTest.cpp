@@ -6,16 +6,19 @@
 
 using platform::WebMarkupParser;
 
-// A parse that would take more memory than its budget is given up, and what it took given back
-// (the sanitizer build sees a leak otherwise); one within it gives gumbo's tree.
+// A parse that would take more memory or time than its budget is given up, says which ran out,
+// and gives back what it took (the sanitizer build sees a leak otherwise); one within it gives
+// gumbo's tree.
 TEST(WebMarkupParserTest, GivesUpAParsePastItsBudget)
 {
+    using Ending = WebMarkupParser::Ending;
     std::string html = "<html><body>";
     for (int i = 0; i < 2000; ++i)
         html += "<p class=a>paragraph</p>";
-    EXPECT_FALSE(WebMarkupParser::parse(html, { 256 * 1024, 60 }));
+    EXPECT_EQ(WebMarkupParser::parse(html, { 256 * 1024, 60 })->ending(), Ending::OverMemory);
+    EXPECT_EQ(WebMarkupParser::parse(html, { 64 << 20, 0 })->ending(), Ending::OverTime);
     const auto parsed = WebMarkupParser::parse(html, { 64 << 20, 60 });
-    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->ending(), Ending::Finished);
     const auto& root = *parsed->output().root;
     ASSERT_EQ(root.v.element.children.length, 2u);
     const auto* body = static_cast<const GumboNode*>(root.v.element.children.data[1]);

@@ -45,3 +45,20 @@ TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
         EXPECT_LE(shape.bytes, c.budget + element);
     }
 }
+
+// A page the parse cannot finish in its time shows its beginning, cut before a tag, rather than
+// nothing. With no time at all the first parse gives up at its first look at the clock, which it
+// takes only now and then: the eighth of the page parsed next is too short to need one.
+TEST(WebPageShapeTest, CutsAPageTooSlowToParseToItsBeginning)
+{
+    std::string html = "<p id=top>Top</p>";
+    for (int i = 0; i < 400; ++i)
+        html += "<p>paragraph</p>";
+    EXPECT_FALSE(WebPageShape::measure(html, 1 << 30, 256).cutAt);
+    const auto shape = WebPageShape::measure(html, 1 << 30, 256, 0);
+    EXPECT_FALSE(shape.refused);
+    ASSERT_TRUE(shape.cutAt);
+    EXPECT_LE(*shape.cutAt, html.size() / 8);
+    EXPECT_EQ(html.substr(0, *shape.cutAt).find("<p id=top>Top</p>"), 0u);
+    EXPECT_EQ(html[*shape.cutAt], '<');
+}

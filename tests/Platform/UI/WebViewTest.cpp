@@ -416,7 +416,10 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
             EXPECT_EQ(webView->title(), "Cannot open the page");
             continue;
         }
-        EXPECT_NE(webView->title(), "Cannot open the page");
+        if (webView->title() == "Cannot open the page") {
+            ADD_FAILURE() << "refused: " << webView->page().blocks.at(1).text;
+            continue;
+        }
         auto shown = webView->frameOfElement(c.shown);
         ASSERT_TRUE(shown);
         if (c.styled) {
