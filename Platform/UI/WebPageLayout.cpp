@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 namespace platform {
 
@@ -45,6 +46,14 @@ public:
         return started_;
     }
 
+    // Holds what must outlive the process's exit rather than be taken apart after litehtml's
+    // statics: held here, it stays reachable, so the leak checker does not count it.
+    void keepUntilExit(std::shared_ptr<void> kept)
+    {
+        std::lock_guard lock(mutex_);
+        keptUntilExit_.push_back(std::move(kept));
+    }
+
     enum class Turn { Last, First };
     void post(std::function<void()> job, Turn turn = Turn::Last)
     {
@@ -74,6 +83,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> jobs_;
+    std::vector<std::shared_ptr<void>> keptUntilExit_;
     bool started_ = false;
     static inline std::atomic<bool> exiting_ = false;
 };
@@ -203,7 +213,7 @@ void WebPageLayout::deliver(unsigned long long number, Result result)
     });
     // A loop that has ended drops the call at once, here, or with its queue as the process exits.
     if (LayoutThread::processExiting())
-        new std::shared_ptr<Result>(std::move(held));
+        LayoutThread::shared().keepUntilExit(std::move(held));
 }
 
 void WebPageLayout::cancel()
