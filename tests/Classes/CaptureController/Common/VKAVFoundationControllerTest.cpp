@@ -384,17 +384,14 @@ TEST_F(SessionDeviceTest, TheOwnRecorderGetsTheFilterAtOnceAndItsWorkOnTheNextTu
     device->captureMediaWithStateInfo(VKCaptureStateStartVideo, &start);
     EXPECT_EQ(recorder->mVideoFilter(), 3);
     EXPECT_FALSE(recorder->isRecording());
-    RunLoop::main().runFor(0.01);
-    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return recorder->isRecording(); }));
 
     device->captureMediaWithStateInfo(VKCaptureStatePauseVideo, nullptr);
     EXPECT_TRUE(recorder->isVideoPausedNormally());
-    RunLoop::main().runFor(0.01);
-    EXPECT_FALSE(recorder->isExtractingFrames());
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return !recorder->isExtractingFrames(); }));
     device->captureMediaWithStateInfo(VKCaptureStateResumeVideo, nullptr);
     EXPECT_FALSE(recorder->isVideoPausedNormally());
-    RunLoop::main().runFor(0.01);
-    EXPECT_TRUE(recorder->isExtractingFrames());
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return recorder->isExtractingFrames(); }));
 
     // A stop still pending when the recorder is removed never reaches it.
     device->captureMediaWithStateInfo(VKCaptureStateStopVideo, nullptr);

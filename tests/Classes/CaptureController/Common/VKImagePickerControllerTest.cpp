@@ -79,16 +79,14 @@ TEST_F(PickerDeviceTest, VideoGoesToTheOwnRecorderWhoseControlsReplaceThePickers
     const MediaCaptureInfo start { { std::string(SelectedFilterIndex), 2 },
         { std::string(VideoModel), VKVideo::initWithDuration(0) } };
     device->captureMediaWithStateInfo(VKCaptureStateStartVideo, &start);
-    RunLoop::main().runFor(0.01);
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return recorder->isRecording(); }));
     EXPECT_EQ(recorder->mVideoFilter(), 2);
-    EXPECT_TRUE(recorder->isRecording());
     device->didReceiveAudioSessionInterruptionBegin();
     EXPECT_FALSE(recorder->isExtractingFrames());
     device->didReceiveAudioSessionInterruptionEnd();
     EXPECT_TRUE(recorder->isExtractingFrames());
     device->captureMediaWithStateInfo(VKCaptureStateStopVideo, nullptr);
-    RunLoop::main().runFor(0.01);
-    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_TRUE(pelmo::test::runMainUntil([&] { return !recorder->isRecording(); }));
     // The recording's threads end before the test does, so none outlives what it uses.
     EXPECT_TRUE(pelmo::test::runMainUntil([&] { return !recorder->isBusy(); }, 120));
 
