@@ -142,19 +142,19 @@ std::optional<std::size_t> WebPageShape::countText(std::string_view text, std::s
 }
 
 WebPageShape WebPageShape::measure(
-    std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth, double parseSeconds)
+    std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth, double seconds)
 {
     WebPageShape shape;
     // The scan's count of open elements can run above the parser's on an ordinary page, never far.
     const WebMarkupScan::Limits limits { maximumBytes, 2 * maximumDepth, 2 * maximumBytes / elementBytes,
         maximumAttributes };
     auto kept = WebMarkupScan::keep(html, limits);
-    auto parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, firstParseShare * parseSeconds });
+    auto parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, firstParseShare * seconds });
     // How fast the parse goes depends on the machine and what else it runs: a page too slow for
     // it shows its beginning, as one too long does, rather than nothing.
     if (parser->ending() == WebMarkupParser::Ending::OverTime) {
         kept = tagBefore(html, kept / shorterParse);
-        parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, (1 - firstParseShare) * parseSeconds });
+        parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, (1 - firstParseShare) * seconds });
     }
     if (parser->ending() != WebMarkupParser::Ending::Finished) {
         shape.refused = true;

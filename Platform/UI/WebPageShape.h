@@ -40,7 +40,7 @@ struct WebPageShape {
     static constexpr double parseSeconds = 1;
 
     static WebPageShape measure(std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth,
-        double parseSeconds = WebPageShape::parseSeconds);
+        double seconds = parseSeconds);
     // Adds to `bytes` what litehtml's objects for a text take, and answers where in the text they
     // passed `maximum`, if they did.
     static std::optional<std::size_t> countText(std::string_view text, std::size_t& bytes, std::size_t maximum);

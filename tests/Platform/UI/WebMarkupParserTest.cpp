@@ -1,5 +1,7 @@
 #include "Platform/UI/WebMarkupParser.h"
 
+#include "Support/RepeatedText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,9 +14,7 @@ using platform::WebMarkupParser;
 TEST(WebMarkupParserTest, GivesUpAParsePastItsBudget)
 {
     using Ending = WebMarkupParser::Ending;
-    std::string html = "<html><body>";
-    for (int i = 0; i < 2000; ++i)
-        html += "<p class=a>paragraph</p>";
+    const std::string html = "<html><body>" + repeated("<p class=a>paragraph</p>", 2000);
     EXPECT_EQ(WebMarkupParser::parse(html, { 256 * 1024, 60 })->ending(), Ending::OverMemory);
     EXPECT_EQ(WebMarkupParser::parse(html, { 64 << 20, 0 })->ending(), Ending::OverTime);
     const auto parsed = WebMarkupParser::parse(html, { 64 << 20, 60 });

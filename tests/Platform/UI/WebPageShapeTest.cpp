@@ -1,5 +1,7 @@
 #include "Platform/UI/WebPageShape.h"
 
+#include "Support/RepeatedText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,9 +53,7 @@ TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
 // takes only now and then: the eighth of the page parsed next is too short to need one.
 TEST(WebPageShapeTest, CutsAPageTooSlowToParseToItsBeginning)
 {
-    std::string html = "<p id=top>Top</p>";
-    for (int i = 0; i < 400; ++i)
-        html += "<p>paragraph</p>";
+    const std::string html = "<p id=top>Top</p>" + repeated("<p>paragraph</p>", 400);
     EXPECT_FALSE(WebPageShape::measure(html, 1 << 30, 256).cutAt);
     const auto shape = WebPageShape::measure(html, 1 << 30, 256, 0);
     EXPECT_FALSE(shape.refused);
