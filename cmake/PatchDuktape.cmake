@@ -36,7 +36,7 @@ pelmo_patch_text(duktape_config "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
 # expressions; the compiler; JSON) is counted, and the counts together fit a script's stack in
 # the release and the sanitizer builds: a call through a getter costs some 18 KB of stack in the
 # sanitizer build, so calls stop at 250 deep rather than the package's 1000, with room left for a
-# regular expression of 10,000 steps (6 MB there) at the bottom. Past the counts, the engine ends
+# regular expression 10,000 levels deep (6 MB there) at the bottom. Past the counts, the engine ends
 # with a RangeError when the thread's stack runs low, whatever the build's frame sizes.
 pelmo_patch_text(duktape_config "#define DUK_USE_NATIVE_CALL_RECLIMIT 1000" "#define DUK_USE_NATIVE_CALL_RECLIMIT 250"
   "the native call recursion limit")
