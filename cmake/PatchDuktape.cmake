@@ -1,7 +1,8 @@
 # Duktape's source as its package ships it, changed so that a proxy auto-configuration script can be
 # stopped: the execution time-out check that the package's shared library leaves out, asked often,
-# and asked inside regular expressions and long built-ins too. The check calls
-# pelmo_duktape_timed_out with the heap's user data. Writes duk_config.h, duktape.h and duktape.c
+# and asked inside regular expressions and long built-ins too, and a check of the native stack at
+# every step of the engine's C recursion. The checks call pelmo_duktape_timed_out with the heap's
+# user data and pelmo_duktape_stack_low. Writes duk_config.h, duktape.h and duktape.c
 # into DUKTAPE_PATCHED_DIR, each only when it changed (so that a new configure does not rebuild the
 # engine).
 #
@@ -31,6 +32,17 @@ pelmo_patch_text(duktape_config "#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_
 pelmo_patch_text(duktape_config "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
   "#if defined(__cplusplus)\nextern \"C\"\n#endif\nint pelmo_duktape_timed_out(void* udata);\n#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) pelmo_duktape_timed_out(udata)"
   "the time-out check switch")
+# Recursion through the engine's C code (calls through callbacks, getters and coercions; regular
+# expressions; the compiler; JSON) is counted, and the counts together fit a script's stack in
+# the release and the sanitizer builds: a call through a getter costs some 18 KB of stack in the
+# sanitizer build, so calls stop at 250 deep rather than the package's 1000, with room left for a
+# regular expression 10,000 levels deep (6 MB there) at the bottom. Past the counts, the engine ends
+# with a RangeError when the thread's stack runs low, whatever the build's frame sizes.
+pelmo_patch_text(duktape_config "#define DUK_USE_NATIVE_CALL_RECLIMIT 1000" "#define DUK_USE_NATIVE_CALL_RECLIMIT 250"
+  "the native call recursion limit")
+pelmo_patch_text(duktape_config "#undef DUK_USE_NATIVE_STACK_CHECK"
+  "#if defined(__cplusplus)\nextern \"C\"\n#endif\nint pelmo_duktape_stack_low(void);\n#define DUK_USE_NATIVE_STACK_CHECK() pelmo_duktape_stack_low()"
+  "the native stack check switch")
 pelmo_write_if_changed("${DUKTAPE_PATCHED_DIR}/duk_config.h" "${duktape_config}")
 # The source and its header sit beside the changed configuration, which their quoted includes
 # would otherwise find in the package's folder.
@@ -90,4 +102,9 @@ pelmo_patch_text(duktape_source
   "\t\t\tDUK_ASSERT(q_blen > 0 && q_clen > 0);\n\t\t\twhile (p <= p_end) {\n"
   "\t\t\tDUK_ASSERT(q_blen > 0 && q_clen > 0);\n\t\t\tduk_size_t pelmo_work = 0;\n\t\t\twhile (p <= p_end) {\n\t\t\t\tDUK__PELMO_SEARCH_STEP(thr, pelmo_work, q_blen);\n"
   "the split search")
+# The compiler's recursion (nested brackets, functions, blocks) asks for the stack too.
+pelmo_patch_text(duktape_source
+  "\tif (comp_ctx->recursion_depth >= comp_ctx->recursion_limit) {\n\t\tDUK_ERROR_RANGE(comp_ctx->thr, DUK_STR_COMPILER_RECURSION_LIMIT);\n"
+  "\tduk_native_stack_check(comp_ctx->thr);\n\tif (comp_ctx->recursion_depth >= comp_ctx->recursion_limit) {\n\t\tDUK_ERROR_RANGE(comp_ctx->thr, DUK_STR_COMPILER_RECURSION_LIMIT);\n"
+  "the compiler's recursion check")
 pelmo_write_if_changed("${DUKTAPE_PATCHED_DIR}/duktape.c" "${duktape_source}")

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/HTTPText.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/URL.h"
 
 #include <duktape.h>
@@ -10,21 +11,29 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
+#include <pthread.h>
 
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What one call's engine may use, and how much it has used; the engine's user data.
+using Resolver = platform::HTTPProxyAutoConfiguration::Resolver;
+
+// What one call's engine may use, and how much it has used; the engine's user data. The limits
+// are armed once the engine stands: its start makes its built-ins outside any protected call,
+// where a refused allocation has no way back.
 struct Sandbox {
-    Clock::time_point deadline;
-    std::size_t heapLimit = 0;
+    Clock::time_point deadline = Clock::time_point::max();
+    std::size_t heapLimit = SIZE_MAX;
     std::size_t heapUsed = 0;
     bool outOfMemory = false;
 };
@@ -40,7 +49,7 @@ void* allocate(void* data, duk_size_t size)
     // which it compares as text) ends at its next allocation once the time is up.
     if (Clock::now() > sandbox.deadline)
         return nullptr;
-    if (size > sandbox.heapLimit - sandbox.heapUsed) {
+    if (sandbox.heapUsed >= sandbox.heapLimit || size > sandbox.heapLimit - sandbox.heapUsed) {
         // The engine collects and tries again after every refusal, which takes ever longer as the
         // heap fills: the script's time is up too, so the next check stops it.
         sandbox.outOfMemory = true;
@@ -84,21 +93,47 @@ void* reallocate(void* data, void* pointer, duk_size_t size)
     return moved;
 }
 
-// Only reached outside a protected call, which this file never makes: there is no way back.
+// Only reached outside a protected call, which runs under no limit of ours: the system has no
+// memory left for the engine's start, and there is no way back.
 void fatal(void*, const char* message)
 {
     platform::log("Proxy script engine failed: %s", message ? message : "");
     std::abort();
 }
 
+// A look-up can take seconds (a name no server answers for): it gives way at the script's
+// deadline, and goes on alone on a thread of its own, which holds all it uses.
+std::optional<std::string> resolveBefore(const Resolver& resolve, std::string host, Clock::time_point deadline)
+{
+    struct Lookup {
+        std::mutex lock;
+        std::condition_variable done;
+        std::optional<std::optional<std::string>> address;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    auto started = platform::Thread::detach([lookup, resolve, host = std::move(host)] {
+        auto address = resolve(host);
+        std::lock_guard guard(lookup->lock);
+        lookup->address = std::move(address);
+        lookup->done.notify_all();
+    });
+    if (!started)
+        return std::nullopt;
+    std::unique_lock guard(lookup->lock);
+    lookup->done.wait_until(guard, deadline, [&] { return lookup->address.has_value(); });
+    return lookup->address.value_or(std::nullopt);
+}
+
 duk_ret_t dnsResolve(duk_context* context)
 {
     duk_push_current_function(context);
     duk_get_prop_string(context, -1, DUK_HIDDEN_SYMBOL("resolve"));
-    const auto& resolve = *static_cast<const platform::HTTPProxyAutoConfiguration::Resolver*>(
-        duk_get_pointer(context, -1));
+    const auto& resolve = *static_cast<const Resolver*>(duk_get_pointer(context, -1));
     duk_pop_2(context);
-    auto address = resolve(duk_require_string(context, 0));
+    duk_memory_functions memory {};
+    duk_get_memory_functions(context, &memory);
+    auto address
+        = resolveBefore(resolve, duk_require_string(context, 0), static_cast<Sandbox*>(memory.udata)->deadline);
     if (address)
         duk_push_string(context, address->c_str());
     else
@@ -177,8 +212,10 @@ struct Call {
     const std::string* script;
     const std::string* url;
     const std::string* host;
-    const platform::HTTPProxyAutoConfiguration::Resolver* resolve;
-    std::string answer;
+    const Resolver* resolve;
+    Clock::time_point deadline;
+    std::size_t heapLimit;
+    std::optional<std::string> answer;
     std::string failure;
 };
 
@@ -191,7 +228,7 @@ duk_ret_t runScript(duk_context* context, void* data)
     duk_del_prop_string(context, -1, "Duktape");
     duk_pop(context);
     duk_push_c_function(context, dnsResolve, 1);
-    duk_push_pointer(context, const_cast<platform::HTTPProxyAutoConfiguration::Resolver*>(call.resolve));
+    duk_push_pointer(context, const_cast<Resolver*>(call.resolve));
     duk_put_prop_string(context, -2, DUK_HIDDEN_SYMBOL("resolve"));
     duk_put_global_string(context, "dnsResolve");
     duk_push_c_function(context, myIpAddress, 0);
@@ -215,8 +252,57 @@ duk_ret_t runScript(duk_context* context, void* data)
     }
     duk_size_t length = 0;
     const char* text = duk_get_lstring(context, -1, &length);
-    call.answer.assign(text, length);
+    call.answer.emplace(text, length);
     return 0;
+}
+
+// The lowest address the engine's C recursion may reach on this thread; none off a script's thread.
+thread_local std::uintptr_t stackFloor = 0;
+
+// The stack of a script's thread: the engine's recursion limits fit it in any build (see
+// cmake/PatchDuktape.cmake), and only the pages a script reaches are used.
+constexpr std::size_t stackBytes = 16 * 1024 * 1024;
+
+// What a script's thread keeps below its stack floor: the deepest step the engine takes between two
+// checks of the stack, and the throw of the RangeError that ends it, in any build.
+constexpr std::size_t stackReserve = 256 * 1024;
+
+void setStackFloor()
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return;
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0)
+        stackFloor = reinterpret_cast<std::uintptr_t>(lowest) + stackReserve;
+    pthread_attr_destroy(&attributes);
+}
+
+// One call of the script in an engine of its own, on the script's thread.
+void runInEngine(Call& call)
+{
+    setStackFloor();
+    Sandbox sandbox;
+    std::unique_ptr<duk_context, void (*)(duk_context*)> context(
+        duk_create_heap(allocate, reallocate, release, &sandbox, fatal), duk_destroy_heap);
+    if (!context) {
+        call.failure = "the script engine could not start";
+        return;
+    }
+    // The time counts from the call, the memory from the engine's start: a start that took the
+    // whole time, or more memory than the limit, ends the script at its first step.
+    sandbox.deadline = call.deadline;
+    sandbox.heapLimit = call.heapLimit;
+    auto succeeded = duk_safe_call(context.get(), runScript, &call, 0, 1) == DUK_EXEC_SUCCESS;
+    // An answer after the deadline (a look-up given up at it, a last step between two checks of
+    // the time) comes too late.
+    if (!succeeded || Clock::now() > sandbox.deadline) {
+        call.answer.reset();
+        call.failure = sandbox.outOfMemory    ? "the script ran out of memory"
+            : Clock::now() > sandbox.deadline ? "the script ran out of time"
+                                              : duk_safe_to_string(context.get(), -1);
+    }
 }
 
 std::optional<platform::HTTPOrigin> proxyOrigin(std::string_view address)
@@ -242,6 +328,13 @@ extern "C" int pelmo_duktape_timed_out(void* data)
 {
     // The engine asks now and then while it runs, also from loops that allocate nothing.
     return data && Clock::now() > static_cast<Sandbox*>(data)->deadline ? 1 : 0;
+}
+
+extern "C" int pelmo_duktape_stack_low(void)
+{
+    // The engine asks at every step of its C recursion. The frame's own address, not a local's:
+    // a sanitizer may keep locals off the stack.
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stackFloor ? 1 : 0;
 }
 
 namespace platform {
@@ -291,28 +384,17 @@ std::optional<std::string> HTTPProxyAutoConfiguration::findProxyForURL(
         failure = "the script is longer than " + std::to_string(maxScriptLength) + " bytes";
         return std::nullopt;
     }
-    Sandbox sandbox;
-    sandbox.heapLimit = limits_.heapBytes;
-    sandbox.deadline = Clock::now()
-        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.secondsPerCall));
-    std::unique_ptr<duk_context, void (*)(duk_context*)> context(
-        duk_create_heap(allocate, reallocate, release, &sandbox, fatal), duk_destroy_heap);
-    if (!context) {
-        failure = "the script engine could not start";
-        return std::nullopt;
-    }
     auto address = addressForScript(url);
-    Call call { &script_, &address, &host, &resolve_, {}, {} };
-    if (duk_safe_call(context.get(), runScript, &call, 0, 1) != DUK_EXEC_SUCCESS) {
-        failure = sandbox.outOfMemory         ? "the script ran out of memory"
-            : Clock::now() > sandbox.deadline ? "the script ran out of time"
-                                              : duk_safe_to_string(context.get(), -1);
+    auto deadline = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.secondsPerCall));
+    Call call { &script_, &address, &host, &resolve_, deadline, limits_.heapBytes, {}, {} };
+    // The script's recursion meets a stack of known size, not the caller's, whatever it is.
+    if (!Thread::runWithStack(stackBytes, [&call] { runInEngine(call); })) {
+        failure = "no thread could start for the script";
         return std::nullopt;
     }
-    if (!call.failure.empty()) {
+    if (!call.answer)
         failure = call.failure;
-        return std::nullopt;
-    }
     return call.answer;
 }
 

@@ -18,14 +18,17 @@ namespace platform {
 // shExpMatch, weekdayRange), no other way out, and a limit on time (regular expressions and
 // long-running built-ins included) and memory. Of an https address it sees only scheme, host and
 // port, as in browsers: the path and query may carry secrets, which dnsResolve could carry off.
-// Stateless between calls; safe to call from any thread.
+// Each call runs on a thread of its own, whose stack of known size ends deep recursion with an
+// error in any build. Stateless between calls; safe to call from any thread.
 class HTTPProxyAutoConfiguration {
 public:
     struct Limits {
         double secondsPerCall = 1.0;
         std::size_t heapBytes = 8 * 1024 * 1024;
     };
-    // dnsResolve's look-up: a host name to its IPv4 address in dotted form, or nothing.
+    // dnsResolve's look-up: a host name to its IPv4 address in dotted form, or nothing. It runs on
+    // a thread of its own, which the script leaves at its deadline and which may outlive the call:
+    // it must hold what it uses.
     using Resolver = std::function<std::optional<std::string>(const std::string& host)>;
     // One choice of the answer; no origin means going direct.
     using Choice = std::optional<HTTPOrigin>;

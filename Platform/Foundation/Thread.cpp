@@ -37,6 +37,28 @@ std::optional<std::thread> Thread::start(std::function<void()> body)
     }
 }
 
+bool Thread::runWithStack(std::size_t stackBytes, const std::function<void()>& body)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_t thread;
+    auto started = pthread_attr_setstacksize(&attributes, stackBytes) == 0
+        && pthread_create(
+               &thread, &attributes,
+               [](void* run) -> void* {
+                   (*static_cast<const std::function<void()>*>(run))();
+                   return nullptr;
+               },
+               const_cast<std::function<void()>*>(&body))
+            == 0;
+    pthread_attr_destroy(&attributes);
+    // Joining a thread of our own that has not been joined or detached cannot fail.
+    if (started)
+        (void)pthread_join(thread, nullptr);
+    return started;
+}
+
 bool Thread::isMainThread()
 {
     return currentId() == mainThreadId();

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ public:
     [[nodiscard]] static bool detach(std::function<void()> body);
     // The same for a thread that its owner joins; empty when none could start.
     [[nodiscard]] static std::optional<std::thread> start(std::function<void()> body);
+    // Runs `body` on a new thread whose stack holds `stackBytes`, and waits for it to end: for
+    // work whose depth must meet a stack of known size whatever thread asks for it. False when no
+    // such thread could start: `body` never runs then.
+    [[nodiscard]] static bool runWithStack(std::size_t stackBytes, const std::function<void()>& body);
 
     // The main thread is the process's first thread unless a thread marks itself (tests do).
     static bool isMainThread();

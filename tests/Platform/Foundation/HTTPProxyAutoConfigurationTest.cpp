@@ -1,9 +1,13 @@
 #include "Platform/Foundation/HTTPProxyAutoConfiguration.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/URL.h"
 
 #include "Support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 using platform::HTTPOrigin;
 using platform::HTTPProxyAutoConfiguration;
@@ -19,6 +23,22 @@ std::string describe(const std::vector<HTTPProxyAutoConfiguration::Choice>& choi
         text += choice ? choice->host + ":" + std::to_string(choice->port) : "DIRECT";
     }
     return text;
+}
+
+// dnsResolve's look-up in the tests: no name reaches the network.
+std::optional<std::string> loopbackOnly(const std::string& host)
+{
+    if (host == "localhost")
+        return std::string("127.0.0.1");
+    return std::nullopt;
+}
+
+// The script's choices for a plain address, and what the log said.
+std::pair<std::string, std::string> chooseFor(const HTTPProxyAutoConfiguration& script)
+{
+    pelmo::test::ConsoleCapture console;
+    auto choices = describe(script.choicesForURL("http://a.example/", "a.example"));
+    return { choices, console.output() + console.error() };
 }
 
 }
@@ -50,6 +70,10 @@ TEST(HTTPProxyAutoConfigurationTest, ScriptsChooseAndFailingScriptsGoDirect)
             "  if (shExpMatch(url, 'http://*.example/*.jpg')) return 'PROXY images:80';"
             "  return 'PROXY web:80'; }",
             "http://cdn.example/photo.jpg", "images:80", false },
+        { "a name looked up",
+            "function FindProxyForURL(u, h) { return dnsResolve('localhost') === '127.0.0.1' "
+            "&& !isResolvable('a.invalid') ? 'PROXY p:1' : 'DIRECT'; }",
+            "http://a.example/", "p:1", false },
         { "address in a network",
             "function FindProxyForURL(u, host) {"
             " return isInNet(host, '192.168.0.0', '255.255.0.0') ? 'DIRECT' : 'PROXY p:1'; }",
@@ -77,7 +101,7 @@ TEST(HTTPProxyAutoConfigurationTest, ScriptsChooseAndFailingScriptsGoDirect)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        HTTPProxyAutoConfiguration script(test.script, { 0.5, 4 * 1024 * 1024 });
+        HTTPProxyAutoConfiguration script(test.script, { 0.5, 4 * 1024 * 1024 }, loopbackOnly);
         pelmo::test::ConsoleCapture console;
         auto host = platform::URL::parse(test.url);
         EXPECT_EQ(describe(script.choicesForURL(test.url, host ? host->host() : "")), test.expected);
@@ -121,4 +145,70 @@ TEST(HTTPProxyAutoConfigurationTest, BuiltInsThatRunLongAreStoppedAtTheLimit)
         auto log = console.output() + console.error();
         EXPECT_NE(log.find("(the script ran out of time): going direct"), std::string::npos) << log;
     }
+}
+
+// The limits hold from the engine's start on, which makes its built-ins where a refused allocation
+// has no way back: a start over either limit ends the script at its first step instead.
+TEST(HTTPProxyAutoConfigurationTest, LimitsReachedAsTheEngineStartsEndTheScript)
+{
+    const std::pair<HTTPProxyAutoConfiguration::Limits, const char*> cases[] = {
+        { { 1.0, 64 * 1024 }, "(the script ran out of memory): going direct" },
+        { { 0.0, 8 * 1024 * 1024 }, "(the script ran out of time): going direct" },
+    };
+    for (const auto& [limits, told] : cases) {
+        SCOPED_TRACE(told);
+        auto [choices, log] = chooseFor(
+            HTTPProxyAutoConfiguration("function FindProxyForURL(u, h) { return 'PROXY p:1'; }", limits, loopbackOnly));
+        EXPECT_EQ(choices, "DIRECT");
+        EXPECT_NE(log.find(told), std::string::npos) << log;
+    }
+}
+
+// Recursion through the engine's C code ends with an error at a depth the script's own stack
+// holds in any build, however small the asking thread's stack.
+TEST(HTTPProxyAutoConfigurationTest, DeepRecursionEndsWithAnErrorWhateverTheCallersStack)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "toString", "var o = {}; o.toString = function () { return String(o); }; String(o);" },
+        { "map", "function f() { [1].map(f); } f();" },
+        { "getter", "var o = {}; Object.defineProperty(o, 'x', { get: function () { return o.x; } }); o.x;" },
+        { "sort comparator", "function f() { [2, 1].sort(function (a, b) { f(); return a - b; }); } f();" },
+        { "replace callback", "function f() { 'a'.replace(/a/, function () { f(); return ''; }); } f();" },
+        { "nested groups", "new RegExp('('.repeat(20000) + 'a' + ')'.repeat(20000));" },
+        { "alternatives repeated", "/(a|b)*c/.test('ab'.repeat(65536));" },
+        { "nested brackets", "eval('('.repeat(5000) + '1' + ')'.repeat(5000));" },
+        // The deepest the counts allow of each at once.
+        { "alternatives repeated under deep getters",
+            "var n = 0, o = {}; Object.defineProperty(o, 'x', { get: function () {"
+            "  return ++n < 240 ? o.x : /(a|b)*c/.test('ab'.repeat(65536)); } }); o.x;" },
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        HTTPProxyAutoConfiguration script(
+            "function FindProxyForURL(u, h) {" + body + "return 'PROXY p:1'; }", { 30, 8 * 1024 * 1024 }, loopbackOnly);
+        std::pair<std::string, std::string> result;
+        ASSERT_TRUE(platform::Thread::runWithStack(256 * 1024, [&] { result = chooseFor(script); }));
+        EXPECT_EQ(result.first, "DIRECT");
+        EXPECT_NE(result.second.find("(RangeError: "), std::string::npos) << result.second;
+    }
+}
+
+// A look-up that does not come back in time (a name no server answers for) is left at the
+// script's deadline.
+TEST(HTTPProxyAutoConfigurationTest, ALookUpThatHangsEndsAtTheScriptsDeadline)
+{
+    std::promise<void> release;
+    HTTPProxyAutoConfiguration script(
+        "function FindProxyForURL(u, h) { return dnsResolve('hangs.invalid') ? 'PROXY p:1' : 'PROXY q:1'; }",
+        { 0.2, 8 * 1024 * 1024 }, [answered = release.get_future().share()](const std::string&) {
+            answered.wait();
+            return std::optional<std::string>("10.0.0.1");
+        });
+    auto result = std::async(std::launch::async, [&] { return chooseFor(script); });
+    auto ended = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(ended) << "the script waited for the look-up";
+    auto [choices, log] = result.get();
+    EXPECT_EQ(choices, "DIRECT");
+    EXPECT_NE(log.find("(the script ran out of time): going direct"), std::string::npos) << log;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -37,4 +39,22 @@ TEST(Thread, ADetachedThreadHasARunLoopOfItsOwn)
     EXPECT_TRUE(seen->ownLoop);
     EXPECT_TRUE(seen->postedRan);
     EXPECT_EQ(seen->name, "geotag refresh thread");
+}
+
+TEST(Thread, RunWithStackGivesTheStackAskedForOrSaysItCouldNot)
+{
+    std::size_t stackSize = 0;
+    ASSERT_TRUE(Thread::runWithStack(3 * 1024 * 1024, [&] {
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+        void* lowest = nullptr;
+        pthread_attr_getstack(&attributes, &lowest, &stackSize);
+        pthread_attr_destroy(&attributes);
+    }));
+    EXPECT_GE(stackSize, 3u * 1024 * 1024 - 64 * 1024);
+
+    // More than the address space holds.
+    auto ran = false;
+    EXPECT_FALSE(Thread::runWithStack(std::size_t(1) << 62, [&] { ran = true; }));
+    EXPECT_FALSE(ran);
 }
