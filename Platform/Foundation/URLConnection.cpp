@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/ThreadPool.h"
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/URLError.h"
+#include "Platform/Foundation/URLLoadScheduler.h"
 #include "Platform/Foundation/URLLoader.h"
 
 #include <asio/error.hpp>
@@ -55,10 +55,11 @@ void cancelRunningConnectionsAtExit()
 std::string& extraAuthority();
 
 // Never destroyed: its threads may still be at work while the process exits.
-ThreadPool& loadThreads()
+URLLoadScheduler& loadScheduler()
 {
-    static auto* pool = new ThreadPool("URL connection", URLConnection::maximumRunningLoads, idleThreadSeconds);
-    return *pool;
+    static auto* scheduler = new URLLoadScheduler(
+        "URL connection", URLConnection::maximumRunningLoads, URLConnection::maximumLoadsPerHost, idleThreadSeconds);
+    return *scheduler;
 }
 
 void prepareForExit()
@@ -125,17 +126,26 @@ void URLConnection::start()
         std::lock_guard lock(running.mutex);
         running.cancellations.emplace(this, cancellation_);
     }
-    bool queued = loadThreads().run([self = shared_from_this()] {
-        URLLoader(*self, self->request_, self->cancellation_).run();
-        self->stopRunning();
-    });
-    if (queued)
-        return;
+    auto self = shared_from_this();
+    auto ticket = loadScheduler().add({ request_.url.origin(), request_.timeoutInterval,
+        [self](double secondsLeft) {
+            URLLoader(*self, self->request_, self->cancellation_, secondsLeft).run();
+            self->stopRunning();
+        },
+        [self](int code) { self->failUnloaded(code); } });
+    ticket_ = ticket;
+    // A cancel from another thread that came before the ticket did could not withdraw the load.
+    if (cancellation_->isCancelled() && loadScheduler().withdraw(ticket))
+        stopRunning();
+}
+
+void URLConnection::failUnloaded(int code)
+{
     // Told as any other failure is: later, on the starting thread's loop.
     stopRunning();
     deliver(
-        [](URLConnection& connection, URLConnectionDelegate& delegate) {
-            delegate.connectionDidFailWithError(connection, URLError::withCode(URLError::resourceUnavailable));
+        [code](URLConnection& connection, URLConnectionDelegate& delegate) {
+            delegate.connectionDidFailWithError(connection, URLError::withCode(code));
         },
         Ending::Yes);
 }
@@ -153,6 +163,9 @@ void URLConnection::cancel()
 {
     ended_ = true;
     cancellation_->cancel();
+    // A load still waiting for a thread ends now, not when a thread would have taken it.
+    if (auto ticket = ticket_.load(); ticket != 0 && loadScheduler().withdraw(ticket))
+        stopRunning();
 }
 
 void URLConnection::deliver(Event event, Ending ending, std::function<void()> dropped)

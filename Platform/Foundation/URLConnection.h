@@ -19,9 +19,11 @@ class URLLoader;
 
 // An asynchronous HTTP(S) exchange for the web view, the web image search and the service
 // clients. The work runs on one of a few threads that every connection shares, at most
-// maximumRunningLoads at once (later connections wait their turn, their time-outs not yet
-// counting); every event reaches the delegate on the run loop of the thread that called start.
-// When no thread can be had at all, the connection fails with URLError::resourceUnavailable. Redirects are followed (up
+// maximumRunningLoads at once and maximumLoadsPerHost of them to one origin (later connections
+// wait their turn; see URLLoadScheduler); every event reaches the delegate on the run loop of the
+// thread that called start. The time a connection waits counts toward its request's time-out: when
+// that passes first, it fails with URLError::timedOut, as a stalled step does. When no thread can
+// be had at all, the connection fails with URLError::resourceUnavailable. Redirects are followed (up
 // to 16), cookies go through the shared jar, and 401 and 407 challenges go to the delegate. Credentials, whether from
 // the request's header fields or from a challenge, only ever go to the origin they were meant for and never over plain
 // http after https.
@@ -35,6 +37,8 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
 public:
     static constexpr std::uint64_t maxUndeliveredBytes = 1 << 20;
     static constexpr int maximumRunningLoads = 16;
+    // About what browsers keep open to one host.
+    static constexpr int maximumLoadsPerHost = 6;
 
     static std::shared_ptr<URLConnection> create(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate);
     ~URLConnection();
@@ -75,12 +79,16 @@ private:
     bool waitForDelegate();
     void takeDelivered(std::uint64_t count);
     void stopRunning();
+    // Ends a connection that no thread took (none could be had, or its time-out passed first).
+    void failUnloaded(int urlErrorCode);
 
     URLRequest request_;
     std::weak_ptr<URLConnectionDelegate> delegate_;
     std::shared_ptr<RunLoop> origin_;
     std::shared_ptr<HTTPCancellation> cancellation_;
     std::atomic<bool> started_ = false;
+    // Its place with the scheduler, once start has one; 0 before.
+    std::atomic<std::uint64_t> ticket_ = 0;
     std::atomic<bool> running_ = false;
     // Set on the starting thread's loop: by cancel, or by delivering the last event.
     std::atomic<bool> ended_ = false;

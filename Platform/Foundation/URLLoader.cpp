@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -49,10 +50,12 @@ bool isRedirect(int status)
 
 }
 
-URLLoader::URLLoader(URLConnection& connection, URLRequest request, std::shared_ptr<HTTPCancellation> cancellation)
+URLLoader::URLLoader(URLConnection& connection, URLRequest request, std::shared_ptr<HTTPCancellation> cancellation,
+    double connectTimeout)
     : connection_(connection)
     , request_(std::move(request))
     , cancellation_(std::move(cancellation))
+    , connectTimeout_(connectTimeout)
     , original_(request_.url)
 {
 }
@@ -119,7 +122,7 @@ bool URLLoader::cancelled() const
 HTTPConnectionOptions URLLoader::connectionOptions()
 {
     HTTPConnectionOptions options;
-    options.connectTimeout = request_.timeoutInterval;
+    options.connectTimeout = std::exchange(connectTimeout_, request_.timeoutInterval);
     options.ioTimeout = request_.timeoutInterval;
     options.extraTrustedCAFile = URLConnection::extraTrustedCertificateAuthority();
     options.proxy = proxy_;

@@ -26,7 +26,9 @@ struct URLError;
 // to the connection for delivery.
 class URLLoader {
 public:
-    URLLoader(URLConnection& connection, URLRequest request, std::shared_ptr<HTTPCancellation> cancellation);
+    // `connectTimeout` bounds the first connect: what the wait for a thread left of the request's time-out.
+    URLLoader(URLConnection& connection, URLRequest request, std::shared_ptr<HTTPCancellation> cancellation,
+        double connectTimeout);
     void run();
 
 private:
@@ -60,6 +62,8 @@ private:
     URLConnection& connection_;
     URLRequest request_;
     std::shared_ptr<HTTPCancellation> cancellation_;
+    // The next connect's; after the first, the request's own.
+    double connectTimeout_;
     URL original_;
     std::optional<HTTPOrigin> proxy_;
     bool downgraded_ = false;

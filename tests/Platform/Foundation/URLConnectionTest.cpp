@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -133,6 +136,40 @@ protected:
         URLConnection::setExtraTrustedCertificateAuthority("");
     }
 
+    static void silently(asio::ip::tcp::socket& socket, int) { (void)readBytes(socket, 1 << 20); }
+    static void answeringOk(asio::ip::tcp::socket& socket, int)
+    {
+        (void)readHead(socket);
+        writeBytes(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok");
+    }
+
+    // Loads that would wait for the server's answer far longer than any test does.
+    static std::vector<std::shared_ptr<URLConnection>> startStalled(const ScriptedServer& server, int count)
+    {
+        std::vector<std::shared_ptr<URLConnection>> stalled;
+        for (int i = 0; i < count; ++i) {
+            URLRequest request(url(loopback(server.port(), "/" + std::to_string(i))));
+            request.timeoutInterval = 300;
+            stalled.push_back(URLConnection::create(std::move(request), std::make_shared<Recorder>()));
+            stalled.back()->start();
+        }
+        return stalled;
+    }
+    static bool allRunning(const std::vector<std::shared_ptr<URLConnection>>& connections)
+    {
+        return std::all_of(connections.begin(), connections.end(), [](auto& c) { return c->isRunning(); });
+    }
+    static void cancelAll(const std::vector<std::shared_ptr<URLConnection>>& connections)
+    {
+        for (auto& connection : connections)
+            connection->cancel();
+        EXPECT_TRUE(RunLoop::current().runUntil(
+            [&] {
+                return std::none_of(connections.begin(), connections.end(), [](auto& c) { return c->isRunning(); });
+            },
+            60));
+    }
+
     // Starts the connection and turns the loop until its last event, or its thread ends after a cancel.
     std::shared_ptr<URLConnection> run(URLRequest request, const std::shared_ptr<Recorder>& recorder)
     {
@@ -246,34 +283,114 @@ TEST_F(URLConnectionTest, ReportsFailuresWithThePlatformCodes)
         EXPECT_EQ(URLError::fromErrorCode(error).code, code) << error.message();
 }
 
-TEST_F(URLConnectionTest, ManyRequestsAtASilentServerWaitForAFewThreads)
+// A host that never answers holds its share of the shared threads and no more: a load to another
+// host is served while hundreds of loads to it wait.
+TEST_F(URLConnectionTest, ASilentHostHoldsItsShareOfTheThreadsAndNoMore)
 {
-    ScriptedServer silent([](asio::ip::tcp::socket& socket, int) { (void)readBytes(socket, 1 << 20); });
-    ScriptedServer answering([](asio::ip::tcp::socket& socket, int) {
-        (void)readHead(socket);
-        writeBytes(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok");
-    });
+    ScriptedServer silent(silently);
+    ScriptedServer answering(answeringOk);
     const int before = threadCount();
+    auto stalled = startStalled(silent, 200);
+    auto beside = std::make_shared<Recorder>();
+    auto other = URLConnection::create(URLRequest(url(loopback(answering.port()))), beside);
+    other->start();
+    EXPECT_TRUE(RunLoop::current().runUntil([&] { return beside->ended(); }, 60)) << "waited behind the silent host";
+    EXPECT_EQ(beside->body, "ok");
+    EXPECT_TRUE(allRunning(stalled));
+    // The threads, and the one that watches the waiting loads' time-outs.
+    EXPECT_LE(threadCount(), before + URLConnection::maximumRunningLoads + 1);
+    cancelAll(stalled);
+}
+
+// Silent hosts between them hold every thread: a load behind them fails when its time-out passes,
+// with the error any timed-out load gets, and never reaches its server. A waiting load that is
+// cancelled ends at once.
+TEST_F(URLConnectionTest, ALoadWaitingForAThreadTimesOutAndACancelEndsItsWait)
+{
+    ScriptedServer answering(answeringOk);
+    std::vector<std::unique_ptr<ScriptedServer>> hosts;
     std::vector<std::shared_ptr<URLConnection>> stalled;
-    for (int i = 0; i < 200; ++i) {
-        URLRequest request(url(loopback(silent.port(), "/" + std::to_string(i))));
-        request.timeoutInterval = 300;
-        stalled.push_back(URLConnection::create(std::move(request), std::make_shared<Recorder>()));
-        stalled.back()->start();
+    while (std::ssize(stalled) <= URLConnection::maximumRunningLoads) {
+        hosts.push_back(std::make_unique<ScriptedServer>(silently));
+        auto more = startStalled(*hosts.back(), URLConnection::maximumLoadsPerHost);
+        stalled.insert(stalled.end(), more.begin(), more.end());
     }
-    auto behind = std::make_shared<Recorder>();
-    auto last = URLConnection::create(URLRequest(url(loopback(answering.port()))), behind);
-    last->start();
-    EXPECT_LE(threadCount(), before + URLConnection::maximumRunningLoads);
+    URLRequest request(url(loopback(answering.port())));
+    request.timeoutInterval = 0.5;
+    auto waiting = std::make_shared<Recorder>();
+    auto behind = URLConnection::create(request, waiting);
+    behind->start();
+    EXPECT_TRUE(RunLoop::current().runUntil([&] { return waiting->ended(); }, 60)) << "waited with no limit";
+    EXPECT_EQ(waiting->events, (std::vector<std::string> { "fail -1001" }));
+    EXPECT_EQ(answering.connectionCount(), 0);
+    EXPECT_TRUE(allRunning(stalled));
     EXPECT_LE(threadsNamed("URL connection"), URLConnection::maximumRunningLoads);
 
-    // The one behind them starts once threads come free.
-    for (auto& connection : stalled)
-        connection->cancel();
-    EXPECT_TRUE(RunLoop::current().runUntil([&] { return behind->ended(); }, 60));
-    EXPECT_EQ(behind->body, "ok");
-    EXPECT_TRUE(RunLoop::current().runUntil(
-        [&] { return std::none_of(stalled.begin(), stalled.end(), [](auto& c) { return c->isRunning(); }); }, 60));
+    // The last ones came when every thread was taken.
+    stalled.back()->cancel();
+    EXPECT_FALSE(stalled.back()->isRunning());
+    cancelAll(stalled);
+}
+
+// Loads that finish, wait, time out while waiting or are cancelled from another thread at any of
+// these moments each end once and then stay quiet (the thread sanitizer's build checks the rest).
+TEST_F(URLConnectionTest, LoadsCancelledFromAnotherThreadAtAnyMomentEndOnce)
+{
+    ScriptedServer silent(silently);
+    ScriptedServer answering(answeringOk);
+    std::vector<std::shared_ptr<Recorder>> recorders;
+    std::vector<std::shared_ptr<URLConnection>> connections;
+    for (int i = 0; i < 48; ++i) {
+        URLRequest request(url(loopback(i % 3 == 0 ? answering.port() : silent.port(), "/" + std::to_string(i))));
+        request.timeoutInterval = i % 2 == 0 ? 0.05 * (i % 5) : 300;
+        recorders.push_back(std::make_shared<Recorder>());
+        connections.push_back(URLConnection::create(std::move(request), recorders.back()));
+    }
+    std::atomic<bool> started = false;
+    std::thread canceller([&] {
+        while (!started)
+            std::this_thread::yield();
+        for (std::size_t i = connections.size(); i-- > 0;) {
+            connections[i]->cancel();
+            if (i % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (auto& connection : connections) {
+        connection->start();
+        started = true;
+    }
+    canceller.join();
+    EXPECT_TRUE(
+        RunLoop::current().runUntil([&] { return !std::ranges::any_of(connections, &URLConnection::isRunning); }, 60));
+    RunLoop::current().runFor(0.05);
+    for (const auto& recorder : recorders) {
+        auto ends = std::ranges::count_if(
+            recorder->events, [](const auto& event) { return event == "finish" || event.starts_with("fail"); });
+        EXPECT_LE(ends, 1);
+        EXPECT_TRUE(ends == 0 || recorder->ended());
+    }
+}
+
+// The process may end while loads wait for threads, run and time out: nothing they use is gone
+// under them (a sanitizer's report fails the child).
+TEST_F(URLConnectionTest, TheProcessExitsCleanlyWithLoadsWaiting)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScriptedServer silent(silently);
+            ScriptedServer answering(answeringOk);
+            auto stalled = startStalled(silent, 40);
+            for (int i = 0; i < 40; ++i) {
+                URLRequest request(url(loopback(i % 2 == 0 ? answering.port() : silent.port())));
+                request.timeoutInterval = 0.01 * i;
+                URLConnection::create(std::move(request), std::make_shared<Recorder>())->start();
+            }
+            RunLoop::current().runFor(0.2);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(URLConnectionTest, CancelEndsEveryEventAtEachPhase)
