@@ -285,14 +285,14 @@ void KLQHTTPRequest::start()
     caller.post([self = shared_from_this()] {
         self->failWithError(KLQHTTPRequestError::make(
             KLQHTTPRequestError::InternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
-        self->discardTemporaryFiles();
+        self->endWork();
     });
 }
 
 void KLQHTTPRequest::startAsynchronous()
 {
     inProgress_ = true;
-    if (isCancelledOrFailed() || complete()) {
+    if (!beginWork()) {
         markAsFinished();
         return;
     }
@@ -303,7 +303,7 @@ void KLQHTTPRequest::startAsynchronous()
         failure.underlyingError = std::make_shared<KLQHTTPRequestError>(failure);
         failWithError(failure);
     }
-    discardTemporaryFiles();
+    endWork();
     markAsFinished();
 }
 
@@ -313,6 +313,27 @@ void KLQHTTPRequest::startSynchronous()
     startAsynchronous();
 }
 
+bool KLQHTTPRequest::beginWork()
+{
+    std::lock_guard lock(cancelledLock_);
+    if (cancelled_ || error_ || complete())
+        return false;
+    threadAtWork_ = true;
+    return true;
+}
+
+void KLQHTTPRequest::endWork()
+{
+    std::lock_guard lock(cancelledLock_);
+    if (cancelled_) {
+        // Nothing goes again after a cancel, whatever a challenge asked for.
+        authenticationNeeded_ = 0;
+        cancelLoad();
+    }
+    discardTemporaryFiles();
+    threadAtWork_ = false;
+}
+
 void KLQHTTPRequest::main()
 {
     while (runOnce() == Next::Again) { }
@@ -320,7 +341,6 @@ void KLQHTTPRequest::main()
 
 void KLQHTTPRequest::cancel()
 {
-    bool cleanUpHere = false;
     {
         std::lock_guard lock(cancelledLock_);
         if (cancelled_ || complete())
@@ -330,11 +350,12 @@ void KLQHTTPRequest::cancel()
             mainRequest_->error_ = error_;
         cancelled_ = true;
         complete_ = true;
-        cleanUpHere = !networkCallUnderWay_;
+        // A thread at work on the request may be writing its body this moment: it cleans up as it
+        // ends. Without one, nothing else touches the files.
+        if (!threadAtWork_)
+            cancelLoad();
     }
     cancellation_->cancel();
-    if (cleanUpHere)
-        cancelLoad();
     platform::Operation::cancel();
     if (auto queue = queue_.lock()) {
         platform::performOnMainThread([queue, self = shared_from_this()] { queue->requestDidFail(self); },
@@ -547,12 +568,8 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     if (options.proxy && target.scheme() == "https" && !prepareTunnel(message, target, options, exchange))
         return Next::Finished;
 
-    {
-        std::lock_guard lock(cancelledLock_);
-        if (cancelled_)
-            return Next::Finished;
-        networkCallUnderWay_ = true;
-    }
+    if (isCancelledOrFailed())
+        return Next::Finished;
     sendingRequest = this;
     if (shouldAttemptPersistentConnection_) {
         exchange.connection = platform::HTTPConnectionPool::shared().sendRequest(
@@ -573,14 +590,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     }
     sendingRequest = nullptr;
     auto next = receive(exchange, target);
-    std::lock_guard lock(cancelledLock_);
-    networkCallUnderWay_ = false;
-    if (cancelled_) {
-        authenticationNeeded_ = 0;
-        cancelLoad();
-        return Next::Finished;
-    }
-    return next;
+    return isCancelledOrFailed() ? Next::Finished : next;
 }
 
 KLQHTTPRequest::Next KLQHTTPRequest::receive(Exchange& exchange, const platform::URL& target)
