@@ -34,6 +34,7 @@ class RunLoop;
 class KLQHTTPRequestQueue;
 class KLQInputStream;
 class KLQProgressIndicator;
+class KLQRunningRequests;
 
 // One HTTP request: what to send (URL, method, headers, cookies, body, credentials), and what came
 // back (status, headers, body in memory or in a file). It follows redirects, times out and retries,
@@ -46,7 +47,8 @@ class KLQProgressIndicator;
 // network calls block the request's own thread, never the caller's: `cancel` from any thread ends
 // the request at once and stops the connection's call under way. While a thread runs the request,
 // that thread alone touches its files: after a cancel it stops writing the body and removes the
-// body and download files as it ends.
+// body and download files as it ends. The process's exit stops the requests under way and waits a
+// moment for their threads (KLQRunningRequests).
 class KLQHTTPRequest : public platform::Operation, public std::enable_shared_from_this<KLQHTTPRequest> {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -263,6 +265,7 @@ protected:
     bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
 
 private:
+    friend class KLQRunningRequests;
     enum class Next { Finished, Again };
     enum class Wait { No, Yes };
     struct Exchange;
@@ -315,6 +318,8 @@ private:
     void cancelLoad();
     void discardTemporaryFiles();
     bool isCancelledOrFailed() const;
+    // The process is exiting: the request ends at once and tells nobody.
+    void stopAtExit();
     void requestStarted();
     void requestFinished();
     void markAsFinished();
