@@ -21,6 +21,11 @@ namespace {
 // Deeper nesting than any real settings file is refused rather than recursed into.
 constexpr int maxDepth = 64;
 
+// The XML library sets up its global tables (the character encodings among them) on first use,
+// which two threads must not do at once: a settings file read on one thread while the cookie jar
+// was written on another raced there. Static initialisation runs before any thread is started.
+[[maybe_unused]] const bool xmlLibraryReady = (xmlInitParser(), true);
+
 const char* name(xmlNode* node)
 {
     return reinterpret_cast<const char*>(node->name);

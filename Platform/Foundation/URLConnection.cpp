@@ -1,14 +1,12 @@
 #include "Platform/Foundation/URLConnection.h"
 
 #include "Platform/Foundation/HTTPCancellation.h"
+#include "Platform/Foundation/HTTPErrorCategories.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URLConnectionDelegate.h"
 #include "Platform/Foundation/URLError.h"
 #include "Platform/Foundation/URLLoadScheduler.h"
 #include "Platform/Foundation/URLLoader.h"
-
-#include <asio/error.hpp>
-#include <asio/ssl/error.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -66,13 +64,7 @@ void prepareForExit()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        (void)std::system_category();
-        (void)std::generic_category();
-        (void)asio::error::get_misc_category();
-        (void)asio::error::get_netdb_category();
-        (void)asio::error::get_addrinfo_category();
-        (void)asio::error::get_ssl_category();
-        (void)asio::ssl::error::get_stream_category();
+        makeHTTPErrorCategories();
         (void)extraAuthority();
         std::atexit(cancelRunningConnectionsAtExit);
     });

@@ -14,8 +14,9 @@ constexpr std::size_t usageFigures = 6;
 
 KLQBandwidthThrottle& KLQBandwidthThrottle::shared()
 {
-    static KLQBandwidthThrottle throttle;
-    return throttle;
+    // Never destroyed: a request's thread may still count its bytes while the process exits.
+    static auto* throttle = new KLQBandwidthThrottle;
+    return *throttle;
 }
 
 void KLQBandwidthThrottle::setMaxBandwidthPerSecond(std::uint64_t bytes)

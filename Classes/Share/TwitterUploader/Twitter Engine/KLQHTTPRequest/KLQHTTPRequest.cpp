@@ -5,14 +5,17 @@
 #include "KLQHTTPRequestQueue.h"
 #include "KLQInputStream.h"
 #include "KLQProgressIndicator.h"
+#include "KLQRunningRequests.h"
 #include "KLQSessionCredentials.h"
 #include "KLQTemporaryFile.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/HTTPAuthentication.h"
 #include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPClientConnection.h"
 #include "Platform/Foundation/HTTPConnectionPool.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
+#include "Platform/Foundation/HTTPErrorCategories.h"
 #include "Platform/Foundation/HTTPProxyAutoConfiguration.h"
 #include "Platform/Foundation/HTTPProxySettings.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
@@ -21,9 +24,11 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/StringEncoding.h"
 #include "Platform/Foundation/Thread.h"
+#include "Platform/Services/Device.h"
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 
@@ -41,10 +46,55 @@ constexpr double pacFetchTimeOut = 30;
 // opened them and keep its options, so their byte counter must not point at any one request.
 thread_local KLQHTTPRequest* sendingRequest = nullptr;
 
+// How long the process's exit waits for the threads of the requests it stops. They end within
+// moments of the stop; the wait is the last stop for a thread held up elsewhere.
+constexpr auto exitPatience = std::chrono::seconds(5);
+
 std::recursive_mutex& progressLock()
 {
     static std::recursive_mutex lock;
     return lock;
+}
+
+// The proxy scripts fetched so far, by address. Never destroyed: a request's thread may look one up
+// while the process exits.
+struct ProxyScripts {
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<const platform::HTTPProxyAutoConfiguration>> byAddress;
+};
+
+ProxyScripts& proxyScripts()
+{
+    static auto* scripts = new ProxyScripts;
+    return *scripts;
+}
+
+void stopRequestsAtExit()
+{
+    KLQRunningRequests::shared().stopAll(exitPatience);
+}
+
+// Static objects made before the exit handler is registered are destroyed after it has run, that
+// is after the requests' threads have let go of them.
+void prepareForExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::makeHTTPErrorCategories();
+        (void)progressLock();
+        (void)proxyScripts();
+        (void)platform::Bundle::main();
+        (void)platform::Device::current();
+        (void)platform::HTTPConnectionPool::shared();
+        (void)platform::HTTPCookieStorage::shared();
+        (void)KLQBandwidthThrottle::shared();
+        (void)KLQSessionCredentials::servers();
+        (void)KLQSessionCredentials::proxies();
+        (void)KLQHTTPRequest::sessionCookies();
+        (void)KLQHTTPRequest::extraTrustedCertificateAuthorityFile();
+        (void)KLQRunningRequests::shared();
+        std::atexit(stopRequestsAtExit);
+    });
 }
 
 std::optional<std::string> headerIn(const KLQHTTPRequest::Headers& headers, std::string_view name)
@@ -272,27 +322,34 @@ std::optional<KLQHTTPRequestError> KLQHTTPRequest::error() const
 
 void KLQHTTPRequest::start()
 {
+    prepareForExit();
     auto& caller = platform::RunLoop::current();
     setRequestThread(caller.handle());
-    bool started = platform::Thread::detach([self = shared_from_this()] {
+    auto& running = KLQRunningRequests::shared();
+    auto token = running.add(weak_from_this());
+    bool started = platform::Thread::detach([self = shared_from_this(), token]() mutable {
         platform::Thread::setName("KLQHTTPRequest");
         self->startAsynchronous();
+        // The exit waits for this thread's last use of the request, letting go of it included.
+        self.reset();
+        KLQRunningRequests::shared().remove(token);
     });
     if (started)
         return;
+    running.remove(token);
     // Told on the caller's next turn, as any other failure is: the caller may still hold the locks
     // it started the request under.
     caller.post([self = shared_from_this()] {
         self->failWithError(KLQHTTPRequestError::make(
             KLQHTTPRequestError::InternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
-        self->discardTemporaryFiles();
+        self->endWork();
     });
 }
 
 void KLQHTTPRequest::startAsynchronous()
 {
     inProgress_ = true;
-    if (isCancelledOrFailed() || complete()) {
+    if (!beginWork()) {
         markAsFinished();
         return;
     }
@@ -303,14 +360,39 @@ void KLQHTTPRequest::startAsynchronous()
         failure.underlyingError = std::make_shared<KLQHTTPRequestError>(failure);
         failWithError(failure);
     }
-    discardTemporaryFiles();
+    endWork();
     markAsFinished();
 }
 
 void KLQHTTPRequest::startSynchronous()
 {
+    prepareForExit();
+    auto& running = KLQRunningRequests::shared();
+    auto token = running.add(weak_from_this());
     isSynchronous_ = true;
     startAsynchronous();
+    running.remove(token);
+}
+
+bool KLQHTTPRequest::beginWork()
+{
+    std::lock_guard lock(cancelledLock_);
+    if (cancelled_ || error_ || complete())
+        return false;
+    threadAtWork_ = true;
+    return true;
+}
+
+void KLQHTTPRequest::endWork()
+{
+    std::lock_guard lock(cancelledLock_);
+    if (cancelled_) {
+        // Nothing goes again after a cancel, whatever a challenge asked for.
+        authenticationNeeded_ = 0;
+        cancelLoad();
+    }
+    discardTemporaryFiles();
+    threadAtWork_ = false;
 }
 
 void KLQHTTPRequest::main()
@@ -320,7 +402,6 @@ void KLQHTTPRequest::main()
 
 void KLQHTTPRequest::cancel()
 {
-    bool cleanUpHere = false;
     {
         std::lock_guard lock(cancelledLock_);
         if (cancelled_ || complete())
@@ -330,11 +411,12 @@ void KLQHTTPRequest::cancel()
             mainRequest_->error_ = error_;
         cancelled_ = true;
         complete_ = true;
-        cleanUpHere = !networkCallUnderWay_;
+        // A thread at work on the request may be writing its body this moment: it cleans up as it
+        // ends. Without one, nothing else touches the files.
+        if (!threadAtWork_)
+            cancelLoad();
     }
     cancellation_->cancel();
-    if (cleanUpHere)
-        cancelLoad();
     platform::Operation::cancel();
     if (auto queue = queue_.lock()) {
         platform::performOnMainThread([queue, self = shared_from_this()] { queue->requestDidFail(self); },
@@ -342,6 +424,18 @@ void KLQHTTPRequest::cancel()
     }
     deliver(didFailSelector_, Wait::No);
     markAsFinished();
+}
+
+void KLQHTTPRequest::stopAtExit()
+{
+    {
+        std::lock_guard lock(cancelledLock_);
+        if (!error_)
+            error_ = KLQHTTPRequestError::cancelled();
+        cancelled_ = true;
+        complete_ = true;
+    }
+    cancellation_->cancel();
 }
 
 KLQHTTPRequest::Next KLQHTTPRequest::runOnce()
@@ -467,12 +561,11 @@ bool KLQHTTPRequest::findProxy(const platform::URL& target)
 std::optional<std::vector<std::optional<platform::HTTPOrigin>>> KLQHTTPRequest::proxiesForURLFromPAC(
     const std::string& url, const std::string& PACurl)
 {
-    static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<const platform::HTTPProxyAutoConfiguration>> scripts;
+    auto& known = proxyScripts();
     std::shared_ptr<const platform::HTTPProxyAutoConfiguration> script;
     {
-        std::lock_guard guard(lock);
-        if (auto found = scripts.find(PACurl); found != scripts.end())
+        std::lock_guard guard(known.lock);
+        if (auto found = known.byAddress.find(PACurl); found != known.byAddress.end())
             script = found->second;
     }
     if (!script) {
@@ -487,8 +580,8 @@ std::optional<std::vector<std::optional<platform::HTTPOrigin>>> KLQHTTPRequest::
             || body.size() > platform::HTTPProxyAutoConfiguration::maxScriptLength)
             return std::nullopt;
         script = std::make_shared<const platform::HTTPProxyAutoConfiguration>(std::move(body));
-        std::lock_guard guard(lock);
-        scripts.emplace(PACurl, script);
+        std::lock_guard guard(known.lock);
+        known.byAddress.emplace(PACurl, script);
     }
     auto target = platform::URL::parse(url);
     return script->choicesForURL(url, target ? target->host() : std::string());
@@ -547,12 +640,8 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     if (options.proxy && target.scheme() == "https" && !prepareTunnel(message, target, options, exchange))
         return Next::Finished;
 
-    {
-        std::lock_guard lock(cancelledLock_);
-        if (cancelled_)
-            return Next::Finished;
-        networkCallUnderWay_ = true;
-    }
+    if (isCancelledOrFailed())
+        return Next::Finished;
     sendingRequest = this;
     if (shouldAttemptPersistentConnection_) {
         exchange.connection = platform::HTTPConnectionPool::shared().sendRequest(
@@ -573,14 +662,7 @@ KLQHTTPRequest::Next KLQHTTPRequest::startRequest(platform::HTTPRequestMessage& 
     }
     sendingRequest = nullptr;
     auto next = receive(exchange, target);
-    std::lock_guard lock(cancelledLock_);
-    networkCallUnderWay_ = false;
-    if (cancelled_) {
-        authenticationNeeded_ = 0;
-        cancelLoad();
-        return Next::Finished;
-    }
-    return next;
+    return isCancelledOrFailed() ? Next::Finished : next;
 }
 
 KLQHTTPRequest::Next KLQHTTPRequest::receive(Exchange& exchange, const platform::URL& target)
@@ -931,6 +1013,10 @@ void KLQHTTPRequest::moveFile(
 
 KLQHTTPRequest::Next KLQHTTPRequest::handleStreamError(std::error_code cause)
 {
+    // The stop of a cancelled call is ours, not the peer's: nothing to tell, nor to read from its
+    // category, which at exit may be going.
+    if (isCancelledOrFailed())
+        return Next::Finished;
     if (isTimeOut(cause)) {
         if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
             ++retryCount_;

@@ -34,6 +34,7 @@ class RunLoop;
 class KLQHTTPRequestQueue;
 class KLQInputStream;
 class KLQProgressIndicator;
+class KLQRunningRequests;
 
 // One HTTP request: what to send (URL, method, headers, cookies, body, credentials), and what came
 // back (status, headers, body in memory or in a file). It follows redirects, times out and retries,
@@ -44,8 +45,10 @@ class KLQProgressIndicator;
 // which must keep turning its run loop (a request that finds no thread to run on fails there, as
 // unable to start its connection); `startSynchronous` runs it on the calling thread. The
 // network calls block the request's own thread, never the caller's: `cancel` from any thread ends
-// the request at once and stops the connection's call under way, after which the request's thread
-// lets go of the connection and its files.
+// the request at once and stops the connection's call under way. While a thread runs the request,
+// that thread alone touches its files: after a cancel it stops writing the body and removes the
+// body and download files as it ends. The process's exit stops the requests under way and waits a
+// moment for their threads (KLQRunningRequests).
 class KLQHTTPRequest : public platform::Operation, public std::enable_shared_from_this<KLQHTTPRequest> {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -262,6 +265,7 @@ protected:
     bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
 
 private:
+    friend class KLQRunningRequests;
     enum class Next { Finished, Again };
     enum class Wait { No, Yes };
     struct Exchange;
@@ -306,9 +310,16 @@ private:
     void saveAcceptedCredentialsToKeychain(const platform::URL& target);
     platform::HTTPOrigin proxyOrigin() const;
     void endWithError(std::optional<KLQHTTPRequestError> failure);
+    // The thread that runs the request takes over its files from cancel(); false when it was
+    // cancelled or failed before.
+    bool beginWork();
+    // Removes what the request wrote (everything, after a cancel) and hands the files back.
+    void endWork();
     void cancelLoad();
     void discardTemporaryFiles();
     bool isCancelledOrFailed() const;
+    // The process is exiting: the request ends at once and tells nobody.
+    void stopAtExit();
     void requestStarted();
     void requestFinished();
     void markAsFinished();
@@ -429,8 +440,9 @@ private:
     // The origin of the first URL: credentials given to the request go there and nowhere else.
     std::optional<platform::HTTPOrigin> originalOrigin_;
     bool cancelled_ = false;
-    // The request's thread is inside a network call; clean-up after a cancel is then its job.
-    bool networkCallUnderWay_ = false;
+    // A thread runs the request (between beginWork and endWork); clean-up after a cancel is then
+    // its job.
+    bool threadAtWork_ = false;
     // Stops the connection's blocking calls when the request is cancelled from another thread.
     std::shared_ptr<platform::HTTPCancellation> cancellation_;
     // The delegate's answer to a credentials question: 0 none yet, 1 retry, 2 cancel.

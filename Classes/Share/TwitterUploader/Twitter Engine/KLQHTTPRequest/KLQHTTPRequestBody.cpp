@@ -95,15 +95,18 @@ bool KLQHTTPRequest::appendPostDataFromFile(const std::filesystem::path& path)
     std::ofstream out;
     if (shouldStreamPostDataFromDisk_)
         out.open(postBodyFilePath_, std::ios::binary | std::ios::app);
-    while (in) {
+    // A cancelled request sends nothing: the rest of a large file is not worth copying.
+    bool cancelled = false;
+    while (in && !cancelled) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         auto count = static_cast<std::size_t>(in.gcount());
         if (shouldStreamPostDataFromDisk_)
             out.write(block.data(), static_cast<std::streamsize>(count));
         else
             postBody_.append(block.data(), count);
+        cancelled = isCancelledOrFailed();
     }
-    bool ok = !in.bad() && (!shouldStreamPostDataFromDisk_ || static_cast<bool>(out));
+    bool ok = !cancelled && !in.bad() && (!shouldStreamPostDataFromDisk_ || static_cast<bool>(out));
     bodyWriteFailed_ = bodyWriteFailed_ || !ok;
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/StringEncoding.h"
 #include "Support/MainLoop.h"
 #include "Support/TestHome.h"
+#include "Support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,26 @@ namespace {
 class Ends : public KLQHTTPRequestDelegate {
 public:
     void requestFinished(const std::shared_ptr<KLQHTTPRequest>&) override { ++count; }
-    void requestFailed(const std::shared_ptr<KLQHTTPRequest>&) override { ++count; }
+    void requestFailed(const std::shared_ptr<KLQHTTPRequest>&) override
+    {
+        ++count;
+        ++failed;
+    }
     std::atomic<int> count = 0;
+    std::atomic<int> failed = 0;
 };
+
+// The size of the first body file a request is writing, if there is one.
+std::optional<std::uintmax_t> bodyFileSize()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(KLQTemporaryFile::folder(), error)) {
+        auto size = entry.file_size(error);
+        if (!error)
+            return size;
+    }
+    return std::nullopt;
+}
 
 class KLQFormDataRequestTest : public ::testing::Test {
 protected:
@@ -147,6 +165,42 @@ TEST_F(KLQFormDataRequestTest, MultipartBodyHasItsBoundariesWhereTheyBelong)
     another->setDataForKey("x", "file");
     post(another);
     EXPECT_NE(another->boundary(), boundary);
+}
+
+TEST_F(KLQFormDataRequestTest, CancelWhileTheBodyIsWrittenLeavesNoBodyAndIsToldOnce)
+{
+    // The upload goes to a listener that never answers: only the cancel ends it.
+    constexpr std::uintmax_t photoSize = 8 << 20;
+    constexpr int cancelPoints = 10;
+    auto photo = home_.documents() / "photo.jpg";
+    std::ofstream(photo, std::ios::binary) << std::string(photoSize, 'p');
+    const auto url = "http://127.0.0.1:" + std::to_string(server_->stallPort()) + "/1/upload.xml";
+    for (int attempt = 0; attempt < 3 * cancelPoints; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto request = KLQFormDataRequest::requestWithURL(url);
+        request->setPostValueForKey("token secret", "oauth_secret");
+        ASSERT_TRUE(request->setFileForKey(photo, "media"));
+        auto ends = std::make_shared<Ends>();
+        request->setDelegate(ends);
+        request->start();
+        // At once, as the body file appears, or once it holds a tenth, two tenths, ... of the photo.
+        auto point = attempt % cancelPoints;
+        if (point > 0) {
+            EXPECT_TRUE(runMainUntil(
+                [&] {
+                    auto size = bodyFileSize();
+                    return size && *size >= photoSize * (point - 1) / cancelPoints;
+                },
+                60));
+        }
+        request->cancel();
+        EXPECT_TRUE(runMainUntil([] { return pelmo::test::threadsNamed("KLQHTTPRequest") == 0; }, 60));
+        EXPECT_FALSE(bodyFileSize());
+        EXPECT_EQ(ends->count, 1);
+        EXPECT_EQ(ends->failed, 1);
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code, KLQHTTPRequestError::RequestCancelledErrorType);
+    }
 }
 
 TEST_F(KLQFormDataRequestTest, AMissingFileFailsTheRequestAtOnce)

@@ -18,10 +18,12 @@
 #include "Support/TestHome.h"
 #include "Support/ThreadCount.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -768,6 +770,40 @@ TEST_F(KLQHTTPRequestTest, LargeDownloadOverTLSGoesStraightToTheFile)
     }
     EXPECT_EQ(connections[0].substr(0, connections[0].find(' ')), connections[1].substr(0, connections[1].find(' ')));
     KLQHTTPRequest::setExtraTrustedCertificateAuthorityFile({});
+}
+
+// Ends the process with `count` requests for answers that trickle in under way: half of them
+// reading their answers, the other half just started. The home and the server are static, so that
+// the exit ends them as well, after what the requests made.
+[[noreturn]] void exitWithRequestsUnderWay(int count)
+{
+    static TestHome home;
+    static RequestTestServer server;
+    std::vector<std::shared_ptr<KLQHTTPRequest>> requests;
+    auto startSome = [&](int some) {
+        for (int i = 0; i < some && server.running(); ++i) {
+            requests.push_back(KLQHTTPRequest::requestWithURL(server.url("/trickle")));
+            requests.back()->start();
+        }
+    };
+    startSome(count / 2);
+    bool reading = !requests.empty()
+        && runMainUntil(
+            [&] {
+                return std::all_of(requests.begin(), requests.end(),
+                    [](const auto& request) { return request->totalBytesRead() > 0; });
+            },
+            120);
+    startSome(count - count / 2);
+    std::exit(reading ? 0 : 2);
+}
+
+TEST(KLQHTTPRequestExitTest, ExitWithRequestsUnderWayLeavesNoThreadAmongDestroyedObjects)
+{
+    // A fresh process, not a copy of this one with its threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithRequestsUnderWay(300), testing::ExitedWithCode(0),
+        testing::Not(testing::ContainsRegex("Sanitizer|runtime error")));
 }
 
 }

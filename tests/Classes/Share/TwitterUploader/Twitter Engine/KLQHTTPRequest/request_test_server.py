@@ -174,6 +174,18 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             self.close_connection = True
 
+    def route_trickle(self, rest, query):
+        """A long answer, a byte at a time, until the client goes."""
+        self.send_response(200)
+        self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"x")
+                time.sleep(0.01)
+        except OSError:
+            self.close_connection = True
+
     def route_silent(self, rest, query):
         self.body()
         time.sleep(float(query.get("seconds", "30")))
@@ -194,8 +206,13 @@ def watch_parent():
     os._exit(0)
 
 
+class Server(ThreadingHTTPServer):
+    # Hundreds of clients may connect at once.
+    request_queue_size = 512
+
+
 def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     stall = socket.socket()
     stall.bind(("127.0.0.1", 0))
