@@ -210,12 +210,10 @@ using Range = VKSettingValues::Range;
 // may hold; the application's own keys have their ranges beside them, in Classes/Settings.
 const std::vector<std::pair<std::string_view, Range>>& otherSettings()
 {
-    constexpr double longestText = 1024;
-    constexpr double longestAddress = 2048;
     // Facebook's user ids and session ends (seconds since 1970) go past 32 bits.
     constexpr double largestFacebookNumber = 1e15;
-    static const auto address = VKSettingValues::address(longestAddress);
-    static const auto text = VKSettingValues::text(0, longestText);
+    static const auto address = VKSettingValues::address(VKSettingValues::longestAddress);
+    static const auto text = VKSettingValues::text(0, VKSettingValues::longestText);
     static const auto number = VKSettingValues::whole(0, largestFacebookNumber, VKSettingValues::Stored::Long);
     static const std::vector<std::pair<std::string_view, Range>> table = {
         { platform::MailComposeViewController::OutboxEnabledKey, VKSettingValues::onOff() },

@@ -21,17 +21,14 @@ constexpr double largestInt = std::numeric_limits<std::int32_t>::max();
 // A one-line stamp at the bottom of a photo.
 constexpr double longestCopyright = 100;
 constexpr double longestPassword = 64;
-// Account names, tokens and application keys.
-constexpr double longestText = 1024;
-constexpr double longestAddress = 2048;
 // The colour boxes of the copyright and date screens.
 constexpr double lastColorBox = 5;
 // The video filters of FiltersTable.plist; 0 is none.
 constexpr double lastVideoFilter = 12;
 
 constexpr Range onOff = VKSettingValues::onOff();
-constexpr Range address = VKSettingValues::address(longestAddress);
-constexpr Range accountText = VKSettingValues::text(0, longestText);
+constexpr Range address = VKSettingValues::address(VKSettingValues::longestAddress);
+constexpr Range accountText = VKSettingValues::text(0, VKSettingValues::longestText);
 
 constexpr Range whole(double least, double most, Stored stored)
 {

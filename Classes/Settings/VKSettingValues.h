@@ -43,6 +43,10 @@ public:
         std::string_view takes;
     };
 
+    // Account names, tokens, application keys and service addresses, in characters.
+    static constexpr double longestText = 1024;
+    static constexpr double longestAddress = 2048;
+
     static constexpr Range onOff(Stored stored = Stored::Boolean) { return { Kind::Switch, 0, 0, 0, stored, {} }; }
     static constexpr Range whole(double least, double most, Stored stored)
     {
