@@ -6,6 +6,7 @@
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Classes/Settings/VKLockPassword.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Clients/FBSession.h"
 #include "Clients/FlickrAPIContext.h"
@@ -22,11 +23,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using Arguments = std::vector<std::string>;
@@ -151,8 +154,9 @@ bool geotag(Simulator& simulator, const Arguments& arguments)
 
 bool wait(Simulator& simulator, const Arguments& arguments)
 {
+    // A wait without end ("inf", or a number past the largest) would never let the next line run.
     auto seconds = arguments.size() == 1 ? Simulator::number(arguments[0]) : std::nullopt;
-    if (!seconds || *seconds < 0)
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
         return simulator.fail("usage: wait SECONDS");
     platform::RunLoop::main().runFor(*seconds);
     return true;
@@ -200,29 +204,64 @@ std::size_t editDistance(std::string_view from, std::string_view to)
     return row[to.size()];
 }
 
-// Every key the application reads or writes: its own, and those of the platform and the service
-// clients it uses.
-const std::vector<std::string_view>& settingNames()
+using Range = VKSettingValues::Range;
+
+// The keys of the platform and of the service clients that the application uses, with what each
+// may hold; the application's own keys have their ranges beside them, in Classes/Settings.
+const std::vector<std::pair<std::string_view, Range>>& otherSettings()
 {
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> all(VKSettingsKeys::AllKeys.begin(), VKSettingsKeys::AllKeys.end());
-        all.insert(all.end(),
-            { platform::MailComposeViewController::OutboxEnabledKey, platform::MapTiles::ServerURLKey,
-                platform::MapTiles::AttributionKey, platform::HTTPCredentialStorage::StorageKey, FBSession::RESTURLKey,
-                FBSession::VideoURLKey, FBSession::WebURLKey, FBSession::APIKeyKey, FBSession::APISecretKey,
-                FBSession::SessionKeyKey, FBSession::SessionSecretKey, FBSession::SessionUIDKey,
-                FBSession::SessionExpiresKey, FlickrAPIContext::RESTURLKey, FlickrAPIContext::UploadURLKey,
-                FlickrAPIContext::AuthURLKey, FlickrAPIContext::APIKeyKey, FlickrAPIContext::SharedSecretKey,
-                GDataService::AccountsURLKey, GDataService::PicasaURLKey, GDataService::YouTubeUploadURLKey,
-                GDataService::DeveloperKeyKey });
-        return all;
-    }();
-    return names;
+    // Facebook's user ids and session ends (seconds since 1970) go past 32 bits.
+    constexpr double largestFacebookNumber = 1e15;
+    static const auto address = VKSettingValues::address(VKSettingValues::longestAddress);
+    static const auto text = VKSettingValues::text(0, VKSettingValues::longestText);
+    static const auto number = VKSettingValues::whole(0, largestFacebookNumber, VKSettingValues::Stored::Long);
+    static const std::vector<std::pair<std::string_view, Range>> table = {
+        { platform::MailComposeViewController::OutboxEnabledKey, VKSettingValues::onOff() },
+        { platform::MapTiles::ServerURLKey, address },
+        { platform::MapTiles::AttributionKey, text },
+        { platform::HTTPCredentialStorage::StorageKey,
+            VKSettingValues::collection("the logins that the login dialog saves") },
+        { FBSession::RESTURLKey, address },
+        { FBSession::VideoURLKey, address },
+        { FBSession::WebURLKey, address },
+        { FBSession::APIKeyKey, text },
+        { FBSession::APISecretKey, text },
+        { FBSession::SessionKeyKey, text },
+        { FBSession::SessionSecretKey, text },
+        { FBSession::SessionUIDKey, number },
+        { FBSession::SessionExpiresKey, number },
+        { FlickrAPIContext::RESTURLKey, address },
+        { FlickrAPIContext::UploadURLKey, address },
+        { FlickrAPIContext::AuthURLKey, address },
+        { FlickrAPIContext::APIKeyKey, text },
+        { FlickrAPIContext::SharedSecretKey, text },
+        { GDataService::AccountsURLKey, address },
+        { GDataService::PicasaURLKey, address },
+        { GDataService::YouTubeUploadURLKey, address },
+        { GDataService::DeveloperKeyKey, text },
+    };
+    return table;
 }
 
-bool isSettingName(const std::string& name)
+// Every key the application reads or writes: its own, and those of the platform and the service
+// clients it uses.
+std::vector<std::string_view> settingNames()
 {
-    return std::ranges::find(settingNames(), name) != settingNames().end();
+    std::vector<std::string_view> all(VKSettingsKeys::AllKeys.begin(), VKSettingsKeys::AllKeys.end());
+    for (const auto& [name, range] : otherSettings())
+        all.push_back(name);
+    return all;
+}
+
+std::optional<Range> settingRange(const std::string& name)
+{
+    if (auto range = VKSettingValues::rangeOf(name))
+        return range;
+    for (const auto& [key, range] : otherSettings()) {
+        if (key == name)
+            return range;
+    }
+    return std::nullopt;
 }
 
 // A mistyped name would be written silently and change nothing; the names it may have meant help.
@@ -237,42 +276,43 @@ std::string unknownSetting(const std::string& name)
     return "no setting " + name + (close.empty() ? "" : "; did you mean " + close + "?");
 }
 
-// What the settings screens would change: "on", "off" or a number; without a value, the value now.
+// Neither a secret nor the lock password is ever written back; the password is not even kept.
+bool showSetting(Simulator& simulator, const std::string& name, const Range& range)
+{
+    if (range.kind == VKSettingValues::Kind::Password) {
+        simulator.out() << name << (VKLockPassword::isSet() ? " is set (only its hash is kept)\n" : " is not set\n");
+        return true;
+    }
+    const auto value = platform::UserDefaults::standard().objectForKey(name);
+    if (value.isNull())
+        return simulator.fail(name + " has no value yet");
+    if (platform::UserDefaults::isCredentialKey(name))
+        simulator.out() << name << " is set (kept in the credentials file, not shown)\n";
+    else
+        simulator.out() << name << " = " << value.stringValue() << "\n";
+    return true;
+}
+
+// What the settings screens would change, and only to a value they could give; without a value,
+// the value now.
 bool setting(Simulator& simulator, const Arguments& arguments)
 {
     if (arguments.empty() || arguments.size() > 2)
-        return simulator.fail("usage: setting NAME [on|off|NUMBER|TEXT]");
-    auto& defaults = platform::UserDefaults::standard();
+        return simulator.fail("usage: setting NAME [VALUE]");
     const auto& name = arguments[0];
-    if (!isSettingName(name))
+    const auto range = settingRange(name);
+    if (!range)
         return simulator.fail(unknownSetting(name));
-    if (arguments.size() == 1) {
-        const auto value = defaults.objectForKey(name);
-        if (value.isNull())
-            return simulator.fail(name + " has no value yet");
-        if (platform::UserDefaults::isCredentialKey(name))
-            simulator.out() << name << " is set (kept in the credentials file, not shown)\n";
-        else
-            simulator.out() << name << " = " << value.stringValue() << "\n";
-        return true;
-    }
+    if (arguments.size() == 1)
+        return showSetting(simulator, name, *range);
     const auto& text = arguments[1];
-    if (text == "on" || text == "off") {
-        defaults.setBoolForKey(text == "on", name);
-        return true;
-    }
-    const auto number = Simulator::number(text);
-    if (!number) {
-        // The lock password is kept only as its hash, as the settings screen keeps it.
-        if (name == VKSettingsKeys::Password)
-            return VKLockPassword::set(text) || simulator.fail("the password could not be saved");
-        defaults.setObjectForKey(platform::Value(text), name);
-        return true;
-    }
-    if (*number == static_cast<double>(static_cast<std::int64_t>(*number)))
-        defaults.setIntegerForKey(static_cast<std::int64_t>(*number), name);
-    else
-        defaults.setDoubleForKey(*number, name);
+    auto value = VKSettingValues::parse(*range, text);
+    if (!value)
+        return simulator.fail(name + " takes " + VKSettingValues::takes(*range) + "; it is left as it was");
+    // The lock password is kept only as its hash, as the settings screen keeps it.
+    if (range->kind == VKSettingValues::Kind::Password)
+        return VKLockPassword::set(text) || simulator.fail("the password could not be saved");
+    platform::UserDefaults::standard().setObjectForKey(std::move(*value), name);
     return true;
 }
 
@@ -305,9 +345,11 @@ std::vector<SimulatorCommand> applicationCommands()
             { "library" }, library },
         { "saves", "[hold|release]", "the background photo saves wait, or go on; how many are pending",
             { "saves hold", "saves release", "saves" }, saves },
-        { "setting", "NAME [on|off|NUMBER|TEXT]", "read or change a setting, as the settings screens would",
+        { "setting", "NAME [VALUE]",
+            "read or change a setting, to a value the settings screens could give (on or off, a number in its range, "
+            "a text); a value the setting cannot take is refused and changes nothing",
             { "setting ToggleDate on", "setting CopyrightText \"© Ann\"", "setting TimerLimit 5",
-                "setting TimerLimit" },
+                "setting TimeLapseDurationKey 1.5", "setting TimerLimit" },
             setting },
         { "quit", "", "end the application (it is told it terminates)", { "quit" }, quit },
     };

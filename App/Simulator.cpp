@@ -134,6 +134,9 @@ bool Simulator::runScript(const std::filesystem::path& script)
         allSucceeded = execute(line) && allSucceeded;
     }
     scriptLine_.clear();
+    // A folder opens as a stream too: its first read fails, which must not pass for the end.
+    if (in.bad())
+        return fail("cannot read " + script.string());
     return allSucceeded;
 }
 

@@ -27,7 +27,7 @@ public:
     // False for an unknown command or one that failed.
     bool execute(const std::string& line);
     // Every line of the file, each echoed first; a failure names the line. Answers whether all of
-    // them worked.
+    // them worked; a file that cannot be read (a folder) is a failure.
     bool runScript(const std::filesystem::path& script);
     // Lines from the terminal until "quit" or the end of the input; answers whether the last
     // command worked. The input is read on a thread that may outlive the simulator, so it must

@@ -467,8 +467,9 @@ void VKPhotoCaptureController::zoomMedia(const platform::AffineTransform& transf
 
 void VKPhotoCaptureController::startBurstModeCapture()
 {
-    const auto limit = static_cast<std::int16_t>(defaults().integerForKey(Key::BurstModeLimit));
-    mBurstPhotoCount_ = std::min(limit, largestBurst);
+    // Bounded before it is narrowed: -32768 would wrap to 32767 at the first count down.
+    mBurstPhotoCount_ = static_cast<std::int16_t>(
+        std::clamp<std::int64_t>(defaults().integerForKey(Key::BurstModeLimit), 0, largestBurst));
     NXMediaBrowserDataSource::sharedMediaBrowserDataSource()->setMTagString(std::nullopt);
     mProcessPhotoDelegate_ = QuickRollViewController::create();
     mProcessPhotoDelegate_->setMDisplayMode(0);

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKMediaBase.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -35,7 +36,9 @@ bool hasMediaFolder(std::int64_t mediaId)
 }
 
 VKKeyGenerator::VKKeyGenerator(VKDataSource& store)
-    : mUniqueID_(platform::UserDefaults::standard().integerForKey(VKSettingsKeys::DocumentKey))
+    // Bounded: a last id near the largest number (from a settings file another program wrote)
+    // would overflow at the next id.
+    : mUniqueID_(VKSettingValues::boundedInteger(VKSettingsKeys::DocumentKey))
 {
     auto highestInDatabase = store.getLastPhotoID();
     if (highestInDatabase > mUniqueID_) {

@@ -62,7 +62,7 @@ inline constexpr std::string_view GeocodingServiceURL = "GeocodingServiceURL";
 // The maker's product page that the information screen shows (an http or https address).
 inline constexpr std::string_view ProductPageURL = "ProductPageURL";
 // The web image search's service address (ending where its first parameter follows) and the
-// application ID it issued; unset, the built-in values.
+// application ID it issued (a key, kept in the credentials file); unset, the built-in values.
 inline constexpr std::string_view BingServiceURL = "BingServiceURL";
 inline constexpr std::string_view BingAppID = "BingAppID";
 // Twitter's REST interface ("https://host/1"), its OAuth sign-in ("https://host/oauth"), the

@@ -1,5 +1,6 @@
 #include "Classes/Share/NXFollowUIController.h"
 
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
 #include "Classes/Share/TwitterUploader/NXTwitterManager.h"
@@ -47,7 +48,9 @@ void advanceCount()
             store.setIntegerForKey(1, VKSettingsKeys::LaunchCount);
         return;
     }
-    const auto n = count.longValue();
+    // Bounded: a count near the largest number (a settings file written elsewhere) would
+    // overflow at the next return.
+    const auto n = VKSettingValues::boundedInteger(VKSettingsKeys::LaunchCount);
     if (n == firstDueCount - 1) {
         store.setBoolForKey(true, VKSettingsKeys::ShouldFollow);
         store.setIntegerForKey(firstDueCount, VKSettingsKeys::LaunchCount);

@@ -48,9 +48,9 @@ void UserDefaults::resetStandard()
 
 bool UserDefaults::isCredentialKey(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 13> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
-        "TAT", "HTTPCredentials", "TwitterConsumerKey", "TwitterConsumerSecret", "TwitPicAPIKey", "FacebookAPIKey",
-        "FacebookAPISecret", "FlickrAPIKey", "FlickrSharedSecret", "YouTubeDeveloperKey" };
+    static constexpr std::array<std::string_view, 14> secrets = { "FlickrAuthToken", "PicasaPassword", "YTUserPassword",
+        "TAT", "HTTPCredentials", "TwitterConsumerKey", "TwitterConsumerSecret", "TwitPicAPIKey", "BingAppID",
+        "FacebookAPIKey", "FacebookAPISecret", "FlickrAPIKey", "FlickrSharedSecret", "YouTubeDeveloperKey" };
     for (auto secret : secrets) {
         if (key == secret)
             return true;

@@ -33,9 +33,8 @@ public:
     static void resetStandard();
 
     // FlickrAuthToken, PicasaPassword, YTUserPassword, TAT, HTTPCredentials (the saved HTTP
-    // logins), the Twitter, TwitPic, Facebook, Flickr and YouTube application keys and secrets,
-    // and every key that begins with
-    // "FBSession" (the Facebook client's session).
+    // logins), the Twitter, TwitPic, web image search, Facebook, Flickr and YouTube application
+    // keys and secrets, and every key that begins with "FBSession" (the Facebook client's session).
     static bool isCredentialKey(std::string_view key);
 
     UserDefaults(Path settingsFile, Path credentialsFile);

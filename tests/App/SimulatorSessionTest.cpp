@@ -44,6 +44,9 @@ TEST(SimulatorSession, AFailedCommandOrABadOptionMakesTheRunFail)
     EXPECT_FALSE(runProgram({ PELMO_BINARY_DIR "/pelmo", "--home", (folder / "home").string(), "--script",
         (folder / "session.txt").string() }));
     EXPECT_FALSE(runProgram({ PELMO_BINARY_DIR "/pelmo", "--scale", "3" }));
+    // A folder is no script, though it opens as a stream.
+    EXPECT_FALSE(runProgram(
+        { PELMO_BINARY_DIR "/pelmo", "--home", (folder / "home").string(), "--script", folder.path().string() }));
 }
 
 }

@@ -1,5 +1,7 @@
 #include "App/Simulator.h"
 
+#include "Classes/Settings/VKLockPassword.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Platform/UI/ActionSheet.h"
@@ -141,6 +143,9 @@ TEST_F(SimulatorTest, SaysWhatItCannotDo)
         { "slide Shoot 1", "error: no slider is called \"Shoot\"; the sliders on the screen: Zoom" },
         { "slide Zoom far", "error: usage: slide SLIDER VALUE" },
         { "wait -1", "error: usage: wait SECONDS" },
+        { "wait inf", "error: usage: wait SECONDS" },
+        { "wait 1e400", "error: usage: wait SECONDS" },
+        { "wait nan", "error: usage: wait SECONDS" },
         { "return", "error: no field is being edited" },
         { "pinch 160 300 40", "error: usage: pinch X Y FROM TO" },
         { "twofinger 1 2 3 4 5 far", "error: usage: twofinger X1 Y1 X2 Y2 DX DY" },
@@ -237,6 +242,16 @@ TEST_F(SimulatorTest, AScriptsFailureNamesItsLine)
     out.str("");
     EXPECT_FALSE(run("tap Nothing"));
     EXPECT_TRUE(out.str().starts_with("error: nothing")) << "a line typed later has no line number";
+}
+
+// A folder opens as a stream whose first read fails: that is no empty script.
+TEST_F(SimulatorTest, AScriptThatCannotBeReadFails)
+{
+    for (const auto& script : { home_.root(), home_.root() / "missing.txt" }) {
+        out.str("");
+        EXPECT_FALSE(simulator.runScript(script)) << script;
+        EXPECT_EQ(out.str(), "error: cannot read " + script.string() + "\n");
+    }
 }
 
 TEST_F(SimulatorTest, CorrectsTypedTextAndTapsSegmentsByTitle)
@@ -341,13 +356,108 @@ TEST_F(SimulatorTest, EveryKeyTheApplicationReadsIsASetting)
     }
 }
 
-// What the credentials file keeps is set from a script but never written back on the console.
+namespace {
+
+// The settings file as text, the credentials file beside it left out.
+std::string settingsFileText()
+{
+    EXPECT_TRUE(UserDefaults::standard().synchronize());
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(Paths::preferencesDirectory())) {
+        if (entry.path().string().ends_with(".credentials.plist"))
+            continue;
+        std::ifstream file(entry.path());
+        text.append(std::istreambuf_iterator<char>(file), {});
+    }
+    return text;
+}
+
+}
+
+// What the credentials file keeps is set from a script but never written back on the console,
+// nor into the settings file.
 TEST_F(SimulatorTest, ASecretSettingIsNotShown)
 {
-    EXPECT_TRUE(run("setting TwitterConsumerSecret abc123"));
-    EXPECT_EQ(UserDefaults::standard().stringForKey("TwitterConsumerSecret"), "abc123");
-    EXPECT_TRUE(run("setting TwitterConsumerSecret"));
-    EXPECT_EQ(out.str(), "TwitterConsumerSecret is set (kept in the credentials file, not shown)\n");
+    for (const std::string key : { "TwitterConsumerSecret", "BingAppID" }) {
+        out.str("");
+        EXPECT_TRUE(run("setting " + key + " abc123"));
+        EXPECT_EQ(UserDefaults::standard().stringForKey(key), "abc123");
+        EXPECT_TRUE(run("setting " + key));
+        EXPECT_EQ(out.str(), key + " is set (kept in the credentials file, not shown)\n");
+        EXPECT_EQ(settingsFileText().find("abc123"), std::string::npos) << key;
+    }
+}
+
+// Whatever the password looks like (a number, "on"), only its hash is kept, and reading it back
+// says only whether one is set.
+TEST_F(SimulatorTest, APasswordIsKeptOnlyAsItsHash)
+{
+    EXPECT_TRUE(run("setting Password"));
+    EXPECT_EQ(out.str(), "Password is not set\n");
+    for (const std::string password : { "1234", "4321.5", "on", "sesame" }) {
+        SCOPED_TRACE(password);
+        out.str("");
+        ASSERT_TRUE(run("setting Password " + password));
+        EXPECT_TRUE(UserDefaults::standard().stringForKey("Password").value_or("").starts_with("pbkdf2-sha256$"));
+        EXPECT_TRUE(VKLockPassword::verify(password));
+        EXPECT_EQ(settingsFileText().find(">" + password + "<"), std::string::npos);
+        EXPECT_TRUE(run("setting Password"));
+        EXPECT_EQ(out.str(), "Password is set (only its hash is kept)\n");
+    }
+    EXPECT_TRUE(run("setting Password \"\""));
+    EXPECT_FALSE(VKLockPassword::isSet());
+}
+
+// Only a value the settings screens could give is stored, as they store it; anything else is
+// refused with what the setting takes, and changes nothing.
+TEST_F(SimulatorTest, StoresOnlyAValueTheSettingTakes)
+{
+    const std::pair<std::string, Value> stored[] = {
+        { "TimerLimit 10", Value::fromShort(10) },
+        { "TimeLapseDurationKey 1.5", Value(1.5f) },
+        { "ToggleDate on", Value(true) },
+        { "ShowDefaultCamera on", Value::fromShort(1) },
+        { "CopyrightText \"\u00a9 Ann\"", Value("\u00a9 Ann") },
+        { "ProductPageURL http://127.0.0.1:8000/products.html", Value("http://127.0.0.1:8000/products.html") },
+        { "FBSessionExpires 1700000000", Value::fromLong(1700000000) },
+    };
+    for (const auto& [line, value] : stored) {
+        EXPECT_TRUE(run("setting " + line)) << out.str();
+        EXPECT_EQ(UserDefaults::standard().objectForKey(Simulator::splitWords(line)[0]), value) << line;
+    }
+
+    const std::string timer = "TimerLimit takes a whole number from 2 to 10";
+    const std::string copyright = "CopyrightText takes a text of 1 to 100 characters, none of them a control character";
+    const std::pair<std::string, std::string> refused[] = {
+        { "TimerLimit abc", timer },
+        { "TimerLimit \"\"", timer },
+        { "TimerLimit 1e400", timer },
+        { "TimerLimit nan", timer },
+        { "TimerLimit 11", timer },
+        { "TimerLimit 2.5", timer },
+        { "ToggleDate banana", "ToggleDate takes on or off" },
+        { "MailOutboxEnabled 1", "MailOutboxEnabled takes on or off" },
+        { "TimeLapseDurationKey 1e12", "TimeLapseDurationKey takes 0.5, 1, 1.5 or 2" },
+        { "TimeLapseDurationKey 0.7", "TimeLapseDurationKey takes 0.5, 1, 1.5 or 2" },
+        { "CopyrightColor red", "CopyrightColor takes a colour, chosen with a colour box of the Copyright screen" },
+        { "SelectedTags Beach", "SelectedTags takes tags, chosen on the Tags screen" },
+        { "CopyrightText " + std::string(10 * 1024 * 1024, 'x'), copyright },
+        { "CopyrightText \"\"", copyright },
+        { "CopyrightText \"a\tb\"", copyright },
+        { "ProductPageURL ftp://127.0.0.1/",
+            "ProductPageURL takes an http:// or https:// address without blanks, or \"\" for none" },
+        { "FBSessionExpires soon", "FBSessionExpires takes a whole number from 0 to 1000000000000000" },
+        { "Password " + std::string(65, 'p'), "Password takes a password of up to 64 characters, or \"\" for none" },
+    };
+    for (const auto& [line, takes] : refused) {
+        const auto key = Simulator::splitWords(line)[0];
+        SCOPED_TRACE(line.substr(0, 40));
+        const auto before = UserDefaults::standard().objectForKey(key);
+        out.str("");
+        EXPECT_FALSE(run("setting " + line));
+        EXPECT_EQ(out.str(), "error: " + takes + "; it is left as it was\n");
+        EXPECT_EQ(UserDefaults::standard().objectForKey(key), before);
+    }
 }
 
 // Keeps, for every delivery to it, the phase and where the fingers are.

@@ -2,6 +2,7 @@
 
 #include "Classes/CaptureController/Common/MediaCaptureCallBackDelegate.h"
 #include "Classes/Model/VKVideo.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/VideoRecorder/InterfaceClasses/MovieFileProbe.h"
 #include "Classes/VideoRecorder/InterfaceClasses/VideoRecordingSession.h"
@@ -64,7 +65,9 @@ void VKVideoRecorderController::startRecordingWithVKVideo(std::shared_ptr<VKVide
     const auto& defaults = platform::UserDefaults::standard();
     RecordingSettings settings;
     settings.timeLapse = defaults.boolForKey(VKSettingsKeys::TimeLapseVideoEnabledKey);
-    settings.timeLapseInterval = defaults.floatForKey(VKSettingsKeys::TimeLapseDurationKey);
+    // Bounded as the settings screen bounds it: an interval of 1e12 or "nan" from a settings file
+    // would schedule a sleep without end.
+    settings.timeLapseInterval = VKSettingValues::boundedDecimal(VKSettingsKeys::TimeLapseDurationKey);
     settings.audioEnabled = !settings.timeLapse && defaults.boolForKey(VKSettingsKeys::ToggleAudioCaptureKey);
     settings.orientation = video->mVideoOrientation();
     settings.resolution = static_cast<int>(defaults.integerForKey(VKSettingsKeys::QualityKey));

@@ -150,8 +150,10 @@ TEST_P(BurstLimit, OutsideTheOfferedRangeTheBurstStillEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(PhotoCapture, BurstLimit,
-    testing::Values(
-        std::pair { -2, std::size_t { 1 } }, std::pair { 0, std::size_t { 1 } }, std::pair { 40, std::size_t { 15 } }));
+    testing::Values(std::pair { -2, std::size_t { 1 } }, std::pair { 0, std::size_t { 1 } },
+        std::pair { 40, std::size_t { 15 } },
+        // The smallest 16-bit number, which one more count down would wrap to the largest.
+        std::pair { -32768, std::size_t { 1 } }));
 
 TEST_F(PhotoCapture, TenPendingSavesRaiseTheSavingScreenWhichLeavesAtSeven)
 {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +36,14 @@ TEST_F(VKKeyGeneratorTest, CountingContinuesAboveTheDatabaseWhenTheSettingFellBe
     EXPECT_EQ(documentKey(), 57) << "the database's highest id is taken over at once";
     EXPECT_EQ(library->createAndAddPhoto(photo(8, 8)), 58);
     EXPECT_EQ(documentKey(), 58);
+}
+
+// A last id that no count reaches (a settings file written elsewhere) would overflow at the next.
+TEST_F(VKKeyGeneratorTest, ALastIdOutOfRangeStartsAgainAboveTheDatabase)
+{
+    UserDefaults::standard().setObjectForKey(
+        platform::Value::fromLong(std::numeric_limits<std::int64_t>::max()), VKSettingsKeys::DocumentKey);
+    EXPECT_EQ(store()->createAndAddPhoto(photo(8, 8)), 1);
 }
 
 TEST_F(VKKeyGeneratorTest, IdsStayUniqueAcrossThreads)

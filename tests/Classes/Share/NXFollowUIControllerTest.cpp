@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 platform::UserDefaults& defaults()
@@ -52,6 +54,8 @@ TEST(NXFollowUIController, CountMakesThePromptDueAtFiveAndTen)
         { "sixth", 6, false, 7, false },
         { "ninth", 9, false, std::nullopt, true },
         { "retired", std::nullopt, false, std::nullopt, false },
+        // From a settings file written elsewhere: one more would overflow.
+        { "no count reaches it", std::numeric_limits<std::int64_t>::max(), false, 1, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -263,6 +263,22 @@ TEST_F(VKVideoRecorderControllerTest, TimeLapseTakesAFrameAnIntervalAtTenFramesA
     }
 }
 
+// An interval that no settings screen offers (from a settings file written elsewhere) records at
+// the default second, rather than sleeping without end or not at all.
+TEST_F(VKVideoRecorderControllerTest, ATimeLapseIntervalOutOfRangeRecordsAtTheDefault)
+{
+    for (double interval : { 1e12, std::nan(""), 0.0 }) {
+        SCOPED_TRACE(interval);
+        const auto video = startRecording({ .timeLapse = true, .timeLapseInterval = interval });
+        runFor(2.2);
+        ASSERT_TRUE(stopAndWait());
+        const auto codes = timeCodes(video->getAbsouluteMediaPath());
+        ASSERT_EQ(codes.size(), 3u);
+        for (std::size_t i = 1; i < codes.size(); ++i)
+            EXPECT_NEAR(millisecondsBetween(codes[i - 1], codes[i]), 1000, 100) << "frame " << i;
+    }
+}
+
 TEST_F(VKVideoRecorderControllerTest, APauseIsLeftOutOfPictureAndSoundAndTheSoundIsMerged)
 {
     Microphone::shared().useTone(440, 0.5);
