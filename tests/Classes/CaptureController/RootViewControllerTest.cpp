@@ -36,8 +36,9 @@ protected:
         ASSERT_FALSE(platform::Application::shared().isIgnoringInteractionEvents());
     }
 
-    // The back camera returns: the preview shows its picture and the shutter saves a photo.
-    void expectAPhotoOnceTheBackCameraReturns()
+    // The handset is left with its back camera: the preview shows its picture and the shutter
+    // saves a photo.
+    void expectAPhotoWithTheBackCameraAlone()
     {
         platform::AlertView::resetRecord();
         platform::CaptureDevice::setHandsetCameras(Cameras::Back);
@@ -154,7 +155,7 @@ TEST_F(CameraScreen, ACameraBackAfterASessionErrorWithoutItTakesPhotosAgain)
     VKAVFoundationController::sharedAVController()->mCaptureSession()->postRuntimeError(
         { platform::CaptureErrorDomain, -11819, "Media services were reset" });
     platform::RunLoop::main().runFor(1.0);
-    expectAPhotoOnceTheBackCameraReturns();
+    expectAPhotoWithTheBackCameraAlone();
 }
 
 // The session holds the front camera, which does not come back with the back one.
@@ -166,8 +167,18 @@ TEST_F(CameraScreen, TheBackCameraReturningAfterTheFrontOneWentTakesPhotosAgain)
     ASSERT_EQ(camera->mMediaCaptureController()->cameraPosition(), platform::CaptureDevicePosition::Front);
     platform::CaptureDevice::setHandsetCameras(Cameras::None);
     tapSwapCamera();
-    expectAPhotoOnceTheBackCameraReturns();
+    expectAPhotoWithTheBackCameraAlone();
     EXPECT_EQ(camera->mMediaCaptureController()->cameraPosition(), platform::CaptureDevicePosition::Back);
+}
+
+// The front camera in use is unplugged while the back one stays.
+TEST_F(CameraScreen, TheFrontCameraGoingWhileInUseLeavesTheBackOneTakingPhotos)
+{
+    platform::CaptureDevice::setHandsetCameras(Cameras::Both);
+    launch();
+    tapSwapCamera();
+    ASSERT_EQ(camera->mMediaCaptureController()->cameraPosition(), platform::CaptureDevicePosition::Front);
+    expectAPhotoWithTheBackCameraAlone();
 }
 
 }
