@@ -101,8 +101,11 @@ void VKAVFoundationController::setupCaptureSession()
     mCaptureSession_ = CaptureSession::create();
 
     // Without a camera (or when its input cannot be made) the session runs without one: the
-    // preview stays dark and a still capture reports the error, which the user then sees.
-    attachCamera(backCamera());
+    // preview stays dark and a still capture reports the error, which the user then sees, until a
+    // camera comes (captureDeviceConnectionDidChange). Meanwhile the device answers for the
+    // previous session's camera (its flash, its position), as for a session whose camera went away.
+    if (const auto camera = backCamera())
+        attachCamera(camera);
     CaptureError audioError;
     mAudioCaptureDeviceInput_ = CaptureDeviceInput::deviceInputWithDevice(
         CaptureDevice::defaultDeviceWithMediaType(CaptureMediaType::Audio), &audioError);
@@ -130,16 +133,10 @@ void VKAVFoundationController::setupCaptureSession()
 void VKAVFoundationController::attachCamera(const std::shared_ptr<CaptureDevice>& camera)
 {
     mCaptureDevice_ = camera;
-    mVideoCaptureDeviceInput_.reset();
-    if (!camera)
-        return;
     CaptureError error;
-    auto input = CaptureDeviceInput::deviceInputWithDevice(camera, &error);
-    if (!input || !mCaptureSession_->addInput(input)) {
+    mVideoCaptureDeviceInput_ = CaptureDeviceInput::deviceInputWithDevice(camera, &error);
+    if (!mVideoCaptureDeviceInput_ || !mCaptureSession_->addInput(mVideoCaptureDeviceInput_))
         log("Camera input unavailable: %s", error.localizedDescription.c_str());
-        return;
-    }
-    mVideoCaptureDeviceInput_ = std::move(input);
 }
 
 void VKAVFoundationController::createImagePickerWithViewType(

@@ -107,8 +107,8 @@ public:
 
 private:
     void setupCaptureSession();
-    // Makes the session's camera input on `camera` and keeps both; with none, or an input that
-    // cannot be made or added, the session goes without a camera.
+    // Makes the session's camera input on `camera` and keeps both; an input that cannot be made
+    // or added leaves the session without a camera.
     void attachCamera(const std::shared_ptr<platform::CaptureDevice>& camera);
     void captureStillImage();
     void startDefaultCameraRecording();
