@@ -3,6 +3,7 @@
 #include "App/Simulator.h"
 #include "Classes/CaptureController/Common/VKAVFoundationController.h"
 #include "Platform/Media/CameraFeed.h"
+#include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/Media/CaptureStillImageOutput.h"
 #include "Platform/Services/Accelerometer.h"
@@ -39,9 +40,9 @@ bool cameraFiles(Simulator& simulator, const Arguments& arguments)
 
 bool cameraCount(const std::string& which)
 {
-    Device& device = Device::current();
-    device.setCameraAvailable(which != "none");
-    device.setHasFrontCamera(which == "both");
+    using Cameras = platform::CaptureDevice::HandsetCameras;
+    platform::CaptureDevice::setHandsetCameras(
+        which == "none" ? Cameras::None : which == "both" ? Cameras::Both : Cameras::Back);
     return true;
 }
 

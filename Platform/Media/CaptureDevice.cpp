@@ -1,5 +1,6 @@
 #include "Platform/Media/CaptureDevice.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Singleton.h"
 #include "Platform/Services/Device.h"
 
@@ -49,6 +50,24 @@ std::shared_ptr<CaptureDevice> CaptureDevice::defaultDeviceWithMediaType(Capture
 {
     auto list = devicesWithMediaType(type);
     return list.empty() ? nullptr : list.front();
+}
+
+void CaptureDevice::setHandsetCameras(HandsetCameras cameras)
+{
+    const auto before = devicesWithMediaType(CaptureMediaType::Video);
+    Device& facts = Device::current();
+    facts.setCameraAvailable(cameras != HandsetCameras::None);
+    facts.setHasFrontCamera(cameras == HandsetCameras::Both);
+    const auto after = devicesWithMediaType(CaptureMediaType::Video);
+
+    auto postEachMissingFrom = [](const auto& devices, const auto& others, const char* name) {
+        for (const auto& device : devices) {
+            if (std::find(others.begin(), others.end(), device) == others.end())
+                NotificationCenter::defaultCenter().post(name, device.get());
+        }
+    };
+    postEachMissingFrom(before, after, CaptureDeviceWasDisconnectedNotification);
+    postEachMissingFrom(after, before, CaptureDeviceWasConnectedNotification);
 }
 
 bool CaptureDevice::isConnected() const

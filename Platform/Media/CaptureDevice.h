@@ -21,6 +21,15 @@ namespace platform {
 // capture framework's configuration.
 class CaptureDevice {
 public:
+    // Posted with the camera as the object when the handset gains it or loses it.
+    static constexpr const char* CaptureDeviceWasConnectedNotification = "CaptureDeviceWasConnectedNotification";
+    static constexpr const char* CaptureDeviceWasDisconnectedNotification = "CaptureDeviceWasDisconnectedNotification";
+
+    enum class HandsetCameras { None, Back, Both };
+    // For tests and the simulator: the handset now has these cameras, as when one is plugged in or
+    // out; each camera that came or went is posted.
+    static void setHandsetCameras(HandsetCameras cameras);
+
     // The cameras that exist, back first; or the microphone.
     static std::vector<std::shared_ptr<CaptureDevice>> devicesWithMediaType(CaptureMediaType type);
     // The first of devicesWithMediaType, or none.

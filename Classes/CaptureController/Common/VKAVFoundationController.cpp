@@ -42,6 +42,15 @@ std::optional<CaptureVideoOrientation> connectionOrientation()
     return static_cast<CaptureVideoOrientation>(orientation);
 }
 
+std::shared_ptr<CaptureDevice> backCamera()
+{
+    for (const auto& camera : CaptureDevice::devicesWithMediaType(CaptureMediaType::Video)) {
+        if (camera->position() == CaptureDevicePosition::Back)
+            return camera;
+    }
+    return nullptr;
+}
+
 }
 
 std::shared_ptr<VKAVFoundationController> VKAVFoundationController::sharedAVController()
@@ -49,12 +58,21 @@ std::shared_ptr<VKAVFoundationController> VKAVFoundationController::sharedAVCont
     static Singleton<VKAVFoundationController> instance;
     return instance.get([] {
         auto controller = std::make_shared<VKAVFoundationController>();
-        controller->runtimeErrorObserver_ = NotificationCenter::defaultCenter().addObserver(
-            CaptureSession::CaptureSessionRuntimeErrorNotification, nullptr,
-            [weak = std::weak_ptr(controller)](const Notification& notification) {
+        auto& center = NotificationCenter::defaultCenter();
+        const std::weak_ptr weak = controller;
+        controller->runtimeErrorObserver_ = center.addObserver(CaptureSession::CaptureSessionRuntimeErrorNotification,
+            nullptr, [weak](const Notification& notification) {
                 if (auto self = weak.lock())
                     self->avFoundationAVCaptureSessionRuntimeErrorNotification(notification);
             });
+        auto camerasChanged = [weak](const Notification&) {
+            if (auto self = weak.lock())
+                self->captureDeviceConnectionDidChange();
+        };
+        controller->cameraConnectedObserver_
+            = center.addObserver(CaptureDevice::CaptureDeviceWasConnectedNotification, nullptr, camerasChanged);
+        controller->cameraDisconnectedObserver_
+            = center.addObserver(CaptureDevice::CaptureDeviceWasDisconnectedNotification, nullptr, camerasChanged);
         return controller;
     });
 }
@@ -83,17 +101,11 @@ void VKAVFoundationController::setupCaptureSession()
     mCaptureSession_ = CaptureSession::create();
 
     // Without a camera (or when its input cannot be made) the session runs without one: the
-    // preview stays dark and a still capture reports the error, which the user then sees.
-    for (const auto& camera : CaptureDevice::devicesWithMediaType(CaptureMediaType::Video)) {
-        if (camera->position() != CaptureDevicePosition::Back)
-            continue;
-        mCaptureDevice_ = camera;
-        CaptureError error;
-        mVideoCaptureDeviceInput_ = CaptureDeviceInput::deviceInputWithDevice(camera, &error);
-        if (!mVideoCaptureDeviceInput_ || !mCaptureSession_->addInput(mVideoCaptureDeviceInput_))
-            log("Camera input unavailable: %s", error.localizedDescription.c_str());
-        break;
-    }
+    // preview stays dark and a still capture reports the error, which the user then sees, until a
+    // camera comes (captureDeviceConnectionDidChange). Meanwhile the device answers for the
+    // previous session's camera (its flash, its position), as for a session whose camera went away.
+    if (const auto camera = backCamera())
+        attachCamera(camera);
     CaptureError audioError;
     mAudioCaptureDeviceInput_ = CaptureDeviceInput::deviceInputWithDevice(
         CaptureDevice::defaultDeviceWithMediaType(CaptureMediaType::Audio), &audioError);
@@ -116,6 +128,15 @@ void VKAVFoundationController::setupCaptureSession()
     mCaptureSession_->setSessionPreset(CaptureSessionPreset::High);
     mCaptureSession_->startRunning();
     mCaptureVideoPreviewLayer_->refresh();
+}
+
+void VKAVFoundationController::attachCamera(const std::shared_ptr<CaptureDevice>& camera)
+{
+    mCaptureDevice_ = camera;
+    CaptureError error;
+    mVideoCaptureDeviceInput_ = CaptureDeviceInput::deviceInputWithDevice(camera, &error);
+    if (!mVideoCaptureDeviceInput_ || !mCaptureSession_->addInput(mVideoCaptureDeviceInput_))
+        log("Camera input unavailable: %s", error.localizedDescription.c_str());
 }
 
 void VKAVFoundationController::createImagePickerWithViewType(
@@ -458,6 +479,22 @@ void VKAVFoundationController::avFoundationAVCaptureSessionRuntimeErrorNotificat
     Application::shared().beginIgnoringInteractionEvents();
     rebuildAfterRuntimeError();
     Application::shared().endIgnoringInteractionEvents();
+}
+
+void VKAVFoundationController::captureDeviceConnectionDidChange()
+{
+    // A camera that went away and came back is still the session's input and shows again by itself.
+    const auto current = mCaptureSession_ ? mCaptureSession_->videoInput() : nullptr;
+    if (!mCaptureSession_ || (current && current->device()->isConnected()))
+        return;
+    const auto camera = backCamera();
+    if (!camera)
+        return;
+    mCaptureSession_->beginConfiguration();
+    if (current)
+        mCaptureSession_->removeInput(current);
+    attachCamera(camera);
+    mCaptureSession_->commitConfiguration();
 }
 
 void VKAVFoundationController::rebuildAfterRuntimeError()

@@ -80,6 +80,9 @@ public:
         const std::filesystem::path& url, const std::optional<platform::CaptureError>& error) override;
 
     void avFoundationAVCaptureSessionRuntimeErrorNotification(const platform::Notification& notification);
+    // A camera came or went: a session left without a camera it can use (built while none was
+    // there, or holding one that is gone) takes the back camera once the handset has it.
+    void captureDeviceConnectionDidChange();
 
     // What the session holds, for the camera screen's tests and the simulator.
     const std::shared_ptr<platform::CaptureSession>& mCaptureSession() const { return mCaptureSession_; }
@@ -104,6 +107,9 @@ public:
 
 private:
     void setupCaptureSession();
+    // Makes the session's camera input on `camera` and keeps both; an input that cannot be made
+    // or added leaves the session without a camera.
+    void attachCamera(const std::shared_ptr<platform::CaptureDevice>& camera);
     void captureStillImage();
     void startDefaultCameraRecording();
     void defaultVideoDurationTimerFired();
@@ -128,4 +134,6 @@ private:
     std::weak_ptr<platform::View> mContainerView_;
 
     platform::NotificationToken runtimeErrorObserver_;
+    platform::NotificationToken cameraConnectedObserver_;
+    platform::NotificationToken cameraDisconnectedObserver_;
 };

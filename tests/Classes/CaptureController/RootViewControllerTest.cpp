@@ -2,10 +2,13 @@
 
 #include "Classes/CaptureController/FanrelButton.h"
 #include "Classes/Model/VKBadgeView.h"
+#include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/CaptureError.h"
 #include "Platform/Media/CaptureSession.h"
 #include "Platform/Services/Device.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/CaptureVideoPreviewLayer.h"
 #include "Platform/UI/Label.h"
 
 #include <string>
@@ -14,6 +17,7 @@
 namespace {
 
 namespace Key = VKSettingsKeys;
+using Cameras = platform::CaptureDevice::HandsetCameras;
 
 class CameraScreen : public CameraScreenFixture {
 protected:
@@ -22,6 +26,40 @@ protected:
         camera->switchCameraMode(nullptr);
         platform::RunLoop::main().runFor(0.5);
         ASSERT_FALSE(platform::Application::shared().isIgnoringInteractionEvents());
+    }
+
+    // The swap button's tap, and the camera changed 0.1 s later.
+    void tapSwapCamera()
+    {
+        tap({ 276, 24 });
+        platform::RunLoop::main().runFor(0.5);
+        ASSERT_FALSE(platform::Application::shared().isIgnoringInteractionEvents());
+    }
+
+    // The handset is left with its back camera: the preview shows its picture and the shutter
+    // saves a photo.
+    void expectAPhotoWithTheBackCameraAlone()
+    {
+        platform::AlertView::resetRecord();
+        platform::CaptureDevice::setHandsetCameras(Cameras::Back);
+        platform::RunLoop::main().runFor(2.0);
+        auto device = VKAVFoundationController::sharedAVController();
+        ASSERT_TRUE(device->previewLayer());
+        device->previewLayer()->refresh();
+        EXPECT_TRUE(device->previewLayer()->layer().contents()) << "the preview is dark";
+
+        auto library = VKDataSource::sharedDataSource();
+        tapShutter();
+        ASSERT_TRUE(pelmo::test::runMainUntil(
+            [&] {
+                platform::RunLoop::main().runFor(0.01);
+                return !library->getAll().empty() || !platform::AlertView::visibleAlerts().empty();
+            },
+            60.0));
+        for (const auto& alert : platform::AlertView::visibleAlerts())
+            ADD_FAILURE() << alert->title() << ": " << alert->message();
+        waitForSaves();
+        EXPECT_EQ(library->getAll().size(), 1U);
     }
 
     std::vector<std::string> flashItems() const
@@ -107,6 +145,40 @@ TEST_F(CameraScreen, ASessionErrorRebuildsTheCaptureOnlyWhileTheScreenIsInView)
     EXPECT_TRUE(camera->mMediaCaptureController());
     ASSERT_TRUE(device->mCaptureSession());
     EXPECT_TRUE(device->mCaptureSession()->isRunning());
+}
+
+// The session rebuilt while no camera was there has none of its own; the camera's return gives it one.
+TEST_F(CameraScreen, ACameraBackAfterASessionErrorWithoutItTakesPhotosAgain)
+{
+    launch();
+    platform::CaptureDevice::setHandsetCameras(Cameras::None);
+    VKAVFoundationController::sharedAVController()->mCaptureSession()->postRuntimeError(
+        { platform::CaptureErrorDomain, -11819, "Media services were reset" });
+    platform::RunLoop::main().runFor(1.0);
+    expectAPhotoWithTheBackCameraAlone();
+}
+
+// The session holds the front camera, which does not come back with the back one.
+TEST_F(CameraScreen, TheBackCameraReturningAfterTheFrontOneWentTakesPhotosAgain)
+{
+    platform::CaptureDevice::setHandsetCameras(Cameras::Both);
+    launch();
+    tapSwapCamera();
+    ASSERT_EQ(camera->mMediaCaptureController()->cameraPosition(), platform::CaptureDevicePosition::Front);
+    platform::CaptureDevice::setHandsetCameras(Cameras::None);
+    tapSwapCamera();
+    expectAPhotoWithTheBackCameraAlone();
+    EXPECT_EQ(camera->mMediaCaptureController()->cameraPosition(), platform::CaptureDevicePosition::Back);
+}
+
+// The front camera in use is unplugged while the back one stays.
+TEST_F(CameraScreen, TheFrontCameraGoingWhileInUseLeavesTheBackOneTakingPhotos)
+{
+    platform::CaptureDevice::setHandsetCameras(Cameras::Both);
+    launch();
+    tapSwapCamera();
+    ASSERT_EQ(camera->mMediaCaptureController()->cameraPosition(), platform::CaptureDevicePosition::Front);
+    expectAPhotoWithTheBackCameraAlone();
 }
 
 }

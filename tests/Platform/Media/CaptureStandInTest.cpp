@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/VirtualClock.h"
@@ -132,6 +133,38 @@ TEST_F(CaptureStandInTest, AStillCompletesOnAThreadOfItsOwnWithAFrameOrAnError)
         capture(noThread);
     }
     EXPECT_TRUE(noThread.hadError && !noThread.hadFrame);
+}
+
+// Each camera the handset gains or loses is posted once, as it comes or goes.
+TEST_F(CaptureStandInTest, CamerasPluggedInOrOutArePostedOneByOne)
+{
+    using Cameras = CaptureDevice::HandsetCameras;
+    std::vector<std::string> heard;
+    auto hear = [&](const char* what) {
+        return [&heard, what](const Notification& notification) {
+            const auto* camera = static_cast<const CaptureDevice*>(notification.object);
+            heard.push_back(std::string(what) + " " + camera->localizedName());
+        };
+    };
+    auto& center = NotificationCenter::defaultCenter();
+    auto connected = center.addObserver(CaptureDevice::CaptureDeviceWasConnectedNotification, nullptr, hear("+"));
+    auto disconnected
+        = center.addObserver(CaptureDevice::CaptureDeviceWasDisconnectedNotification, nullptr, hear("-"));
+
+    const std::pair<Cameras, std::vector<std::string>> cases[] = {
+        { Cameras::Both, {} },
+        { Cameras::Back, { "- Front Camera" } },
+        { Cameras::None, { "- Back Camera" } },
+        { Cameras::None, {} },
+        { Cameras::Both, { "+ Back Camera", "+ Front Camera" } },
+        { Cameras::None, { "- Back Camera", "- Front Camera" } },
+        { Cameras::Back, { "+ Back Camera" } },
+    };
+    for (const auto& [cameras, expected] : cases) {
+        heard.clear();
+        CaptureDevice::setHandsetCameras(cameras);
+        EXPECT_EQ(heard, expected);
+    }
 }
 
 TEST_F(CaptureStandInTest, ThePlayerRecordsWhatItPlayedAndPlaysForTheSoundsLength)

@@ -453,6 +453,18 @@ TEST_F(SessionDeviceTest, ARuntimeErrorRebuildsTheSessionThroughTheVisibleCamera
     EXPECT_FALSE(device->mCaptureSession());
 }
 
+// Its own camera coming back is all a session needs: its input, and a recording on it, stay.
+TEST_F(SessionDeviceTest, ACameraComingBackToTheSessionThatHeldItStaysItsInput)
+{
+    prepare();
+    const auto input = device->videoInput();
+    CaptureDevice::setHandsetCameras(CaptureDevice::HandsetCameras::None);
+    EXPECT_EQ(device->mCaptureSession()->videoInput(), input);
+    CaptureDevice::setHandsetCameras(CaptureDevice::HandsetCameras::Both);
+    EXPECT_EQ(device->mCaptureSession()->videoInput(), input);
+    EXPECT_EQ(device->videoInput(), input);
+}
+
 TEST_F(SessionDeviceTest, ATouchOnTheDevicesPreviewBecomesAPointOfTheSensor)
 {
     CameraFeed::shared().usePattern({ 960, 1280 });
