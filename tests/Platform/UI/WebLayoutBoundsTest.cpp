@@ -15,12 +15,6 @@ using platform::WebLayoutBounds;
 
 namespace {
 
-// The page laid out as the web view lays it out.
-litehtml::document::ptr layOut(platform::WebDocumentContainer& container, const std::string& html)
-{
-    return container.layOut(html);
-}
-
 std::vector<litehtml::style_display> displaysOf(litehtml::document& document, const std::string& selector)
 {
     std::vector<litehtml::style_display> displays;
@@ -67,12 +61,12 @@ TEST(WebLayoutBoundsTest, TablesDeeperThanAFewLevelsAreLaidOutAsBlocks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::WebDocumentContainer container("http://127.0.0.1/", 320, 480);
-        const auto document = layOut(container, c.html);
+        const auto document = container.layOut(c.html);
         ASSERT_TRUE(document);
         EXPECT_EQ(displaysOf(*document, c.selector), flattenedAfter(limit, static_cast<std::size_t>(levels), c.shown));
     }
     platform::WebDocumentContainer container("http://127.0.0.1/", 320, 480);
-    const auto document = layOut(container, tables);
+    const auto document = container.layOut(tables);
     const auto deep = document->root()->select_one(std::string("#deep"));
     ASSERT_TRUE(deep);
     EXPECT_GT(deep->get_placement().height, 0);
@@ -87,11 +81,11 @@ TEST(WebLayoutBoundsTest, TextDeepInTablesShowsAsFarAsTheBudgetGoes)
     // Each paragraph: the element and 200 words and spaces.
     const std::string paragraphs = repeated("<p>" + repeated("word ", 100) + "</p>", 100);
     platform::WebDocumentContainer container("http://127.0.0.1/", 320, 480);
-    const auto plain = layOut(container, paragraphs);
+    const auto plain = container.layOut(paragraphs);
     ASSERT_TRUE(plain);
     EXPECT_EQ(displaysOf(*plain, "p"), std::vector(100, litehtml::display_block));
 
-    const auto inTables = layOut(container, repeated("<table><tr><td>", static_cast<int>(limit)) + paragraphs);
+    const auto inTables = container.layOut(repeated("<table><tr><td>", static_cast<int>(limit)) + paragraphs);
     ASSERT_TRUE(inTables);
     const auto displays = displaysOf(*inTables, "p");
     std::size_t work = 1;
@@ -111,7 +105,7 @@ TEST(WebLayoutBoundsTest, TextDeepInTablesShowsAsFarAsTheBudgetGoes)
 TEST(WebLayoutBoundsTest, AListNumbersItsItemsInOnePass)
 {
     platform::WebDocumentContainer container("http://127.0.0.1/", 320, 480);
-    const auto document = layOut(container, "<ol start=3><li>a<li>b<p>not an item</p><li>c</ol><ul><li>d</ul>");
+    const auto document = container.layOut("<ol start=3><li>a<li>b<p>not an item</p><li>c</ol><ul><li>d</ul>");
     ASSERT_TRUE(document);
     std::vector<int> numbers;
     for (const auto& item : document->root()->select_all(std::string("li"))) {
