@@ -20,7 +20,8 @@
 # - Then Pelmo alone opens pages that try its limits (scripts/web-standin.py's /hostile/: elements
 #   never closed, 20,000 and 30,000 of them after 17 KB of comment; the same 100,000 and 800,000
 #   deep, the last a 4 MB page; 240,000 titles; 4 MB of '&'; formatting elements the parser opens
-#   again in every paragraph), each left for the product page once it has ended or after three
+#   again in every paragraph; 20 tables in tables, 30,000 never closed; 30,000 numbered items,
+#   closed and not; 5,000 tags of 64 attributes), each left for the product page once it has ended or after three
 #   seconds, and prints how far its memory rose, the most processor time the layout thread spent on
 #   one piece of work while a call put at the head of its queue waited (as long as a new page can
 #   wait behind it), and when the next page showed.
@@ -123,7 +124,8 @@ for page in "${pages[@]}"; do
 done
 
 # Hostile pages, Pelmo alone: each round opens every one once, at scale 1.
-hostile=("open?count=20000" "open?count=30000" "deep?count=100000" "deep?count=800000" titles ampersands reopened)
+hostile=("open?count=20000" "open?count=30000" "deep?count=100000" "deep?count=800000" titles ampersands reopened
+  tables opentables numbered opennumbered attributes)
 for ((round = 0; round < runs; round++)); do
   for page in "${hostile[@]}"; do
     key="hostile-${page//[?=]/-}"

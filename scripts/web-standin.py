@@ -13,7 +13,8 @@ output. Pages:
   /large.html            the article repeated to just under the view's 4 MB page cap
   /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
                          filepicture, importself, importpair, styleimport, importchain, neverends,
-                         stalls, deepstyle, deeplink, titles, ampersands, reopened, open, deep); open
+                         stalls, deepstyle, deeplink, titles, ampersands, reopened, tables,
+                         opentables, numbered, opennumbered, attributes, open, deep); open
                          (20,000) and deep (800,000, a 4 MB page) are a red block, 17 KB of
                          comment and <div> never closed, as many as ?count= says
   /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
@@ -105,6 +106,13 @@ HOSTILE = {
     "ampersands": lambda: b"<html><body><p>" + b"&" * (4 * 1024 * 1024 - 64) + b"</p></body></html>",
     # Each paragraph leaves its <b> open; the parser opens every one again inside the next.
     "reopened": lambda: b"<html><body>" + b"".join(b"<p><b id=%d></p>" % i for i in range(3000)) + b"</body></html>",
+    # Tables in tables: each level multiplies what litehtml's table layout costs.
+    "tables": lambda: b"<html><body>" + b"<table><tr><td>" * 20 + b"<p>deep</p>" + b"</td></tr></table>" * 20,
+    "opentables": lambda: b"<html><body><p>Shown</p>" + b"<table><tr><td>" * 30000,
+    # litehtml numbers each item by counting the ones before it.
+    "numbered": lambda: b"<html><body><ol>" + b"<li>x</li>" * 30000 + b"</ol></body></html>",
+    "opennumbered": lambda: b"<html><body><ol>" + b"<li>x" * 30000,
+    "attributes": lambda: b"<html><body>" + (b"<p " + b" ".join(b"a%d=v%d" % (i, i) for i in range(64)) + b">x</p>") * 5000,
 }
 
 # Lines of accented letters and of the quotes, dashes and signs that windows-1252 keeps at 0x80-0x9F.

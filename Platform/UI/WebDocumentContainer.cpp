@@ -5,8 +5,10 @@
 #include "Platform/UI/WebBorderBoxElement.h"
 #include "Platform/UI/WebBoxPainter.h"
 #include "Platform/UI/WebButtonInputElement.h"
+#include "Platform/UI/WebListItemElement.h"
 #include "Platform/UI/WebPageShape.h"
 #include "Platform/UI/WebPictureElement.h"
+#include "Platform/UI/WebRootElement.h"
 #include "Platform/UI/WebStyleElement.h"
 #include "Platform/UI/WebTableCellElement.h"
 #include "Platform/UI/WebTextAreaElement.h"
@@ -155,6 +157,14 @@ WebDocumentContainer::~WebDocumentContainer() = default;
 
 litehtml::document::ptr WebDocumentContainer::layOut(const std::string& html)
 {
+    auto document = parse(html);
+    if (document)
+        render(*document, layoutWidth_);
+    return document;
+}
+
+litehtml::document::ptr WebDocumentContainer::parse(const std::string& html)
+{
     missing_.clear();
     imported_.clear();
     importedBytes_ = 0;
@@ -168,11 +178,7 @@ litehtml::document::ptr WebDocumentContainer::layOut(const std::string& html)
         ? static_cast<int>(std::lround(double(viewportHeight_) * layoutWidth_ / viewportWidth_))
         : viewportHeight_;
     const std::string cut = shape.cutAt ? html.substr(0, *shape.cutAt) : std::string();
-    const auto document = litehtml::document::createFromUTF8(
-        shape.cutAt ? cut.c_str() : html.c_str(), this, context_.get());
-    if (document)
-        render(*document, layoutWidth_);
-    return document;
+    return litehtml::document::createFromUTF8(shape.cutAt ? cut.c_str() : html.c_str(), this, context_.get());
 }
 
 void WebDocumentContainer::render(litehtml::document& document, int width)
@@ -341,6 +347,10 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
         return std::make_shared<WebBorderBoxElement>(document);
     if (WebPictureElement::isPicture(tag))
         return std::make_shared<WebPictureElement>(document);
+    if (WebRootElement::isRoot(tag))
+        return std::make_shared<WebRootElement>(document);
+    if (WebListItemElement::isListItem(tag))
+        return std::make_shared<WebListItemElement>(document);
     if (WebTableCellElement::isTableCell(tag))
         return std::make_shared<WebTableCellElement>(document);
     if (WebStyleElement::isStyle(tag))

@@ -57,6 +57,9 @@ public:
     // for), as far as maximumLayoutBytes and maximumNesting go; null for a page whose markup the
     // parser could not build within its budget, or one litehtml refuses.
     litehtml::document::ptr layOut(const std::string& html);
+    // The first half of layOut: the page parsed and shaped for its layout (see WebLayoutBounds),
+    // to be rendered at layoutWidth().
+    litehtml::document::ptr parse(const std::string& html);
     // Lays the document out again at another width, its justified lines stretched to it.
     void render(litehtml::document& document, int width);
     // The width in CSS pixels that the page was laid out at; the view scales it to its own width.

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace platform {
 
@@ -17,6 +18,13 @@ struct Block {
     std::size_t unused;
 };
 
+// What one allocation of `size` bytes counts as work.
+std::size_t workOf(std::size_t size)
+{
+    constexpr std::size_t bytesPerWork = 64;
+    return 1 + size / bytesPerWork;
+}
+
 double processorSeconds()
 {
     timespec now {};
@@ -29,6 +37,7 @@ double processorSeconds()
 struct WebMarkupParser::Allocations {
     explicit Allocations(const Budget& budget)
         : limit(budget.bytes)
+        , workLimit(budget.work)
         , deadline(processorSeconds() + budget.seconds)
     {
         held.previous = held.next = &held;
@@ -44,12 +53,18 @@ struct WebMarkupParser::Allocations {
     {
         auto& self = *static_cast<Allocations*>(userData);
         self.bytes += sizeof(Block) + size;
+        self.work += workOf(size);
         // The clock costs more than an allocation: look at it now and then.
         const bool late = ++self.calls % 1024 == 0 && processorSeconds() > self.deadline;
-        auto* block = self.bytes > self.limit || late ? nullptr
-                                                      : static_cast<Block*>(std::malloc(sizeof(Block) + size));
+        if (late)
+            self.stop = Ending::OverTime;
+        else if (self.work > self.workLimit)
+            self.stop = Ending::OverWork;
+        else if (self.bytes > self.limit)
+            self.stop = Ending::OverMemory;
+        auto* block = self.stop ? nullptr : static_cast<Block*>(std::malloc(sizeof(Block) + size));
         if (!block) {
-            self.late = late;
+            self.stop = self.stop.value_or(Ending::OverMemory);
             std::longjmp(self.escape, 1);
         }
         block->size = size;
@@ -77,9 +92,11 @@ struct WebMarkupParser::Allocations {
     Block held {};
     std::size_t bytes = 0;
     std::size_t limit;
+    std::size_t work = 0;
+    std::size_t workLimit;
     double deadline;
     unsigned long calls = 0;
-    bool late = false;
+    std::optional<Ending> stop;
     std::jmp_buf escape {};
 };
 
@@ -109,7 +126,12 @@ WebMarkupParser::Ending WebMarkupParser::ending() const
 {
     if (output_)
         return Ending::Finished;
-    return allocations_->late ? Ending::OverTime : Ending::OverMemory;
+    return allocations_->stop.value_or(Ending::OverMemory);
+}
+
+std::size_t WebMarkupParser::work() const
+{
+    return allocations_->work;
 }
 
 void WebMarkupParser::run(std::string_view html)

@@ -170,8 +170,11 @@ WebPageLayout::Result WebPageLayout::run(Request& request)
     result.text = WebPageText::parse(html);
     if (abandoned_)
         return result;
-    result.document = result.container->layOut(html);
+    result.document = result.container->parse(html);
     if (!result.document || abandoned_)
+        return result;
+    result.container->render(*result.document, result.container->layoutWidth());
+    if (abandoned_)
         return result;
     result.missingParts = result.container->missingParts();
     const double width = request.viewport.width;

@@ -44,8 +44,11 @@ struct WebLaidOutPage {
 // pictures loaded so far (pictures are decoded there too). Layouts run one at a time, in the
 // order asked, each once the one before is on show; one asked for meanwhile waits, and a later one
 // takes its place (keeping the pictures of both). Each result reaches `done` on the run loop that
-// asked for it, unless cancelled first. A layout cancelled while it runs stops at its next step,
-// so that the page the person goes to next does not wait for the rest of it.
+// asked for it, unless cancelled first. A layout cancelled while it runs stops at its next step
+// (the page's text read, the page parsed, laid out, each of its first tiles drawn), so that the
+// page the person goes to next does not wait for the rest of it. litehtml cannot be stopped inside
+// a step, so each step's input is shaped first to keep its cost in proportion to its size
+// (WebPageShape, WebLayoutBounds).
 class WebPageLayout : public std::enable_shared_from_this<WebPageLayout> {
 public:
     struct Request {

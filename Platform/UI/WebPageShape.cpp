@@ -18,9 +18,8 @@ namespace {
 // keeps every error as litehtml's parse does, each with a copy of the open elements: what fits
 // here fits there.
 constexpr std::size_t parseBytes = 64 << 20;
-// A page the parse cannot finish in time is parsed again, an eighth of it, in what remains of
-// the layout thread's second.
-constexpr double firstParseShare = 0.75;
+// A page the parse cannot finish within its work is parsed again, an eighth of it, within the
+// same work.
 constexpr std::size_t shorterParse = 8;
 // gumbo compares each attribute of a tag with those before it.
 constexpr std::size_t maximumAttributes = 64;
@@ -141,20 +140,25 @@ std::optional<std::size_t> WebPageShape::countText(std::string_view text, std::s
     return std::nullopt;
 }
 
+WebPageShape WebPageShape::measure(std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth)
+{
+    return measure(html, maximumBytes, maximumDepth, ParseBudget {});
+}
+
 WebPageShape WebPageShape::measure(
-    std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth, double seconds)
+    std::string_view html, std::size_t maximumBytes, std::size_t maximumDepth, const ParseBudget& parse)
 {
     WebPageShape shape;
     // The scan's count of open elements can run above the parser's on an ordinary page, never far.
     const WebMarkupScan::Limits limits { maximumBytes, 2 * maximumDepth, 2 * maximumBytes / elementBytes,
         maximumAttributes };
     auto kept = WebMarkupScan::keep(html, limits);
-    auto parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, firstParseShare * seconds });
-    // How fast the parse goes depends on the machine and what else it runs: a page too slow for
-    // it shows its beginning, as one too long does, rather than nothing.
-    if (parser->ending() == WebMarkupParser::Ending::OverTime) {
+    const WebMarkupParser::Budget budget { parseBytes, parse.work, parse.seconds };
+    auto parser = WebMarkupParser::parse(html.substr(0, kept), budget);
+    // A page too costly to parse shows its beginning, as one too long does, rather than nothing.
+    if (parser->ending() == WebMarkupParser::Ending::OverWork) {
         kept = tagBefore(html, kept / shorterParse);
-        parser = WebMarkupParser::parse(html.substr(0, kept), { parseBytes, (1 - firstParseShare) * seconds });
+        parser = WebMarkupParser::parse(html.substr(0, kept), budget);
     }
     if (parser->ending() != WebMarkupParser::Ending::Finished) {
         shape.refused = true;

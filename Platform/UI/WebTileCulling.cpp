@@ -1,5 +1,7 @@
 #include "Platform/UI/WebTileCulling.h"
 
+#include "Platform/UI/WebTableDisplay.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,21 +11,8 @@ namespace {
 
 bool isTablePart(const litehtml::element& element)
 {
-    switch (element.get_display()) {
-    case litehtml::display_table:
-    case litehtml::display_inline_table:
-    case litehtml::display_table_caption:
-    case litehtml::display_table_cell:
-    case litehtml::display_table_column:
-    case litehtml::display_table_column_group:
-    case litehtml::display_table_footer_group:
-    case litehtml::display_table_header_group:
-    case litehtml::display_table_row:
-    case litehtml::display_table_row_group:
-        return true;
-    default:
-        return false;
-    }
+    const auto display = element.get_display();
+    return WebTableDisplay::isTable(display) || WebTableDisplay::isPart(display);
 }
 
 }

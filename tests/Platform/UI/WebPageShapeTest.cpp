@@ -1,5 +1,7 @@
 #include "Platform/UI/WebPageShape.h"
 
+#include "Platform/UI/WebMarkupParser.h"
+
 #include "Support/RepeatedText.h"
 
 #include <gtest/gtest.h>
@@ -48,17 +50,25 @@ TEST(WebPageShapeTest, CutsAPageWhereItsObjectsPassTheBudget)
     }
 }
 
-// A page the parse cannot finish in its time shows its beginning, cut before a tag, rather than
-// nothing. With no time at all the first parse gives up at its first look at the clock, which it
-// takes only now and then: the eighth of the page parsed next is too short to need one.
-TEST(WebPageShapeTest, CutsAPageTooSlowToParseToItsBeginning)
+// A page the parse cannot finish within its work shows its beginning, cut before a tag, rather
+// than nothing; where it is cut is counted, so it is the same however much time the machine
+// allows. Time is the last stop only: with none at all the parse gives up at its first look at
+// the clock, which it takes only now and then (every 1,024 allocations).
+TEST(WebPageShapeTest, CutsAPageTooCostlyToParseToItsBeginningWhateverTheTime)
 {
     const std::string html = "<p id=top>Top</p>" + repeated("<p>paragraph</p>", 400);
     EXPECT_FALSE(WebPageShape::measure(html, 1 << 30, 256).cutAt);
-    const auto shape = WebPageShape::measure(html, 1 << 30, 256, 0);
-    EXPECT_FALSE(shape.refused);
-    ASSERT_TRUE(shape.cutAt);
-    EXPECT_LE(*shape.cutAt, html.size() / 8);
-    EXPECT_EQ(html.substr(0, *shape.cutAt).find("<p id=top>Top</p>"), 0u);
-    EXPECT_EQ(html[*shape.cutAt], '<');
+    // Half the work the whole page takes: too little for it, enough for its eighth.
+    const auto work = platform::WebMarkupParser::parse(html, { 64 << 20, 1 << 30, 60 })->work() / 2;
+    const auto quick = WebPageShape::measure(html, 1 << 30, 256, { work, 60 });
+    EXPECT_FALSE(quick.refused);
+    ASSERT_TRUE(quick.cutAt);
+    EXPECT_LE(*quick.cutAt, html.size() / 8);
+    EXPECT_EQ(html.substr(0, *quick.cutAt).find("<p id=top>Top</p>"), 0u);
+    EXPECT_EQ(html[*quick.cutAt], '<');
+    for (double seconds : { 1.0, 1000.0 }) {
+        const auto shape = WebPageShape::measure(html, 1 << 30, 256, { work, seconds });
+        EXPECT_EQ(shape.cutAt, quick.cutAt) << seconds << " s";
+    }
+    EXPECT_TRUE(WebPageShape::measure(html, 1 << 30, 256, { 1 << 30, 0 }).refused);
 }

@@ -403,6 +403,14 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         { "importchain", "p", true },
         { "deepstyle", "p", false, true },
         { "deeplink", "p", false, true },
+        // Tables in tables past a few levels are laid out as blocks.
+        { "tables", "p", false, false, "/product.html" },
+        { "opentables", "p", false, false, "/product.html" },
+        // 30,000 items, numbered in one pass.
+        { "numbered", "li", false, false, "/product.html" },
+        { "opennumbered", "li", false, false, "/product.html" },
+        // What the parse may do is counted, not timed: a slow machine shows it too.
+        { "attributes", "p" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);

@@ -1,0 +1,27 @@
+#include "Platform/UI/WebRootElement.h"
+
+#include "Platform/UI/WebLayoutBounds.h"
+
+#include <string_view>
+
+namespace platform {
+
+bool WebRootElement::isRoot(const litehtml::tchar_t* tag)
+{
+    return std::string_view(tag ? tag : "") == "html";
+}
+
+WebRootElement::WebRootElement(const std::shared_ptr<litehtml::document>& document)
+    : litehtml::html_tag(document)
+{
+}
+
+void WebRootElement::parse_styles(bool isReparse)
+{
+    litehtml::html_tag::parse_styles(isReparse);
+    // A parse of the root alone leaves the rest of the tree as it was shaped.
+    if (!isReparse)
+        WebLayoutBounds::shape(*this);
+}
+
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// litehtml's own headers need its main one first.
+#include <litehtml/litehtml.h>
+
+namespace platform {
+
+// The page's <html>, which hands the styled tree to WebLayoutBounds once every element has its
+// style and before litehtml builds its tables: the one moment at which the shapes whose layout
+// costs more than their size can still be changed.
+class WebRootElement final : public litehtml::html_tag {
+public:
+    static bool isRoot(const litehtml::tchar_t* tag);
+
+    explicit WebRootElement(const std::shared_ptr<litehtml::document>& document);
+
+    void parse_styles(bool isReparse = false) override;
+};
+
+}
