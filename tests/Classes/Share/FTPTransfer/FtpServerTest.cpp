@@ -353,8 +353,12 @@ print(f.read() == b'')
         "True\n");
 }
 
+// Commands under way stay so here for as long as the test takes.
 TEST_F(FtpServerTest, AnAddressAtItsShareTakesThePlaceOfItsOwnIdleSessionOrIsTurnedAway)
 {
+    FtpServer::Limits patient;
+    patient.lineGrace = 600;
+    start(patient);
     std::string output = script("share.py", R"(
 crowd = []
 for _ in range(6):
@@ -383,9 +387,13 @@ print(f.readline().decode().rstrip())
 }
 
 // Every idle session sends a command now and then, never waiting long: a newcomer must not wait
-// for any session to have been idle for some time.
+// for any session to have been idle for some time. Commands under way stay so for as long as the
+// test takes.
 TEST_F(FtpServerTest, WhenFullTheLongestIdleSessionGivesWayAtOnceAndABusyOneNever)
 {
+    FtpServer::Limits patient;
+    patient.lineGrace = 600;
+    start(patient);
     std::string output = script("full.py", R"(
 import struct
 partial, partial_f = session('127.0.0.2')
@@ -440,6 +448,30 @@ print(received, download_f.readline().decode().rstrip())
         "['421 Closing this idle session to make room for another.']\n"
         "200 NOOP command successful.\n"
             + std::to_string(video.size()) + " 226 Transfer complete.\n");
+}
+
+// A crowd from many addresses that each start a command and stop: the first of them hold every
+// session, the rest wait, and a newcomer from another address comes last.
+TEST_F(FtpServerTest, HalfSentCommandsGiveWayToANewcomer)
+{
+    FtpServer::Limits limits;
+    limits.maxSessions = 4;
+    limits.maxSessionsPerAddress = 2;
+    limits.lineGrace = 1;
+    start(limits);
+    std::string output = script("crowd.py", R"(
+crowd = []
+for n in range(20):
+    s, f = session('127.0.0.%d' % (10 + n // 2))
+    s.sendall(b'NOOP')
+    crowd.append(s)
+newcomer, newcomer_f = session('127.0.0.2')
+served = select.select([newcomer], [], [], 30)[0]
+print(newcomer_f.readline().decode().rstrip() if served else 'not served')
+newcomer.sendall(b'NOOP\r\n')
+print(newcomer_f.readline().decode().rstrip() if served else '')
+)");
+    EXPECT_EQ(output, "220 OsslyFTP server ready.\n200 NOOP command successful.\n");
 }
 
 TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)
