@@ -164,7 +164,11 @@ void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
         takeCommands();
         notePartialLine();
     }
-    // The last reply has gone: a newcomer may take this session's place.
+    if (connectionSocket_->pendingWriteCount() > 0)
+        return;
+    // The last reply has gone: a newcomer may take this session's place once it has been quiet
+    // long enough that no command of its client can be on its way.
+    lastReply_ = std::chrono::steady_clock::now();
     if (givesWayFrom())
         server_.sessionDidBecomeIdle(*this);
 }
@@ -276,12 +280,11 @@ std::optional<std::chrono::steady_clock::time_point> FtpConnection::givesWayFrom
     // A command on its way (bytes not read yet) makes the session busy.
     if (parser_.hasUntakenBytes() || connectionSocket_->hasUnreadInput())
         return std::nullopt;
-    return lastCommand_;
+    return lastReply_ + platform::Clock::duration(server_.limits().idleGrace);
 }
 
 void FtpConnection::restartIdleTimer()
 {
-    lastCommand_ = std::chrono::steady_clock::now();
     idleTimer_.expires_after(platform::Clock::duration(server_.limits().controlIdleTimeout));
     idleTimer_.async_wait([this](std::error_code error) {
         if (!error && !transferInProgress_)

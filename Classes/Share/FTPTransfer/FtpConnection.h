@@ -41,9 +41,10 @@ public:
     int transferMode() const { return transferMode_; }
     // The client's address, as the server counts its sessions.
     const std::string& peerAddress() const { return peerAddress_; }
-    // From when the session may be closed to make room for a newcomer: since its last command
-    // while it waits for the next with nothing of it come, or lineGrace after a command line
-    // began to come that is still not whole; none while a transfer or a reply is under way.
+    // From when the session may be closed to make room for a newcomer: idleGrace after its last
+    // reply went out while it waits for the next command with nothing of it come, or lineGrace
+    // after a command line began to come that is still not whole; none while a transfer or a
+    // reply is under way.
     std::optional<std::chrono::steady_clock::time_point> givesWayFrom() const;
     // Closes the session, with a reply that says why, so that a newcomer gets its place.
     void giveWay();
@@ -125,7 +126,8 @@ private:
     std::shared_ptr<FtpDataConnection> dataConnection_;
     asio::steady_timer passiveTimer_;
     asio::steady_timer idleTimer_;
-    std::chrono::steady_clock::time_point lastCommand_;
+    // When the last reply (or the greeting) had gone out whole.
+    std::chrono::steady_clock::time_point lastReply_ = std::chrono::steady_clock::now();
     // When the first byte of a command line still not whole came.
     std::optional<std::chrono::steady_clock::time_point> lineStarted_;
     std::string peerAddress_;

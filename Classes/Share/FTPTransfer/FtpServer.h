@@ -28,6 +28,9 @@ struct FtpServerLimits {
     std::size_t maxSessionsPerAddress = 4;
     // Clients waiting for a session, of all addresses together (see clients::WaitingLine).
     std::size_t maxWaiting = 256;
+    // An idle session gives way to a newcomer only once its last reply has been out this long:
+    // until then its client's next command may be on its way.
+    double idleGrace = 1;
     // A command line still not whole this long after its first byte gives way as an idle
     // session does: a client that starts a command and stops holds no place.
     double lineGrace = 3;
@@ -38,11 +41,11 @@ struct FtpServerLimits {
 //
 // Sessions are shared fairly: one address holds a few at most, and a newcomer that finds the
 // server full waits, accepted and without a greeting, in a bounded line that lets in first the
-// addresses holding the fewest sessions (see clients::WaitingLine). An idle session (one waiting
-// for a command, nothing of it come, no transfer or reply under way) gives way to a newcomer at
-// once, and one whose command line has been coming for lineGrace does so too: the longest idle of
-// the newcomer's own address when that address is at its share, else the longest idle of all
-// when the server is full. A newcomer whose address is at its share, every session of it busy,
+// addresses holding the least (see clients::WaitingLine). An idle session (one waiting for a
+// command, nothing of it come, no transfer or reply under way) gives way to a newcomer once it
+// has been idle for idleGrace, and one whose command line has been coming for lineGrace does so
+// too: the longest idle of the newcomer's own address when that address is at its share, else
+// the longest idle of all when the server is full. A newcomer whose address is at its share, every session of it busy,
 // is turned away.
 class FtpServer : public TarnSocketDelegate {
 public:

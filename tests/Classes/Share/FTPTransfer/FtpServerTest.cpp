@@ -353,12 +353,14 @@ print(f.read() == b'')
         "True\n");
 }
 
-// Commands under way stay so here for as long as the test takes.
+// Idle sessions may give way at once here, and commands under way stay so for as long as the test
+// takes.
 TEST_F(FtpServerTest, AnAddressAtItsShareTakesThePlaceOfItsOwnIdleSessionOrIsTurnedAway)
 {
-    FtpServer::Limits patient;
-    patient.lineGrace = 600;
-    start(patient);
+    FtpServer::Limits limits;
+    limits.idleGrace = 0;
+    limits.lineGrace = 600;
+    start(limits);
     std::string output = script("share.py", R"(
 crowd = []
 for _ in range(6):
@@ -386,10 +388,10 @@ print(f.readline().decode().rstrip())
             + "421 Too many connections from your address.\n" + noop + noop + noop + noop + ready);
 }
 
-// Every idle session sends a command now and then, never waiting long: a newcomer must not wait
-// for any session to have been idle for some time. Commands under way stay so for as long as the
-// test takes.
-TEST_F(FtpServerTest, WhenFullTheLongestIdleSessionGivesWayAtOnceAndABusyOneNever)
+// Every idle session sends a command now and then, quiet for longer than an idle session's grace
+// in between: the one quiet longest gives way to a newcomer, and its client is told so in answer
+// to its next command. Commands under way stay so for as long as the test takes.
+TEST_F(FtpServerTest, WhenFullTheLongestIdleSessionGivesWayAfterItsGraceAndABusyOneNever)
 {
     FtpServer::Limits patient;
     patient.lineGrace = 600;
@@ -423,7 +425,7 @@ def noop(s, f):
 newcomer, newcomer_f = session('127.0.0.20')
 start = time.time()
 turn = 0
-while not select.select([newcomer], [], [], 0)[0] and time.time() - start < 30:
+while not select.select([newcomer], [], [], 0.05)[0] and time.time() - start < 30:
     if noop(*idle[turn % len(idle)]):
         turn += 1
     else:
