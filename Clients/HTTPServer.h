@@ -16,7 +16,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
-#include <vector>
+#include <utility>
 
 namespace clients {
 
