@@ -453,13 +453,15 @@ print(received, download_f.readline().decode().rstrip())
 }
 
 // A crowd from many addresses that each start a command and stop: the first of them hold every
-// session, the rest wait, and a newcomer from another address comes last.
+// session, the rest wait, and a newcomer from another address comes last. Once greeted, the
+// newcomer keeps its session however long its client takes to send a command.
 TEST_F(FtpServerTest, HalfSentCommandsGiveWayToANewcomer)
 {
     FtpServer::Limits limits;
     limits.maxSessions = 4;
     limits.maxSessionsPerAddress = 2;
     limits.lineGrace = 1;
+    limits.idleGrace = 600;
     start(limits);
     std::string output = script("crowd.py", R"(
 crowd = []
@@ -474,6 +476,30 @@ newcomer.sendall(b'NOOP\r\n')
 print(newcomer_f.readline().decode().rstrip() if served else '')
 )");
     EXPECT_EQ(output, "220 OsslyFTP server ready.\n200 NOOP command successful.\n");
+}
+
+// A session that has just answered is not idle yet, however many wait: its client's next command
+// may be on its way. The one waiting comes in when the session ends.
+TEST_F(FtpServerTest, AJustAnsweredSessionKeepsItsPlaceWhileOthersWait)
+{
+    FtpServer::Limits limits;
+    limits.maxSessions = 1;
+    limits.idleGrace = 600;
+    start(limits);
+    std::string output = script("wait.py", R"(
+s, f = session('127.0.0.2')
+print(f.readline().decode().rstrip())
+t, g = session('127.0.0.3')
+s.sendall(b'NOOP\r\nQUIT\r\n')
+print(f.readline().decode().rstrip())
+print(f.readline().decode().rstrip())
+print(f.readline().decode().rstrip())
+print(g.readline().decode().rstrip())
+)");
+    EXPECT_EQ(output,
+        "220 OsslyFTP server ready.\n200 NOOP command successful.\n"
+        "221- Data traffic for this session was 0 bytes in 0 files\n"
+        "221 Thank you for using the FTP service on localhost.\n220 OsslyFTP server ready.\n");
 }
 
 TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)
