@@ -174,22 +174,19 @@ bool AsyncSocket::openAcceptor(
 
 void AsyncSocket::acceptNext(asio::ip::tcp::acceptor& acceptor)
 {
-    if (acceptingPaused_)
-        return;
     acceptor.async_accept([self = shared_from_this(), &acceptor](std::error_code error, asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor.is_open())
             return;
         if (!error) {
             self->adoptAccepted(std::move(socket));
-            if (!self->acceptingPaused_)
-                self->acceptNext(acceptor);
+            self->acceptNext(acceptor);
             return;
         }
         // Out of descriptors or a connection reset before we took it: try again shortly rather
         // than spin on an error that will repeat at once.
         auto retry = std::make_shared<asio::steady_timer>(self->context_, std::chrono::milliseconds(50));
         retry->async_wait([self, retry, &acceptor](std::error_code waitError) {
-            if (!waitError && acceptor.is_open() && !self->acceptingPaused_)
+            if (!waitError && acceptor.is_open())
                 self->acceptNext(acceptor);
         });
     });
@@ -214,48 +211,6 @@ void AsyncSocket::adoptAccepted(asio::ip::tcp::socket socket)
         if (accepted->socket_.is_open())
             accepted->didConnect();
     });
-}
-
-void AsyncSocket::pauseAccepting()
-{
-    if (acceptingPaused_)
-        return;
-    acceptingPaused_ = true;
-    std::error_code ignored;
-    acceptor4_.cancel(ignored);
-    acceptor6_.cancel(ignored);
-    if (acceptor4_.is_open())
-        watchBacklog(acceptor4_);
-    if (acceptor6_.is_open())
-        watchBacklog(acceptor6_);
-}
-
-// A paused listener still learns when a client queues up, so that its owner can make room only
-// when someone is really waiting.
-void AsyncSocket::watchBacklog(asio::ip::tcp::acceptor& acceptor)
-{
-    acceptor.async_wait(asio::ip::tcp::acceptor::wait_read, [self = shared_from_this()](std::error_code error) {
-        if (error || !self->acceptingPaused_ || self->clientsWaiting_)
-            return;
-        self->clientsWaiting_ = true;
-        if (self->delegate_)
-            self->delegate_->socketHasClientsWaiting(*self);
-    });
-}
-
-void AsyncSocket::resumeAccepting()
-{
-    if (!acceptingPaused_)
-        return;
-    acceptingPaused_ = false;
-    clientsWaiting_ = false;
-    std::error_code ignored;
-    acceptor4_.cancel(ignored);
-    acceptor6_.cancel(ignored);
-    if (acceptor4_.is_open())
-        acceptNext(acceptor4_);
-    if (acceptor6_.is_open())
-        acceptNext(acceptor6_);
 }
 
 bool AsyncSocket::connectTo(
@@ -764,8 +719,6 @@ void AsyncSocket::close()
     writeInFlight_ = false;
     closingAfterWrites_ = false;
     refusesNewRequests_ = false;
-    acceptingPaused_ = false;
-    clientsWaiting_ = false;
     writes_.clear();
     cancelTimeout(readTimeout_);
     cancelTimeout(writeTimeout_);

@@ -37,9 +37,6 @@ public:
             (void)listener;
             (void)socket;
         }
-        // A client came into the backlog of a listener whose accepting is paused; told once until
-        // accepting resumes.
-        virtual void socketHasClientsWaiting(AsyncSocket& listener) { (void)listener; }
         virtual void socketDidConnect(AsyncSocket&) { }
         // The chunk is valid only during the call.
         virtual void socketDidRead(AsyncSocket&, std::string_view chunk) { (void)chunk; }
@@ -68,13 +65,6 @@ public:
     [[nodiscard]] bool acceptOn(const std::string& address, std::uint16_t port, std::error_code& error);
     [[nodiscard]] bool connectTo(
         const asio::ip::address& address, std::uint16_t port, double timeoutSeconds, std::error_code& error);
-    // A listening socket stops taking connections: new clients wait in the system's backlog
-    // until accepting resumes.
-    void pauseAccepting();
-    void resumeAccepting();
-    bool isAcceptingPaused() const { return acceptingPaused_; }
-    // Whether a client has come into the backlog since accepting paused (it may have left again).
-    bool hasClientsWaiting() const { return clientsWaiting_; }
 
     // Reads are delivered while reading is on; the time-out is the longest the peer may send
     // nothing (negative: for ever). Calling it again sets a new time-out.
@@ -160,7 +150,6 @@ private:
     bool openAcceptor(
         asio::ip::tcp::acceptor& acceptor, const asio::ip::tcp::endpoint& endpoint, std::error_code& error);
     void acceptNext(asio::ip::tcp::acceptor& acceptor);
-    void watchBacklog(asio::ip::tcp::acceptor& acceptor);
     void adoptAccepted(asio::ip::tcp::socket socket);
     void didConnect();
     void armRead();
@@ -217,8 +206,6 @@ private:
     bool reportsClosing_ = false;
     bool closingAfterWrites_ = false;
     bool refusesNewRequests_ = false;
-    bool acceptingPaused_ = false;
-    bool clientsWaiting_ = false;
     // This end of an accepted connection, which never changes; a server asks for it with every
     // request.
     std::optional<asio::ip::address> acceptedLocalAddress_;

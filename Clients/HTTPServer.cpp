@@ -18,6 +18,7 @@ constexpr double sweepInterval = 1.0;
 HTTPServer::HTTPServer(asio::io_context& context, Limits limits)
     : context_(context)
     , limits_(limits)
+    , waiting_(limits.maxWaiting)
     , deaths_(platform::NotificationCenter::defaultCenter().addObserver(std::string(HTTPConnectionDidDie), nullptr,
           [this](const platform::Notification& note) { connectionDidDie(note.object); }))
 {
@@ -54,6 +55,7 @@ void HTTPServer::stop()
 {
     publisher_.withdraw();
     sweeper_.reset();
+    nextTurn_.reset();
     if (listener_) {
         listener_->setDelegate(nullptr);
         listener_->disconnect();
@@ -75,27 +77,16 @@ std::uint16_t HTTPServer::listeningPort() const
 void HTTPServer::socketDidAcceptNewSocket(AsyncSocket&, std::shared_ptr<AsyncSocket> socket)
 {
     socket->setDelegate(nullptr);
-    if (!factory_) {
+    std::string address = socket->connectedHost();
+    if (!factory_ || waiting_.from(address) >= limits_.maxWaitingPerAddress) {
         socket->disconnect();
         return;
     }
-    std::string address = socket->connectedHost();
-    if (waitingFrom(address) >= limits_.maxWaitingPerAddress) {
-        socket->disconnect();
-    } else {
-        // In line behind those of its address already waiting, if any.
-        waiting_.push_back({ std::move(socket), std::move(address) });
-        admitWaiting();
-    }
-    updateAccepting();
-}
-
-// The newcomer is taken in before anyone gives way, so that its own address's idle connection
-// can make room for it when that address is at its share.
-void HTTPServer::socketHasClientsWaiting(AsyncSocket& listener)
-{
-    if (&listener == listener_.get() && longestIdle(""))
-        listener_->resumeAccepting();
+    // Every newcomer is seen at once, however full the server: only then can it be let in ahead
+    // of a crowd that came before it from fewer addresses.
+    if (auto left = waiting_.add(std::move(socket), std::move(address), places()))
+        left->disconnect();
+    admitWaiting();
 }
 
 void HTTPServer::admit(std::shared_ptr<AsyncSocket> socket, std::string address)
@@ -126,7 +117,6 @@ void HTTPServer::release(std::unordered_map<Connection*, Entry>::iterator entry)
 {
     forget(entry);
     admitWaiting();
-    updateAccepting();
 }
 
 void HTTPServer::forget(std::unordered_map<Connection*, Entry>::iterator entry)
@@ -142,66 +132,92 @@ void HTTPServer::forget(std::unordered_map<Connection*, Entry>::iterator entry)
 
 bool HTTPServer::giveWay(const std::string& address)
 {
-    Connection* idle = longestIdle(address);
-    if (!idle)
+    auto [first, from] = firstToGiveWay(address);
+    if (!first || *from > platform::Clock::now())
         return false;
-    idle->abandon();
-    forget(connections_.find(idle));
+    first->abandon();
+    forget(connections_.find(first));
     return true;
 }
 
-// In order of arrival. A waiting socket that finds no place gets the place of an idle connection:
-// one of its own address when that address is at its share (no other address gives way to it),
-// else any when the server is full.
 void HTTPServer::admitWaiting()
 {
     if (admitting_)
         return;
     admitting_ = true;
-    for (auto it = waiting_.begin(); it != waiting_.end();) {
-        const bool atShare = activeFrom(it->address) >= limits_.maxConnectionsPerAddress;
-        const bool full = connections_.size() >= limits_.maxConnections;
-        if ((atShare || full) && !giveWay(atShare ? it->address : "")) {
-            ++it;
-            continue;
-        }
-        Waiting next = std::move(*it);
-        it = waiting_.erase(it);
-        admit(std::move(next.socket), std::move(next.address));
+    while (admitNext()) {
     }
     admitting_ = false;
+    scheduleNextTurn();
 }
 
-void HTTPServer::connectionDidBecomeIdle()
+// A waiting connection that finds no place gets the place of one that may give way: one of its
+// own address when that address is at its share (no other address gives way to it), else any
+// when the server is full.
+bool HTTPServer::admitNext()
 {
-    if (!waiting_.empty())
+    // Where no one may give way ("" for anywhere), asked once for all who wait for it.
+    std::vector<std::string> noneGoes;
+    for (auto waiting : waiting_.inTurn(places())) {
+        const bool atShare = activeFrom(waiting->address) >= limits_.maxConnectionsPerAddress;
+        if (atShare || connections_.size() >= limits_.maxConnections) {
+            const std::string from = atShare ? waiting->address : "";
+            if (std::find(noneGoes.begin(), noneGoes.end(), from) != noneGoes.end())
+                continue;
+            if (!giveWay(from)) {
+                noneGoes.push_back(from);
+                continue;
+            }
+        }
+        auto next = waiting_.take(waiting);
+        admit(std::move(next.socket), std::move(next.address));
+        return true;
+    }
+    return false;
+}
+
+void HTTPServer::scheduleNextTurn()
+{
+    if (waiting_.empty()) {
+        nextTurn_.reset();
+        return;
+    }
+    // One free to go now that no one waiting can use stays so until a place frees or someone
+    // comes, which brings the waiting back here anyway.
+    auto now = platform::Clock::now();
+    if (auto [first, from] = firstToGiveWay("", now); first)
+        scheduleTurnAt(*from);
+}
+
+void HTTPServer::scheduleTurnAt(platform::Clock::TimePoint at)
+{
+    if (nextTurn_ && nextTurnAt_ <= at)
+        return;
+    nextTurnAt_ = at;
+    double seconds = std::max(0.0, platform::Clock::seconds(at - platform::Clock::now()));
+    nextTurn_ = platform::Timer::schedule(seconds, platform::Timer::Repeats::No, [this] {
+        nextTurn_.reset();
         admitWaiting();
-    // A newcomer in the listen queue found no idle connection when it came; now there is one.
-    if (listener_ && listener_->hasClientsWaiting() && connections_.size() >= limits_.maxConnections)
-        listener_->resumeAccepting();
+    });
+}
+
+void HTTPServer::connectionDidBecomeIdle(const Connection& connection)
+{
+    if (waiting_.empty())
+        return;
+    if (auto from = connection.givesWayFrom())
+        scheduleTurnAt(*from);
 }
 
 bool HTTPServer::othersWaitFor(const Connection& connection) const
 {
     auto found = connections_.find(const_cast<Connection*>(&connection));
-    if (found != connections_.end() && waitingFrom(found->second.address) > 0)
+    if (found != connections_.end() && waiting_.from(found->second.address) > 0)
         return true;
-    if (connections_.size() < limits_.maxConnections)
-        return false;
-    // At the cap, for a newcomer in the listen queue or one accepted whose address has room.
-    return (listener_ && listener_->hasClientsWaiting())
-        || std::any_of(waiting_.begin(), waiting_.end(),
-            [&](const Waiting& waiting) { return activeFrom(waiting.address) < limits_.maxConnectionsPerAddress; });
-}
-
-void HTTPServer::updateAccepting()
-{
-    if (!listener_)
-        return;
-    if (connections_.size() >= limits_.maxConnections)
-        listener_->pauseAccepting();
-    else
-        listener_->resumeAccepting();
+    // At the cap, for a newcomer whose address has room.
+    return connections_.size() >= limits_.maxConnections && waiting_.anyAddress([&](const std::string& address) {
+        return activeFrom(address) < limits_.maxConnectionsPerAddress;
+    });
 }
 
 void HTTPServer::sweep()
@@ -215,32 +231,32 @@ void HTTPServer::sweep()
         connection->checkDeadlines(now);
 }
 
-HTTPServer::Connection* HTTPServer::longestIdle(const std::string& address) const
+std::pair<HTTPServer::Connection*, std::optional<platform::Clock::TimePoint>> HTTPServer::firstToGiveWay(
+    const std::string& address, std::optional<platform::Clock::TimePoint> after) const
 {
-    Connection* oldest = nullptr;
-    std::optional<platform::Clock::TimePoint> oldestSince;
+    Connection* first = nullptr;
+    std::optional<platform::Clock::TimePoint> firstFrom;
     for (const auto& [key, entry] : connections_) {
         if (!address.empty() && entry.address != address)
             continue;
-        auto since = entry.connection->idleSince();
-        if (since && (!oldestSince || *since < *oldestSince)) {
-            oldest = key;
-            oldestSince = since;
+        auto from = entry.connection->givesWayFrom();
+        if (from && (!after || *from > *after) && (!firstFrom || *from < *firstFrom)) {
+            first = key;
+            firstFrom = from;
         }
     }
-    return oldest;
+    return { first, firstFrom };
+}
+
+WaitingLine<AsyncSocket>::Places HTTPServer::places() const
+{
+    return [this](const std::string& address) { return activeFrom(address); };
 }
 
 std::size_t HTTPServer::activeFrom(const std::string& address) const
 {
     auto count = perAddress_.find(address);
     return count == perAddress_.end() ? 0 : count->second;
-}
-
-std::size_t HTTPServer::waitingFrom(const std::string& address) const
-{
-    return static_cast<std::size_t>(std::count_if(
-        waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) { return waiting.address == address; }));
 }
 
 }

@@ -2,12 +2,12 @@
 
 #include "Clients/AsyncSocket.h"
 #include "Clients/ServicePublisher.h"
+#include "Clients/WaitingLine.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationToken.h"
 #include "Platform/Foundation/Timer.h"
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
-#include <vector>
+#include <utility>
 
 namespace clients {
 
@@ -30,6 +30,14 @@ struct HTTPServerLimits {
     std::size_t maxConnectionsPerAddress = 16;
     // Connections of one address waiting for one of its places; further ones are closed.
     std::size_t maxWaitingPerAddress = 96;
+    // Connections waiting for a place, of all addresses together (see WaitingLine).
+    std::size_t maxWaiting = 256;
+    // An idle connection gives way to a newcomer only once it has waited this long for a request:
+    // until then a request its client sent as the last reply ended may still be on its way.
+    double idleGrace = 1;
+    // A request head still not whole this long after its first byte gives way as an idle
+    // connection does: a client that starts a request and stops holds no place.
+    double headGrace = 3;
     // What each connection keeps to: no byte at all between requests for this long; a
     // request head complete this long after its first byte; a body that keeps at least
     // bodyMinimumRate bytes a second over any bodyRateWindow seconds; a reply's piece taken
@@ -45,14 +53,16 @@ struct HTTPServerLimits {
 // accepted socket, keeps it until the connection posts HTTPConnectionDidDie, and announces
 // itself on the local network. It knows nothing of HTTP itself; its connections do.
 //
-// No one client can keep the others out: a client address holds at most a share of the places,
-// and at the global cap the server stops accepting, so newcomers wait in the system's listen
-// queue. An idle connection (a kept-alive one between requests, nothing of the next one come)
-// gives way to a newcomer at once, as browsers expect of a server that closes kept-alive
-// connections: the longest idle of the newcomer's own address when that address is at its share,
-// else the longest idle of all when the server is full. A newcomer waits only while every
-// connection in its way is busy (accepted and unread, in order of arrival, when its address is
-// at its share), and then busy ones close after their reply so that the waiting take turns.
+// No one client can keep the others out: a client address holds at most a share of the places.
+// Newcomers that find no place wait, accepted and unread, in a bounded line (see WaitingLine):
+// those of an address at its share for one of its own places, the others for any. An idle
+// connection (a kept-alive one between requests, nothing of the next one come) gives way to
+// whoever waits once it has been idle for idleGrace, as browsers expect of a server that closes
+// kept-alive connections: the longest idle of the newcomer's own address when that address is at
+// its share, else the longest idle of all when the server is full. A head that has been coming
+// for headGrace gives way in the same way; a connection reading a body or sending a reply never
+// does. Meanwhile busy connections close after their reply, saying so in it, so that the waiting
+// take turns and no request a client has sent is lost.
 class HTTPServer : public AsyncSocket::Delegate {
 public:
     using Limits = HTTPServerLimits;
@@ -64,9 +74,11 @@ public:
         virtual void abandon() = 0;
         // Called about once a second; a connection past one of its deadlines closes itself.
         virtual void checkDeadlines(platform::Clock::TimePoint now) = 0;
-        // Since when it has waited for a request of which nothing has come, not even a byte still
-        // unread; none while busy.
-        virtual std::optional<platform::Clock::TimePoint> idleSince() const = 0;
+        // From when it may be closed to make room for a newcomer: idleGrace after it began to wait
+        // for a request of which nothing has come, not even a byte still unread, or headGrace
+        // after the first byte of a head that is still not whole; none while a request is read
+        // or answered. The earlier it is, the sooner it goes.
+        virtual std::optional<platform::Clock::TimePoint> givesWayFrom() const = 0;
     };
     using ConnectionFactory
         = std::function<std::shared_ptr<Connection>(std::shared_ptr<AsyncSocket> socket, HTTPServer& server)>;
@@ -92,23 +104,18 @@ public:
     const Limits& limits() const { return limits_; }
     std::size_t connectionCount() const { return connections_.size(); }
     std::size_t waitingCount() const { return waiting_.size(); }
-    // Whether a connection should close after its reply to let another in: its address has
-    // connections waiting, or the server is full and a newcomer waits in the listen queue.
+    // Whether a connection should close after its reply to let another in: a connection of its
+    // address waits, or the server is full and a newcomer of an address with room waits.
     bool othersWaitFor(const Connection& connection) const;
-    // Told by a connection that waits for a request now; anyone waiting may take its place (or
-    // that of one idle longer) at once.
-    void connectionDidBecomeIdle();
+    // Told by a connection that waits for its next request now: whoever waits may get its place
+    // once it has waited long enough.
+    void connectionDidBecomeIdle(const Connection& connection);
 
     void socketDidAcceptNewSocket(AsyncSocket& listener, std::shared_ptr<AsyncSocket> socket) override;
-    void socketHasClientsWaiting(AsyncSocket& listener) override;
 
 private:
     struct Entry {
         std::shared_ptr<Connection> connection;
-        std::string address;
-    };
-    struct Waiting {
-        std::shared_ptr<AsyncSocket> socket;
         std::string address;
     };
 
@@ -118,22 +125,32 @@ private:
     void release(std::unordered_map<Connection*, Entry>::iterator entry);
     // Lets the connection go, its place kept for the caller.
     void forget(std::unordered_map<Connection*, Entry>::iterator entry);
-    // Closes the connection idle longest of `address` ("" for any); false when none is idle.
+    // Closes the connection of `address` ("" for any) that may give way first, if one may now.
     bool giveWay(const std::string& address);
     void admitWaiting();
-    void updateAccepting();
+    // Lets the first in turn that can get a place in; false when none can now.
+    bool admitNext();
+    // Comes back to the waiting when the first connection that is not yet free to go will be.
+    void scheduleNextTurn();
+    void scheduleTurnAt(platform::Clock::TimePoint at);
     void sweep();
-    Connection* longestIdle(const std::string& address) const;
+    // The connection of `address` ("" for any) that may give way first (of those that may only
+    // after `after`, when given), and from when.
+    std::pair<Connection*, std::optional<platform::Clock::TimePoint>> firstToGiveWay(
+        const std::string& address, std::optional<platform::Clock::TimePoint> after = std::nullopt) const;
+    WaitingLine<AsyncSocket>::Places places() const;
     std::size_t activeFrom(const std::string& address) const;
-    std::size_t waitingFrom(const std::string& address) const;
 
     asio::io_context& context_;
     const Limits limits_;
     std::shared_ptr<AsyncSocket> listener_;
     std::unordered_map<Connection*, Entry> connections_;
     std::unordered_map<std::string, std::size_t> perAddress_;
-    std::deque<Waiting> waiting_;
+    WaitingLine<AsyncSocket> waiting_;
     std::unique_ptr<platform::Timer> sweeper_;
+    // Set while some waiting connection can get a place only once a connection may give way.
+    std::unique_ptr<platform::Timer> nextTurn_;
+    platform::Clock::TimePoint nextTurnAt_;
     ConnectionFactory factory_;
     ServicePublisher publisher_;
     std::filesystem::path documentRoot_;
@@ -141,7 +158,7 @@ private:
     std::string name_ = "Pelmo";
     std::string interface_;
     platform::NotificationToken deaths_;
-    // Set while admitWaiting runs: a connection it lets in may report itself idle at once.
+    // Set while admitWaiting runs: a connection it lets in may die at once, which would come back.
     bool admitting_ = false;
 };
 

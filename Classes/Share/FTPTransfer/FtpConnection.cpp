@@ -105,8 +105,9 @@ FtpConnection::FtpConnection(std::shared_ptr<TarnSocket> socket, FtpServer& serv
     connectionSocket_->setDelegate(this);
     connectionSocket_->keepUrgentDataInline();
     sendMessage("220 OsslyFTP server ready.");
-    // The session's idle time runs from its last command, not from its last byte: a client
-    // that trickles a line never finishes holds its place no longer than a silent one.
+    // The session's idle time runs from its last command, not from its last byte, so a client
+    // that trickles a line it never finishes is closed in the end like a silent one; and while
+    // others wait for a place, a line still not whole after lineGrace gives way as silence does.
     connectionSocket_->readDataToDataWithTimeoutTag(TarnSocket::CRLFData(), -1, 0);
     restartIdleTimer();
 }
@@ -150,6 +151,7 @@ void FtpConnection::onSocketDidReadDataWithTag(TarnSocket& socket, std::string_v
         return;
     parser_.append(data);
     takeCommands();
+    notePartialLine();
 }
 
 void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
@@ -160,10 +162,24 @@ void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
         repliesBackedUp_ = false;
         connectionSocket_->resumeReading();
         takeCommands();
+        notePartialLine();
     }
-    // The last reply has gone: a newcomer may take this session's place.
-    if (idleSince())
-        server_.sessionDidBecomeIdle();
+    if (connectionSocket_->pendingWriteCount() > 0)
+        return;
+    // The last reply has gone: a newcomer may take this session's place once it has been quiet
+    // long enough that no command of its client can be on its way.
+    lastReply_ = std::chrono::steady_clock::now();
+    if (givesWayFrom())
+        server_.sessionDidBecomeIdle(*this);
+}
+
+void FtpConnection::notePartialLine()
+{
+    // Taking a whole line clears it (takeCommands).
+    if (lineStarted_ || !parser_.hasUntakenBytes())
+        return;
+    lineStarted_ = std::chrono::steady_clock::now();
+    server_.sessionDidBecomeIdle(*this);
 }
 
 void FtpConnection::takeCommands()
@@ -178,6 +194,7 @@ void FtpConnection::takeCommands()
         auto result = parser_.next(words);
         if (result == FtpCommandParser::Result::NeedMore)
             return;
+        lineStarted_.reset();
         if (result == FtpCommandParser::Result::TooLong) {
             sendMessage("500 Command line too long.");
             closing_ = true;
@@ -252,19 +269,22 @@ void FtpConnection::doQuit(const Arguments&)
     connectionSocket_->disconnectAfterWriting();
 }
 
-std::optional<std::chrono::steady_clock::time_point> FtpConnection::idleSince() const
+std::optional<std::chrono::steady_clock::time_point> FtpConnection::givesWayFrom() const
 {
-    // A command on its way (part of a line, or bytes not read yet), a reply still going out, or
-    // a transfer waiting for its data connection makes the session busy as much as a transfer does.
-    if (transferInProgress_ || queuedData_ || closing_ || parser_.hasUntakenBytes()
-        || connectionSocket_->hasUnreadInput() || connectionSocket_->pendingWriteCount() > 0)
+    // A transfer, one waiting for its data connection, or a reply still going out keep the
+    // session, however long they take.
+    if (transferInProgress_ || queuedData_ || closing_ || connectionSocket_->pendingWriteCount() > 0)
         return std::nullopt;
-    return lastCommand_;
+    if (lineStarted_)
+        return *lineStarted_ + platform::Clock::duration(server_.limits().lineGrace);
+    // A command on its way (bytes not read yet) makes the session busy.
+    if (parser_.hasUntakenBytes() || connectionSocket_->hasUnreadInput())
+        return std::nullopt;
+    return lastReply_ + platform::Clock::duration(server_.limits().idleGrace);
 }
 
 void FtpConnection::restartIdleTimer()
 {
-    lastCommand_ = std::chrono::steady_clock::now();
     idleTimer_.expires_after(platform::Clock::duration(server_.limits().controlIdleTimeout));
     idleTimer_.async_wait([this](std::error_code error) {
         if (!error && !transferInProgress_)

@@ -41,9 +41,11 @@ public:
     int transferMode() const { return transferMode_; }
     // The client's address, as the server counts its sessions.
     const std::string& peerAddress() const { return peerAddress_; }
-    // Since when the session has been waiting for a command; none while it is busy (a transfer,
-    // a command, or a reply under way).
-    std::optional<std::chrono::steady_clock::time_point> idleSince() const;
+    // From when the session may be closed to make room for a newcomer: idleGrace after its last
+    // reply went out while it waits for the next command with nothing of it come, or lineGrace
+    // after a command line began to come that is still not whole; none while a transfer or a
+    // reply is under way.
+    std::optional<std::chrono::steady_clock::time_point> givesWayFrom() const;
     // Closes the session, with a reply that says why, so that a newcomer gets its place.
     void giveWay();
 
@@ -95,6 +97,8 @@ private:
     };
 
     void takeCommands();
+    // Notes from when the bytes left over after the last whole line have been coming.
+    void notePartialLine();
     void processCommand(const Arguments& words);
     static std::string fileNameFromArgs(const Arguments& arguments);
     bool needsArgument(const Arguments& arguments);
@@ -122,7 +126,10 @@ private:
     std::shared_ptr<FtpDataConnection> dataConnection_;
     asio::steady_timer passiveTimer_;
     asio::steady_timer idleTimer_;
-    std::chrono::steady_clock::time_point lastCommand_;
+    // When the last reply (or the greeting) had gone out whole.
+    std::chrono::steady_clock::time_point lastReply_ = std::chrono::steady_clock::now();
+    // When the first byte of a command line still not whole came.
+    std::optional<std::chrono::steady_clock::time_point> lineStarted_;
     std::string peerAddress_;
     std::optional<Payload> queuedData_;
     std::uint16_t dataPort_ = 2001;

@@ -48,6 +48,8 @@ FtpServer::FtpServer(asio::io_context& context, std::shared_ptr<TarnSocket> list
     , commands_(std::move(commands))
     , tree_(std::move(tree))
     , limits_(limits)
+    , waiting_(limits.maxWaiting)
+    , nextTurn_(context)
 {
 }
 
@@ -77,6 +79,9 @@ void FtpServer::stopFtpServer()
         listenSocket_->setDelegate(nullptr);
         listenSocket_->disconnect();
     }
+    nextTurn_.cancel();
+    nextTurnAt_.reset();
+    waiting_.clear();
     connections_.clear();
     leaving_.clear();
     turnedAway_.clear();
@@ -85,14 +90,18 @@ void FtpServer::stopFtpServer()
 void FtpServer::closeConnection(FtpConnection& connection)
 {
     if (releaseLater(context_, connections_, connection) || releaseLater(context_, leaving_, connection))
-        updateAccepting();
+        admitWaiting();
 }
 
-void FtpServer::sessionDidBecomeIdle()
+void FtpServer::sessionDidBecomeIdle(const FtpConnection& connection)
 {
-    // A newcomer in the backlog found no idle session when it came; now there is one.
-    if (listenSocket_ && listenSocket_->hasClientsWaiting() && connections_.size() >= limits_.maxSessions)
-        listenSocket_->resumeAccepting();
+    if (waiting_.empty())
+        return;
+    auto from = connection.givesWayFrom();
+    if (from && *from <= Clock::now())
+        admitWaiting();
+    else if (from)
+        scheduleTurnAt(*from);
 }
 
 void FtpServer::didReceiveFileListChanged()
@@ -112,25 +121,68 @@ void FtpServer::onSocketDidAcceptNewSocket(TarnSocket&, std::shared_ptr<TarnSock
 {
     // One of its own makes room when the address is at its share: no other address gives way to it.
     const std::string address = newSocket->connectedHost();
-    if (sessionsFrom(address) >= limits_.maxSessionsPerAddress) {
-        if (!giveWay(address)) {
+    const std::size_t sessions = sessionsFrom(address);
+    if (sessions >= limits_.maxSessionsPerAddress) {
+        if (giveWay(address))
+            admit(std::move(newSocket));
+        else
             turnAway(std::move(newSocket));
-            return;
-        }
-    } else if (connections_.size() >= limits_.maxSessions) {
-        // A newcomer let in just as the last idle session turned busy is taken one over the count.
-        giveWay("");
+        return;
     }
-    connections_.push_back(std::make_shared<FtpConnection>(std::move(newSocket), *this));
-    updateAccepting();
+    if (sessions + waiting_.from(address) >= limits_.maxSessionsPerAddress) {
+        turnAway(std::move(newSocket));
+        return;
+    }
+    // Every newcomer is seen at once, however full the server: only then can it be let in ahead
+    // of a crowd that came before it from fewer addresses.
+    if (auto left = waiting_.add(std::move(newSocket), address, places()))
+        turnAway(std::move(left));
+    admitWaiting();
 }
 
-// The newcomer is taken in before anyone gives way, so that its own address's idle session can
-// make room for it when that address is at its share.
-void FtpServer::onSocketHasClientsWaiting(TarnSocket& socket)
+clients::WaitingLine<TarnSocket>::Places FtpServer::places() const
 {
-    if (&socket == listenSocket_.get() && longestIdle("") != connections_.end())
-        listenSocket_->resumeAccepting();
+    return [this](const std::string& address) { return sessionsFrom(address); };
+}
+
+void FtpServer::admit(std::shared_ptr<TarnSocket> socket)
+{
+    connections_.push_back(std::make_shared<FtpConnection>(std::move(socket), *this));
+}
+
+// Everyone waiting has room at its address: the first in turn gets a free session, or the place
+// of one that may give way.
+void FtpServer::admitWaiting()
+{
+    while (!waiting_.empty() && (connections_.size() < limits_.maxSessions || giveWay("")))
+        admit(waiting_.take(waiting_.first(places())).socket);
+    scheduleNextTurn();
+}
+
+void FtpServer::scheduleNextTurn()
+{
+    if (waiting_.empty()) {
+        nextTurn_.cancel();
+        nextTurnAt_.reset();
+        return;
+    }
+    auto first = firstToGiveWay("", Clock::now());
+    if (first != connections_.end())
+        scheduleTurnAt(*(*first)->givesWayFrom());
+}
+
+void FtpServer::scheduleTurnAt(Clock::time_point at)
+{
+    if (nextTurnAt_ && *nextTurnAt_ <= at)
+        return;
+    nextTurnAt_ = at;
+    nextTurn_.expires_at(at);
+    nextTurn_.async_wait([this](std::error_code error) {
+        if (error)
+            return;
+        nextTurnAt_.reset();
+        admitWaiting();
+    });
 }
 
 void FtpServer::turnAway(std::shared_ptr<TarnSocket> socket)
@@ -142,39 +194,30 @@ void FtpServer::turnAway(std::shared_ptr<TarnSocket> socket)
     turnedAway_.push_back(std::move(socket));
 }
 
-void FtpServer::updateAccepting()
+FtpServer::Sessions::iterator FtpServer::firstToGiveWay(
+    const std::string& address, std::optional<Clock::time_point> after)
 {
-    if (!listenSocket_ || !listenSocket_->isListening())
-        return;
-    if (connections_.size() < limits_.maxSessions)
-        listenSocket_->resumeAccepting();
-    else
-        listenSocket_->pauseAccepting();
-}
-
-std::vector<std::shared_ptr<FtpConnection>>::iterator FtpServer::longestIdle(const std::string& address)
-{
-    auto idleLongest = connections_.end();
-    std::optional<std::chrono::steady_clock::time_point> idleLongestSince;
+    auto first = connections_.end();
+    std::optional<Clock::time_point> firstFrom;
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
         if (!address.empty() && (*it)->peerAddress() != address)
             continue;
-        auto since = (*it)->idleSince();
-        if (since && (!idleLongestSince || *since < *idleLongestSince)) {
-            idleLongest = it;
-            idleLongestSince = since;
+        auto from = (*it)->givesWayFrom();
+        if (from && (!after || *from > *after) && (!firstFrom || *from < *firstFrom)) {
+            first = it;
+            firstFrom = from;
         }
     }
-    return idleLongest;
+    return first;
 }
 
 bool FtpServer::giveWay(const std::string& address)
 {
-    auto idleLongest = longestIdle(address);
-    if (idleLongest == connections_.end())
+    auto first = firstToGiveWay(address);
+    if (first == connections_.end() || *(*first)->givesWayFrom() > Clock::now())
         return false;
-    std::shared_ptr<FtpConnection> leaving = std::move(*idleLongest);
-    connections_.erase(idleLongest);
+    std::shared_ptr<FtpConnection> leaving = std::move(*first);
+    connections_.erase(first);
     leaving_.push_back(leaving);
     leaving->giveWay();
     return true;

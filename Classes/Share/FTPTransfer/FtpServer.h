@@ -3,10 +3,16 @@
 #include "Classes/Share/FTPTransfer/Asynch/TarnSocket.h"
 #include "Classes/Share/FTPTransfer/FtpNotifyObject.h"
 #include "Classes/Share/FTPTransfer/FtpVirtualTree.h"
+#include "Clients/WaitingLine.h"
+
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,17 +26,27 @@ struct FtpServerLimits {
     double writeTimeout = 60;
     std::size_t maxSessions = 32;
     std::size_t maxSessionsPerAddress = 4;
+    // Clients waiting for a session, of all addresses together (see clients::WaitingLine).
+    std::size_t maxWaiting = 256;
+    // An idle session gives way to a newcomer only once its last reply has been out this long:
+    // until then its client's next command may be on its way.
+    double idleGrace = 1;
+    // A command line still not whole this long after its first byte gives way as an idle
+    // session does: a client that starts a command and stops holds no place.
+    double lineGrace = 3;
 };
 
 // The FTP server of WiFi sharing: listens for control connections and keeps one session per
 // client over the read-only virtual tree of the library.
 //
-// Sessions are shared fairly: one address holds a few at most, and once the server is full it
-// takes no one new (newcomers wait in the system's backlog) until a session ends. An idle session
-// (one waiting for a command, no transfer under way) gives way to a newcomer at once: the longest
-// idle of the newcomer's own address when that address is at its share, else the longest idle of
-// all when the server is full. A newcomer whose address is at its share, every session of it
-// busy, is turned away.
+// Sessions are shared fairly: one address holds a few at most, and a newcomer that finds the
+// server full waits, accepted and without a greeting, in a bounded line that lets in first the
+// addresses holding the least (see clients::WaitingLine). An idle session (one waiting for a
+// command, nothing of it come, no transfer or reply under way) gives way to a newcomer once it
+// has been idle for idleGrace, and one whose command line has been coming for lineGrace does so
+// too: the longest idle of the newcomer's own address when that address is at its share, else
+// the longest idle of all when the server is full. A newcomer whose address is at its share, every session of it busy,
+// is turned away.
 class FtpServer : public TarnSocketDelegate {
 public:
     using Limits = FtpServerLimits;
@@ -49,8 +65,9 @@ public:
 
     void stopFtpServer();
     void closeConnection(FtpConnection& connection);
-    // Told by a session that waits for a command now: a newcomer may take its place.
-    void sessionDidBecomeIdle();
+    // Told by a session that waits for a command now, or has had part of one for a while: a
+    // newcomer may take its place, at once or from when it says.
+    void sessionDidBecomeIdle(const FtpConnection& connection);
     // Passed on to the notify object.
     void didReceiveFileListChanged();
 
@@ -62,31 +79,43 @@ public:
     const std::map<std::string, std::string>& commands() const { return commands_; }
     std::uint16_t portNumber() const { return listenSocket_ ? listenSocket_->localPort() : 0; }
     std::size_t connectionCount() const { return connections_.size() + leaving_.size(); }
+    std::size_t waitingCount() const { return waiting_.size(); }
 
     void onSocketDidAcceptNewSocket(TarnSocket& socket, std::shared_ptr<TarnSocket> newSocket) override;
-    void onSocketHasClientsWaiting(TarnSocket& socket) override;
     void onSocketDidDisconnect(TarnSocket& socket) override;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    using Sessions = std::vector<std::shared_ptr<FtpConnection>>;
+
     static std::map<std::string, std::string> loadCommands();
     std::size_t sessionsFrom(const std::string& address) const;
+    clients::WaitingLine<TarnSocket>::Places places() const;
+    void admit(std::shared_ptr<TarnSocket> socket);
+    void admitWaiting();
+    // Comes back to the waiting when the first session that is not yet free to go will be.
+    void scheduleNextTurn();
+    void scheduleTurnAt(Clock::time_point at);
     void turnAway(std::shared_ptr<TarnSocket> socket);
-    void updateAccepting();
-    // Closes the session idle longest of `address` ("" for any); false when none is idle.
+    // Closes the session of `address` ("" for any) that may give way first, if one may now.
     bool giveWay(const std::string& address);
-    // The session of `address` ("" for any) that has gone longest without a command; end() when
-    // every one is busy.
-    std::vector<std::shared_ptr<FtpConnection>>::iterator longestIdle(const std::string& address);
+    // The session of `address` ("" for any) that may give way first (of those that may only
+    // after `after`, when given); end() when every one is busy.
+    Sessions::iterator firstToGiveWay(const std::string& address, std::optional<Clock::time_point> after = std::nullopt);
 
     asio::io_context& context_;
     std::shared_ptr<TarnSocket> listenSocket_;
     std::shared_ptr<FtpNotifyObject> notificationObject_;
-    std::vector<std::shared_ptr<FtpConnection>> connections_;
+    Sessions connections_;
     // Sessions closed to make room, until their last reply has gone out.
-    std::vector<std::shared_ptr<FtpConnection>> leaving_;
+    Sessions leaving_;
     // Clients over their address's share, until their refusal has been sent.
     std::vector<std::shared_ptr<TarnSocket>> turnedAway_;
     std::map<std::string, std::string> commands_;
     FtpVirtualTree tree_;
     const Limits limits_;
+    clients::WaitingLine<TarnSocket> waiting_;
+    // Armed while someone waits for a session that is not yet free to go.
+    asio::steady_timer nextTurn_;
+    std::optional<Clock::time_point> nextTurnAt_;
 };

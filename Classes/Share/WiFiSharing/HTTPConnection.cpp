@@ -139,12 +139,16 @@ void HTTPConnection::checkDeadlines(platform::Clock::TimePoint now)
         replyWithError(408, AfterWrite::Close);
 }
 
-std::optional<platform::Clock::TimePoint> HTTPConnection::idleSince() const
+std::optional<platform::Clock::TimePoint> HTTPConnection::givesWayFrom() const
 {
-    // Bytes of a request that the run loop has not read yet make it busy all the same.
-    if (state_ != State::ReadingHead || headStarted_ || socket_->hasUnreadInput())
+    if (state_ != State::ReadingHead)
         return std::nullopt;
-    return idleSince_;
+    if (headStarted_)
+        return *headStarted_ + platform::Clock::duration(limits_.headGrace);
+    // Bytes of a request that the run loop has not read yet make it busy all the same.
+    if (!idleSince_ || socket_->hasUnreadInput())
+        return std::nullopt;
+    return *idleSince_ + platform::Clock::duration(limits_.idleGrace);
 }
 
 void HTTPConnection::socketDidConnect(clients::AsyncSocket&)
@@ -180,9 +184,8 @@ void HTTPConnection::readHead()
     headStarted_.reset();
     socket_->startReading(limits_.idleTimeout);
     processInput();
-    // Last: a newcomer may take this connection's place at once.
-    if (state_ == State::ReadingHead && !headStarted_)
-        server_.connectionDidBecomeIdle();
+    // Last: a newcomer may take this connection's place in a while.
+    server_.connectionDidBecomeIdle(*this);
 }
 
 void HTTPConnection::processInput()

@@ -43,7 +43,7 @@ public:
 
     void abandon() override;
     void checkDeadlines(platform::Clock::TimePoint now) override;
-    std::optional<platform::Clock::TimePoint> idleSince() const override;
+    std::optional<platform::Clock::TimePoint> givesWayFrom() const override;
 
     void socketDidConnect(clients::AsyncSocket& socket) override;
     void socketDidRead(clients::AsyncSocket& socket, std::string_view chunk) override;

@@ -259,12 +259,6 @@ void TarnSocket::socketDidAcceptNewSocket(clients::AsyncSocket&, std::shared_ptr
         delegate_->onSocketDidAcceptNewSocket(*this, accepted);
 }
 
-void TarnSocket::socketHasClientsWaiting(clients::AsyncSocket&)
-{
-    if (delegate_)
-        delegate_->onSocketHasClientsWaiting(*this);
-}
-
 void TarnSocket::socketDidConnect(clients::AsyncSocket& socket)
 {
     // An accepted socket asks here; a connecting one asked before it started.

@@ -62,11 +62,6 @@ public:
     void suspendReading();
     void resumeReading();
     std::size_t pendingWriteCount() const { return socket_->pendingWriteCount(); }
-    // A listening socket leaves new clients in the system's backlog until it resumes, and tells
-    // its delegate when one comes.
-    void pauseAccepting() { socket_->pauseAccepting(); }
-    void resumeAccepting() { socket_->resumeAccepting(); }
-    bool hasClientsWaiting() const { return socket_->hasClientsWaiting(); }
     // Whether bytes have come that the delegate has not been given yet.
     bool hasUnreadInput() const { return socket_->hasUnreadInput(); }
     // Urgent data (a client's Telnet Synch, or a command sent as urgent data) stays in the stream
@@ -110,7 +105,6 @@ private:
 
     void socketDidAcceptNewSocket(
         clients::AsyncSocket& listener, std::shared_ptr<clients::AsyncSocket> socket) override;
-    void socketHasClientsWaiting(clients::AsyncSocket& listener) override;
     void socketDidConnect(clients::AsyncSocket& socket) override;
     void socketDidRead(clients::AsyncSocket& socket, std::string_view chunk) override;
     void socketDidWrite(clients::AsyncSocket& socket, long tag) override;

@@ -20,8 +20,6 @@ public:
         (void)socket;
         (void)newSocket;
     }
-    // A client came into the backlog of a listening socket whose accepting is paused.
-    virtual void onSocketHasClientsWaiting(TarnSocket& socket) { (void)socket; }
     // Answering false cancels the connection.
     virtual bool onSocketWillConnect(TarnSocket& socket)
     {

@@ -353,8 +353,14 @@ print(f.read() == b'')
         "True\n");
 }
 
+// Idle sessions may give way at once here, and commands under way stay so for as long as the test
+// takes.
 TEST_F(FtpServerTest, AnAddressAtItsShareTakesThePlaceOfItsOwnIdleSessionOrIsTurnedAway)
 {
+    FtpServer::Limits limits;
+    limits.idleGrace = 0;
+    limits.lineGrace = 600;
+    start(limits);
     std::string output = script("share.py", R"(
 crowd = []
 for _ in range(6):
@@ -382,10 +388,14 @@ print(f.readline().decode().rstrip())
             + "421 Too many connections from your address.\n" + noop + noop + noop + noop + ready);
 }
 
-// Every idle session sends a command now and then, never waiting long: a newcomer must not wait
-// for any session to have been idle for some time.
-TEST_F(FtpServerTest, WhenFullTheLongestIdleSessionGivesWayAtOnceAndABusyOneNever)
+// Every idle session sends a command now and then, quiet for longer than an idle session's grace
+// in between: the one quiet longest gives way to a newcomer, and its client is told so in answer
+// to its next command. Commands under way stay so for as long as the test takes.
+TEST_F(FtpServerTest, WhenFullTheLongestIdleSessionGivesWayAfterItsGraceAndABusyOneNever)
 {
+    FtpServer::Limits patient;
+    patient.lineGrace = 600;
+    start(patient);
     std::string output = script("full.py", R"(
 import struct
 partial, partial_f = session('127.0.0.2')
@@ -415,7 +425,7 @@ def noop(s, f):
 newcomer, newcomer_f = session('127.0.0.20')
 start = time.time()
 turn = 0
-while not select.select([newcomer], [], [], 0)[0] and time.time() - start < 30:
+while not select.select([newcomer], [], [], 0.05)[0] and time.time() - start < 30:
     if noop(*idle[turn % len(idle)]):
         turn += 1
     else:
@@ -440,6 +450,56 @@ print(received, download_f.readline().decode().rstrip())
         "['421 Closing this idle session to make room for another.']\n"
         "200 NOOP command successful.\n"
             + std::to_string(video.size()) + " 226 Transfer complete.\n");
+}
+
+// A crowd from many addresses that each start a command and stop: the first of them hold every
+// session, the rest wait, and a newcomer from another address comes last. Once greeted, the
+// newcomer keeps its session however long its client takes to send a command.
+TEST_F(FtpServerTest, HalfSentCommandsGiveWayToANewcomer)
+{
+    FtpServer::Limits limits;
+    limits.maxSessions = 4;
+    limits.maxSessionsPerAddress = 2;
+    limits.lineGrace = 1;
+    limits.idleGrace = 600;
+    start(limits);
+    std::string output = script("crowd.py", R"(
+crowd = []
+for n in range(20):
+    s, f = session('127.0.0.%d' % (10 + n // 2))
+    s.sendall(b'NOOP')
+    crowd.append(s)
+newcomer, newcomer_f = session('127.0.0.2')
+served = select.select([newcomer], [], [], 30)[0]
+print(newcomer_f.readline().decode().rstrip() if served else 'not served')
+newcomer.sendall(b'NOOP\r\n')
+print(newcomer_f.readline().decode().rstrip() if served else '')
+)");
+    EXPECT_EQ(output, "220 OsslyFTP server ready.\n200 NOOP command successful.\n");
+}
+
+// A session that has just answered is not idle yet, however many wait: its client's next command
+// may be on its way. The one waiting comes in when the session ends.
+TEST_F(FtpServerTest, AJustAnsweredSessionKeepsItsPlaceWhileOthersWait)
+{
+    FtpServer::Limits limits;
+    limits.maxSessions = 1;
+    limits.idleGrace = 600;
+    start(limits);
+    std::string output = script("wait.py", R"(
+s, f = session('127.0.0.2')
+print(f.readline().decode().rstrip())
+t, g = session('127.0.0.3')
+s.sendall(b'NOOP\r\nQUIT\r\n')
+print(f.readline().decode().rstrip())
+print(f.readline().decode().rstrip())
+print(f.readline().decode().rstrip())
+print(g.readline().decode().rstrip())
+)");
+    EXPECT_EQ(output,
+        "220 OsslyFTP server ready.\n200 NOOP command successful.\n"
+        "221- Data traffic for this session was 0 bytes in 0 files\n"
+        "221 Thank you for using the FTP service on localhost.\n220 OsslyFTP server ready.\n");
 }
 
 TEST_F(FtpServerTest, IdleSessionsAndUnusedPassivePortsTimeOut)

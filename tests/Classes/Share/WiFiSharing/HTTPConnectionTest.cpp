@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <unistd.h>
 #include <vector>
@@ -322,8 +323,8 @@ TEST_F(HTTPConnectionTest, OneGreedyAddressLeavesRoomForOthers)
     other.send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(replyTo(other).status, 200);
 
-    // The greedy address's own waiting sockets take turns: a head that keeps trickling runs out
-    // of time all the same, and idle sockets give way.
+    // The greedy address's own waiting sockets take turns: a head that keeps trickling gives way
+    // after a few seconds all the same, and idle sockets after a second.
     for (int second = 0; second < 25; ++second) {
         for (auto& peer : trickling) {
             peer.received();
@@ -331,21 +332,22 @@ TEST_F(HTTPConnectionTest, OneGreedyAddressLeavesRoomForOthers)
         }
         platform::RunLoop::main().runFor(1);
     }
-    int timedOut = 0;
-    for (auto& peer : trickling)
-        timedOut += peer.received().starts_with("HTTP/1.1 408") ? 1 : 0;
-    int givenWay = 0;
-    for (auto& peer : idle) {
-        peer.received();
-        givenWay += peer.closedByServer() ? 1 : 0;
-    }
-    EXPECT_GT(timedOut, 0);
-    EXPECT_GT(givenWay, 0);
+    auto givenWay = [](std::vector<LoopbackPeer>& peers) {
+        int count = 0;
+        for (auto& peer : peers) {
+            peer.received();
+            count += peer.closedByServer() ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_GT(givenWay(trickling), 0);
+    EXPECT_GT(givenWay(idle), 0);
     EXPECT_LT(server->waitingCount(), limits.maxWaitingPerAddress);
 }
 
-// Time stands still here: a newcomer served at all was served without any idle time running out.
-TEST_F(HTTPConnectionTest, AnIdleConnectionGivesWayToANewcomerAtOnceAndABusyOneNever)
+// Every idle connection here has been idle for a second at least, and the head under way for
+// longer than the others.
+TEST_F(HTTPConnectionTest, TheLongestIdleGivesWayToANewcomerAndAReplyUnderWayNever)
 {
     platform::VirtualClock clock;
     clients::HTTPServer::Limits limits;
@@ -402,6 +404,7 @@ TEST_F(HTTPConnectionTest, AnIdleConnectionGivesWayToANewcomerAtOnceAndABusyOneN
 
 TEST_F(HTTPConnectionTest, AtTheCapABusyConnectionStaysOpenUntilANewcomerQueuesUp)
 {
+    platform::VirtualClock clock;
     clients::HTTPServer::Limits limits;
     limits.maxConnections = 2;
     startServer(limits);
@@ -431,6 +434,99 @@ TEST_F(HTTPConnectionTest, AtTheCapABusyConnectionStaysOpenUntilANewcomerQueuesU
     EXPECT_EQ(replyTo(newcomer).status, 200);
     first.send("Host: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(replyTo(first).status, 200);
+}
+
+// More kept-alive clients of one address than it has places, each asking again once it has read
+// an answer and the server has had a turn: those waiting get their turns through answers that say
+// the connection closes, and no connection is closed without notice while its client may be
+// sending a request. Time stands still, so no connection is idle long enough to give way.
+TEST_F(HTTPConnectionTest, KeptAliveClientsBeyondTheShareOfOneAddressLoseNoRequest)
+{
+    platform::VirtualClock clock;
+    startServer();
+    const std::string request = "GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    struct Client {
+        std::optional<LoopbackPeer> peer;
+        // Bytes of its answers taken off what it received.
+        std::size_t taken = 0;
+        bool answered = false;
+        bool closing = false;
+    };
+    std::vector<Client> clients(server->limits().maxConnectionsPerAddress + 4);
+    int answers = 0;
+    int dropped = 0;
+    auto ask = [&](Client& client) {
+        if (!client.peer || client.closing) {
+            client.peer.emplace("127.0.0.1", port);
+            client.taken = 0;
+            client.closing = false;
+        }
+        client.peer->send(request);
+        client.answered = false;
+    };
+    auto rest = [](Client& client) { return client.peer->received().substr(client.taken); };
+    auto hasNews = [&](Client& client) {
+        return !client.answered && (HTTPReply::complete(rest(client)) || client.peer->closedByServer());
+    };
+    for (auto& client : clients)
+        ask(client);
+    while (answers + dropped < 400) {
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return std::any_of(clients.begin(), clients.end(), hasNews); }));
+        for (auto& client : clients) {
+            if (!hasNews(client))
+                continue;
+            client.answered = true;
+            std::string wire = rest(client);
+            if (!HTTPReply::complete(wire)) {
+                ++dropped;
+                client.peer.reset();
+                continue;
+            }
+            const std::size_t before = wire.size();
+            HTTPReply reply = HTTPReply::parse(wire);
+            client.taken += before - wire.size();
+            EXPECT_EQ(reply.status, 200);
+            client.closing = reply.headers["connection"] == "close";
+            ++answers;
+        }
+        platform::RunLoop::main().runFor(0);
+        for (auto& client : clients) {
+            if (!client.answered)
+                continue;
+            if (client.peer && !client.closing) {
+                client.peer->received();
+                if (client.peer->closedByServer()) {
+                    ++dropped;
+                    client.peer.reset();
+                }
+            }
+            ask(client);
+        }
+    }
+    EXPECT_EQ(dropped, 0);
+}
+
+// A crowd from many addresses that each start a request and stop: the first of them hold every
+// place, the rest wait, and a newcomer from another address comes last.
+TEST_F(HTTPConnectionTest, HalfSentRequestsGiveWayToANewcomerAfterAFewSeconds)
+{
+    platform::VirtualClock clock;
+    clients::HTTPServer::Limits limits;
+    limits.maxConnections = 8;
+    limits.maxConnectionsPerAddress = 4;
+    startServer(limits);
+    std::vector<LoopbackPeer> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.emplace_back("127.0.0." + std::to_string(10 + i / 4), port);
+        crowd.back().send("G");
+    }
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == limits.maxConnections; }));
+    LoopbackPeer newcomer("127.0.0.2", port);
+    newcomer.send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    platform::RunLoop::main().runFor(limits.headGrace / 2);
+    EXPECT_EQ(newcomer.received(), "");
+    platform::RunLoop::main().runFor(limits.headGrace);
+    EXPECT_EQ(replyTo(newcomer).status, 200);
 }
 
 // Each client asks as soon as it is connected; one whose connection is closed before any answer
