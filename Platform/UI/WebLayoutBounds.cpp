@@ -63,8 +63,8 @@ void display(litehtml::element& element, const char* display)
 }
 
 // Numbers the list items among `list`'s children as litehtml's own list item does: from the
-// list's `start`, or 1, counting only items. litehtml draws the marker from the first character
-// of the number it is given, so this gives it that character.
+// list's `start`, or 1, counting only items, each given its number in decimal, which litehtml's
+// marker reads back.
 class ListNumbering {
 public:
     explicit ListNumbering(const litehtml::element& list)
@@ -80,9 +80,8 @@ public:
             const auto* start = list_.get_attr("start");
             next_ = start ? static_cast<int>(std::strtol(start, nullptr, 10)) : 1;
         }
-        const std::string index(1, static_cast<char>(*next_));
+        child.set_attr("list_index", std::to_string(*next_).c_str());
         ++*next_;
-        child.set_attr("list_index", index.c_str());
     }
 
 private:

@@ -356,6 +356,28 @@ TEST_F(WebViewTest, ATextAreasTextShowsOnce)
         << "no copy of the text at the top of the box";
 }
 
+TEST_F(WebViewTest, ANumberedListDrawsEachItemsOwnNumber)
+{
+    webView->loadHTMLStringBaseURL("<html><body style='margin:0; font-size:16px'>"
+                                   "<ol style='margin:0; padding-left:60px'><li id='first'>x</li></ol>"
+                                   "<ol start='250' style='margin:0; padding-left:60px'><li>x</li><li>x</li>"
+                                   "<li>x</li><li>x</li><li>x</li><li>x</li><li id='late'>x</li></ol>"
+                                   "</body></html>",
+        *URL::parse("http://127.0.0.1/page"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+    auto first = webView->frameOfElement("#first");
+    auto late = webView->frameOfElement("#late");
+    ASSERT_TRUE(first && late);
+    auto image = screen();
+    ASSERT_TRUE(image);
+    // The markers stand left of their items: "256." takes far more ink than "1.".
+    const auto markerInk = [&](const Rect& item) {
+        return inkIn(*image, { item.minX() - 60, item.minY(), 60, item.size.height });
+    };
+    EXPECT_GT(markerInk(*first), 5);
+    EXPECT_GT(markerInk(*late), 2 * markerInk(*first));
+}
+
 TEST_F(WebViewTest, AWidePageIsShrunkToTheViewOnlyWhenAsked)
 {
     const auto site = startPages();
