@@ -11,6 +11,7 @@
 #include "Platform/Media/Microphone.h"
 #include "Platform/Media/TimeCode.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/DisplayLink.h"
 #include "Platform/UI/View.h"
 
 #include "RecorderFixture.h"
@@ -252,13 +253,17 @@ TEST_F(VKVideoRecorderControllerTest, TimeLapseTakesAFrameAnIntervalAtTenFramesA
         EXPECT_EQ(facts->frameRate, "10/1");
         EXPECT_FALSE(facts->hasAudio);
         EXPECT_EQ(facts->frames, 5);
-        // Each frame shows the screen composed at its grab: an interval apart, to the millisecond.
+        // Each frame shows the screen composed at its grab, grabs an interval apart. A grab is
+        // served by the display's next refresh, which may come at once or up to a refresh later,
+        // depending on whether the main thread had composed the screen for that moment yet.
         const auto codes = timeCodes(video->getAbsouluteMediaPath());
         ASSERT_EQ(codes.size(), 5u);
+        const auto refreshMilliseconds = 1000.0 * platform::DisplayLink::refreshInterval;
         for (std::size_t i = 1; i < codes.size(); ++i) {
             ASSERT_GE(codes[i - 1], 0);
             ASSERT_GE(codes[i], 0);
-            EXPECT_EQ(millisecondsBetween(codes[i - 1], codes[i]), std::lround(interval * 1000)) << "frame " << i;
+            EXPECT_NEAR(millisecondsBetween(codes[i - 1], codes[i]), interval * 1000, refreshMilliseconds + 1)
+                << "frame " << i;
         }
     }
 }
@@ -275,7 +280,8 @@ TEST_F(VKVideoRecorderControllerTest, ATimeLapseIntervalOutOfRangeRecordsAtTheDe
         const auto codes = timeCodes(video->getAbsouluteMediaPath());
         ASSERT_EQ(codes.size(), 3u);
         for (std::size_t i = 1; i < codes.size(); ++i)
-            EXPECT_NEAR(millisecondsBetween(codes[i - 1], codes[i]), 1000, 100) << "frame " << i;
+            EXPECT_NEAR(millisecondsBetween(codes[i - 1], codes[i]), 1000, 1000.0 * platform::DisplayLink::refreshInterval + 1)
+                << "frame " << i;
     }
 }
 
