@@ -136,9 +136,10 @@ std::shared_ptr<VKVideo> RecorderFixture::startRecording(const Options& options)
     video->setOrientation(options.orientation);
     recorder->startRecordingWithVKVideo(video);
     // The recording's time starts at the first grab, which comes with a refresh of the screen.
-    if (options.waitForFirstFrame)
+    if (options.waitForFirstFrame) {
         EXPECT_TRUE(pelmo::test::runMainWithSleepers(
             1.0, producerThreads, [&] { return recorder->firstFrameImage().has_value(); }));
+    }
     startedAt = Clock::now();
     return video;
 }
@@ -146,6 +147,11 @@ std::shared_ptr<VKVideo> RecorderFixture::startRecording(const Options& options)
 void RecorderFixture::runFor(double seconds)
 {
     EXPECT_TRUE(pelmo::test::runMainWithSleepers(seconds, producerThreads));
+}
+
+bool RecorderFixture::runUntil(double seconds, const std::function<bool()>& until)
+{
+    return pelmo::test::runMainWithSleepers(seconds, producerThreads, until) && until();
 }
 
 double RecorderFixture::recordedSeconds() const

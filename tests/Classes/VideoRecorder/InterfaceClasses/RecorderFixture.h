@@ -77,6 +77,9 @@ protected:
     std::shared_ptr<VKVideo> startRecording(const Options& options);
     // Moves the time `seconds` on, the recording's producer sleeping at each step.
     static void runFor(double seconds);
+    // Moves the time on in the same steps until `until` holds, for `seconds` at most. Answers
+    // whether it came to hold.
+    static bool runUntil(double seconds, const std::function<bool()>& until);
     // Seconds from the last start (its first frame) to its stop.
     double recordedSeconds() const;
     // Stops and waits for the end: "VideoSavingCompleted" or a failure; answers whether it came.

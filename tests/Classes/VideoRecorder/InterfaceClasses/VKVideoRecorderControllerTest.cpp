@@ -11,6 +11,7 @@
 #include "Platform/Media/Microphone.h"
 #include "Platform/Media/TimeCode.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Display.h"
 #include "Platform/UI/DisplayLink.h"
 #include "Platform/UI/View.h"
 
@@ -366,6 +367,12 @@ private:
 TEST_F(VKVideoRecorderControllerTest, APauseDuringTheFirstGrabPausesTheSoundWithThePicture)
 {
     Microphone::shared().useTone(440, 0.5);
+    // The pause must come with the very composition the first grab waits for. A present now makes
+    // that grab wait a refresh, asleep on the clock, and only then does the pausing view go up: a
+    // composition before the grab would pause a recording that never took its first frame.
+    platform::Display::shared().present();
+    const auto video = startRecording({ .audio = true, .waitForFirstFrame = false });
+    ASSERT_TRUE(pelmo::test::runMainUntil([] { return Clock::sleepers().count >= 1; }));
     bool paused = false;
     window->addSubview(std::make_shared<ComposedView>([&] {
         if (paused || !recorder)
@@ -374,8 +381,7 @@ TEST_F(VKVideoRecorderControllerTest, APauseDuringTheFirstGrabPausesTheSoundWith
         recorder->setIsVideoPausedNormally(true);
         recorder->pauseFrameExtraction();
     }));
-    const auto video = startRecording({ .audio = true, .waitForFirstFrame = false });
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return paused && recorder->audioRecorder(); }, 60.0));
+    ASSERT_TRUE(runUntil(1.0, [&] { return paused && recorder->audioRecorder(); }));
     runFor(2.0);
     const auto resumedAt = Clock::now();
     recorder->setIsVideoPausedNormally(false);
