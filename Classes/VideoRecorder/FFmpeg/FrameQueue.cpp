@@ -47,6 +47,7 @@ void FrameQueue::reset(const Settings& settings)
         readIndex_.store(0, std::memory_order_release);
         writeIndex_.store(0, std::memory_order_release);
         isDone_.store(false, std::memory_order_release);
+        anyFrameRead_ = false;
     }
     announceChange();
 }
@@ -120,7 +121,8 @@ int FrameQueue::withdraw()
         if (!settings_.keepsLag)
             return 0;
         int write = writeIndex();
-        const int count = std::min(settings_.lagThreshold, pending(readIndex(), write));
+        const int withdrawable = pending(readIndex(), write) - (anyFrameRead_ ? 0 : 1);
+        const int count = std::clamp(withdrawable, 0, settings_.lagThreshold);
         for (int i = 0; i < count; ++i) {
             write = (write + slotCount - 1) % slotCount;
             withdrawn.push_back(std::exchange(slots_[write], {}));
@@ -157,6 +159,7 @@ FrameQueue::ReadResult FrameQueue::read(Packet& packet, const std::function<bool
             const int leftUnread = settings_.keepsLag && !done ? settings_.lagThreshold : 0;
             if (waiting > leftUnread) {
                 taken = std::exchange(slots_[read], {});
+                anyFrameRead_ = true;
                 geometry = settings_.geometry;
                 readIndex_.store((read + 1) % slotCount, std::memory_order_release);
                 break;

@@ -73,6 +73,8 @@ public:
 
     // Main thread. Steps the write index back over up to lagThreshold of the newest frames (only
     // when keepsLag is set, and never past the pending ones) and drops them; returns how many.
+    // The recording's first frame stays: a recording whose reader has not taken a frame yet keeps
+    // its oldest one, or a short recording on a busy machine would be saved with no picture.
     int withdraw();
     void finish();
 
@@ -110,6 +112,8 @@ private:
     std::atomic<bool> isConvertedByProducer_ = false;
     std::atomic<std::uint32_t> changes_ = 0;
     Settings settings_;
+    // The reader has taken a frame since the session started; under the lock.
+    bool anyFrameRead_ = false;
     AVBufferPool* pool_ = nullptr;
     int poolFrameSize_ = 0;
     // Belongs to the one transcoder run that reads the ring.

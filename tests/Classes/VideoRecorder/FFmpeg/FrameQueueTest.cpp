@@ -175,9 +175,8 @@ TEST(FrameQueue, WithdrawalTakesBackTheNewestFramesButNeverMoreThanPending)
     EXPECT_EQ(queue.withdraw(), 2);
     EXPECT_EQ(queue.writeIndex(), 3);
     EXPECT_EQ(queue.withdraw(), 2);
-    EXPECT_EQ(queue.withdraw(), 1);
-    EXPECT_EQ(queue.withdraw(), 0);
-    EXPECT_EQ(queue.writeIndex(), 0);
+    EXPECT_EQ(queue.withdraw(), 0) << "nothing read yet: the first frame stays";
+    EXPECT_EQ(queue.writeIndex(), 1);
 
     // Stepping back from slot 0 wraps to the end of the ring.
     FrameQueue::Packet packet;
@@ -197,6 +196,30 @@ TEST(FrameQueue, WithdrawalTakesBackTheNewestFramesButNeverMoreThanPending)
     plain.reset(settings(false));
     ASSERT_TRUE(plain.publish(numberedFrame(plain, 1), 0));
     EXPECT_EQ(plain.withdraw(), 0) << "only a reader that keeps lag leaves frames to withdraw";
+}
+
+// A recording that goes to the background with fewer frames than its lag (a short one on a busy
+// machine) keeps its first frame, so that its movie has a picture; once the reader has taken a
+// frame, the last frames may all go.
+TEST(FrameQueue, AWithdrawalLeavesTheRecordingItsFirstFrame)
+{
+    FrameQueue queue;
+    queue.reset(settings(true));
+    ASSERT_TRUE(queue.publish(numberedFrame(queue, 1), 0));
+    ASSERT_TRUE(queue.publish(numberedFrame(queue, 2), 0));
+    EXPECT_EQ(queue.withdraw(), 1);
+    queue.finish();
+    FrameQueue::Packet packet;
+    ASSERT_EQ(queue.read(packet), FrameQueue::ReadResult::Frame);
+    EXPECT_EQ(numberOf(packet), 1);
+    EXPECT_EQ(queue.read(packet), FrameQueue::ReadResult::EndOfStream);
+
+    queue.reset(settings(true));
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(queue.publish(numberedFrame(queue, i), 0));
+    ASSERT_EQ(queue.read(packet), FrameQueue::ReadResult::Frame);
+    EXPECT_EQ(queue.withdraw(), 2);
+    EXPECT_EQ(queue.pendingCount(), 0);
 }
 
 TEST(FrameQueue, FullRingHoldsTheProducerUntilAFrameIsRead)
