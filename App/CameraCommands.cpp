@@ -41,8 +41,9 @@ bool cameraFiles(Simulator& simulator, const Arguments& arguments)
 bool cameraCount(const std::string& which)
 {
     using Cameras = platform::CaptureDevice::HandsetCameras;
-    platform::CaptureDevice::setHandsetCameras(
-        which == "none" ? Cameras::None : which == "both" ? Cameras::Both : Cameras::Back);
+    platform::CaptureDevice::setHandsetCameras(which == "none" ? Cameras::None
+            : which == "both"                                  ? Cameras::Both
+                                                               : Cameras::Back);
     return true;
 }
 

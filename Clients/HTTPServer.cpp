@@ -145,8 +145,7 @@ void HTTPServer::admitWaiting()
     if (admitting_)
         return;
     admitting_ = true;
-    while (admitNext()) {
-    }
+    while (admitNext()) { }
     admitting_ = false;
     scheduleNextTurn();
 }

@@ -132,8 +132,8 @@ duk_ret_t dnsResolve(duk_context* context)
     duk_pop_2(context);
     duk_memory_functions memory {};
     duk_get_memory_functions(context, &memory);
-    auto address
-        = resolveBefore(resolve, duk_require_string(context, 0), static_cast<Sandbox*>(memory.udata)->deadline);
+    auto address = resolveBefore(
+        resolve, duk_require_string(context, 0), static_cast<Sandbox*>(memory.udata)->deadline);
     if (address)
         duk_push_string(context, address->c_str());
     else

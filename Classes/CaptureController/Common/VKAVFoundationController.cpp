@@ -60,8 +60,8 @@ std::shared_ptr<VKAVFoundationController> VKAVFoundationController::sharedAVCont
         auto controller = std::make_shared<VKAVFoundationController>();
         auto& center = NotificationCenter::defaultCenter();
         const std::weak_ptr weak = controller;
-        controller->runtimeErrorObserver_ = center.addObserver(CaptureSession::CaptureSessionRuntimeErrorNotification,
-            nullptr, [weak](const Notification& notification) {
+        controller->runtimeErrorObserver_ = center.addObserver(
+            CaptureSession::CaptureSessionRuntimeErrorNotification, nullptr, [weak](const Notification& notification) {
                 if (auto self = weak.lock())
                     self->avFoundationAVCaptureSessionRuntimeErrorNotification(notification);
             });
@@ -69,10 +69,10 @@ std::shared_ptr<VKAVFoundationController> VKAVFoundationController::sharedAVCont
             if (auto self = weak.lock())
                 self->captureDeviceConnectionDidChange();
         };
-        controller->cameraConnectedObserver_
-            = center.addObserver(CaptureDevice::CaptureDeviceWasConnectedNotification, nullptr, camerasChanged);
-        controller->cameraDisconnectedObserver_
-            = center.addObserver(CaptureDevice::CaptureDeviceWasDisconnectedNotification, nullptr, camerasChanged);
+        controller->cameraConnectedObserver_ = center.addObserver(
+            CaptureDevice::CaptureDeviceWasConnectedNotification, nullptr, camerasChanged);
+        controller->cameraDisconnectedObserver_ = center.addObserver(
+            CaptureDevice::CaptureDeviceWasDisconnectedNotification, nullptr, camerasChanged);
         return controller;
     });
 }

@@ -101,7 +101,8 @@ private:
     bool giveWay(const std::string& address);
     // The session of `address` ("" for any) that may give way first (of those that may only
     // after `after`, when given); end() when every one is busy.
-    Sessions::iterator firstToGiveWay(const std::string& address, std::optional<Clock::time_point> after = std::nullopt);
+    Sessions::iterator firstToGiveWay(
+        const std::string& address, std::optional<Clock::time_point> after = std::nullopt);
 
     asio::io_context& context_;
     std::shared_ptr<TarnSocket> listenSocket_;

@@ -352,6 +352,8 @@ TEST_F(URLConnectionTest, LoadsCancelledFromAnotherThreadAtAnyMomentEndOnce)
             std::this_thread::yield();
         for (std::size_t i = connections.size(); i-- > 0;) {
             connections[i]->cancel();
+            // Spreads the cancels over the loads' moments (waiting, running, timing out); no
+            // verdict below depends on where each one lands.
             if (i % 8 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -148,8 +148,7 @@ TEST_F(CaptureStandInTest, CamerasPluggedInOrOutArePostedOneByOne)
     };
     auto& center = NotificationCenter::defaultCenter();
     auto connected = center.addObserver(CaptureDevice::CaptureDeviceWasConnectedNotification, nullptr, hear("+"));
-    auto disconnected
-        = center.addObserver(CaptureDevice::CaptureDeviceWasDisconnectedNotification, nullptr, hear("-"));
+    auto disconnected = center.addObserver(CaptureDevice::CaptureDeviceWasDisconnectedNotification, nullptr, hear("-"));
 
     const std::pair<Cameras, std::vector<std::string>> cases[] = {
         { Cameras::Both, {} },

@@ -24,8 +24,7 @@ std::vector<litehtml::style_display> displaysOf(litehtml::document& document, co
 }
 
 // `levels` of `shown`, then the rest laid out as blocks.
-std::vector<litehtml::style_display> flattenedAfter(
-    std::size_t levels, std::size_t all, litehtml::style_display shown)
+std::vector<litehtml::style_display> flattenedAfter(std::size_t levels, std::size_t all, litehtml::style_display shown)
 {
     std::vector<litehtml::style_display> displays(all, litehtml::display_block);
     std::fill_n(displays.begin(), levels, shown);
@@ -105,14 +104,16 @@ TEST(WebLayoutBoundsTest, TextDeepInTablesShowsAsFarAsTheBudgetGoes)
 TEST(WebLayoutBoundsTest, AListNumbersItsItemsInOnePass)
 {
     platform::WebDocumentContainer container("http://127.0.0.1/", 320, 480);
-    const auto document = container.layOut("<ol start=3><li>a<li>b<p>not an item</p><li>c</ol><ul><li>d</ul><ol start=250>"
-        + repeated("<li>x", 10) + "</ol>");
+    const auto document = container.layOut(
+        "<ol start=3><li>a<li>b<p>not an item</p><li>c</ol><ul><li>d</ul><ol start=250>" + repeated("<li>x", 10)
+        + "</ol>");
     ASSERT_TRUE(document);
     std::vector<std::string> numbers;
     for (const auto& item : document->root()->select_all(std::string("li"))) {
         EXPECT_TRUE(std::dynamic_pointer_cast<platform::WebListItemElement>(item)) << "litehtml's own item counts";
         numbers.emplace_back(item->get_attr("list_index", ""));
     }
-    EXPECT_EQ(numbers, (std::vector<std::string> { "3", "4", "5", "1", "250", "251", "252", "253", "254", "255", "256",
-                           "257", "258", "259" }));
+    EXPECT_EQ(numbers,
+        (std::vector<std::string> {
+            "3", "4", "5", "1", "250", "251", "252", "253", "254", "255", "256", "257", "258", "259" }));
 }

@@ -281,7 +281,8 @@ TEST_F(VKVideoRecorderControllerTest, ATimeLapseIntervalOutOfRangeRecordsAtTheDe
         const auto codes = timeCodes(video->getAbsouluteMediaPath());
         ASSERT_EQ(codes.size(), 3u);
         for (std::size_t i = 1; i < codes.size(); ++i)
-            EXPECT_NEAR(millisecondsBetween(codes[i - 1], codes[i]), 1000, 1000.0 * platform::DisplayLink::refreshInterval + 1)
+            EXPECT_NEAR(
+                millisecondsBetween(codes[i - 1], codes[i]), 1000, 1000.0 * platform::DisplayLink::refreshInterval + 1)
                 << "frame " << i;
     }
 }
