@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -11,7 +14,8 @@ class MediaFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base_ = std::filesystem::path(::testing::TempDir()) / "media-folders";
+        // A folder of this process's own: the tests run side by side, each in a process of its own.
+        base_ = std::filesystem::path(::testing::TempDir()) / ("media-folders-" + std::to_string(::getpid()));
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_);
     }
