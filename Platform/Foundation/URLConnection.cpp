@@ -121,8 +121,10 @@ void URLConnection::start()
     auto self = shared_from_this();
     auto ticket = loadScheduler().add({ request_.url.origin(), request_.timeoutInterval,
         [self](double secondsLeft) {
-            URLLoader(*self, self->request_, self->cancellation_, secondsLeft).run();
+            URLLoader loader(*self, self->request_, self->cancellation_, secondsLeft);
+            loader.run();
             self->stopRunning();
+            return loader.answered();
         },
         [self](int code) { self->failUnloaded(code); } });
     ticket_ = ticket;

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/URLLoadScheduler.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/ThreadPool.h"
 #include "Platform/Foundation/URLError.h"
@@ -18,22 +19,16 @@ namespace platform {
 
 namespace {
 
-// The clock of the connections' own time-outs: the real one, whatever clock the run loops keep.
-using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::TimePoint;
 
-// Longer than any load lasts; what it stands for must still fit the clock's range.
-constexpr double longestTimeout = 1e9;
+// How long the watcher sleeps on a virtual clock before it looks at the queue again: such a sleep
+// is woken by the time moving, not by the queue.
+constexpr auto virtualLookAgain = std::chrono::milliseconds(100);
 
-Clock::time_point deadlineAfter(double seconds)
+Clock::Duration timeoutLength(double seconds)
 {
-    // Not above zero (a NaN among them) has passed at once.
-    double counted = seconds > 0 ? std::min(seconds, longestTimeout) : 0;
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(counted));
-}
-
-double secondsUntil(Clock::time_point deadline)
-{
-    return std::chrono::duration<double>(deadline - Clock::now()).count();
+    // Not above zero (a NaN among them) has passed at once; "for ever" is cut to what the clock holds.
+    return Clock::duration(seconds > 0 ? seconds : 0);
 }
 
 using HostKey = std::tuple<std::string, std::string, std::uint16_t>;
@@ -47,6 +42,8 @@ HostKey keyOf(const HTTPOrigin& origin)
 struct Host {
     int running = 0;
     int waiting = 0;
+    // When a load of it last ended answered; the waiting loads' time-outs count from then on.
+    TimePoint lastMoved {};
 };
 using Hosts = std::map<HostKey, Host>;
 
@@ -54,7 +51,7 @@ using Hosts = std::map<HostKey, Host>;
 
 struct URLLoadScheduler::Admitted {
     Hosts::iterator host;
-    Clock::time_point deadline;
+    TimePoint deadline;
     Load load;
 };
 
@@ -62,16 +59,28 @@ struct URLLoadScheduler::State {
     struct Waiting {
         Ticket ticket;
         Hosts::iterator host;
-        Clock::time_point deadline;
+        TimePoint added;
+        Clock::Duration timeout;
         Load load;
+
+        TimePoint deadline() const { return std::max(added, host->second.lastMoved) + timeout; }
     };
 
-    State(std::string threadName, int maximumThreads, int maximumPerHost, double idleThreadSeconds)
+    State(std::string threadName, int maximumThreads, int maximumPerHost, double idleThreadSeconds,
+        Timekeeping timekeeping)
         : threads(std::move(threadName), maximumThreads, idleThreadSeconds)
         , maximumThreads(std::max(1, maximumThreads))
         , maximumPerHost(std::max(1, maximumPerHost))
+        , timekeeping(timekeeping)
     {
     }
+
+    TimePoint now() const
+    {
+        return timekeeping == Timekeeping::Platform ? Clock::now() : std::chrono::steady_clock::now();
+    }
+    // Under the lock, which it lets go while it sleeps: until `wake`, or until the queue changes.
+    void sleepUntil(std::unique_lock<std::mutex>& lock, TimePoint wake);
 
     // Under the lock: the first waiting load whose origin has room, when a thread has.
     std::optional<Admitted> takeNext();
@@ -82,6 +91,7 @@ struct URLLoadScheduler::State {
     ThreadPool threads;
     const int maximumThreads;
     const int maximumPerHost;
+    const Timekeeping timekeeping;
 
     std::mutex mutex;
     std::condition_variable waitingChanged;
@@ -101,8 +111,11 @@ std::optional<URLLoadScheduler::Admitted> URLLoadScheduler::State::takeNext()
         [&](const Waiting& load) { return load.host->second.running < maximumPerHost; });
     if (next == waiting.end())
         return std::nullopt;
-    Admitted admitted { next->host, next->deadline, std::move(next->load) };
+    Admitted admitted { next->host, next->deadline(), std::move(next->load) };
     waiting.erase(next);
+    // The watcher ends with the queue, not at the deadline of a load that has left it.
+    if (waiting.empty())
+        waitingChanged.notify_all();
     --admitted.host->second.waiting;
     ++admitted.host->second.running;
     ++running;
@@ -113,6 +126,17 @@ void URLLoadScheduler::State::forgetIfIdle(Hosts::iterator host)
 {
     if (host->second.running == 0 && host->second.waiting == 0)
         hosts.erase(host);
+}
+
+void URLLoadScheduler::State::sleepUntil(std::unique_lock<std::mutex>& lock, TimePoint wake)
+{
+    if (timekeeping == Timekeeping::Real || !Clock::isVirtual()) {
+        waitingChanged.wait_until(lock, wake);
+        return;
+    }
+    lock.unlock();
+    Clock::waitUntil(wake, std::chrono::steady_clock::now() + virtualLookAgain);
+    lock.lock();
 }
 
 void URLLoadScheduler::State::watchWaiting(const std::shared_ptr<State>& self)
@@ -126,8 +150,9 @@ void URLLoadScheduler::State::watchWaiting(const std::shared_ptr<State>& self)
 }
 
 URLLoadScheduler::URLLoadScheduler(
-    std::string threadName, int maximumThreads, int maximumPerHost, double idleThreadSeconds)
-    : state_(std::make_shared<State>(std::move(threadName), maximumThreads, maximumPerHost, idleThreadSeconds))
+    std::string threadName, int maximumThreads, int maximumPerHost, double idleThreadSeconds, Timekeeping timekeeping)
+    : state_(
+        std::make_shared<State>(std::move(threadName), maximumThreads, maximumPerHost, idleThreadSeconds, timekeeping))
 {
 }
 
@@ -138,7 +163,7 @@ URLLoadScheduler::Ticket URLLoadScheduler::add(Load load)
     auto ticket = state.nextTicket++;
     auto host = state.hosts.try_emplace(keyOf(load.origin)).first;
     ++host->second.waiting;
-    state.waiting.push_back({ ticket, host, deadlineAfter(load.timeout), std::move(load) });
+    state.waiting.push_back({ ticket, host, state.now(), timeoutLength(load.timeout), std::move(load) });
     // Whatever waited before has no room: this load either starts now or waits too.
     auto admitted = state.takeNext();
     if (!admitted) {
@@ -175,12 +200,13 @@ void URLLoadScheduler::start(const std::shared_ptr<State>& state, Admitted admit
     auto fail = admitted.load.fail;
     auto host = admitted.host;
     bool taken = state->threads.run([state, admitted = std::move(admitted)] {
-        double left = secondsUntil(admitted.deadline);
+        double left = Clock::seconds(admitted.deadline - state->now());
+        bool answered = false;
         if (left > 0)
-            admitted.load.run(left);
+            answered = admitted.load.run(left);
         else
             admitted.load.fail(URLError::timedOut);
-        finished(state, admitted);
+        finished(state, admitted, answered);
     });
     if (taken)
         return;
@@ -193,11 +219,13 @@ void URLLoadScheduler::start(const std::shared_ptr<State>& state, Admitted admit
     fail(URLError::resourceUnavailable);
 }
 
-void URLLoadScheduler::finished(const std::shared_ptr<State>& state, const Admitted& admitted)
+void URLLoadScheduler::finished(const std::shared_ptr<State>& state, const Admitted& admitted, bool answered)
 {
     std::optional<Admitted> next;
     {
         std::lock_guard lock(state->mutex);
+        if (answered)
+            admitted.host->second.lastMoved = state->now();
         --admitted.host->second.running;
         --state->running;
         state->forgetIfIdle(admitted.host);
@@ -213,15 +241,16 @@ void URLLoadScheduler::watch(const std::shared_ptr<State>& state)
     Thread::setName("URL time-outs");
     std::unique_lock lock(state->mutex);
     while (!state->waiting.empty()) {
-        auto now = Clock::now();
+        auto now = state->now();
         auto expired = std::stable_partition(
-            state->waiting.begin(), state->waiting.end(), [&](const auto& load) { return load.deadline > now; });
+            state->waiting.begin(), state->waiting.end(), [&](const auto& load) { return load.deadline() > now; });
         if (expired == state->waiting.end()) {
+            // A move of an origin only puts deadlines later: waking for the old one does no harm.
             auto earliest = std::min_element(
                 state->waiting.begin(), state->waiting.end(), [](const auto& a, const auto& b) {
-                    return a.deadline < b.deadline;
-                })->deadline;
-            state->waitingChanged.wait_until(lock, earliest);
+                    return a.deadline() < b.deadline();
+                })->deadline();
+            state->sleepUntil(lock, earliest);
             continue;
         }
         std::vector<Load> failing;

@@ -88,6 +88,7 @@ void URLLoader::run()
             return;
         }
 
+        answered_ = true;
         URLResponse response { request_.url, parser.statusCode(), parser.headerFields(), parser.contentLength() };
         if (request_.shouldHandleCookies)
             HTTPCookieStorage::shared().setCookiesFromResponse(response.headerFields, request_.url);

@@ -30,6 +30,8 @@ public:
     URLLoader(URLConnection& connection, URLRequest request, std::shared_ptr<HTTPCancellation> cancellation,
         double connectTimeout);
     void run();
+    // Whether a server gave an answer (any status) to one of the run's requests.
+    bool answered() const { return answered_; }
 
 private:
     // The state of answering one side's challenges (the server's or the proxy's).
@@ -68,6 +70,7 @@ private:
     std::optional<HTTPOrigin> proxy_;
     bool downgraded_ = false;
     int redirects_ = 0;
+    bool answered_ = false;
     Side server_;
     Side proxySide_;
 };
