@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/HTTPText.h"
 #include "Platform/Foundation/Thread.h"
+#include "Platform/Foundation/ThreadPool.h"
 #include "Platform/Foundation/URL.h"
 
 #include <duktape.h>
@@ -101,8 +102,44 @@ void fatal(void*, const char* message)
     std::abort();
 }
 
+// Long enough for the look-ups of a run of scripts to find their threads still there.
+constexpr double idleLookupSeconds = 5;
+
+// The threads every script's look-ups share, and how many of them are taken. Never destroyed: a
+// look-up may still run while the process exits.
+struct LookupThreads {
+    platform::ThreadPool threads { "Proxy look-up", platform::HTTPProxyAutoConfiguration::maximumLookups,
+        idleLookupSeconds };
+    std::mutex mutex;
+    int taken = 0;
+};
+
+LookupThreads& lookupThreads()
+{
+    static auto* shared = new LookupThreads;
+    return *shared;
+}
+
+bool takeLookupThread()
+{
+    auto& shared = lookupThreads();
+    std::lock_guard lock(shared.mutex);
+    if (shared.taken >= platform::HTTPProxyAutoConfiguration::maximumLookups)
+        return false;
+    ++shared.taken;
+    return true;
+}
+
+void giveBackLookupThread()
+{
+    auto& shared = lookupThreads();
+    std::lock_guard lock(shared.mutex);
+    --shared.taken;
+}
+
 // A look-up can take seconds (a name no server answers for): it gives way at the script's
-// deadline, and goes on alone on a thread of its own, which holds all it uses.
+// deadline, and goes on alone on its look-up thread, which it holds until it ends; the job holds
+// all it uses.
 std::optional<std::string> resolveBefore(const Resolver& resolve, std::string host, Clock::time_point deadline)
 {
     struct Lookup {
@@ -110,15 +147,22 @@ std::optional<std::string> resolveBefore(const Resolver& resolve, std::string ho
         std::condition_variable done;
         std::optional<std::optional<std::string>> address;
     };
-    auto lookup = std::make_shared<Lookup>();
-    auto started = platform::Thread::detach([lookup, resolve, host = std::move(host)] {
-        auto address = resolve(host);
-        std::lock_guard guard(lookup->lock);
-        lookup->address = std::move(address);
-        lookup->done.notify_all();
-    });
-    if (!started)
+    if (!takeLookupThread())
         return std::nullopt;
+    auto lookup = std::make_shared<Lookup>();
+    auto started = lookupThreads().threads.run([lookup, resolve, host = std::move(host)] {
+        auto address = resolve(host);
+        {
+            std::lock_guard guard(lookup->lock);
+            lookup->address = std::move(address);
+            lookup->done.notify_all();
+        }
+        giveBackLookupThread();
+    });
+    if (!started) {
+        giveBackLookupThread();
+        return std::nullopt;
+    }
     std::unique_lock guard(lookup->lock);
     lookup->done.wait_until(guard, deadline, [&] { return lookup->address.has_value(); });
     return lookup->address.value_or(std::nullopt);

@@ -19,7 +19,8 @@ namespace platform {
 // long-running built-ins included) and memory. Of an https address it sees only scheme, host and
 // port, as in browsers: the path and query may carry secrets, which dnsResolve could carry off.
 // Each call runs on a thread of its own, whose stack of known size ends deep recursion with an
-// error in any build. Stateless between calls; safe to call from any thread.
+// error in any build; dnsResolve's look-ups run on a few threads all calls share. Stateless
+// between calls; safe to call from any thread.
 class HTTPProxyAutoConfiguration {
 public:
     struct Limits {
@@ -27,14 +28,18 @@ public:
         std::size_t heapBytes = 8 * 1024 * 1024;
     };
     // dnsResolve's look-up: a host name to its IPv4 address in dotted form, or nothing. It runs on
-    // a thread of its own, which the script leaves at its deadline and which may outlive the call:
-    // it must hold what it uses.
+    // one of the look-up threads, which the script leaves at its deadline and which may outlive the
+    // call: it must hold what it uses.
     using Resolver = std::function<std::optional<std::string>(const std::string& host)>;
     // One choice of the answer; no origin means going direct.
     using Choice = std::optional<HTTPOrigin>;
 
     // Larger scripts are refused before they run.
     static constexpr std::size_t maxScriptLength = 1024 * 1024;
+    // The look-up threads of the whole process. A name no server answers for holds one for the
+    // system's whole look-up, long after its script has gone on: a look-up that finds none free
+    // is unresolved at once.
+    static constexpr int maximumLookups = 8;
 
     explicit HTTPProxyAutoConfiguration(std::string script);
     HTTPProxyAutoConfiguration(std::string script, Limits limits);

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/HTTPProxyAutoConfiguration.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/URL.h"
 
@@ -6,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using platform::HTTPOrigin;
 using platform::HTTPProxyAutoConfiguration;
@@ -211,4 +217,71 @@ TEST(HTTPProxyAutoConfigurationTest, ALookUpThatHangsEndsAtTheScriptsDeadline)
     auto [choices, log] = result.get();
     EXPECT_EQ(choices, "DIRECT");
     EXPECT_NE(log.find("(the script ran out of time): going direct"), std::string::npos) << log;
+}
+
+// Look-ups that hang hold the few look-up threads and no more: a call that finds none free is
+// unresolved at once, well inside its time, and the threads serve again once their look-ups end.
+TEST(HTTPProxyAutoConfigurationTest, LookUpsThatHangHoldAFewThreadsAndNoMore)
+{
+    constexpr int calls = HTTPProxyAutoConfiguration::maximumLookups * 3;
+    std::promise<void> release;
+    std::atomic<int> underWay = 0;
+    std::atomic<int> most = 0;
+    HTTPProxyAutoConfiguration script(
+        "function FindProxyForURL(u, h) { return dnsResolve('hangs.invalid') ? 'PROXY p:1' : 'PROXY q:1'; }",
+        { 120, 8 * 1024 * 1024 }, [&, answered = release.get_future().share()](const std::string&) {
+            int now = ++underWay;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) { }
+            answered.wait();
+            --underWay;
+            return std::optional<std::string>("10.0.0.1");
+        });
+    std::mutex mutex;
+    std::vector<std::string> answers;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < calls; ++i) {
+        callers.emplace_back([&] {
+            auto answer = describe(script.choicesForURL("http://a.example/", "a.example"));
+            std::lock_guard lock(mutex);
+            answers.push_back(answer);
+        });
+    }
+    auto ended = [&] {
+        std::lock_guard lock(mutex);
+        return std::ssize(answers);
+    };
+    // Look-ups only start and calls only end until the release: once every call has done one or
+    // the other, the rest is settled.
+    bool settled = platform::RunLoop::main().runUntil([&] { return ended() + underWay == calls; }, 60);
+    release.set_value();
+    for (auto& caller : callers)
+        caller.join();
+    ASSERT_TRUE(settled);
+    EXPECT_LE(most, HTTPProxyAutoConfiguration::maximumLookups);
+    EXPECT_EQ(std::ranges::count(answers, "q:1"), calls - most);
+    EXPECT_EQ(std::ranges::count(answers, "p:1"), most);
+    EXPECT_EQ(describe(script.choicesForURL("http://a.example/", "a.example")), "p:1");
+}
+
+// The process may end while look-ups hang and scripts wait for them: nothing they use is gone
+// under them (a sanitizer's report fails the child).
+TEST(HTTPProxyAutoConfigurationTest, TheProcessExitsCleanlyWithLookUpsHanging)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto never = std::make_shared<std::promise<void>>();
+            auto script = std::make_shared<HTTPProxyAutoConfiguration>(
+                "function FindProxyForURL(u, h) { return dnsResolve('hangs.invalid') ? 'PROXY p:1' : 'DIRECT'; }",
+                HTTPProxyAutoConfiguration::Limits { 0.05, 8 * 1024 * 1024 },
+                [answered = never->get_future().share()](const std::string&) {
+                    answered.wait();
+                    return std::optional<std::string>();
+                });
+            for (int i = 0; i < HTTPProxyAutoConfiguration::maximumLookups * 2; ++i)
+                std::thread([script] { (void)script->choicesForURL("http://a.example/", "a.example"); }).detach();
+            platform::Thread::sleepFor(0.1);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
