@@ -4,6 +4,11 @@
 // The sixteen slow loads (10 s time-out each, as a step of theirs may take) go to SERVERS stand-ins
 // in turn (1: all to one host); then one more load goes to a server that answers at once. Prints
 // how long that load took to end and how it ended, or that it had not ended after a minute.
+//
+// Or starts LOADS loads at once to one server that answers each after FROM_MS to TO_MS (evenly
+// spread), each with TIMEOUT seconds, and prints how many finished and how many failed with each
+// code, and how long all took (at most ten minutes):
+//   URLLoadTool HOME queue LOADS FROM_MS TO_MS TIMEOUT
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URLConnection.h"
@@ -16,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,15 +33,19 @@ namespace {
 constexpr int slowLoads = 16;
 constexpr double slowTimeout = 10;
 constexpr double patience = 60;
+constexpr double queuePatience = 600;
 
-enum class Kind { Trickle, Silent, Healthy };
+enum class Kind { Trickle, Silent, Healthy, Paced };
 
 // A loopback server that serves each connection on a thread of its own until told to stop.
 class StandIn {
 public:
-    explicit StandIn(Kind kind)
+    // A paced one answers each request after `fromMs` to `toMs`.
+    explicit StandIn(Kind kind, int fromMs = 0, int toMs = 0)
         : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
         , kind_(kind)
+        , fromMs_(fromMs)
+        , toMs_(toMs)
     {
         acceptor_.non_blocking(true);
         accepting_ = std::thread([this] { accept(); });
@@ -59,16 +70,24 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            serving_.emplace_back([this, socket] { serve(*socket); });
+            int delayMs = kind_ == Kind::Paced ? std::uniform_int_distribution(fromMs_, toMs_)(random_) : 0;
+            serving_.emplace_back([this, socket, delayMs] { serve(*socket, delayMs); });
         }
     }
-    void serve(asio::ip::tcp::socket& socket)
+    void serve(asio::ip::tcp::socket& socket, int delayMs)
     {
         std::string head;
         char byte = 0;
         std::error_code error;
         while (!head.ends_with("\r\n\r\n") && socket.read_some(asio::buffer(&byte, 1), error) == 1)
             head += byte;
+        if (kind_ == Kind::Paced) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            asio::write(socket,
+                asio::buffer(std::string("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok")),
+                error);
+            return;
+        }
         if (kind_ == Kind::Healthy) {
             asio::write(socket, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")), error);
             return;
@@ -85,6 +104,9 @@ private:
     asio::io_context io_;
     asio::ip::tcp::acceptor acceptor_;
     Kind kind_;
+    int fromMs_;
+    int toMs_;
+    std::mt19937 random_ { 1 };
     std::atomic<bool> stopping_ = false;
     std::thread accepting_;
     std::vector<std::thread> serving_;
@@ -105,15 +127,65 @@ std::string loopback(const StandIn& server)
     return "http://127.0.0.1:" + std::to_string(server.port()) + "/";
 }
 
+bool allEnded(const std::vector<std::shared_ptr<platform::URLConnection>>& connections)
+{
+    for (auto& connection : connections) {
+        if (connection->isRunning())
+            return false;
+    }
+    return true;
+}
+
+int queue(int loads, int fromMs, int toMs, double timeout)
+{
+    StandIn server(Kind::Paced, fromMs, toMs);
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    std::vector<std::shared_ptr<platform::URLConnection>> connections;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < loads; ++i) {
+        platform::URLRequest request(*platform::URL::parse(loopback(server) + std::to_string(i)));
+        request.timeoutInterval = timeout;
+        outcomes.push_back(std::make_shared<Outcome>());
+        connections.push_back(platform::URLConnection::create(std::move(request), outcomes.back()));
+        connections.back()->start();
+    }
+    bool ended = platform::RunLoop::current().runUntil(
+        [&] {
+            for (auto& outcome : outcomes) {
+                if (outcome->ended.empty())
+                    return false;
+            }
+            return true;
+        },
+        queuePatience);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::map<std::string, int> counts;
+    for (auto& outcome : outcomes)
+        ++counts[outcome->ended.empty() ? "not ended" : outcome->ended];
+    std::printf("%d loads to one server answering in %d-%d ms, %.0f s time-out, after %.1f s:", loads, fromMs, toMs,
+        timeout, seconds);
+    for (auto& [how, count] : counts)
+        std::printf(" %d %s", count, how.c_str());
+    std::printf("\n");
+    for (auto& connection : connections)
+        connection->cancel();
+    platform::RunLoop::current().runUntil([&] { return allEnded(connections); }, 10);
+    return ended && counts.size() == 1 && counts.begin()->first == "finished" ? 0 : 1;
+}
+
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 7 && std::string(argv[2]) == "queue" && platform::Paths::setHome(argv[1]))
+        return queue(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atof(argv[6]));
     std::string kind = argc == 4 ? argv[2] : "";
     int servers = argc == 4 ? std::atoi(argv[3]) : 0;
     if ((kind != "trickle" && kind != "silent") || servers < 1 || servers > slowLoads
         || !platform::Paths::setHome(argv[1])) {
-        std::fputs("usage: URLLoadTool HOME trickle|silent SERVERS (1 to 16)\n", stderr);
+        std::fputs("usage: URLLoadTool HOME trickle|silent SERVERS (1 to 16)\n"
+                   "       URLLoadTool HOME queue LOADS FROM_MS TO_MS TIMEOUT\n",
+            stderr);
         return 2;
     }
     std::vector<std::unique_ptr<StandIn>> slow;
@@ -146,14 +218,6 @@ int main(int argc, char** argv)
             servers, patience);
     for (auto& connection : connections)
         connection->cancel();
-    platform::RunLoop::current().runUntil(
-        [&] {
-            for (auto& connection : connections) {
-                if (connection->isRunning())
-                    return false;
-            }
-            return true;
-        },
-        10);
+    platform::RunLoop::current().runUntil([&] { return allEnded(connections); }, 10);
     return ended ? 0 : 1;
 }
