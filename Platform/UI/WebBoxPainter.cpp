@@ -194,6 +194,14 @@ void clipToSide(cairo_t* cairo, Side side, const Box& outer, const Box& inner)
     cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
     clipToHalfPlane(cairo, outerCorners[first], join(first), outerCorners[second], far);
     clipToHalfPlane(cairo, outerCorners[second], join(second), outerCorners[first], far);
+    // On a box much wider than tall (or taller than wide) the joins of one side's corners cross
+    // beyond the opposite side: each side keeps to its own half of the box.
+    const double halfWidth = outer.width / 2, halfHeight = outer.height / 2;
+    const double left = side == Side::Right ? outer.x + halfWidth : outer.x - 1;
+    const double top = side == Side::Bottom ? outer.y + halfHeight : outer.y - 1;
+    const bool across = side == Side::Top || side == Side::Bottom;
+    cairo_rectangle(cairo, left, top, across ? outer.width + 2 : halfWidth + 1, across ? halfHeight + 1 : outer.height + 2);
+    cairo_clip(cairo);
     cairo_set_antialias(cairo, CAIRO_ANTIALIAS_DEFAULT);
     addPath(cairo, outer);
     addPath(cairo, inner);
