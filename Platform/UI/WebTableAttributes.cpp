@@ -127,7 +127,8 @@ std::optional<std::string> WebTableAttributes::dimension(std::string_view text)
     if (!length)
         return std::nullopt;
     std::array<char, 32> digits {};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), length->value);
+    const auto written
+        = std::to_chars(digits.data(), digits.data() + digits.size(), length->value, std::chars_format::fixed);
     return std::string(digits.data(), written.ptr) + (length->percentage ? "%" : "px");
 }
 
