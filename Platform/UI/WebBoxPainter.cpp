@@ -117,8 +117,7 @@ bool isDrawn(const litehtml::border& border)
 
 void setColour(cairo_t* cairo, const litehtml::web_color& colour)
 {
-    cairo_set_source_rgba(
-        cairo, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
+    cairo_set_source_rgba(cairo, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
 }
 
 // A colour a third brighter or darker, its hue kept: its largest channel moves by a third of the
@@ -200,7 +199,8 @@ void clipToSide(cairo_t* cairo, Side side, const Box& outer, const Box& inner)
     const double left = side == Side::Right ? outer.x + halfWidth : outer.x - 1;
     const double top = side == Side::Bottom ? outer.y + halfHeight : outer.y - 1;
     const bool across = side == Side::Top || side == Side::Bottom;
-    cairo_rectangle(cairo, left, top, across ? outer.width + 2 : halfWidth + 1, across ? halfHeight + 1 : outer.height + 2);
+    cairo_rectangle(
+        cairo, left, top, across ? outer.width + 2 : halfWidth + 1, across ? halfHeight + 1 : outer.height + 2);
     cairo_clip(cairo);
     cairo_set_antialias(cairo, CAIRO_ANTIALIAS_DEFAULT);
     addPath(cairo, outer);

@@ -57,8 +57,8 @@ std::optional<Length> lengthOf(std::string_view text)
     if (text.empty() || !isDigit(text.front()))
         return std::nullopt;
     Length length;
-    const auto [end, error]
-        = std::from_chars(text.data(), text.data() + text.size(), length.value, std::chars_format::fixed);
+    const auto [end, error] = std::from_chars(
+        text.data(), text.data() + text.size(), length.value, std::chars_format::fixed);
     // A longer run of digits than any screen needs reads as the largest.
     length.value = error == std::errc() ? std::min(length.value, double(largestPixels)) : double(largestPixels);
     const auto rest = static_cast<std::size_t>(end - text.data());
@@ -127,8 +127,8 @@ std::optional<std::string> WebTableAttributes::dimension(std::string_view text)
     if (!length)
         return std::nullopt;
     std::array<char, 32> digits {};
-    const auto written
-        = std::to_chars(digits.data(), digits.data() + digits.size(), length->value, std::chars_format::fixed);
+    const auto written = std::to_chars(
+        digits.data(), digits.data() + digits.size(), length->value, std::chars_format::fixed);
     return std::string(digits.data(), written.ptr) + (length->percentage ? "%" : "px");
 }
 

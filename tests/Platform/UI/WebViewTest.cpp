@@ -561,8 +561,8 @@ TEST_F(WebViewTest, BoxesWiderThanCairosReachDrawTheirBackgroundsAndBorders)
         const auto border = pixelAt(*image, 160, 5);
         EXPECT_TRUE(border.b > 240 && border.r < 20) << border.r << ", " << border.g << ", " << border.b;
         const auto background = pixelAt(*image, 160, 40);
-        EXPECT_TRUE(background.r > 240 && background.b < 20) << background.r << ", " << background.g << ", "
-                                                             << background.b;
+        EXPECT_TRUE(background.r > 240 && background.b < 20)
+            << background.r << ", " << background.g << ", " << background.b;
         const auto below = pixelAt(*image, 160, 100);
         EXPECT_GT(below.g, 240) << "nothing below the box";
     }
