@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace platform {
 
@@ -114,10 +115,40 @@ bool isDrawn(const litehtml::border& border)
     return border.width > 0 && border.style > litehtml::border_style_hidden && border.color.alpha > 0;
 }
 
-void setColour(cairo_t* cairo, const litehtml::web_color& colour, double shade = 1)
+void setColour(cairo_t* cairo, const litehtml::web_color& colour)
 {
-    cairo_set_source_rgba(cairo, colour.red * shade / 255.0, colour.green * shade / 255.0, colour.blue * shade / 255.0,
-        colour.alpha / 255.0);
+    cairo_set_source_rgba(cairo, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
+}
+
+// A colour a third brighter or darker, its hue kept: its largest channel moves by a third of the
+// scale and the others in proportion. Black brightens to a dark grey.
+litehtml::web_color brightened(const litehtml::web_color& colour, double by)
+{
+    const double largest = std::max({ colour.red, colour.green, colour.blue }) / 255.0;
+    if (largest == 0)
+        return { 84, 84, 84, colour.alpha };
+    const double factor = std::clamp(largest + by, 0.0, 1.0) / largest;
+    const auto channel = [&](unsigned char value) {
+        return static_cast<unsigned char>(std::clamp(std::lround(value * factor), 0L, 255L));
+    };
+    return { channel(colour.red), channel(colour.green), channel(colour.blue), colour.alpha };
+}
+
+// The lit and the shaded sides of a groove, ridge, inset or outset border, as browsers shade them: a
+// colour too dark to shade darker is lit once for the shade and twice for the light.
+struct Shades {
+    litehtml::web_color lit;
+    litehtml::web_color shaded;
+};
+
+Shades shadesOf(const litehtml::web_color& colour)
+{
+    constexpr double third = 0.33;
+    if (std::max({ colour.red, colour.green, colour.blue }) / 255.0 < third) {
+        const auto once = brightened(colour, third);
+        return { brightened(once, third), once };
+    }
+    return { brightened(colour, third), brightened(colour, -third) };
 }
 
 struct Point {
@@ -162,6 +193,15 @@ void clipToSide(cairo_t* cairo, Side side, const Box& outer, const Box& inner)
     cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
     clipToHalfPlane(cairo, outerCorners[first], join(first), outerCorners[second], far);
     clipToHalfPlane(cairo, outerCorners[second], join(second), outerCorners[first], far);
+    // On a box much wider than tall (or taller than wide) the joins of one side's corners cross
+    // beyond the opposite side: each side keeps to its own half of the box.
+    const double halfWidth = outer.width / 2, halfHeight = outer.height / 2;
+    const double left = side == Side::Right ? outer.x + halfWidth : outer.x - 1;
+    const double top = side == Side::Bottom ? outer.y + halfHeight : outer.y - 1;
+    const bool across = side == Side::Top || side == Side::Bottom;
+    cairo_rectangle(
+        cairo, left, top, across ? outer.width + 2 : halfWidth + 1, across ? halfHeight + 1 : outer.height + 2);
+    cairo_clip(cairo);
     cairo_set_antialias(cairo, CAIRO_ANTIALIAS_DEFAULT);
     addPath(cairo, outer);
     addPath(cairo, inner);
@@ -255,7 +295,7 @@ void drawSide(cairo_t* cairo, Side side, const litehtml::border& border, const B
     clipToSide(cairo, side, outer, inner);
     // Groove, ridge, inset and outset shade the top and left sides one way, the others the other.
     const bool lit = side == Side::Top || side == Side::Left;
-    constexpr double dark = 2.0 / 3.0;
+    const Shades shades = shadesOf(border.color);
     switch (border.style) {
     case litehtml::border_style_dotted:
     case litehtml::border_style_dashed:
@@ -278,15 +318,15 @@ void drawSide(cairo_t* cairo, Side side, const litehtml::border& border, const B
     case litehtml::border_style_ridge: {
         const bool outerDark = (border.style == litehtml::border_style_groove) == lit;
         const Box middle = inset(outer, scaled(widths, 0.5));
-        setColour(cairo, border.color, outerDark ? dark : 1);
+        setColour(cairo, outerDark ? shades.shaded : shades.lit);
         fillBetween(cairo, outer, middle);
-        setColour(cairo, border.color, outerDark ? 1 : dark);
+        setColour(cairo, outerDark ? shades.lit : shades.shaded);
         fillBetween(cairo, middle, inner);
         break;
     }
     case litehtml::border_style_inset:
     case litehtml::border_style_outset:
-        setColour(cairo, border.color, (border.style == litehtml::border_style_inset) == lit ? dark : 1);
+        setColour(cairo, (border.style == litehtml::border_style_inset) == lit ? shades.shaded : shades.lit);
         cairo_paint(cairo);
         break;
     default:
@@ -332,6 +372,21 @@ void WebBoxPainter::drawBorders(cairo_t* cairo, const litehtml::borders& borders
         }
     }
     cairo_restore(cairo);
+}
+
+litehtml::position WebBoxPainter::withinReach(cairo_t* cairo, const litehtml::position& box)
+{
+    double seenLeft = 0, seenTop = 0, seenRight = 0, seenBottom = 0;
+    cairo_clip_extents(cairo, &seenLeft, &seenTop, &seenRight, &seenBottom);
+    const auto cut = [](double from, double to, double seenFrom, double seenTo) {
+        const double first = std::max(from, std::floor(seenFrom) - reach);
+        const double last = std::min(to, std::ceil(seenTo) + reach);
+        return std::pair(first, std::max(first, last));
+    };
+    const auto [left, right] = cut(box.x, double(box.x) + box.width, seenLeft, seenRight);
+    const auto [top, bottom] = cut(box.y, double(box.y) + box.height, seenTop, seenBottom);
+    return { static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+        static_cast<int>(bottom - top) };
 }
 
 }

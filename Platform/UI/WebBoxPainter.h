@@ -16,6 +16,12 @@ public:
     // Adds the box's rounded outline to the current path as a closed sub-path.
     static void addOutline(_cairo* cairo, const litehtml::position& box, const litehtml::border_radiuses& radii);
     static void drawBorders(_cairo* cairo, const litehtml::borders& borders, const litehtml::position& box);
+    // The box cut to what can be seen of it where Cairo draws now, give or take `reach`: Cairo holds
+    // a coordinate in 24 bits, and a path that runs past 2^23 pixels is not filled at all. What
+    // lies beyond the reach is never seen, and a corner rounded by less than the reach stays where
+    // it was.
+    static litehtml::position withinReach(_cairo* cairo, const litehtml::position& box);
+    static constexpr int reach = 1024;
 };
 
 }

@@ -11,6 +11,8 @@
 #include "Platform/UI/WebRootElement.h"
 #include "Platform/UI/WebStyleElement.h"
 #include "Platform/UI/WebTableCellElement.h"
+#include "Platform/UI/WebTableElement.h"
+#include "Platform/UI/WebTableRowElement.h"
 #include "Platform/UI/WebTextAreaElement.h"
 #include "Platform/UI/WebTextCase.h"
 #include "Platform/UI/WebTextJustifier.h"
@@ -353,6 +355,10 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
         return std::make_shared<WebListItemElement>(document);
     if (WebTableCellElement::isTableCell(tag))
         return std::make_shared<WebTableCellElement>(document);
+    if (WebTableElement::isTable(tag))
+        return std::make_shared<WebTableElement>(document);
+    if (WebTableRowElement::isRow(tag))
+        return std::make_shared<WebTableRowElement>(document);
     if (WebStyleElement::isStyle(tag))
         return std::make_shared<WebStyleElement>(document);
     if (WebTextAreaElement::isTextArea(tag))
@@ -467,10 +473,11 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
     auto* cairo = reinterpret_cast<cairo_t*>(hdc);
     cairo_save(cairo);
     applyClip(cairo);
-    WebBoxPainter::addOutline(cairo, background.border_box, background.border_radius);
+    WebBoxPainter::addOutline(
+        cairo, WebBoxPainter::withinReach(cairo, background.border_box), background.border_radius);
     cairo_clip(cairo);
-    cairo_rectangle(
-        cairo, background.clip_box.x, background.clip_box.y, background.clip_box.width, background.clip_box.height);
+    const auto clipBox = WebBoxPainter::withinReach(cairo, background.clip_box);
+    cairo_rectangle(cairo, clipBox.x, clipBox.y, clipBox.width, clipBox.height);
     cairo_clip(cairo);
     if (background.color.alpha) {
         setColor(cairo, background.color);
@@ -502,7 +509,7 @@ void WebDocumentContainer::drawPicture(
     const auto repeat = background.repeat;
     cairo_pattern_set_extend(
         pattern, repeat == litehtml::background_repeat_no_repeat ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_REPEAT);
-    const auto& clip = background.clip_box;
+    const auto clip = WebBoxPainter::withinReach(cairo, background.clip_box);
     double left = clip.x, top = clip.y, right = clip.right(), bottom = clip.bottom();
     if (repeat == litehtml::background_repeat_no_repeat || repeat == litehtml::background_repeat_repeat_y) {
         left = std::max(left, double(background.position_x));
@@ -526,7 +533,7 @@ void WebDocumentContainer::draw_borders(
     auto* cairo = reinterpret_cast<cairo_t*>(hdc);
     cairo_save(cairo);
     applyClip(cairo);
-    WebBoxPainter::drawBorders(cairo, borders, box);
+    WebBoxPainter::drawBorders(cairo, borders, WebBoxPainter::withinReach(cairo, box));
     cairo_restore(cairo);
 }
 
@@ -592,7 +599,8 @@ void WebDocumentContainer::del_clip()
 
 void WebDocumentContainer::applyClip(cairo_t* cairo) const
 {
-    for (const auto& clip : clips_) {
+    for (const auto& box : clips_) {
+        const auto clip = WebBoxPainter::withinReach(cairo, box);
         cairo_rectangle(cairo, clip.x, clip.y, clip.width, clip.height);
         cairo_clip(cairo);
     }

@@ -1,6 +1,7 @@
 #include "Platform/UI/WebRootElement.h"
 
 #include "Platform/UI/WebLayoutBounds.h"
+#include "Platform/UI/WebStyleCost.h"
 
 #include <string_view>
 
@@ -14,6 +15,12 @@ bool WebRootElement::isRoot(const litehtml::tchar_t* tag)
 WebRootElement::WebRootElement(const std::shared_ptr<litehtml::document>& document)
     : litehtml::html_tag(document)
 {
+}
+
+void WebRootElement::apply_stylesheet(const litehtml::css& sheet)
+{
+    WebStyleCost::bound(*this, sheet);
+    litehtml::html_tag::apply_stylesheet(sheet);
 }
 
 void WebRootElement::parse_styles(bool isReparse)

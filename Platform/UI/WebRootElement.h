@@ -7,13 +7,15 @@ namespace platform {
 
 // The page's <html>, which hands the styled tree to WebLayoutBounds once every element has its
 // style and before litehtml builds its tables: the one moment at which the shapes whose layout
-// costs more than their size can still be changed.
+// costs more than their size can still be changed. It hands each style sheet to WebStyleCost before
+// litehtml matches it against the tree.
 class WebRootElement final : public litehtml::html_tag {
 public:
     static bool isRoot(const litehtml::tchar_t* tag);
 
     explicit WebRootElement(const std::shared_ptr<litehtml::document>& document);
 
+    void apply_stylesheet(const litehtml::css& sheet) override;
     void parse_styles(bool isReparse = false) override;
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/UI/WebTableCellElement.h"
 
+#include "Platform/UI/WebTableAttributes.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -14,6 +16,13 @@ bool WebTableCellElement::isTableCell(const litehtml::tchar_t* tag)
 WebTableCellElement::WebTableCellElement(const std::shared_ptr<litehtml::document>& document)
     : litehtml::el_td(document)
 {
+}
+
+void WebTableCellElement::parse_attributes()
+{
+    litehtml::el_td::parse_attributes();
+    for (const auto& [name, value] : WebTableAttributes::ofCell(*this))
+        m_style.add_property(name.c_str(), value.c_str(), nullptr, false, this);
 }
 
 bool WebTableCellElement::hasContentWidth(const litehtml::css_length& width) const

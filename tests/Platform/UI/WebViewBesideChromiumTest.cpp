@@ -328,6 +328,39 @@ const Page pages[] = {
             { "below the page", Measure::Colour, { 160, 150, 1, 1 } },
         },
         2 },
+    // Tables styled by HTML's old attributes alone, as product pages written years ago are.
+    { "OldTableAttributesStyleTheirTables",
+        "<html><body style='margin:0; font-family:sans-serif; font-size:16px'>"
+        "<table border=2 width=100% cellspacing=4 cellpadding=6 bgcolor=#ffffc0>"
+        "<tr><td width=30% bgcolor=#ff8080 align=right valign=bottom>a</td><td height=60>b</td><td nowrap>c d</td></tr>"
+        "<tr height=40 bgcolor=#c0c0ff><td align=center valign=top>x</td><td>y</td><td>z</td></tr></table>"
+        "<table border=1 cellspacing=0 cellpadding=0 style='margin-top:10px'><tr>"
+        "<td width=100 height=30 bgcolor=#80ff80></td><td width=50 bgcolor=#8080ff></td></tr></table>"
+        "<table width=200 align=right border=0 bgcolor=#ff0000><tr><td height=20></td></tr></table></body></html>",
+        {
+            { "the table's lit outset side", Measure::Colour, { 1, 40, 1, 1 } },
+            { "the table's shaded outset side", Measure::Colour, { 318, 40, 1, 1 } },
+            { "a cell's shaded inset top", Measure::Colour, { 50, 6, 1, 1 } },
+            { "a cell's lit inset bottom", Measure::Colour, { 50, 79, 1, 1 } },
+            { "the first column's share of the width", Measure::Colour, { 93, 40, 1, 1 } },
+            { "the spacing after the first column", Measure::Colour, { 98, 40, 1, 1 } },
+            { "the last column reaching the table's edge", Measure::Colour, { 313, 40, 1, 1 } },
+            { "the first row's height", Measure::Colour, { 50, 76, 1, 1 } },
+            { "the spacing between the rows", Measure::Colour, { 50, 82, 1, 1 } },
+            { "the second row's colour and height", Measure::Colour, { 50, 120, 1, 1 } },
+            { "below the first table", Measure::Colour, { 50, 132, 1, 1 } },
+            { "a cell's width and height", Measure::Colour, { 95, 168, 1, 1 } },
+            { "the next cell", Measure::Colour, { 130, 150, 1, 1 } },
+            { "after the cells", Measure::Colour, { 165, 150, 1, 1 } },
+            { "the table to the right", Measure::Colour, { 300, 185, 1, 1 } },
+            { "left of the table to the right", Measure::Colour, { 100, 185, 1, 1 } },
+            { "nothing at the top of the bottom-aligned cell", Measure::Farthest, { 10, 10, 80, 30 },
+                { 255, 128, 128 } },
+            { "the right- and bottom-aligned letter", Measure::Farthest, { 70, 52, 24, 26 }, { 255, 128, 128 } },
+            { "the centred, top-aligned letter", Measure::Farthest, { 40, 86, 20, 18 }, { 192, 192, 255 } },
+            { "nothing at the left of the centred cell", Measure::Farthest, { 8, 86, 26, 36 }, { 192, 192, 255 } },
+            { "the outset top, lit all along", Measure::Coverage, { 0, 0, 320, 2 }, { 168, 168, 168 } },
+        } },
     // Accented letters, then the quotes, dashes and signs of windows-1252's bytes 0x80 to 0x9F:
     // read in another character set, each line ends elsewhere.
     { "ALatin1PageReadsAsChromiumReadsIt", "", { { "the lines", Measure::LineEnds, { 8, 8, 312, 80 }, {}, 20 } }, 1,

@@ -546,6 +546,28 @@ TEST_F(WebViewTest, AVeryWidePageShowsWithinItsMemoryBudget)
     }
 }
 
+// Cairo holds a coordinate in 24 bits, so a path past 2^23 pixels is not filled at all: a box far
+// wider than that draws its background and its border as a narrower one does.
+TEST_F(WebViewTest, BoxesWiderThanCairosReachDrawTheirBackgroundsAndBorders)
+{
+    for (const char* width : { "1000000", "9000000", "100000000", "1000000000" }) {
+        SCOPED_TRACE(width);
+        const std::string html = std::string("<html><body style='margin:0'><div style='width:") + width
+            + "px; height:60px; background:#ff0000; border-top:10px solid #0000ff'></div></body></html>";
+        webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/wide"));
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }));
+        auto image = screen();
+        ASSERT_TRUE(image);
+        const auto border = pixelAt(*image, 160, 5);
+        EXPECT_TRUE(border.b > 240 && border.r < 20) << border.r << ", " << border.g << ", " << border.b;
+        const auto background = pixelAt(*image, 160, 40);
+        EXPECT_TRUE(background.r > 240 && background.b < 20)
+            << background.r << ", " << background.g << ", " << background.b;
+        const auto below = pixelAt(*image, 160, 100);
+        EXPECT_GT(below.g, 240) << "nothing below the box";
+    }
+}
+
 // A page whose body never ends shows what has come as it comes; at the page's deadline loading
 // stops, the view keeps what it has, and the delegate hears the page timed out. A server that
 // falls silent after more than the first layout takes (a long script in the head, then the start
