@@ -252,8 +252,8 @@ int hostileRun(const platform::URL& url, const platform::URL& next, double scale
     // A step left to finish alone holds its page's memory until it ends: its peak counts too.
     watch.reset();
     const auto alone = turnUntil([] { return platform::WebLayoutThread::shared().strays() == 0; }, 300);
-    std::printf("alone-until %.1f alone-peak-mb %.0f\n", alone ? millisecondsSince(leaving) : -1.0,
-        peakMegabytes() - resident);
+    std::printf(
+        "alone-until %.1f alone-peak-mb %.0f\n", alone ? millisecondsSince(leaving) : -1.0, peakMegabytes() - resident);
     return shown ? 0 : 1;
 }
 

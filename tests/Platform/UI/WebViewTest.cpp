@@ -85,24 +85,27 @@ public:
 
     explicit HeldLayouts(Holds holds)
     {
-        platform::WebPageLayout::setLayoutHookForTesting([state = state_, holds](const std::string& url, std::size_t bytes) {
-            if (!holds(url, bytes))
-                return;
-            std::unique_lock lock(state->mutex);
-            const int ticket = state->held++;
-            state->changed.wait(lock, [&] { return state->all || ticket < state->released; });
-            ++state->ended;
-        });
+        platform::WebPageLayout::setLayoutHookForTesting(
+            [state = state_, holds](const std::string& url, std::size_t bytes) {
+                if (!holds(url, bytes))
+                    return;
+                std::unique_lock lock(state->mutex);
+                const int ticket = state->held++;
+                state->changed.wait(lock, [&] { return state->all || ticket < state->released; });
+                ++state->ended;
+            });
     }
     ~HeldLayouts()
     {
         releaseAll();
         platform::WebPageLayout::setLayoutHookForTesting({});
         // A layout let go ends on its own thread: the next test starts without it.
-        EXPECT_TRUE(pelmo::test::runMainUntil([&] {
-            std::lock_guard lock(state_->mutex);
-            return state_->ended == state_->held && platform::WebLayoutThread::shared().strays() == 0;
-        }, 60));
+        EXPECT_TRUE(pelmo::test::runMainUntil(
+            [&] {
+                std::lock_guard lock(state_->mutex);
+                return state_->ended == state_->held && platform::WebLayoutThread::shared().strays() == 0;
+            },
+            60));
     }
 
     int held() const
