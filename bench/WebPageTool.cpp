@@ -18,10 +18,13 @@
 //   hostile-first  request to the hostile page's first part on screen, or -1 when none came
 //   hostile-end    request to the hostile page ended or left
 //   next           request to the next page (one with a title of its own) shown
-//   layout-hold    the most processor time the layout thread spent on one piece of work while a
-//                  call put at the head of its queue waited (as long as a new page waits at most)
+//   layout-hold    the longest a call put at the head of the layout thread's queue after the page
+//                  was left waited for its turn (as long as a new page waits at most)
 //   peak-mb        how far the process's resident memory rose above where it was before the page
 //   refused        1 when the view put its failure page in place of the hostile page
+// and on a line of its own, once no step is left to finish alone (at most 300 s):
+//   alone-until    request to the next page until the last step left to finish alone ended
+//   alone-peak-mb  how far the process's resident memory rose by then
 //   WebPageTool --hostile URL NEXT SCALE
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/URL.h"
@@ -30,6 +33,7 @@
 #include "Platform/UI/Compositor.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/WebDocumentContainer.h"
+#include "Platform/UI/WebLayoutThread.h"
 #include "Platform/UI/WebPageLayout.h"
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
@@ -107,17 +111,15 @@ private:
     std::thread watcher_;
 };
 
-// How long the layout thread holds one piece of work: another thread puts a call at the head of its
-// queue every few milliseconds (taking apart an empty page, as the view does with a page it no
-// longer shows) and notes how much processor time the layout thread spent on other work between
-// the call's posting and its turn.
+// How long work waits for the layout thread: another thread puts a call at the head of its queue
+// every few milliseconds (taking apart an empty page, as the view does with a page it no longer
+// shows) and notes the time between the call's posting and its turn. On the wall clock: a step
+// that runs long is left to finish alone on a thread of its own, so no one thread's processor time
+// tells how long the queue waited.
 class LayoutThreadWatch {
 public:
     LayoutThreadWatch()
     {
-        probe();
-        std::unique_lock lock(seen_->mutex);
-        seen_->turned.wait(lock, [&] { return seen_->known; });
         watcher_ = std::thread([this] {
             while (!stopped_) {
                 probe();
@@ -132,13 +134,13 @@ public:
         seen_->turned.notify_all();
         watcher_.join();
     }
-    // The longest hold, counting one still going on.
+    // The longest wait, counting one still going on.
     double longestHold() const
     {
         std::lock_guard lock(seen_->mutex);
         double longest = seen_->longest;
         if (seen_->waiting)
-            longest = std::max(longest, processorMilliseconds(seen_->clock) - *seen_->waiting);
+            longest = std::max(longest, millisecondsSince(*seen_->waiting));
         return longest;
     }
 
@@ -146,9 +148,7 @@ private:
     struct Seen {
         mutable std::mutex mutex;
         std::condition_variable turned;
-        clockid_t clock {};
-        bool known = false;
-        std::optional<double> waiting;
+        std::optional<Clock::time_point> waiting;
         double longest = 0;
     };
 
@@ -158,20 +158,15 @@ private:
             std::lock_guard lock(seen_->mutex);
             if (seen_->waiting)
                 return;
-            if (seen_->known)
-                seen_->waiting = processorMilliseconds(seen_->clock);
+            seen_->waiting = Clock::now();
         }
         auto* container = new platform::WebDocumentContainer("http://127.0.0.1/", 320, 480);
         std::shared_ptr<platform::WebDocumentContainer> held(container, [seen = seen_](auto* taken) {
             // On the layout thread.
             delete taken;
             std::lock_guard lock(seen->mutex);
-            if (!seen->known) {
-                pthread_getcpuclockid(pthread_self(), &seen->clock);
-                seen->known = true;
-            } else if (seen->waiting) {
-                seen->longest = std::max(seen->longest, processorMilliseconds(seen->clock) - *seen->waiting);
-            }
+            if (seen->waiting)
+                seen->longest = std::max(seen->longest, millisecondsSince(*seen->waiting));
             seen->waiting.reset();
             seen->turned.notify_all();
         });
@@ -222,7 +217,6 @@ int hostileRun(const platform::URL& url, const platform::URL& next, double scale
     if (!turnUntil([&] { return !webView->isLoading(); }) || !platform::Compositor::renderView(*window, scale))
         return 1;
 
-    LayoutThreadWatch watch;
     // "5" sets the peak back to what is resident now.
     std::ofstream("/proc/self/clear_refs") << "5";
     const double resident = statusMegabytes("VmRSS");
@@ -242,6 +236,9 @@ int hostileRun(const platform::URL& url, const platform::URL& next, double scale
     const double hostileEnd = millisecondsSince(start);
     const auto left = webView->title();
     const bool refused = left == "Cannot open the page";
+    // Watched from when the page is left: work asked for while it was on show, waiting behind it,
+    // would have its step left to finish alone, unlike a person who only reads the page.
+    std::optional<LayoutThreadWatch> watch(std::in_place);
     const auto leaving = Clock::now();
     webView->loadRequest(platform::URLRequest(next));
     // The next page has a title of its own: it is on show once the view's title is that. Its load
@@ -250,8 +247,13 @@ int hostileRun(const platform::URL& url, const platform::URL& next, double scale
     if (!shown)
         std::fprintf(stderr, "the next page did not show\n");
     std::printf("hostile-first %.1f hostile-end %.1f next %.1f layout-hold %.1f peak-mb %.0f refused %d\n",
-        first.value_or(-1.0), hostileEnd, shown ? millisecondsSince(leaving) : -1.0, watch.longestHold(),
+        first.value_or(-1.0), hostileEnd, shown ? millisecondsSince(leaving) : -1.0, watch->longestHold(),
         peakMegabytes() - resident, refused ? 1 : 0);
+    // A step left to finish alone holds its page's memory until it ends: its peak counts too.
+    watch.reset();
+    const auto alone = turnUntil([] { return platform::WebLayoutThread::shared().strays() == 0; }, 300);
+    std::printf(
+        "alone-until %.1f alone-peak-mb %.0f\n", alone ? millisecondsSince(leaving) : -1.0, peakMegabytes() - resident);
     return shown ? 0 : 1;
 }
 

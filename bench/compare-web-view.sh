@@ -22,9 +22,9 @@
 #   deep, the last a 4 MB page; 240,000 titles; 4 MB of '&'; formatting elements the parser opens
 #   again in every paragraph; 20 tables in tables, 30,000 never closed; 30,000 numbered items,
 #   closed and not; 5,000 tags of 64 attributes), each left for the product page once it has ended or after three
-#   seconds, and prints how far its memory rose, the most processor time the layout thread spent on
-#   one piece of work while a call put at the head of its queue waited (as long as a new page can
-#   wait behind it), and when the next page showed.
+#   seconds, and prints how far its memory rose, the longest a call put at the head of the layout
+#   thread's queue once the page was left waited for its turn (as long as a new page can wait behind
+#   it), and when the next page showed.
 # Each side sees every page once before the rounds. Rounds alternate which side goes first, at
 # least five (RUNS); every figure is the median with the range, the ratio is taken round by round,
 # and the load average is printed with each line.
@@ -139,7 +139,7 @@ done
 echo "Hostile pages, each left for the product page once it has ended or after 3 s (median (range) of $runs rounds; ms unless said)"
 for page in "${hostile[@]}"; do
   key="hostile-${page//[?=]/-}"
-  printf '%-18s  refused %s of %s  first part %s  next page shown after %s  layout thread held at most %s  memory rose %s MB (%s %s)  load average %s\n' \
+  printf '%-18s  refused %s of %s  first part %s  next page shown after %s  layout queue waited at most %s  memory rose %s MB (%s %s)  load average %s\n' \
     "$page" "$(awk '{ n += $1 } END { print n }' "$work/series/$key-refused")" "$runs" \
     "$(spread_of "$key-hostile-first")" "$(spread_of "$key-next")" "$(spread_of "$key-layout-hold")" \
     "$(spread_of "$key-peak-mb" 0)" "$(within "$key-peak-mb" $memory_bound)" "$memory_bound" "$(load_now)"

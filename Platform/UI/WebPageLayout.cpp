@@ -1,92 +1,17 @@
 #include "Platform/UI/WebPageLayout.h"
 
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Thread.h"
 #include "Platform/UI/WebDocumentView.h"
+#include "Platform/UI/WebLayoutThread.h"
 #include "Platform/UI/WebPictureDecoder.h"
 #include "Platform/UI/WebTileCulling.h"
-
-#include <atomic>
-#include <condition_variable>
-#include <cstdlib>
-#include <deque>
-#include <vector>
 
 namespace platform {
 
 namespace {
 
-// The one thread that lays out every page and takes apart the pages no longer shown: what a page
-// frees goes back to the memory pool the next page is built from, rather than to a pool of a
-// thread that has ended.
-class LayoutThread {
-public:
-    // Never destroyed: the thread may still wait for work as the process ends.
-    static LayoutThread& shared()
-    {
-        static auto* thread = new LayoutThread;
-        return *thread;
-    }
-
-    // Once the process has begun to exit, litehtml's own statics may be gone: no job runs any
-    // more, and a page that is left over is never taken apart.
-    static bool processExiting() { return exiting_; }
-
-    // Starts the thread unless it runs already; false when the system gives none, so that no
-    // job is posted to wait for a thread that never comes.
-    [[nodiscard]] bool start()
-    {
-        std::lock_guard lock(mutex_);
-        if (!started_)
-            started_ = Thread::detach([this] {
-                Thread::setName("web layout");
-                for (;;)
-                    next()();
-            });
-        return started_;
-    }
-
-    // Holds what must outlive the process's exit rather than be taken apart after litehtml's
-    // statics: held here, it stays reachable, so the leak checker does not count it.
-    void keepUntilExit(std::shared_ptr<void> kept)
-    {
-        std::lock_guard lock(mutex_);
-        keptUntilExit_.push_back(std::move(kept));
-    }
-
-    enum class Turn { Last, First };
-    void post(std::function<void()> job, Turn turn = Turn::Last)
-    {
-        std::lock_guard lock(mutex_);
-        if (turn == Turn::First)
-            jobs_.push_front(std::move(job));
-        else
-            jobs_.push_back(std::move(job));
-        changed_.notify_one();
-    }
-
-private:
-    LayoutThread()
-    {
-        std::atexit([] { exiting_ = true; });
-    }
-
-    std::function<void()> next()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !jobs_.empty() && !exiting_; });
-        auto job = std::move(jobs_.front());
-        jobs_.pop_front();
-        return job;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::shared_ptr<void>> keptUntilExit_;
-    bool started_ = false;
-    static inline std::atomic<bool> exiting_ = false;
-};
+std::mutex hookMutex;
+WebPageLayout::LayoutHook layoutHook;
 
 }
 
@@ -110,7 +35,7 @@ void WebPageLayout::layOut(Request request)
         std::lock_guard lock(mutex_);
         origin_ = RunLoop::current().handle();
     }
-    if (!LayoutThread::shared().start()) {
+    if (!WebLayoutThread::shared().start()) {
         Result unlaid;
         unlaid.noLayoutThread = true;
         deliver(number, std::move(unlaid));
@@ -126,7 +51,7 @@ void WebPageLayout::layOut(Request request)
     if (running_)
         return;
     running_ = true;
-    LayoutThread::shared().post([self = shared_from_this()] { self->runWaiting(); });
+    WebLayoutThread::shared().post([self = shared_from_this()] { self->runWaiting(); });
 }
 
 void WebPageLayout::runWaiting()
@@ -152,7 +77,7 @@ void WebPageLayout::delivered()
         running_ = false;
         return;
     }
-    LayoutThread::shared().post([self = shared_from_this()] { self->runWaiting(); });
+    WebLayoutThread::shared().post([self = shared_from_this()] { self->runWaiting(); });
 }
 
 WebPageLayout::Result WebPageLayout::run(Request& request)
@@ -173,6 +98,7 @@ WebPageLayout::Result WebPageLayout::run(Request& request)
     result.document = result.container->parse(html);
     if (!result.document || abandoned_)
         return result;
+    callLayoutHook(request.pageURL, html.size());
     result.container->render(*result.document, result.container->layoutWidth());
     if (abandoned_)
         return result;
@@ -196,6 +122,23 @@ WebPageLayout::Result WebPageLayout::run(Request& request)
     return result;
 }
 
+void WebPageLayout::setLayoutHookForTesting(LayoutHook hook)
+{
+    std::lock_guard lock(hookMutex);
+    layoutHook = std::move(hook);
+}
+
+void WebPageLayout::callLayoutHook(const std::string& pageURL, std::size_t htmlBytes)
+{
+    LayoutHook hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = layoutHook;
+    }
+    if (hook)
+        hook(pageURL, htmlBytes);
+}
+
 void WebPageLayout::deliver(unsigned long long number, Result result)
 {
     std::shared_ptr<RunLoop> origin;
@@ -215,8 +158,8 @@ void WebPageLayout::deliver(unsigned long long number, Result result)
         self->delivered();
     });
     // A loop that has ended drops the call at once, here, or with its queue as the process exits.
-    if (LayoutThread::processExiting())
-        LayoutThread::shared().keepUntilExit(std::move(held));
+    if (WebLayoutThread::processExiting())
+        WebLayoutThread::shared().keepUntilExit(std::move(held));
 }
 
 void WebPageLayout::cancel()
@@ -232,19 +175,19 @@ void WebPageLayout::discard(litehtml::document::ptr document, std::shared_ptr<We
 {
     if (!document && !container)
         return;
-    if (!LayoutThread::processExiting() && !LayoutThread::shared().start()) {
+    if (!WebLayoutThread::processExiting() && !WebLayoutThread::shared().start()) {
         // Taking it apart here costs this thread the time, which is better than keeping it.
         document.reset();
         container.reset();
         return;
     }
-    LayoutThread::shared().post(
+    WebLayoutThread::shared().post(
         [document = std::move(document), container = std::move(container)]() mutable {
             // The document hands its fonts back to the container as it goes, so it goes first.
             document.reset();
             container.reset();
         },
-        LayoutThread::Turn::First);
+        WebLayoutThread::Turn::First);
 }
 
 }

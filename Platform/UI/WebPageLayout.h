@@ -48,7 +48,9 @@ struct WebLaidOutPage {
 // (the page's text read, the page parsed, laid out, each of its first tiles drawn), so that the
 // page the person goes to next does not wait for the rest of it. litehtml cannot be stopped inside
 // a step, so each step's input is shaped first to keep its cost in proportion to its size
-// (WebPageShape, WebLayoutBounds).
+// (WebPageShape, WebLayoutBounds); a step that runs long all the same, with a shape no bound
+// counts, is left to finish alone while the next page is laid out on a fresh thread
+// (WebLayoutThread).
 class WebPageLayout : public std::enable_shared_from_this<WebPageLayout> {
 public:
     struct Request {
@@ -85,9 +87,16 @@ public:
     // apart, which the main thread should not wait for.
     static void discard(litehtml::document::ptr document, std::shared_ptr<WebDocumentContainer> container);
 
+    // Called on the layout thread as litehtml starts to lay a page out, with the page's address and
+    // how much of its HTML is laid out: a test holds the step here to stand for a page whose
+    // layout runs long, whatever bounds the page's shape.
+    using LayoutHook = std::function<void(const std::string& pageURL, std::size_t htmlBytes)>;
+    static void setLayoutHookForTesting(LayoutHook hook);
+
 private:
     void runWaiting();
     Result run(Request& request);
+    static void callLayoutHook(const std::string& pageURL, std::size_t htmlBytes);
     void deliver(unsigned long long number, Result result);
     void delivered();
 

@@ -472,12 +472,13 @@ void WebView::layOutPage()
     work_->nextLayout.cancelAll();
     work_->layoutScheduled = false;
     work_->changed = false;
-    const bool first = !work_->lastLayout;
     work_->lastLayout = Clock::now();
     WebPageLayout::Request request;
     auto& body = load_ && load_->committed ? load_->body : html_;
     request.html = body.pieces();
-    if (first && !work_->bodyComplete)
+    // Until the page's first part is on show, a layout asked for meanwhile takes the waiting one's
+    // place, and no more of the page either.
+    if (!work_->shown)
         request.htmlLimit = firstLayoutBytes;
     work_->cutShort = body.size() > request.htmlLimit;
     request.pageURL = pageURL_->string();
@@ -502,8 +503,11 @@ void WebView::pageLaidOut(WebLaidOutPage& laidOut)
     show(laidOut);
     if (!work_->complete)
         loadMissingParts(laidOut);
-    // The rest of what had come shows next, even if nothing more comes to ask for it.
-    if (work_->cutShort)
+    // The rest of what had come shows next, even if nothing more comes to ask for it; at once when
+    // nothing more is coming (the body has ended, or loading has stopped).
+    if (work_->cutShort && (work_->bodyComplete || work_->complete))
+        layOutPage();
+    else if (work_->cutShort)
         scheduleLayout();
     finishIfComplete();
 }

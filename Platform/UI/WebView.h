@@ -74,8 +74,8 @@ public:
     static constexpr std::size_t maximumPageBytes = 4 * 1024 * 1024;
     // Seconds between two layouts of a page that is still coming.
     static constexpr double progressiveLayoutInterval = 0.25;
-    // The first layout of a page still coming takes no more of it than this: the top of the page
-    // shows soon, and the layout of the whole need not wait long behind it.
+    // The first layout of a page takes no more of it than this, however fast the page came: the
+    // top of the page shows soon, and the layout of the whole need not wait long behind it.
     static constexpr std::size_t firstLayoutBytes = 16 * 1024;
 
     static std::shared_ptr<WebView> create(const Rect& frame = {});

@@ -16,6 +16,8 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/WebLayoutThread.h"
+#include "Platform/UI/WebPageLayout.h"
 #include "Platform/UI/Window.h"
 #include "Support/MainLoop.h"
 #include "Support/PeakMemory.h"
@@ -24,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 using platform::Rect;
@@ -70,6 +74,66 @@ public:
         return true;
     }
     std::vector<std::string> opened;
+};
+
+// Holds litehtml's layout of the pages `holds` picks until the test lets it go, one at a time in
+// the order they came or all at once: a layout that runs as long as the test says, whatever the
+// page's shape, as one of a shape that no bound counts would.
+class HeldLayouts {
+public:
+    using Holds = std::function<bool(const std::string& pageURL, std::size_t htmlBytes)>;
+
+    explicit HeldLayouts(Holds holds)
+    {
+        platform::WebPageLayout::setLayoutHookForTesting(
+            [state = state_, holds](const std::string& url, std::size_t bytes) {
+                if (!holds(url, bytes))
+                    return;
+                std::unique_lock lock(state->mutex);
+                const int ticket = state->held++;
+                state->changed.wait(lock, [&] { return state->all || ticket < state->released; });
+                ++state->ended;
+            });
+    }
+    ~HeldLayouts()
+    {
+        releaseAll();
+        platform::WebPageLayout::setLayoutHookForTesting({});
+        // A layout let go ends on its own thread: the next test starts without it.
+        EXPECT_TRUE(pelmo::test::runMainUntil(
+            [&] {
+                std::lock_guard lock(state_->mutex);
+                return state_->ended == state_->held && platform::WebLayoutThread::shared().strays() == 0;
+            },
+            60));
+    }
+
+    int held() const
+    {
+        std::lock_guard lock(state_->mutex);
+        return state_->held;
+    }
+    void releaseOne() { change([&] { ++state_->released; }); }
+    void releaseAll() { change([&] { state_->all = true; }); }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int held = 0;
+        int released = 0;
+        int ended = 0;
+        bool all = false;
+    };
+
+    void change(const std::function<void()>& how)
+    {
+        std::lock_guard lock(state_->mutex);
+        how();
+        state_->changed.notify_all();
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class WebViewTest : public testing::Test {
@@ -607,6 +671,60 @@ TEST_F(WebViewTest, APageThatNeverEndsShowsWhatCameAndStopsAtItsDeadline)
         EXPECT_EQ(webView->title(), c.title);
         EXPECT_TRUE(webView->frameOfElement("#first"));
     }
+}
+
+// A layout step that runs long, with a shape no bound of the page counted, holds the page after it
+// back for the step's budget at most: the step is left to finish alone and the next page is laid
+// out at once on a fresh thread. One step at a time is left so; another that runs long while that
+// one still runs holds the page after it until the first ends, and is then left alone in its turn.
+TEST_F(WebViewTest, ALayoutThatRunsLongHoldsTheNextPageBackForItsBudgetAtMost)
+{
+    auto& layoutThread = platform::WebLayoutThread::shared();
+    layoutThread.setStepBudget({});
+    HeldLayouts held([](const std::string& url, std::size_t) { return url.find("/runaway") != std::string::npos; });
+    const auto open = [&](const std::string& html, const std::string& path) {
+        webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1" + path));
+    };
+    const auto shows = [&](const std::string& title) {
+        return pelmo::test::runMainUntil([&] { return webView->title() == title && !webView->isLoading(); }, 60);
+    };
+
+    open("<p>Laid out for as long as the test says</p>", "/runaway/1");
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return held.held() == 1; }, 60));
+    open("<title>Second</title><p>Second</p>", "/second");
+    EXPECT_TRUE(shows("Second"));
+    EXPECT_EQ(layoutThread.strays(), 1);
+
+    open("<p>Laid out for as long as the test says</p>", "/runaway/2");
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return held.held() == 2; }, 60));
+    open("<title>Third</title><p>Third</p>", "/third");
+    held.releaseOne();
+    EXPECT_TRUE(shows("Third"));
+    EXPECT_EQ(layoutThread.strays(), 1) << "the second step, left alone once the first ended";
+    layoutThread.setStepBudget(platform::WebLayoutThread::defaultStepBudget);
+}
+
+// A page that came whole before its first layout shows its top as soon as one that came in pieces:
+// the first layout takes only its first part, and the whole follows.
+TEST_F(WebViewTest, APageThatCameWholeShowsItsTopBeforeItIsLaidOutWhole)
+{
+    HeldLayouts held([](const std::string&, std::size_t bytes) { return bytes > WebView::firstLayoutBytes; });
+    std::string html = "<html><body style='margin:0'><p id='first' style='margin:0; background:#00c000'>Top</p>";
+    while (html.size() < 205 * 1024)
+        html += "<p>Words enough to fill a line or two of the article, down to its very end.</p>";
+    html += "<p id='last'>End</p></body></html>";
+    webView->loadHTMLStringBaseURL(html, *URL::parse("http://127.0.0.1/article"));
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return webView->frameOfElement("#first").has_value(); }, 60));
+    EXPECT_FALSE(webView->frameOfElement("#last"));
+    EXPECT_TRUE(webView->isLoading());
+    auto image = screen();
+    ASSERT_TRUE(image);
+    EXPECT_GT(pixelAt(*image, 300, webView->frameOfElement("#first")->midY()).g, 150) << "the top is drawn";
+
+    held.releaseAll();
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return !webView->isLoading(); }, 60));
+    EXPECT_TRUE(webView->frameOfElement("#last"));
+    EXPECT_EQ(delegate->finished, 1);
 }
 
 // With no thread to lay it out on, a page fails and says why rather than loading for ever.
