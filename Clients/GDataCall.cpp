@@ -3,12 +3,18 @@
 #include "Platform/Foundation/URLConnection.h"
 #include "Platform/Foundation/URLError.h"
 
+#include <utility>
+
 std::shared_ptr<GDataCall> GDataCall::start(platform::URLRequest request, Completion completion, Progress progress)
 {
     auto call = std::make_shared<GDataCall>(std::move(completion), std::move(progress));
-    call->self_ = call;
-    call->connection_ = platform::URLConnection::create(std::move(request), call);
-    call->connection_->start();
+    auto connection = platform::URLConnection::create(std::move(request), call);
+    {
+        std::lock_guard lock(call->mutex_);
+        call->self_ = call;
+        call->connection_ = connection;
+    }
+    connection->start();
     return call;
 }
 
@@ -20,12 +26,20 @@ GDataCall::GDataCall(Completion completion, Progress progress)
 
 void GDataCall::cancel()
 {
-    if (connection_)
-        connection_->cancel();
-    connection_.reset();
-    completion_ = nullptr;
-    progress_ = nullptr;
-    self_.reset();
+    // Taken out under the lock and let go outside it: what they hold may end with them.
+    std::shared_ptr<platform::URLConnection> connection;
+    Completion completion;
+    Progress progress;
+    std::shared_ptr<GDataCall> self;
+    {
+        std::lock_guard lock(mutex_);
+        connection = std::exchange(connection_, nullptr);
+        completion = std::exchange(completion_, nullptr);
+        progress = std::exchange(progress_, nullptr);
+        self = std::exchange(self_, nullptr);
+    }
+    if (connection)
+        connection->cancel();
 }
 
 void GDataCall::connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponse& response)
@@ -48,8 +62,14 @@ void GDataCall::connectionDidReceiveData(platform::URLConnection& connection, st
 void GDataCall::connectionDidSendBodyData(
     platform::URLConnection&, std::uint64_t, std::uint64_t totalWritten, std::uint64_t)
 {
-    if (progress_)
-        progress_(totalWritten);
+    // A copy, so that a cancel meanwhile cannot destroy the function while it runs.
+    Progress progress;
+    {
+        std::lock_guard lock(mutex_);
+        progress = progress_;
+    }
+    if (progress)
+        progress(totalWritten);
 }
 
 void GDataCall::connectionDidFinishLoading(platform::URLConnection&)
@@ -68,12 +88,17 @@ void GDataCall::connectionDidFailWithError(platform::URLConnection&, const platf
 
 void GDataCall::finish(std::optional<GDataAnswer> answer, std::optional<GDataError> error)
 {
-    auto keep = self_;
-    auto completion = std::move(completion_);
-    completion_ = nullptr;
-    progress_ = nullptr;
-    connection_.reset();
-    self_.reset();
+    std::shared_ptr<GDataCall> keep;
+    Completion completion;
+    std::shared_ptr<platform::URLConnection> connection;
+    Progress progress;
+    {
+        std::lock_guard lock(mutex_);
+        keep = std::exchange(self_, nullptr);
+        completion = std::exchange(completion_, nullptr);
+        connection = std::exchange(connection_, nullptr);
+        progress = std::exchange(progress_, nullptr);
+    }
     if (completion)
         completion(std::move(answer), std::move(error));
 }

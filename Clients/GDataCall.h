@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,7 +34,8 @@ struct GDataAnswer {
 };
 
 // One exchange with the service on the calling thread's run loop. The completion comes once,
-// unless the call is cancelled first.
+// unless the call is cancelled first. cancel() may come from any thread: the connection stops at
+// once, and no completion or progress follows the one under way.
 class GDataCall : public platform::URLConnectionDelegate, public std::enable_shared_from_this<GDataCall> {
 public:
     using Completion = std::function<void(std::optional<GDataAnswer>, std::optional<GDataError>)>;
@@ -56,9 +58,11 @@ public:
 private:
     void finish(std::optional<GDataAnswer> answer, std::optional<GDataError> error);
 
+    // Guards what a cancel from another thread takes away; the answer is the starting thread's alone.
+    std::mutex mutex_;
     Completion completion_;
     Progress progress_;
     std::shared_ptr<platform::URLConnection> connection_;
-    std::optional<GDataAnswer> answer_;
     std::shared_ptr<GDataCall> self_;
+    std::optional<GDataAnswer> answer_;
 };

@@ -91,7 +91,7 @@ void GDataService::login(const std::shared_ptr<GDataServiceTicket>& ticket, Toke
         { "service", serviceName_ }, { "source", userAgent_ } });
     std::weak_ptr<GDataService> weak = shared_from_this();
     std::weak_ptr<GDataServiceTicket> weakTicket = ticket;
-    ticket->setCall(GDataCall::start(std::move(request),
+    ticket->startCall(std::move(request),
         [weak, weakTicket, completion = std::move(completion)](
             std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
             auto self = weak.lock();
@@ -114,7 +114,7 @@ void GDataService::login(const std::shared_ptr<GDataServiceTicket>& ticket, Toke
             }
             self->authToken_ = token;
             completion(token, std::nullopt);
-        }));
+        });
 }
 
 void GDataService::callSigningIn(const std::shared_ptr<GDataServiceTicket>& ticket, Send send, Done done)
@@ -176,7 +176,7 @@ void GDataService::fetchPage(const std::shared_ptr<GDataServiceTicket>& ticket, 
     std::weak_ptr<GDataService> weak = shared_from_this();
     auto send = [weak, ticket, url](auto answered) {
         if (auto self = weak.lock())
-            ticket->setCall(GDataCall::start(self->request(url, "GET"), answered));
+            ticket->startCall(self->request(url, "GET"), answered);
     };
     callSigningIn(ticket, send,
         [weak, ticket, gathered, pagesLeft, completion](
@@ -221,7 +221,7 @@ std::shared_ptr<GDataServiceTicket> GDataService::insertEntry(
         auto request = self->request(url, "POST");
         request.headerFields.emplace_back("Content-Type", "application/atom+xml");
         request.body = entryXML;
-        ticket->setCall(GDataCall::start(std::move(request), answered));
+        ticket->startCall(std::move(request), answered);
     };
     callSigningIn(ticket, send,
         [completion = std::move(completion)](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {

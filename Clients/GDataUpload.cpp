@@ -117,7 +117,7 @@ void GDataUpload::openSession()
         request.headerFields.emplace_back("X-Upload-Content-Type", self->job_.mimeType);
         request.headerFields.emplace_back("X-Upload-Content-Length", std::to_string(self->total_));
         request.body = self->job_.entryXML;
-        self->ticket_->setCall(GDataCall::start(std::move(request), std::move(answered)));
+        self->ticket_->startCall(std::move(request), std::move(answered));
     };
     service_->callSigningIn(ticket_, send, [self](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
         if (self->stopped())
@@ -151,7 +151,7 @@ void GDataUpload::sendPiece()
     request.bodySourceLength = length;
     auto self = shared_from_this();
     const std::uint64_t at = offset_;
-    ticket_->setCall(GDataCall::start(
+    ticket_->startCall(
         std::move(request),
         [self](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
             self->pieceAnswered(std::move(answer), std::move(error));
@@ -159,7 +159,7 @@ void GDataUpload::sendPiece()
         [self, at](std::uint64_t sent) {
             if (self->progress_ && !self->stopped())
                 self->progress_(std::min(at + sent, self->total_), self->total_);
-        }));
+        });
 }
 
 void GDataUpload::pieceAnswered(std::optional<GDataAnswer> answer, std::optional<GDataError> error)
@@ -203,20 +203,19 @@ void GDataUpload::askOffset()
     auto request = service_->request(uploadURL_, "PUT");
     request.headerFields.emplace_back("Content-Range", "bytes */" + std::to_string(total_));
     auto self = shared_from_this();
-    ticket_->setCall(GDataCall::start(
-        std::move(request), [self](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
-            if (self->stopped())
+    ticket_->startCall(std::move(request), [self](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
+        if (self->stopped())
+            return;
+        if (answer && answer->response.statusCode == resumeIncomplete) {
+            auto next = acknowledgedOffset(*answer);
+            if (next && *next <= self->total_) {
+                self->offset_ = *next;
+                self->sendPiece();
                 return;
-            if (answer && answer->response.statusCode == resumeIncomplete) {
-                auto next = acknowledgedOffset(*answer);
-                if (next && *next <= self->total_) {
-                    self->offset_ = *next;
-                    self->sendPiece();
-                    return;
-                }
             }
-            self->pieceAnswered(std::move(answer), std::move(error));
-        }));
+        }
+        self->pieceAnswered(std::move(answer), std::move(error));
+    });
 }
 
 void GDataUpload::finish(std::optional<std::string> entry, std::optional<GDataError> error)

@@ -92,7 +92,7 @@ void NXPicasaUploadOperation::insertPhoto(std::string body, std::string boundary
         request.headerFields.emplace_back("Content-Type", "multipart/related; boundary=\"" + boundary + "\"");
         request.headerFields.emplace_back("MIME-version", "1.0");
         request.body = body;
-        ticket->setCall(GDataCall::start(std::move(request), answered));
+        ticket->startCall(std::move(request), answered);
     };
     mService_->callSigningIn(ticket_, send, [this](std::optional<GDataAnswer> answer, std::optional<GDataError> error) {
         if (!error && answer)

@@ -34,6 +34,9 @@ VKYouTubeUploader::~VKYouTubeUploader() = default;
 void VKYouTubeUploader::setMUploadInfo(platform::Dictionary info)
 {
     mUploadInfo_ = std::move(info);
+    // A new upload starts uncancelled here, before its thread does: a Cancel pressed before that
+    // thread has begun is not forgotten.
+    mUploadIsCancelled_ = false;
 }
 
 std::string VKYouTubeUploader::info(const char* key) const
@@ -65,31 +68,22 @@ void VKYouTubeUploader::shareVideo()
     }
     {
         std::lock_guard lock(ticketMutex_);
-        // The tickets live on this thread's run loop, so they are cancelled here, once the waits
-        // have seen the cancel.
-        if (mUploadIsCancelled_)
-            cancelTickets(mAuthTicket_, mTicket_);
         mAuthTicket_.reset();
         mTicket_.reset();
     }
     resetAuthResponse();
 }
 
-void VKYouTubeUploader::cancelTickets(
-    const std::shared_ptr<GDataServiceTicket>& auth, const std::shared_ptr<GDataServiceTicket>& upload)
-{
-    if (auth)
-        auth->cancel();
-    if (upload)
-        upload->cancel();
-}
-
 void VKYouTubeUploader::testStandaloneServiceAuth()
 {
-    mUploadIsCancelled_ = false;
     resetAuthResponse();
     auto service = youTubeService();
-    auto ticket = service->authenticate([this](std::optional<std::string> token, std::optional<GDataError> error) {
+    // As the upload is: a cancel comes first and nothing is sent, or it finds the ticket. The
+    // answer comes later on this thread's loop, never inside authenticate.
+    std::lock_guard lock(ticketMutex_);
+    if (mUploadIsCancelled_)
+        return;
+    mAuthTicket_ = service->authenticate([this](std::optional<std::string> token, std::optional<GDataError> error) {
         if (mUploadIsCancelled_)
             return;
         mAuthToken_ = std::move(token);
@@ -98,9 +92,6 @@ void VKYouTubeUploader::testStandaloneServiceAuth()
         std::lock_guard lock(ticketMutex_);
         mAuthTicket_.reset();
     });
-    std::lock_guard lock(ticketMutex_);
-    if (!authAnswered_)
-        mAuthTicket_ = ticket;
 }
 
 void VKYouTubeUploader::waitForAuth()
@@ -164,15 +155,31 @@ void VKYouTubeUploader::uploadVideo()
             delegate->uploadfinishedWithError(error);
         mIsUploadFinished_ = true;
     };
-    auto ticket = service->uploadFile(url, entryXML(mUploadInfo_), mimeTypeForPath(path),
-        std::filesystem::path(path).filename().string(), path, progress, finished);
+    // Started under the lock, so that a cancel either comes first and nothing is sent, or finds
+    // the ticket to cancel.
     std::lock_guard lock(ticketMutex_);
-    mTicket_ = ticket;
+    if (mUploadIsCancelled_)
+        return;
+    mTicket_ = service->uploadFile(url, entryXML(mUploadInfo_), mimeTypeForPath(path),
+        std::filesystem::path(path).filename().string(), path, progress, finished);
 }
 
 void VKYouTubeUploader::cancelUpload()
 {
-    mUploadIsCancelled_ = true;
+    std::shared_ptr<GDataServiceTicket> auth;
+    std::shared_ptr<GDataServiceTicket> upload;
+    {
+        std::lock_guard lock(ticketMutex_);
+        mUploadIsCancelled_ = true;
+        auth = std::move(mAuthTicket_);
+        upload = std::move(mTicket_);
+    }
+    // Here rather than when the worker's wait next looks: until then the connection would go on
+    // sending, and the service could be sent the last piece and publish the video.
+    if (auth)
+        auth->cancel();
+    if (upload)
+        upload->cancel();
     mIsUploadFinished_ = true;
 }
 

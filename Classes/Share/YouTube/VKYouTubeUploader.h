@@ -15,7 +15,9 @@ class GDataServiceTicket;
 // Uploads one video to YouTube on a thread of its own: signs in with the account, waits for the
 // token (10 s at most), then uploads the movie in pieces and waits for the end, telling its
 // delegate of progress and the outcome. shareVideo is the thread's body; cancelUpload comes from
-// the main thread and ends both waits at their next check without any outcome.
+// the main thread and cancels the sign-in and the upload itself, so that nothing more is sent from
+// that moment (not the rest of a piece, nor a further one); both waits end at their next check,
+// without any outcome.
 class VKYouTubeUploader {
 public:
     // Keys of the upload information.
@@ -55,12 +57,11 @@ private:
     std::shared_ptr<GDataService> youTubeService();
     void uploadVideo();
     std::string info(const char* key) const;
-    static void cancelTickets(
-        const std::shared_ptr<GDataServiceTicket>& auth, const std::shared_ptr<GDataServiceTicket>& upload);
     std::shared_ptr<YouTubeProtocol> delegate() const { return mDelegate_.lock(); }
 
     platform::Dictionary mUploadInfo_;
     std::shared_ptr<GDataService> mService_;
+    // Guards the tickets and orders starting them against a cancel.
     std::mutex ticketMutex_;
     std::shared_ptr<GDataServiceTicket> mTicket_;
     std::shared_ptr<GDataServiceTicket> mAuthTicket_;

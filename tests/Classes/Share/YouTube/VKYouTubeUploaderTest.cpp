@@ -8,14 +8,18 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/VirtualClock.h"
 #include "Support/MainLoop.h"
+#include "Support/ServicesStandIn.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -161,6 +165,145 @@ TEST_F(VKYouTubeUploaderTest, CancellingTheSignInEndsTheWaitAndReportsNothing)
     uploader->cancelUpload();
     EXPECT_TRUE(pelmo::test::runMainUntil([&] { return ended->load(); }, 5));
     EXPECT_TRUE(outcomes->seen().empty());
+}
+
+TEST_F(VKYouTubeUploaderTest, ACancelBeforeTheThreadBeginsIsNotForgotten)
+{
+    uploader->cancelUpload();
+    startUpload();
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return ended->load(); }, 30));
+    EXPECT_FALSE(silent.reached()) << "the sign-in went out after Cancel";
+    EXPECT_TRUE(outcomes->seen().empty());
+}
+
+// Holds the upload's thread in its first report from the second piece until the test has
+// pressed Cancel, so that Cancel comes with that piece under way and the thread's loop still
+// owing the service's answer to it.
+class CancelInSecondPiece : public YouTubeProtocol {
+public:
+    void hasDeliveredByteCountOfTotalByteCount(std::uint64_t delivered, std::uint64_t) override
+    {
+        std::unique_lock lock(mutex_);
+        if (delivered <= GDataService::defaultChunkSize || reached_)
+            return;
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+    }
+    void uploadfinishedWithError(const std::optional<GDataError>&) override { ++outcomes; }
+
+    bool reached()
+    {
+        std::lock_guard lock(mutex_);
+        return reached_;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    std::atomic<int> outcomes = 0;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool released_ = false;
+};
+
+// The first byte of each piece the stand-in was sent since the log's entry `from`.
+std::vector<std::uint64_t> piecesSentSince(std::size_t from)
+{
+    std::vector<std::uint64_t> firsts;
+    for (const auto& entry : standInLogSince(from)) {
+        const auto* fields = entry.dictionary();
+        if (!fields || fields->get("method").stringValue() != "PUT")
+            continue;
+        const auto* headers = fields->get("headers").dictionary();
+        const std::string range = headers ? headers->get("Content-Range").stringValue() : "";
+        if (range.starts_with("bytes ") && range.find('*') == std::string::npos)
+            firsts.push_back(std::stoull(range.substr(6)));
+    }
+    return firsts;
+}
+
+// Uploads to the shared stand-in service, cancelled part of the way.
+class VKYouTubeUploaderCancelTest : public HomeTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(servicesStandIn()); }
+
+    // A movie of `pieces` whole pieces, handed to `uploader` as a person's share would.
+    void prepare(VKYouTubeUploader& uploader, std::uint64_t pieces)
+    {
+        const auto movie = home_.documents() / "movie.mov";
+        std::mt19937 random(11);
+        std::string bytes(pieces * GDataService::defaultChunkSize, '\0');
+        for (auto& byte : bytes)
+            byte = static_cast<char>(random());
+        std::ofstream(movie, std::ios::binary) << bytes;
+        uploader.setMUploadInfo(platform::Dictionary { { VKYouTubeUploader::UserName, platform::Value("tester") },
+            { VKYouTubeUploader::UserPassword, platform::Value("secret") },
+            { VKYouTubeUploader::VTitle, platform::Value("cancelled") },
+            { VKYouTubeUploader::VFilePath, platform::Value(movie.string()) } });
+    }
+
+    static std::shared_ptr<std::atomic<bool>> startUpload(const std::shared_ptr<VKYouTubeUploader>& uploader)
+    {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        EXPECT_TRUE(platform::Thread::detach([uploader, ended] {
+            uploader->shareVideo();
+            *ended = true;
+        }));
+        return ended;
+    }
+};
+
+TEST_F(VKYouTubeUploaderCancelTest, AfterCancelNoFurtherPieceGoesOutAndTheVideoIsNotPublished)
+{
+    auto delegate = std::make_shared<CancelInSecondPiece>();
+    auto uploader = std::make_shared<VKYouTubeUploader>(delegate);
+    prepare(*uploader, 6);
+    const auto logStart = standInLogSize();
+    auto ended = startUpload(uploader);
+
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return delegate->reached(); }, 60));
+    uploader->cancelUpload();
+    delegate->release();
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return ended->load(); }, 30));
+
+    // The second piece was under way when Cancel came; the four after it never went.
+    for (auto first : piecesSentSince(logStart))
+        EXPECT_LE(first, GDataService::defaultChunkSize);
+    EXPECT_EQ(delegate->outcomes, 0);
+}
+
+// Cancels land anywhere from before the sign-in to the last piece, while the upload's thread and
+// its connections are at work (run under ThreadSanitizer too).
+TEST_F(VKYouTubeUploaderCancelTest, CancelsAtAnyMomentEndTheUpload)
+{
+    class Counter : public YouTubeProtocol {
+    public:
+        void hasDeliveredByteCountOfTotalByteCount(std::uint64_t count, std::uint64_t) override { delivered = count; }
+        void uploadfinishedWithError(const std::optional<GDataError>&) override { ++outcomes; }
+        std::atomic<std::uint64_t> delivered = 0;
+        std::atomic<int> outcomes = 0;
+    };
+    std::mt19937 random(3);
+    constexpr std::uint64_t pieces = 3;
+    for (int round = 0; round < 12; ++round) {
+        auto delegate = std::make_shared<Counter>();
+        auto uploader = std::make_shared<VKYouTubeUploader>(delegate);
+        prepare(*uploader, pieces);
+        const std::uint64_t cancelAt = random() % (pieces * GDataService::defaultChunkSize);
+        auto ended = startUpload(uploader);
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return delegate->delivered >= cancelAt || ended->load(); }, 60));
+        uploader->cancelUpload();
+        ASSERT_TRUE(pelmo::test::runMainUntil([&] { return ended->load(); }, 30)) << round;
+        // An upload that ended as Cancel came may still tell its outcome, but only once.
+        EXPECT_LE(delegate->outcomes, 1) << round;
+    }
 }
 
 }

@@ -3,6 +3,7 @@
 #include "KLQBandwidthThrottle.h"
 #include "KLQGzip.h"
 #include "KLQHTTPRequestQueue.h"
+#include "KLQHandOver.h"
 #include "KLQInputStream.h"
 #include "KLQProgressIndicator.h"
 #include "KLQRunningRequests.h"
@@ -71,7 +72,8 @@ ProxyScripts& proxyScripts()
 
 void stopRequestsAtExit()
 {
-    KLQRunningRequests::shared().stopAll(exitPatience);
+    // A thread still held elsewhere once the patience is over does not keep the process from ending.
+    (void)KLQRunningRequests::shared().stopAll(exitPatience);
 }
 
 // Static objects made before the exit handler is registered are destroyed after it has run, that
@@ -1155,9 +1157,9 @@ void KLQHTTPRequest::deliver(KLQHTTPRequestSelector selector, Wait wait)
         return;
     }
     // Waiting keeps the request's thread from running ahead of its caller; a caller's thread that
-    // has ended drops the call instead of holding us forever.
+    // has ended, or a stop at exit, drops the call instead of holding us forever.
     if (wait == Wait::Yes)
-        thread->performAndWait(call);
+        KLQHandOver::performAndWait(thread, call, *cancellation_);
     else
         thread->post(call);
 }

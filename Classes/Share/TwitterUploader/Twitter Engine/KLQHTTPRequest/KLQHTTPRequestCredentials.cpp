@@ -4,14 +4,15 @@
 #include "KLQHTTPRequest.h"
 
 #include "KLQAuthenticationDialog.h"
+#include "KLQHandOver.h"
 #include "KLQSessionCredentials.h"
 
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/HTTPAuthentication.h"
+#include "Platform/Foundation/HTTPCancellation.h"
 #include "Platform/Foundation/HTTPCredentialStorage.h"
 #include "Platform/Foundation/HTTPRequestMessage.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Thread.h"
 
 namespace {
 
@@ -316,22 +317,24 @@ KLQHTTPRequest::Next KLQHTTPRequest::waitForSuppliedCredentials(bool proxy, cons
     bool taken = false;
     if (auto delegate = delegate_.lock()) {
         auto self = shared_from_this();
-        platform::performOnMainThread(
+        KLQHandOver::performAndWait(
+            platform::RunLoop::main().handle(),
             [&taken, delegate, self, proxy] {
                 taken = proxy ? delegate->proxyAuthenticationNeededForRequest(self)
                               : delegate->authenticationNeededForRequest(self);
             },
-            platform::WaitUntilDone::Yes);
+            *cancellation_);
     }
     if (!taken && (proxy ? shouldPresentProxyAuthenticationDialog_ : shouldPresentAuthenticationDialog_)) {
-        platform::performOnMainThread(
+        KLQHandOver::performAndWait(
+            platform::RunLoop::main().handle(),
             [self = shared_from_this(), proxy] {
                 if (proxy)
                     KLQAuthenticationDialog::presentProxyAuthenticationDialogForRequest(self);
                 else
                     KLQAuthenticationDialog::presentAuthenticationDialogForRequest(self);
             },
-            platform::WaitUntilDone::Yes);
+            *cancellation_);
         taken = true;
     }
     if (!taken) {

@@ -25,7 +25,7 @@ void KLQRunningRequests::remove(std::uint64_t token)
     ended_.notify_all();
 }
 
-void KLQRunningRequests::stopAll(std::chrono::milliseconds patience)
+bool KLQRunningRequests::stopAll(std::chrono::milliseconds patience)
 {
     std::vector<std::shared_ptr<KLQHTTPRequest>> underWay;
     {
@@ -40,5 +40,5 @@ void KLQRunningRequests::stopAll(std::chrono::milliseconds patience)
         request->stopAtExit();
     underWay.clear();
     std::unique_lock lock(mutex_);
-    ended_.wait_for(lock, patience, [this] { return requests_.empty(); });
+    return ended_.wait_for(lock, patience, [this] { return requests_.empty(); });
 }

@@ -23,8 +23,8 @@ public:
     // Called by the request's thread once it has let go of the request.
     void remove(std::uint64_t token);
     // Stops every request under way, none of them reporting it, and waits until their threads have
-    // let go of them or `patience` is over.
-    void stopAll(std::chrono::milliseconds patience);
+    // let go of them or `patience` is over; answers whether they all had.
+    [[nodiscard]] bool stopAll(std::chrono::milliseconds patience);
 
 private:
     KLQRunningRequests() = default;

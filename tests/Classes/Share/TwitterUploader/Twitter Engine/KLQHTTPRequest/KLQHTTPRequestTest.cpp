@@ -4,6 +4,7 @@
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQFormDataRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQHTTPRequest.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQProgressIndicator.h"
+#include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQRunningRequests.h"
 #include "Classes/Share/TwitterUploader/Twitter Engine/KLQHTTPRequest/KLQTemporaryFile.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/HTTPTestServers.h"
@@ -770,6 +771,53 @@ TEST_F(KLQHTTPRequestTest, LargeDownloadOverTLSGoesStraightToTheFile)
     }
     EXPECT_EQ(connections[0].substr(0, connections[0].find(' ')), connections[1].substr(0, connections[1].find(' ')));
     KLQHTTPRequest::setExtraTrustedCertificateAuthorityFile({});
+}
+
+// What the exit does while the main loop turns no more: a request whose thread has finished or
+// failed and waits there to tell its delegate lets go when stopped, not when the exit's patience
+// is over, and its delegate is never told.
+TEST_F(KLQHTTPRequestTest, StoppingAtExitLetsGoOfARequestWaitingForTheMainLoop)
+{
+    for (const auto& address : { url("/redirect/1"), std::string("http://127.0.0.1:1/") }) {
+        auto recorder = std::make_shared<Recorder>();
+        auto request = KLQHTTPRequest::requestWithURL(address);
+        request->setDelegate(recorder);
+        request->start();
+        const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!request->complete() && std::chrono::steady_clock::now() < watchdog)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(request->complete()) << address;
+        EXPECT_TRUE(KLQRunningRequests::shared().stopAll(std::chrono::seconds(30))) << address;
+
+        bool turned = false;
+        platform::RunLoop::main().post([&] { turned = true; });
+        ASSERT_TRUE(runMainUntil([&] { return turned; }));
+        EXPECT_EQ(recorder->ends(), 0) << address;
+    }
+}
+
+// The same with requests caught at every stage: connecting, reading, redirected, finished, failed.
+TEST_F(KLQHTTPRequestTest, RequestsStoppedAtAnyStageAllLetGoAndTellNobody)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 10; ++round) {
+        auto recorder = std::make_shared<Recorder>();
+        std::vector<std::shared_ptr<KLQHTTPRequest>> requests;
+        for (int i = 0; i < 16; ++i) {
+            const char* paths[] = { "/redirect/3", "/trickle", "/redirect/0" };
+            auto address = i % 4 == 3 ? std::string("http://127.0.0.1:1/") : url(paths[i % 3]);
+            requests.push_back(KLQHTTPRequest::requestWithURL(address));
+            requests.back()->setDelegate(recorder);
+            requests.back()->start();
+        }
+        // Spreads the stop over the requests' stages; the verdicts do not depend on where it lands.
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
+        EXPECT_TRUE(KLQRunningRequests::shared().stopAll(std::chrono::seconds(30)));
+        bool turned = false;
+        platform::RunLoop::main().post([&] { turned = true; });
+        ASSERT_TRUE(runMainUntil([&] { return turned; }));
+        EXPECT_EQ(recorder->ends(), 0);
+    }
 }
 
 // Ends the process with `count` requests for answers that trickle in under way: half of them
