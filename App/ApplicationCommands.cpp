@@ -312,8 +312,8 @@ bool setting(Simulator& simulator, const Arguments& arguments)
     // The lock password is kept only as its hash, as the settings screen keeps it.
     if (range->kind == VKSettingValues::Kind::Password)
         return VKLockPassword::set(text) || simulator.fail("the password could not be saved");
-    platform::UserDefaults::standard().setObjectForKey(std::move(*value), name);
-    return true;
+    return platform::UserDefaults::standard().setObjectForKey(std::move(*value), name)
+        || simulator.fail(name + " cannot be kept in the settings file; it is left as it was");
 }
 
 bool quit(Simulator& simulator, const Arguments&)

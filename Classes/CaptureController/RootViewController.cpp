@@ -7,6 +7,7 @@
 #include "Classes/Model/VKBadgeView.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/QuickRoll/QuickRollViewController.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/NXFollowUIController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -42,7 +43,7 @@ void setImage(platform::Button& button, const char* name, ControlState state = C
 
 std::int16_t ledFlashMode()
 {
-    return static_cast<std::int16_t>(platform::UserDefaults::standard().integerForKey(VKSettingsKeys::LEDFlashMode));
+    return static_cast<std::int16_t>(VKSettingValues::boundedInteger(VKSettingsKeys::LEDFlashMode));
 }
 
 bool usesOwnRecorder(VKCameraMode mode)

@@ -14,6 +14,7 @@
 #include "Classes/Model/VKGeoTagDelegate.h"
 #include "Classes/OpenGL/NXMediaBrowserDataSource.h"
 #include "Classes/QuickRoll/QuickRollViewController.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -55,7 +56,7 @@ bool setting(std::string_view key)
 
 std::int16_t ledFlashMode()
 {
-    return static_cast<std::int16_t>(defaults().integerForKey(Key::LEDFlashMode));
+    return static_cast<std::int16_t>(VKSettingValues::boundedInteger(Key::LEDFlashMode));
 }
 
 // A handset on system 4 or later without video capture is the slow still camera: it flashes and
@@ -87,7 +88,7 @@ std::optional<PhotoDateStamp> dateStampFromSettings()
 {
     if (!setting(Key::ToggleDate))
         return std::nullopt;
-    const auto format = static_cast<int>(defaults().integerForKey(Key::DateFormatIndex));
+    const auto format = static_cast<int>(VKSettingValues::boundedInteger(Key::DateFormatIndex));
     platform::Color color { 1.0, 0.0, 0.0, 1.0 };
     if (auto components = defaults().dictionaryForKey(Key::DateColor)) {
         auto component = [&](std::string_view key) { return components->get(key).doubleValue(); };
@@ -394,7 +395,7 @@ std::optional<platform::Image> VKPhotoCaptureController::updateImage(const platf
     options.zoom = std::max(1.0F, zoomValue());
     options.stamp = dateStampFromSettings();
     options.resolutionFactor = photoResolutionFactor(
-        static_cast<int>(defaults().integerForKey(Key::ResolutionIndex)), front);
+        static_cast<int>(VKSettingValues::boundedInteger(Key::ResolutionIndex)), front);
     return cropAndStampPhoto(image, options);
 }
 
@@ -416,7 +417,7 @@ BGPhotoInfo VKPhotoCaptureController::makePhotoInfo(const platform::Image& image
             info.emplace(BGPhotoImageDataKey, *bytes);
         const auto resolution = isFrontCamera()
             ? std::int16_t { 2 }
-            : static_cast<std::int16_t>(defaults().integerForKey(Key::ResolutionIndex));
+            : static_cast<std::int16_t>(VKSettingValues::boundedInteger(Key::ResolutionIndex));
         info.emplace(BGPhotoResolutionKey, platform::Value::fromShort(resolution));
     }
     return info;
@@ -469,7 +470,7 @@ void VKPhotoCaptureController::startBurstModeCapture()
 {
     // Bounded before it is narrowed: -32768 would wrap to 32767 at the first count down.
     mBurstPhotoCount_ = static_cast<std::int16_t>(
-        std::clamp<std::int64_t>(defaults().integerForKey(Key::BurstModeLimit), 0, largestBurst));
+        std::clamp<std::int64_t>(VKSettingValues::boundedInteger(Key::BurstModeLimit), 0, largestBurst));
     NXMediaBrowserDataSource::sharedMediaBrowserDataSource()->setMTagString(std::nullopt);
     mProcessPhotoDelegate_ = QuickRollViewController::create();
     mProcessPhotoDelegate_->setMDisplayMode(0);

@@ -8,6 +8,7 @@
 #include "Classes/CaptureController/VKTouchView.h"
 #include "Classes/Model/VKBGOperations.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Clients/AccelerometerFilter.h"
 #include "Platform/Foundation/Bundle.h"
@@ -524,10 +525,9 @@ void VKPhotoUIController::startTimerCapture()
     mTimerImageView_->setContentMode(platform::ContentMode::Center);
     container->addSubview(mTimerImageView_);
     container->bringSubviewToFront(mTimerImageView_);
-    // A limit that does not fit the count (negative, or past 16 bits) ends the count-down at the
-    // first tick rather than leaving it to run on for ever.
-    const auto limit = settings().integerForKey(TimerLimit);
-    mTimerCount_ = (limit < 0 || limit > INT16_MAX) ? 0 : static_cast<std::int16_t>(limit);
+    // The settings file may come from an older version or an edit: a limit outside the screen's
+    // choices would count down from no picture, or for minutes.
+    mTimerCount_ = static_cast<std::int16_t>(VKSettingValues::boundedInteger(TimerLimit));
     mTimedTimer_ = platform::Timer::schedule(1.0, platform::Timer::Repeats::Yes, [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->captureTimerFired();

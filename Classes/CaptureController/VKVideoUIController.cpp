@@ -7,6 +7,7 @@
 #include "Classes/CaptureController/VideoOverlayLayout.h"
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Model/VKGeoTagDelegate.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -148,7 +149,7 @@ void VKVideoUIController::setupOptionButtonsState()
         mIsGeoTagOn_ = false;
     const auto table = readFiltersTable();
     mSelectedVideoFilter_ = Layout::filterFromSetting(
-        settings().integerForKey(VideoFilterKey), table ? int(table->size()) : 0);
+        VKSettingValues::boundedInteger(VideoFilterKey), table ? int(table->size()) : 0);
 }
 
 void VKVideoUIController::createVideoControls()

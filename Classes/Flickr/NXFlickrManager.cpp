@@ -1,5 +1,6 @@
 #include "Classes/Flickr/NXFlickrManager.h"
 
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/Singleton.h"
@@ -50,7 +51,8 @@ void NXFlickrManager::setAndStoreFlickrAuthToken(const std::string& token)
         return;
     }
     flickrContext()->setAuthToken(token);
-    defaults.setObjectForKey(platform::Value(token), VKSettingsKeys::FlickrAuthToken);
+    // A token the settings cannot hold serves this run only.
+    (void)VKSettingValues::storeText(VKSettingsKeys::FlickrAuthToken, token);
 }
 
 std::optional<std::string> NXFlickrManager::frobOfURL(const std::string& url)

@@ -10,6 +10,7 @@
 #include "Classes/Model/VKKeyGenerator.h"
 #include "Classes/Model/VKPhoto.h"
 #include "Classes/Model/VKVideo.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -416,7 +417,7 @@ VKDataSource::MediaID VKDataSource::createAndAddPhoto(const Image& image)
     auto photo = VKPhoto::initWithUIImage(image);
     adoptRecord(*photo);
     photo->setResolutionIndex(
-        static_cast<std::int16_t>(platform::UserDefaults::standard().integerForKey(VKSettingsKeys::ResolutionIndex)));
+        static_cast<std::int16_t>(VKSettingValues::boundedInteger(VKSettingsKeys::ResolutionIndex)));
     auto mediaId = newMediaID();
     photo->setID(mediaId);
     // A photo whose row is refused is still made: its folder is adopted by the next opening that

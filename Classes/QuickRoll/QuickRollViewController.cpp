@@ -20,6 +20,7 @@
 #include "Classes/QuickRoll/QuickRollToolbar.h"
 #include "Classes/QuickRoll/SyncProgressOverlay.h"
 #include "Classes/QuickRoll/WiFiFTPSharing.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/ShareViewController.h"
 #include "Classes/VideoRecorder/Edit/VKVideoShareController.h"
@@ -850,7 +851,7 @@ void QuickRollViewController::setupSavingAnimation()
 
 void QuickRollViewController::savePhotosAfterDelay()
 {
-    const bool frontCamera = platform::UserDefaults::standard().integerForKey(VKSettingsKeys::SwapCameraMode) == 2;
+    const bool frontCamera = VKSettingValues::boundedInteger(VKSettingsKeys::SwapCameraMode) == 2;
     for (const auto& media : list()->selectedPhotos()) {
         auto photo = std::dynamic_pointer_cast<VKPhoto>(media);
         auto image = photo ? photo->mOriginialImage() : std::nullopt;

@@ -1,5 +1,6 @@
 #include "Classes/Settings/VKLockPassword.h"
 
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Digest.h"
@@ -82,8 +83,16 @@ bool VKLockPassword::isSet()
     return !storedSetting().empty();
 }
 
+bool VKLockPassword::fits(std::string_view password)
+{
+    const auto range = VKSettingValues::rangeOf(VKSettingsKeys::Password);
+    return range && VKSettingValues::parse(*range, password);
+}
+
 bool VKLockPassword::set(std::string_view password)
 {
+    if (!fits(password))
+        return false;
     if (password.empty())
         return clear();
     platform::Data salt = platform::SecureRandom::bytes(saltLength);

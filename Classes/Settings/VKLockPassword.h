@@ -7,7 +7,9 @@
 class VKLockPassword {
 public:
     static bool isSet();
-    // An empty password clears it. False when the settings could not be saved.
+    // Whether the settings' values table takes the text as a password (its length, its characters).
+    static bool fits(std::string_view password);
+    // An empty password clears it. False when it does not fit, or the settings could not be saved.
     [[nodiscard]] static bool set(std::string_view password);
     [[nodiscard]] static bool clear();
     // Replaces a password that an older version stored as typed by its hash; false when the

@@ -2,6 +2,7 @@
 
 #include "Classes/Settings/VKDefaultSettings.h"
 #include "Classes/Settings/VKSettingsKeys.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <array>
@@ -151,9 +152,12 @@ std::size_t characters(std::string_view text)
     return count;
 }
 
-// A text field gives no control characters, and a settings file with one may not read back.
+// A text field gives no control characters, and a settings file cannot hold bytes that are not
+// UTF-8 or characters XML leaves out.
 bool fitsText(std::string_view text, double least, double most)
 {
+    if (!platform::UnicodeText::isXMLText(text))
+        return false;
     for (unsigned char byte : text) {
         if (byte < 0x20 || byte == 0x7F)
             return false;
@@ -223,7 +227,7 @@ std::optional<double> storedNumber(std::string_view key)
 {
     const auto range = VKSettingValues::rangeOf(key);
     const auto value = platform::UserDefaults::standard().objectForKey(key);
-    if (!range || !value.isNumber() || !within(*range, value.doubleValue()))
+    if (!range || !value.isNumber() || !within(*range, value.doubleValue()) || !onStep(*range, value.doubleValue()))
         return std::nullopt;
     return value.doubleValue();
 }
@@ -284,6 +288,15 @@ std::optional<platform::Value> VKSettingValues::parse(const Range& range, std::s
         break;
     }
     return std::nullopt;
+}
+
+bool VKSettingValues::storeText(std::string_view key, std::string_view text)
+{
+    const auto range = rangeOf(key);
+    if (!range || range->kind == Kind::Password)
+        return false;
+    auto value = parse(*range, text);
+    return value && platform::UserDefaults::standard().setObjectForKey(std::move(*value), key);
 }
 
 std::int64_t VKSettingValues::boundedInteger(std::string_view key)

@@ -72,8 +72,14 @@ public:
     // not hold it. A password stays the text typed: VKLockPassword keeps only its hash.
     static std::optional<platform::Value> parse(const Range& range, std::string_view text);
 
-    // The stored number when the key's range holds it (finite, within its bounds), else the key's
-    // registered default.
+    // Stores the value `text` stands for under one of the application's own keys, as `setting`
+    // does; false, changing nothing, when the key's range does not hold it. Every path that keeps a
+    // typed or received text goes through here, so a screen never keeps what `setting` refuses.
+    // Not for the lock password, which VKLockPassword keeps as a hash.
+    [[nodiscard]] static bool storeText(std::string_view key, std::string_view text);
+
+    // The stored number when the key's range holds it (finite, within its bounds, on its steps),
+    // else the key's registered default.
     static std::int64_t boundedInteger(std::string_view key);
     static double boundedDecimal(std::string_view key);
 };

@@ -1,5 +1,6 @@
 #include "Classes/Share/NXPicasaManager.h"
 
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/AccountScreenParts.h"
 #include "Clients/FormEncoding.h"
@@ -176,9 +177,9 @@ void NXPicasaManager::doLogout()
 
 void NXPicasaManager::storeCredentials() const
 {
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setObjectForKey(platform::Value(mUserID_), VKSettingsKeys::PicasaUsername);
-    defaults.setObjectForKey(platform::Value(mPassword_), VKSettingsKeys::PicasaPassword);
+    // An account the settings cannot hold stays signed in for this run only.
+    (void)VKSettingValues::storeText(VKSettingsKeys::PicasaUsername, mUserID_);
+    (void)VKSettingValues::storeText(VKSettingsKeys::PicasaPassword, mPassword_);
 }
 
 void NXPicasaManager::tellDelegate(void (NXPicasaManagerDelegate::*call)())

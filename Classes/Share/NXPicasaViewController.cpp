@@ -1,5 +1,6 @@
 #include "Classes/Share/NXPicasaViewController.h"
 
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/AccountScreenParts.h"
 #include "Platform/Foundation/Bundle.h"
@@ -88,9 +89,9 @@ void NXPicasaViewController::viewWillDisappear(bool)
     // Only a name the service accepted is kept; a signed-out manager has none to keep.
     if (!manager->loginStatus())
         return;
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setObjectForKey(platform::Value(manager->userID()), VKSettingsKeys::PicasaUsername);
-    defaults.setObjectForKey(platform::Value(manager->password()), VKSettingsKeys::PicasaPassword);
+    // An account the settings cannot hold stays signed in for this run only.
+    (void)VKSettingValues::storeText(VKSettingsKeys::PicasaUsername, manager->userID());
+    (void)VKSettingValues::storeText(VKSettingsKeys::PicasaPassword, manager->password());
 }
 
 void NXPicasaViewController::setButtonTitle(bool signedIn)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/UnicodeText.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -306,7 +307,32 @@ std::string PropertyList::serialize(const Value& root)
 
 bool PropertyList::writeFile(const std::filesystem::path& path, const Value& root, mode_t mode)
 {
-    return FileManager::writeAtomically(path, serialize(root), mode);
+    // The writer copies bytes XML cannot hold into the file as they are, and the reader then
+    // refuses the whole file; checking the text first names the cause, reading back catches the rest.
+    if (!canHold(root))
+        return false;
+    const std::string text = serialize(root);
+    return parse(text) && FileManager::writeAtomically(path, text, mode);
+}
+
+bool PropertyList::canHold(const Value& value)
+{
+    if (const auto* text = value.string())
+        return UnicodeText::isXMLText(*text);
+    if (const auto* array = value.array()) {
+        for (const auto& item : *array) {
+            if (!canHold(item))
+                return false;
+        }
+        return true;
+    }
+    if (const auto* dictionary = value.dictionary()) {
+        for (std::size_t i = 0; i < dictionary->size(); ++i) {
+            if (!UnicodeText::isXMLText(dictionary->keyAt(i)) || !canHold(dictionary->valueAt(i)))
+                return false;
+        }
+    }
+    return true;
 }
 
 }

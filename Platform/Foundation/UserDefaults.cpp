@@ -1,11 +1,13 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Singletons.h"
+#include "Platform/Foundation/UnicodeText.h"
 
 #include <array>
 #include <cstdlib>
@@ -18,12 +20,16 @@ constexpr mode_t privateFileMode = 0600;
 constexpr mode_t privateFolderMode = 0700;
 constexpr double autosaveDelaySeconds = 5.0;
 
-Dictionary readDictionary(const std::filesystem::path& path)
+// The first of <name>.unreadable, <name>.unreadable-2, ... that is not taken.
+std::filesystem::path asideName(const std::filesystem::path& file)
 {
-    auto value = PropertyList::readFile(path);
-    if (value && value->dictionary())
-        return std::move(*value->dictionary());
-    return {};
+    auto aside = file;
+    aside += ".unreadable";
+    for (int attempt = 2; FileManager::fileExists(aside); ++attempt) {
+        aside = file;
+        aside += ".unreadable-" + std::to_string(attempt);
+    }
+    return aside;
 }
 
 }
@@ -82,6 +88,7 @@ void UserDefaults::resetToFiles(std::optional<Files> files)
     files_ = std::move(files);
     loaded_ = false;
     dirty_ = false;
+    blockedByUnreadableFile_ = false;
     autosaveScheduled_ = false;
     registered_ = {};
     transient_ = {};
@@ -99,11 +106,29 @@ void UserDefaults::loadIfNeeded() const
     // than at its next write; one that cannot be changed is still read.
     FileManager::makePrivate(files_->settings);
     FileManager::makePrivate(files_->credentials);
-    settings_ = readDictionary(files_->settings);
-    credentials_ = readDictionary(files_->credentials);
+    settings_ = readOrSetAside(files_->settings);
+    credentials_ = readOrSetAside(files_->credentials);
     loaded_ = true;
     if (moveSecretsOutOfSettings() && !writeFiles())
         dirty_ = true; // The next synchronize tries again.
+}
+
+Dictionary UserDefaults::readOrSetAside(const Path& file) const
+{
+    if (!FileManager::fileExists(file))
+        return {};
+    auto value = PropertyList::readFile(file);
+    if (value && value->dictionary())
+        return std::move(*value->dictionary());
+    const auto aside = asideName(file);
+    if (!FileManager::moveItem(file, aside)) {
+        blockedByUnreadableFile_ = true;
+        log("%s could not be read, nor moved aside; it is left as it is, and no setting is saved until it is moved",
+            file.c_str());
+        return {};
+    }
+    log("%s could not be read; it is kept as %s, and what it held is not used", file.c_str(), aside.c_str());
+    return {};
 }
 
 bool UserDefaults::moveSecretsOutOfSettings() const
@@ -191,8 +216,10 @@ std::optional<Data> UserDefaults::dataForKey(std::string_view key) const
     return value.data() ? std::optional<Data>(*value.data()) : std::nullopt;
 }
 
-void UserDefaults::setObjectForKey(Value value, std::string_view key)
+bool UserDefaults::setObjectForKey(Value value, std::string_view key)
 {
+    if (!UnicodeText::isXMLText(key) || !PropertyList::canHold(value))
+        return false;
     bool startAutosave = false;
     {
         std::lock_guard lock(mutex_);
@@ -208,6 +235,7 @@ void UserDefaults::setObjectForKey(Value value, std::string_view key)
     }
     if (startAutosave)
         scheduleAutosave();
+    return true;
 }
 
 void UserDefaults::scheduleAutosave()
@@ -273,6 +301,8 @@ bool UserDefaults::synchronize()
 
 bool UserDefaults::writeFiles() const
 {
+    if (blockedByUnreadableFile_)
+        return false;
     // Credentials first: a secret being moved out of the settings file is never in neither.
     return FileManager::createDirectory(files_->settings.parent_path(), privateFolderMode)
         && PropertyList::writeFile(files_->credentials, Value(credentials_), privateFileMode)

@@ -22,6 +22,11 @@ namespace platform {
 // or copied without exposing them. Values are never logged. Secrets found in an older settings
 // file move to the credentials file when the files are first read, and both are rewritten then.
 //
+// Only text that a property list can hold is kept (see UnicodeText::isXMLText): a value with
+// anything else in it is refused, so one bad byte never costs the file. A file that is there but
+// cannot be read is never written over: it is renamed to <name>.unreadable (-2, -3, ... when
+// that is taken), said once on the console, and the store starts without its values.
+//
 // Every member is safe to call from any thread.
 class UserDefaults {
 public:
@@ -56,8 +61,9 @@ public:
     std::optional<Dictionary> dictionaryForKey(std::string_view key) const;
     std::optional<Data> dataForKey(std::string_view key) const;
 
-    // A null value removes the key.
-    void setObjectForKey(Value value, std::string_view key);
+    // A null value removes the key. False, changing nothing, when the key or any text in the
+    // value is not text a property list can hold; the typed setters store numbers, which always fit.
+    bool setObjectForKey(Value value, std::string_view key);
     void setBoolForKey(bool value, std::string_view key);
     void setIntegerForKey(std::int64_t value, std::string_view key);
     void setFloatForKey(float value, std::string_view key);
@@ -82,6 +88,9 @@ private:
     UserDefaults();
     static Files standardFiles();
     void loadIfNeeded() const;
+    // The file's dictionary: empty when there is no file, and also when there is one that cannot
+    // be read, which is then set aside (or, when that fails, left alone and never written).
+    Dictionary readOrSetAside(const Path& file) const;
     // Settings files from before the split hold secrets among the settings; true when any moved.
     bool moveSecretsOutOfSettings() const;
     bool writeFiles() const;
@@ -97,6 +106,8 @@ private:
     mutable std::optional<Files> files_;
     mutable bool loaded_ = false;
     mutable bool dirty_ = false;
+    // An unreadable file could not be moved out of the way; writing would replace it.
+    mutable bool blockedByUnreadableFile_ = false;
     Dictionary registered_;
     Dictionary transient_;
     mutable Dictionary settings_;

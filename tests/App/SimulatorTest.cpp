@@ -460,6 +460,29 @@ TEST_F(SimulatorTest, StoresOnlyAValueTheSettingTakes)
     }
 }
 
+// One such byte used to be accepted, and the next launch found an unreadable settings file and
+// started without any setting, the lock password or the account keys.
+TEST_F(SimulatorTest, TextTheSettingsFileCannotHoldIsRefusedAndTheNextLaunchKeepsEverySetting)
+{
+    ASSERT_TRUE(run("setting TimerLimit 7"));
+    ASSERT_TRUE(run("setting Password Secret-1"));
+    ASSERT_TRUE(run("setting TwitterConsumerKey key-1"));
+    for (const std::string text : { "a\xFF" "b", "a\x80" "b", "\xC0\xAF", "\xED\xA0\x80", "a\xE2\x82", "a\x01" "b",
+             "\xEF\xBF\xBE" }) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        for (const char* key : { "CopyrightText", "TwitterConsumerKey", "Password" })
+            EXPECT_FALSE(run(std::string("setting ") + key + " \"" + text + "\""));
+    }
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
+
+    TestHome::simulateRestart();
+    out.str("");
+    EXPECT_TRUE(run("setting TimerLimit"));
+    EXPECT_EQ(out.str(), "TimerLimit = 7\n");
+    EXPECT_TRUE(VKLockPassword::verify("Secret-1"));
+    EXPECT_EQ(UserDefaults::standard().stringForKey("TwitterConsumerKey"), "key-1");
+}
+
 // Keeps, for every delivery to it, the phase and where the fingers are.
 class TwoFingerView : public View {
 public:

@@ -2,10 +2,12 @@
 
 #include "Classes/Settings/Screens/VKSettingsRows.h"
 #include "Classes/Settings/VKDefaultSettings.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/WeakCallback.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/ColorBox.h"
 
 namespace Key = VKSettingsKeys;
@@ -72,7 +74,13 @@ void VKCopyrightSettingsController::textFieldDidEndEditing(platform::TextField& 
         return;
     if (field.text().empty())
         field.setText(VKDefaultSettings::defaultCopyrightText());
-    settings().setObjectForKey(platform::Value(field.text()), Key::CopyrightText);
+    if (VKSettingValues::storeText(Key::CopyrightText, field.text()))
+        return;
+    field.setText(settings().stringForKey(Key::CopyrightText).value_or(VKDefaultSettings::defaultCopyrightText()));
+    auto alert = platform::AlertView::create(platform::localizedString("The copyright text was not kept"),
+        "It takes " + VKSettingValues::takes(*VKSettingValues::rangeOf(Key::CopyrightText)) + ".", {},
+        platform::localizedString("OK"));
+    alert->show();
 }
 
 void VKCopyrightSettingsController::touchesBegan(const platform::Touches& touches, const platform::Event& event)

@@ -1,6 +1,7 @@
 #include "Classes/Settings/Screens/VKDateSettingsController.h"
 
 #include "Classes/Settings/Screens/VKSettingsRows.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -80,7 +81,7 @@ std::shared_ptr<platform::TableViewCell> VKDateSettingsController::tableViewCell
     if (path.section == 2)
         return mDateColorCell_;
     auto cell = codeCell(mDateFormatList_.at(static_cast<std::size_t>(path.row)));
-    if (settings().integerForKey(Key::DateFormatIndex) == path.row)
+    if (VKSettingValues::boundedInteger(Key::DateFormatIndex) == path.row)
         cell->setAccessoryType(platform::TableViewCellAccessoryType::Checkmark);
     return cell;
 }

@@ -1,6 +1,8 @@
 #include "Classes/Settings/Screens/VKLockSettingsController.h"
 
 #include "Classes/Settings/VKLockPassword.h"
+#include "Classes/Settings/VKSettingValues.h"
+#include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/WeakCallback.h"
 #include "Platform/UI/AlertView.h"
@@ -99,6 +101,14 @@ void VKLockSettingsController::okay()
 {
     if (!entriesAreAcceptable()) {
         displayAlert();
+        return;
+    }
+    if (!VKLockPassword::fits(mNewPasswordTextfield_->text())) {
+        const auto longest = static_cast<int>(VKSettingValues::rangeOf(VKSettingsKeys::Password)->most);
+        auto alert = platform::AlertView::create(platform::localizedString("The password was not kept"),
+            "A password has up to " + std::to_string(longest) + " characters, none of them a control character.", {},
+            platform::localizedString("OK"));
+        alert->show();
         return;
     }
     if (!VKLockPassword::set(mNewPasswordTextfield_->text())) {

@@ -3,6 +3,7 @@
 #include "Classes/Settings/Screens/VKCopyrightSettingsController.h"
 #include "Classes/Settings/Screens/VKDateSettingsController.h"
 #include "Classes/Settings/Screens/VKSettingsRows.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -41,10 +42,10 @@ void VKPhotoSettingsController::viewDidLoad()
 
 void VKPhotoSettingsController::viewWillAppear(bool)
 {
-    mTimerLabel_->setText(VKSettingsRows::seconds(static_cast<int>(settings().integerForKey(Key::TimerLimit))));
-    mBurstModeLabel_->setText(std::to_string(settings().integerForKey(Key::BurstModeLimit)));
+    mTimerLabel_->setText(VKSettingsRows::seconds(static_cast<int>(VKSettingValues::boundedInteger(Key::TimerLimit))));
+    mBurstModeLabel_->setText(std::to_string(VKSettingValues::boundedInteger(Key::BurstModeLimit)));
     // An index the list does not offer leaves the label as it was.
-    if (auto name = VKSettingsRows::resolutionName(settings().integerForKey(Key::ResolutionIndex)))
+    if (auto name = VKSettingsRows::resolutionName(VKSettingValues::boundedInteger(Key::ResolutionIndex)))
         mResolutionLabel_->setText(platform::localizedString(*name));
     mDateOnOffLabel_->setText(platform::localizedString(settings().boolForKey(Key::ToggleDate) ? "On" : "Off"));
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Settings/Screens/VKSettingsRows.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -92,13 +93,13 @@ bool VKSingleChoiceSettingsController::isCurrent(int row) const
 {
     switch (mChoiceSettings_) {
     case Timer:
-        return settings().integerForKey(Key::TimerLimit) - 2 == row;
+        return VKSettingValues::boundedInteger(Key::TimerLimit) - 2 == row;
     case BurstMode:
-        return settings().integerForKey(Key::BurstModeLimit) - 3 == row;
+        return VKSettingValues::boundedInteger(Key::BurstModeLimit) - 3 == row;
     case Resolution:
-        return settings().integerForKey(Key::ResolutionIndex) == row;
+        return VKSettingValues::boundedInteger(Key::ResolutionIndex) == row;
     case TimeLapse:
-        return settings().floatForKey(Key::TimeLapseDurationKey)
+        return static_cast<float>(VKSettingValues::boundedDecimal(Key::TimeLapseDurationKey))
             == timeLapseIntervals.at(static_cast<std::size_t>(row));
     default:
         return false;

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/VKDeviceHelpers.h"
 #include "Classes/Settings/Screens/VKSettingsRows.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -60,7 +61,7 @@ void VKVideoSettingsController::viewDidLoad()
 
 void VKVideoSettingsController::viewWillAppear(bool)
 {
-    mTimeLapseIntervalLabel_->setText(VKSettingsRows::decimal(settings().floatForKey(Key::TimeLapseDurationKey)));
+    mTimeLapseIntervalLabel_->setText(VKSettingsRows::decimal(static_cast<float>(VKSettingValues::boundedDecimal(Key::TimeLapseDurationKey))));
 }
 
 void VKVideoSettingsController::toggleAudioCaptureMode(platform::Control&)
@@ -122,7 +123,7 @@ std::shared_ptr<platform::TableViewCell> VKVideoSettingsController::tableViewCel
         return cell;
     case Section::Quality:
         cell = codeCell(mQualityOptions_.at(row));
-        if (settings().integerForKey(Key::QualityKey) == path.row)
+        if (VKSettingValues::boundedInteger(Key::QualityKey) == path.row)
             cell->setAccessoryType(platform::TableViewCellAccessoryType::Checkmark);
         return cell;
     case Section::AudioCapture:

@@ -1,5 +1,6 @@
 #include "Classes/Share/TwitterUploader/RTTwitterQueryController.h"
 
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/TwitterUploader/NXPhotoUploadRequest.h"
 #include "Classes/Share/TwitterUploader/NXTwitterErrors.h"
@@ -80,9 +81,9 @@ void RTTwitterQueryController::removeCachedTwitterOAuthData()
 
 void RTTwitterQueryController::storeCachedTwitterOAuthDataForUsername(const std::string& data, const std::string&)
 {
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setObjectForKey(platform::Value(data), VKSettingsKeys::TAT);
-    (void)defaults.synchronize(); // kept in memory for this run even when the file could not be written
+    if (!VKSettingValues::storeText(VKSettingsKeys::TAT, data))
+        return; // The engine keeps the sign-in for this run; the next one asks again.
+    (void)platform::UserDefaults::standard().synchronize(); // kept in memory for this run even when the file could not be written
 }
 
 std::optional<std::string> RTTwitterQueryController::cachedTwitterOAuthDataForUsername(const std::string&)

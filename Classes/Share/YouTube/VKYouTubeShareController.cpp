@@ -2,6 +2,7 @@
 
 #include "Classes/Model/VKDataSource.h"
 #include "Classes/Model/VKMediaBase.h"
+#include "Classes/Settings/VKSettingValues.h"
 #include "Classes/Settings/VKSettingsKeys.h"
 #include "Classes/Share/AccountScreenParts.h"
 #include "Clients/ServiceSettings.h"
@@ -214,11 +215,11 @@ void VKYouTubeShareController::fillShareCell(platform::View& content)
 
 void VKYouTubeShareController::viewWillDisappear(bool)
 {
-    auto& defaults = platform::UserDefaults::standard();
+    // An account the settings cannot hold is used for this screen's uploads and not kept.
     if (!mUserName_->text().empty())
-        defaults.setObjectForKey(platform::Value(mUserName_->text()), VKSettingsKeys::YTUsername);
+        (void)VKSettingValues::storeText(VKSettingsKeys::YTUsername, mUserName_->text());
     if (!mUserPassword_->text().empty())
-        defaults.setObjectForKey(platform::Value(mUserPassword_->text()), VKSettingsKeys::YTUserPassword);
+        (void)VKSettingValues::storeText(VKSettingsKeys::YTUserPassword, mUserPassword_->text());
 }
 
 void VKYouTubeShareController::goBack()

@@ -70,7 +70,7 @@ void VKVideoRecorderController::startRecordingWithVKVideo(std::shared_ptr<VKVide
     settings.timeLapseInterval = VKSettingValues::boundedDecimal(VKSettingsKeys::TimeLapseDurationKey);
     settings.audioEnabled = !settings.timeLapse && defaults.boolForKey(VKSettingsKeys::ToggleAudioCaptureKey);
     settings.orientation = video->mVideoOrientation();
-    settings.resolution = static_cast<int>(defaults.integerForKey(VKSettingsKeys::QualityKey));
+    settings.resolution = static_cast<int>(VKSettingValues::boundedInteger(VKSettingsKeys::QualityKey));
     settings.savePath = video->getAbsouluteMediaPath();
     settings.recordingDirectory = mRecordingDirectory_;
     settings.filterIndex = mVideoFilter_;

@@ -129,7 +129,7 @@ TEST_F(PhotoCapture, ABurstOfFiveTakesFivePhotosOneSecondApartAndOpensTheReview)
     EXPECT_EQ(store->getUnsavedMedias().size(), 5U);
 }
 
-// A limit below one or above the settings' 15 still ends, with what it could take.
+// A limit outside the settings' 3 to 15 (an older version's file, an edit) takes the default five.
 class BurstLimit : public CameraScreenFixture, public testing::WithParamInterface<std::pair<int, std::size_t>> { };
 
 TEST_P(BurstLimit, OutsideTheOfferedRangeTheBurstStillEnds)
@@ -150,10 +150,10 @@ TEST_P(BurstLimit, OutsideTheOfferedRangeTheBurstStillEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(PhotoCapture, BurstLimit,
-    testing::Values(std::pair { -2, std::size_t { 1 } }, std::pair { 0, std::size_t { 1 } },
-        std::pair { 40, std::size_t { 15 } },
+    testing::Values(std::pair { -2, std::size_t { 5 } }, std::pair { 0, std::size_t { 5 } },
+        std::pair { 40, std::size_t { 5 } },
         // The smallest 16-bit number, which one more count down would wrap to the largest.
-        std::pair { -32768, std::size_t { 1 } }));
+        std::pair { -32768, std::size_t { 5 } }));
 
 TEST_F(PhotoCapture, TenPendingSavesRaiseTheSavingScreenWhichLeavesAtSeven)
 {

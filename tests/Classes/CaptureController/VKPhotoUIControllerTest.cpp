@@ -120,9 +120,17 @@ TEST_F(VKPhotoUIControllerTest, SelfTimerTicksEachSecondAndShootsAfterTheLastTic
         double shotAfter;
         std::vector<std::string> sounds;
     };
+    const std::vector<std::string> threeTicks { "tick.aiff", "tick.aiff", "tick_long.aiff" };
+    std::vector<std::string> tenTicks(9, "tick.aiff");
+    tenTicks.push_back("tick_long.aiff");
+    // Outside what the settings offer (an older version's file, an edit), the limit counts as the
+    // default rather than for 99 s, for ever, or not at all.
     const std::vector<Case> cases {
-        { 3, 4.0, { "tick.aiff", "tick.aiff", "tick_long.aiff" } }, { 1, 2.0, { "tick_long.aiff" } }, { 0, 1.0, {} },
-        { -4, 1.0, {} }, // outside what the settings offer: ends at once rather than counting for ever
+        { 3, 4.0, threeTicks },
+        { 10, 11.0, tenTicks },
+        { 99, 4.0, threeTicks },
+        { 1, 4.0, threeTicks },
+        { -4, 4.0, threeTicks },
     };
     setBool(TimerModeState, true);
     for (const auto& c : cases) {
@@ -133,10 +141,8 @@ TEST_F(VKPhotoUIControllerTest, SelfTimerTicksEachSecondAndShootsAfterTheLastTic
         makeOverlay();
         const auto start = Clock::now();
         overlay->startTimerCapture();
-        if (c.limit > 0) {
-            runFor(1.0);
-            EXPECT_TRUE(showsBundleImage(*overlay->mTimerImageView(), std::to_string(c.limit) + ".png"));
-        }
+        runFor(1.0);
+        EXPECT_TRUE(showsBundleImage(*overlay->mTimerImageView(), std::to_string(c.sounds.size()) + ".png"));
         runFor(c.shotAfter - Clock::seconds(Clock::now() - start) - 0.5);
         EXPECT_TRUE(controller->shots.empty());
         runFor(0.5);

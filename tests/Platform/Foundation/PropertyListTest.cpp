@@ -1,5 +1,7 @@
 #include "Platform/Foundation/PropertyList.h"
 
+#include "Platform/Foundation/FileManager.h"
+
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +108,32 @@ TEST_F(HomeTest, NeverExpandsOrFetchesEntities)
     ASSERT_TRUE(parsed);
     EXPECT_EQ((*parsed->array())[0].stringValue(), "ab");
     EXPECT_EQ((*parsed->array())[1].stringValue(), "");
+}
+
+// The writer copies such bytes into the file as they are, and the reader then refuses the whole
+// file: every setting in it would be lost for one value.
+TEST_F(HomeTest, AWriteThatWouldNotReadBackFailsAndKeepsTheOldFile)
+{
+    const auto file = home_.root() / "kept.plist";
+    ASSERT_TRUE(PropertyList::writeFile(file, everyKind()));
+    const auto before = platform::FileManager::readFile(file);
+
+    Value deep = Value("bottom");
+    for (int depth = 0; depth < 80; ++depth)
+        deep = Value(platform::Array { deep });
+    const std::pair<const char*, Value> refused[] = {
+        { "a bad byte in a value", Value(platform::Dictionary { { "Name", Value("a\xff" "b") } }) },
+        { "a control character in a list", Value(platform::Array { Value("a\x01" "b") }) },
+        { "U+FFFE in a key", Value(platform::Dictionary { { "\xEF\xBF\xBE", Value(1) } }) },
+        { "nesting no reader follows", deep },
+    };
+    for (const auto& [what, root] : refused) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(PropertyList::writeFile(file, root));
+        EXPECT_EQ(platform::FileManager::readFile(file), before);
+    }
+
+    const Value blanks(platform::Dictionary { { "Name", Value("tab\tline\ncarriage\r") } });
+    ASSERT_TRUE(PropertyList::writeFile(file, blanks));
+    EXPECT_EQ(PropertyList::readFile(file), blanks) << "every character XML holds reads back as written";
 }

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/VirtualClock.h"
+#include "Support/ConsoleCapture.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,26 @@ std::filesystem::path credentialsFile()
 {
     return platform::Paths::preferencesDirectory()
         / (platform::Bundle::main().bundleIdentifier() + ".credentials.plist");
+}
+
+std::optional<platform::Data> bytesOf(const std::filesystem::path& path)
+{
+    return platform::FileManager::readFile(path);
+}
+
+std::filesystem::path asideOf(const std::filesystem::path& file, const std::string& suffix = ".unreadable")
+{
+    auto aside = file;
+    aside += suffix;
+    return aside;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 mode_t modeOf(const std::filesystem::path& path)
@@ -166,4 +187,66 @@ TEST_F(UserDefaultsTest, ConcurrentWritersAndReadersKeepEveryValue)
     TestHome::simulateRestart();
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(defaults.integerForKey("Counter" + std::to_string(t)), 500);
+}
+
+// One value that the file could not hold used to make the whole file unreadable at the next
+// launch, and with it every setting, the lock password and every account secret.
+TEST_F(UserDefaultsTest, TextAFileCannotHoldIsRefusedAndEverythingElseSurvivesARestart)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.setIntegerForKey(7, "TimerLimit");
+    ASSERT_TRUE(defaults.setObjectForKey(Value("pbkdf2-sha256$1$c2FsdA==$aGFzaA=="), "Password"));
+    ASSERT_TRUE(defaults.setObjectForKey(Value("secret"), "TwitterConsumerKey"));
+    ASSERT_TRUE(defaults.setObjectForKey(Value("\xC2\xA9 Ann"), "CopyrightText"));
+    const std::string bad[] = { "a\x80" "b", "a\xFF" "b", "\xC0\xAF", "\xED\xA0\x80", "a\xE2\x82", "a\x01" "b",
+        "\xEF\xBF\xBE" };
+    for (const auto& text : bad) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        for (const char* key : { "CopyrightText", "TwitterConsumerKey" })
+            EXPECT_FALSE(defaults.setObjectForKey(Value(text), key));
+        EXPECT_FALSE(defaults.setObjectForKey(Value(platform::Array { Value(text) }), "SelectedTags"));
+        EXPECT_FALSE(defaults.setObjectForKey(Value(1), text)) << "a key is text in the file too";
+    }
+    EXPECT_EQ(defaults.stringForKey("CopyrightText"), "\xC2\xA9 Ann") << "a refused value changes nothing";
+    ASSERT_TRUE(defaults.synchronize());
+
+    TestHome::simulateRestart();
+    EXPECT_EQ(defaults.integerForKey("TimerLimit"), 7);
+    EXPECT_EQ(defaults.stringForKey("Password"), "pbkdf2-sha256$1$c2FsdA==$aGFzaA==");
+    EXPECT_EQ(defaults.stringForKey("TwitterConsumerKey"), "secret");
+    EXPECT_EQ(defaults.stringForKey("CopyrightText"), "\xC2\xA9 Ann");
+}
+
+// A file that cannot be read used to become an empty dictionary, written back at the next save.
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideByteForByteAndSaidOnce)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.setIntegerForKey(7, "TimerLimit");
+    ASSERT_TRUE(defaults.setObjectForKey(Value("secret"), "TAT"));
+    ASSERT_TRUE(defaults.synchronize());
+    const auto whole = bytesOf(settingsFile());
+    ASSERT_TRUE(whole);
+    const platform::Data half(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(whole->size() / 2));
+    ASSERT_TRUE(platform::FileManager::writeAtomically(settingsFile(), half, 0600));
+    const auto garbage = platform::dataFromString("<plist version=\"1.0\"><dict><key>TAT</key><string>a\xFF");
+    ASSERT_TRUE(platform::FileManager::writeAtomically(credentialsFile(), garbage, 0600));
+
+    pelmo::test::ConsoleCapture console;
+    TestHome::simulateRestart();
+    EXPECT_EQ(defaults.integerForKey("TimerLimit"), 0);
+    EXPECT_FALSE(defaults.stringForKey("TAT"));
+    defaults.setIntegerForKey(4, "BurstModeLimit");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(defaults.integerForKey("BurstModeLimit"), 4);
+    EXPECT_EQ(bytesOf(asideOf(settingsFile())), half);
+    EXPECT_EQ(bytesOf(asideOf(credentialsFile())), garbage);
+    EXPECT_EQ(fileContents(settingsFile()).keys(), std::vector<std::string> { "BurstModeLimit" });
+    EXPECT_EQ(occurrences(console.error(), asideOf(settingsFile()).string()), 1u) << console.error();
+    EXPECT_EQ(occurrences(console.error(), asideOf(credentialsFile()).string()), 1u) << console.error();
+
+    ASSERT_TRUE(platform::FileManager::writeAtomically(settingsFile(), std::string_view("not a plist"), 0600));
+    TestHome::simulateRestart();
+    EXPECT_EQ(defaults.integerForKey("BurstModeLimit"), 0);
+    EXPECT_EQ(bytesOf(asideOf(settingsFile())), half) << "an earlier file kept aside is never replaced";
+    EXPECT_EQ(bytesOf(asideOf(settingsFile(), ".unreadable-2")), platform::dataFromString("not a plist"));
 }

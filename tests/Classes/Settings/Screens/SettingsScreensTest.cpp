@@ -98,7 +98,8 @@ TEST_F(SettingsScreensTest, ScreensShowTheStoredValuesEachTimeTheyAppear)
     EXPECT_EQ(label(photos->mDateOnOffLabel()), "On");
     EXPECT_EQ(table().footerTitleOfSection(0), "for single photo");
 
-    // A change on a pushed list shows when the screen comes back; an unknown index keeps the label.
+    // A change on a pushed list shows when the screen comes back; an unknown index reads as the
+    // default, as the camera reads it.
     tapRow(1, 0);
     EXPECT_EQ(rowsOfSection(0).front(), "2 Seconds");
     EXPECT_EQ(rowsOfSection(0)[5], "7 Seconds+");
@@ -109,7 +110,7 @@ TEST_F(SettingsScreensTest, ScreensShowTheStoredValuesEachTimeTheyAppear)
     settings().setObjectForKey(Value::fromShort(9), ResolutionIndex);
     open({ { 1, 1 } });
     back();
-    EXPECT_EQ(label(photos->mResolutionLabel()), "Low");
+    EXPECT_EQ(label(photos->mResolutionLabel()), "Original");
 
     back();
     settings().setFloatForKey(1.5f, TimeLapseDurationKey);
@@ -123,6 +124,23 @@ TEST_F(SettingsScreensTest, ScreensShowTheStoredValuesEachTimeTheyAppear)
     tapRow(0, 1);
     back();
     EXPECT_EQ(label(topAs<VKVideoSettingsController>()->mTimeLapseIntervalLabel()), "1.0") << "no unit";
+}
+
+// A settings file from an older version, or edited by hand, may hold what no list offers: each
+// screen shows and ticks the value the camera and the recorder will use.
+TEST_F(SettingsScreensTest, AStoredValueOutsideItsListShowsAsTheValueUsed)
+{
+    settings().setObjectForKey(Value::fromShort(99), TimerLimit);
+    settings().setObjectForKey(Value(1e12f), TimeLapseDurationKey);
+    open({ Photos });
+    EXPECT_EQ(label(topAs<VKPhotoSettingsController>()->mTimerLabel()), "3 Seconds");
+    tapRow(1, 0);
+    EXPECT_EQ(rowsOfSection(0)[1], "3 Seconds+");
+    stack->popToRootViewController(false);
+    open({ Videos });
+    EXPECT_EQ(label(topAs<VKVideoSettingsController>()->mTimeLapseIntervalLabel()), "1.0");
+    tapRow(3, 0);
+    EXPECT_EQ(rowsOfSection(0)[1], "1.0 Second+");
 }
 
 TEST_F(SettingsScreensTest, ListsOfferTheirRangesAndResolutionSizesFollowTheDevice)
@@ -201,6 +219,39 @@ TEST_F(SettingsScreensTest, TheCopyrightTextIsNeverStoredEmptyNorItsColourWhileE
     field.setText("(c) Ann");
     field.resignFirstResponder();
     EXPECT_EQ(settings().stringForKey(CopyrightText), "(c) Ann");
+}
+
+// The field used to store whatever it was given: 150 characters, or a byte that made the whole
+// settings file unreadable at the next launch.
+TEST_F(SettingsScreensTest, TheCopyrightFieldKeepsOnlyWhatTheSettingCommandTakes)
+{
+    open({ Photos, { 2, 1 } });
+    auto screen = topAs<VKCopyrightSettingsController>();
+    auto& field = *screen->mCopyrightTextfield();
+    const std::pair<std::string, bool> typed[] = {
+        { std::string(100, 'x'), true },
+        { std::string(101, 'y'), false },
+        { "a\x01" "b", false },
+        { "a\xFF" "b", false },
+        { "\xEF\xBF\xBE", false },
+        { "\xC2\xA9 Ann", true },
+    };
+    for (const auto& [text, kept] : typed) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const auto before = settings().stringForKey(CopyrightText);
+        const auto alerts = platform::AlertView::shownAlerts().size();
+        tapView(field);
+        field.setText(text);
+        field.resignFirstResponder();
+        EXPECT_EQ(settings().stringForKey(CopyrightText), kept ? text : before);
+        EXPECT_EQ(field.text(), *settings().stringForKey(CopyrightText)) << "the field shows what is kept";
+        ASSERT_EQ(platform::AlertView::shownAlerts().size(), alerts + (kept ? 0 : 1));
+        if (!kept) {
+            EXPECT_EQ(platform::AlertView::shownAlerts().back()->message(),
+                "It takes a text of 1 to 100 characters, none of them a control character.");
+            platform::AlertView::shownAlerts().back()->pressButtonWithTitle("OK");
+        }
+    }
 }
 
 TEST_F(SettingsScreensTest, AStoredColourTagWithoutABoxSelectsNothingAndKeepsTheColour)

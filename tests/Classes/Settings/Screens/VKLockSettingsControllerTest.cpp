@@ -115,6 +115,35 @@ TEST_F(VKLockSettingsControllerTest, APasswordIsSetAndChangedOnlyWithMatchingEnt
     EXPECT_NE(files.find(VKSettingsKeys::Password), std::string::npos);
 }
 
+// The screen used to keep a password that `setting Password` refuses, and it then unlocked.
+TEST_F(VKLockSettingsControllerTest, APasswordTheSettingCommandRefusesIsRefusedHereToo)
+{
+    const std::pair<std::string, bool> typed[] = {
+        { std::string(65, 'p'), false },
+        { "a\xFF" "b", false },
+        { "a\x01" "b", false },
+        { std::string(64, 'p'), true },
+    };
+    for (const auto& [password, kept] : typed) {
+        SCOPED_TRACE(testing::PrintToString(password));
+        ASSERT_TRUE(VKLockPassword::clear());
+        auto lock = openLock();
+        lock->mNewPasswordTextfield()->setText(password);
+        lock->mConfirmPasswordTextfield()->setText(password);
+        const auto alerts = platform::AlertView::shownAlerts().size();
+        pressDone();
+        EXPECT_EQ(VKLockPassword::isSet(), kept);
+        EXPECT_EQ(top() == lock, !kept);
+        ASSERT_EQ(platform::AlertView::shownAlerts().size(), alerts + (kept ? 0 : 1));
+        if (!kept) {
+            EXPECT_EQ(platform::AlertView::shownAlerts().back()->message(),
+                "A password has up to 64 characters, none of them a control character.");
+            platform::AlertView::shownAlerts().back()->pressButtonWithTitle("OK");
+        }
+    }
+    EXPECT_TRUE(VKLockPassword::verify(std::string(64, 'p')));
+}
+
 TEST_F(VKLockSettingsControllerTest, CancelLeavesThePasswordAsItWas)
 {
     ASSERT_TRUE(VKLockPassword::set("tulip-41"));
