@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <asio/read.hpp>
 #include <asio/write.hpp>
@@ -178,6 +181,38 @@ TEST_F(AsyncSocketTest, AShorterIdleTimeoutTakesOverFromALongerOne)
     EXPECT_EQ(server.lastError, asio::error::timed_out);
 }
 
+namespace {
+
+struct PacedRead {
+    std::size_t received = 0;
+    // The longest time in seconds between two looks at the socket, however the machine scheduled
+    // the reader: the longest the peer may have taken nothing.
+    double longestAway = 0;
+};
+
+// Takes at most `look` bytes from `peer` at each look, pausing between looks, until `size` bytes
+// came or the connection ended.
+PacedRead readWithPauses(asio::ip::tcp::socket& peer, std::size_t size, std::size_t look, std::chrono::milliseconds pause)
+{
+    PacedRead read;
+    std::vector<char> buffer(look);
+    std::error_code error;
+    peer.non_blocking(true, error);
+    auto lastLook = std::chrono::steady_clock::now();
+    while (!error && read.received < size) {
+        read.received += peer.read_some(asio::buffer(buffer), error);
+        const auto now = std::chrono::steady_clock::now();
+        read.longestAway = std::max(read.longestAway, std::chrono::duration<double>(now - lastLook).count());
+        lastLook = now;
+        if (error == asio::error::would_block)
+            error.clear();
+        std::this_thread::sleep_for(pause);
+    }
+    return read;
+}
+
+}
+
 // Files go out in pieces as the socket drains, or whole in one call from a thread of their own.
 class AsyncSocketFileTest : public AsyncSocketTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -236,31 +271,38 @@ TEST_P(AsyncSocketFileTest, SendsAStretchOfAFileReadsOnAfterItAndTimesOutAnIdleR
 
 TEST_P(AsyncSocketFileTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
 {
-    constexpr std::size_t size = 16 * 1024 * 1024;
+    constexpr std::size_t size = 4 * 1024 * 1024;
+    constexpr std::size_t look = 128 * 1024;
+    constexpr auto pause = std::chrono::milliseconds(40);
+    // The reader needs at least size / look looks, each after a pause: longer than the time-out.
+    constexpr double timeout = 1;
+    static_assert((size / look - 1) * pause.count() / 1000.0 > timeout);
     std::string path = temporaryFile("slow", std::string(size, 's'));
+    // Buffers smaller than a look on both sides, so that each look frees the sender.
     asio::ip::tcp::socket peer(context);
+    peer.open(asio::ip::tcp::v4());
+    peer.set_option(asio::socket_base::receive_buffer_size(64 * 1024));
     peer.connect({ asio::ip::make_address("127.0.0.1"), listener->localPort() });
     ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.accepted.size() == 2; }));
     auto& sender = this->sender();
-    // The whole write takes longer than its time-out, but the reader never pauses that long.
-    sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, 0.5, 5);
-    std::size_t received = 0;
-    auto reader = std::async(std::launch::async, [&] {
-        std::vector<char> buffer(64 * 1024);
-        std::error_code error;
-        while (received < size && !error) {
-            received += peer.read_some(asio::buffer(buffer), error);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.written.size() == 1 || server.willDisconnect > 0; }, 30));
+    const int sendBuffer = 64 * 1024;
+    ASSERT_EQ(::setsockopt(sender.nativeHandle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+    sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, timeout, 5);
+    auto reader = std::async(std::launch::async, [&] { return readWithPauses(peer, size, look, pause); });
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.written.size() == 1 || server.willDisconnect > 0; }, 120));
+    const PacedRead read = reader.get();
+    if (server.willDisconnect > 0) {
+        // Only a peer that took nothing for the whole time-out may be cut off; a machine busy
+        // enough to keep the reader away that long leaves nothing to judge.
+        ASSERT_GE(read.longestAway, timeout) << read.received << " of " << size << " bytes had arrived";
+        GTEST_SKIP() << "the reader was kept away for " << read.longestAway << " s";
+    }
     EXPECT_EQ(server.written, (std::vector<long> { 5 }));
-    reader.wait();
-    EXPECT_EQ(received, size);
+    EXPECT_EQ(read.received, size);
 
     // A reader that stops is cut off.
-    sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, 0.5, 6);
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }, 10));
+    sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, timeout, 6);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.willDisconnect == 1; }, 60));
     EXPECT_EQ(server.lastError, std::errc::stream_timeout);
 }
 

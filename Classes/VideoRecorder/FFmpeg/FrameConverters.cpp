@@ -6,8 +6,10 @@
 namespace {
 
 // The conversions are plain loops over 16-bit samples; where the processor has wider vectors
-// than the build assumes, a second copy of them uses those, picked once at load time.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// than the build assumes, a second copy of them uses those, picked once at load time. The picking
+// runs before ThreadSanitizer's runtime has started, which then crashes the program as it loads,
+// so a build under that sanitizer keeps the one copy.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define PELMO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define PELMO_WIDE_VECTORS

@@ -4,6 +4,7 @@
 #include "Platform/Media/AudioInputQueue.h"
 #include "Platform/Media/AudioStreamFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,7 @@ protected:
     std::filesystem::path audioFileURL_;
     platform::AudioStreamFormat audioFormat_;
     std::vector<platform::AudioLevel> audioLevels_;
-    std::int64_t startingPacketNumber_ = 0;
+    // Moved on by the queue's thread as buffers are written, and read by the owner's meanwhile.
+    std::atomic<std::int64_t> startingPacketNumber_ = 0;
     std::weak_ptr<AudioRecorderDelegate> notificationDelegate_;
 };

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Twenty seconds of the ramp, longer than any recording here takes however slow the machine.
+constexpr int rampFrames = 20 * 16000;
+
 struct Listener : AudioRecorderDelegate {
     std::atomic<int> finished = 0;
     std::atomic<bool> onOwnThread = false;
@@ -33,7 +36,7 @@ class AudioRecorderTest : public testing::Test {
 protected:
     AudioRecorderTest()
     {
-        pelmo::test::writeRampWav(folder_ / "ramp.wav", 64000);
+        pelmo::test::writeRampWav(folder_ / "ramp.wav", rampFrames);
         EXPECT_TRUE(platform::Microphone::shared().useSoundFile(folder_ / "ramp.wav"));
     }
     ~AudioRecorderTest() override { platform::Singletons::resetAll(); }
@@ -96,9 +99,12 @@ TEST_F(AudioRecorderTest, RecordsSixteenKilohertzMonoPcmIntoACafFileAcrossAPause
     const auto frames = static_cast<std::size_t>(recorder->startingPacketNumber());
     EXPECT_EQ(caf->dataBytes, 2 * frames);
     ASSERT_EQ(caf->samples.size(), frames);
-    // The sound goes on where it stopped: nothing is lost or doubled around the pauses.
-    for (std::size_t i = 0; i < frames; ++i)
-        ASSERT_EQ(caf->samples[i], pelmo::test::rampSample(static_cast<int>(i))) << i;
+    // The sound goes on where it stopped: nothing is lost or doubled around the pauses. Past the
+    // file's end the microphone is silent.
+    for (std::size_t i = 0; i < frames; ++i) {
+        const int index = static_cast<int>(i);
+        ASSERT_EQ(caf->samples[i], index < rampFrames ? pelmo::test::rampSample(index) : 0) << i;
+    }
     const auto info = pelmo::test::runProgram({ "sndfile-info", path.string() });
     ASSERT_TRUE(info);
     EXPECT_NE(info->find("Frames      : " + std::to_string(frames) + "\n"), std::string::npos) << *info;
