@@ -1,5 +1,6 @@
 #include "Clients/AsyncSocket.h"
 
+#include "Clients/TCPTraffic.h"
 #include "Platform/Foundation/Thread.h"
 
 #include <asio/ip/v6_only.hpp>
@@ -723,6 +724,8 @@ void AsyncSocket::close()
     cancelTimeout(readTimeout_);
     cancelTimeout(writeTimeout_);
     stopFileSender();
+    if (socket_.is_open())
+        movedAtClose_ = bytesMoved();
     std::error_code ignored;
     socket_.close(ignored);
     acceptor4_.close(ignored);
@@ -741,6 +744,15 @@ std::optional<AsyncSocket::WriteProgress> AsyncSocket::currentWriteProgress() co
         return std::nullopt;
     const WritePacket& current = writes_.front();
     return WriteProgress { current.tag, current.done, current.total() };
+}
+
+std::uint64_t AsyncSocket::bytesMoved() const
+{
+    if (!socket_.is_open())
+        return movedAtClose_;
+    // Reading the handle changes nothing; Asio offers it only on a socket it may change.
+    const int handle = const_cast<asio::ip::tcp::socket&>(socket_).native_handle();
+    return tcpBytesMoved(handle).value_or(movedAtClose_);
 }
 
 int AsyncSocket::nativeHandle()

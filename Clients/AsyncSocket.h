@@ -97,6 +97,9 @@ public:
     };
     // The write going out now; none when no write is queued.
     std::optional<WriteProgress> currentWriteProgress() const;
+    // What the connection has moved so far, as the system counts it (see tcpBytesMoved); after it
+    // closed, what it had moved by then.
+    std::uint64_t bytesMoved() const;
 
     void disconnect();
     // Takes no further reads or writes and closes once every queued write has gone out.
@@ -206,6 +209,7 @@ private:
     bool reportsClosing_ = false;
     bool closingAfterWrites_ = false;
     bool refusesNewRequests_ = false;
+    std::uint64_t movedAtClose_ = 0;
     // This end of an accepted connection, which never changes; a server asks for it with every
     // request.
     std::optional<asio::ip::address> acceptedLocalAddress_;

@@ -19,6 +19,12 @@ HTTPServer::HTTPServer(asio::io_context& context, Limits limits)
     : context_(context)
     , limits_(limits)
     , waiting_(limits.maxWaiting)
+    , givingWay_(
+          [this](const GivingWay<Connection>::Visitor& visit) {
+              for (const auto& [key, entry] : connections_)
+                  visit(*key, entry.address);
+          },
+          [this] { admitWaiting(); })
     , deaths_(platform::NotificationCenter::defaultCenter().addObserver(std::string(HTTPConnectionDidDie), nullptr,
           [this](const platform::Notification& note) { connectionDidDie(note.object); }))
 {
@@ -46,6 +52,7 @@ bool HTTPServer::start(std::error_code& error)
         return false;
     }
     sweeper_ = platform::Timer::schedule(sweepInterval, platform::Timer::Repeats::Yes, [this] { sweep(); });
+    givingWay_.start();
     if (!type_.empty())
         publisher_.publish(name_, type_, listeningPort());
     return true;
@@ -55,7 +62,7 @@ void HTTPServer::stop()
 {
     publisher_.withdraw();
     sweeper_.reset();
-    nextTurn_.reset();
+    givingWay_.stop();
     if (listener_) {
         listener_->setDelegate(nullptr);
         listener_->disconnect();
@@ -132,8 +139,8 @@ void HTTPServer::forget(std::unordered_map<Connection*, Entry>::iterator entry)
 
 bool HTTPServer::giveWay(const std::string& address)
 {
-    auto [first, from] = firstToGiveWay(address);
-    if (!first || *from > platform::Clock::now())
+    Connection* first = givingWay_.firstToGiveWayNow(address);
+    if (!first)
         return false;
     first->abandon();
     forget(connections_.find(first));
@@ -147,7 +154,7 @@ void HTTPServer::admitWaiting()
     admitting_ = true;
     while (admitNext()) { }
     admitting_ = false;
-    scheduleNextTurn();
+    givingWay_.scheduleNextTurn(!waiting_.empty());
 }
 
 // A waiting connection that finds no place gets the place of one that may give way: one of its
@@ -175,37 +182,12 @@ bool HTTPServer::admitNext()
     return false;
 }
 
-void HTTPServer::scheduleNextTurn()
-{
-    if (waiting_.empty()) {
-        nextTurn_.reset();
-        return;
-    }
-    // One free to go now that no one waiting can use stays so until a place frees or someone
-    // comes, which brings the waiting back here anyway.
-    auto now = platform::Clock::now();
-    if (auto [first, from] = firstToGiveWay("", now); first)
-        scheduleTurnAt(*from);
-}
-
-void HTTPServer::scheduleTurnAt(platform::Clock::TimePoint at)
-{
-    if (nextTurn_ && nextTurnAt_ <= at)
-        return;
-    nextTurnAt_ = at;
-    double seconds = std::max(0.0, platform::Clock::seconds(at - platform::Clock::now()));
-    nextTurn_ = platform::Timer::schedule(seconds, platform::Timer::Repeats::No, [this] {
-        nextTurn_.reset();
-        admitWaiting();
-    });
-}
-
 void HTTPServer::connectionDidBecomeIdle(const Connection& connection)
 {
     if (waiting_.empty())
         return;
     if (auto from = connection.givesWayFrom())
-        scheduleTurnAt(*from);
+        givingWay_.placeMayGiveWayFrom(*from);
 }
 
 bool HTTPServer::othersWaitFor(const Connection& connection) const
@@ -228,23 +210,6 @@ void HTTPServer::sweep()
         all.push_back(entry.connection);
     for (const auto& connection : all)
         connection->checkDeadlines(now);
-}
-
-std::pair<HTTPServer::Connection*, std::optional<platform::Clock::TimePoint>> HTTPServer::firstToGiveWay(
-    const std::string& address, std::optional<platform::Clock::TimePoint> after) const
-{
-    Connection* first = nullptr;
-    std::optional<platform::Clock::TimePoint> firstFrom;
-    for (const auto& [key, entry] : connections_) {
-        if (!address.empty() && entry.address != address)
-            continue;
-        auto from = entry.connection->givesWayFrom();
-        if (from && (!after || *from > *after) && (!firstFrom || *from < *firstFrom)) {
-            first = key;
-            firstFrom = from;
-        }
-    }
-    return { first, firstFrom };
 }
 
 WaitingLine<AsyncSocket>::Places HTTPServer::places() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Clients/AsyncSocket.h"
+#include "Clients/GivingWay.h"
+#include "Clients/MovementMeter.h"
 #include "Clients/ServicePublisher.h"
 #include "Clients/WaitingLine.h"
 #include "Platform/Foundation/Clock.h"
@@ -38,6 +40,9 @@ struct HTTPServerLimits {
     // A request head still not whole this long after its first byte gives way as an idle
     // connection does: a client that starts a request and stops holds no place.
     double headGrace = 3;
+    // Any connection, whatever it is doing, that has moved less than this gives way too: a
+    // client that reads a reply a byte at a time, or not at all, holds no place.
+    StallLimits stall;
     // What each connection keeps to: no byte at all between requests for this long; a
     // request head complete this long after its first byte; a body that keeps at least
     // bodyMinimumRate bytes a second over any bodyRateWindow seconds; a reply's piece taken
@@ -60,9 +65,10 @@ struct HTTPServerLimits {
 // whoever waits once it has been idle for idleGrace, as browsers expect of a server that closes
 // kept-alive connections: the longest idle of the newcomer's own address when that address is at
 // its share, else the longest idle of all when the server is full. A head that has been coming
-// for headGrace gives way in the same way; a connection reading a body or sending a reply never
-// does. Meanwhile busy connections close after their reply, saying so in it, so that the waiting
-// take turns and no request a client has sent is lost.
+// for headGrace gives way in the same way, and so does any connection that has moved too little
+// (see StallLimits) while reading a body or sending a reply; one that moves at a client's pace
+// never does (see GivingWay). Meanwhile busy connections close after their reply, saying so in
+// it, so that the waiting take turns and no request a client has sent is lost.
 class HTTPServer : public AsyncSocket::Delegate {
 public:
     using Limits = HTTPServerLimits;
@@ -75,10 +81,12 @@ public:
         // Called about once a second; a connection past one of its deadlines closes itself.
         virtual void checkDeadlines(platform::Clock::TimePoint now) = 0;
         // From when it may be closed to make room for a newcomer: idleGrace after it began to wait
-        // for a request of which nothing has come, not even a byte still unread, or headGrace
-        // after the first byte of a head that is still not whole; none while a request is read
-        // or answered. The earlier it is, the sooner it goes.
+        // for a request of which nothing has come, not even a byte still unread, headGrace after
+        // the first byte of a head that is still not whole, or once it has moved too little for
+        // a while (see StallLimits), whatever it is doing. The earlier it is, the sooner it goes.
         virtual std::optional<platform::Clock::TimePoint> givesWayFrom() const = 0;
+        // Reads what its connection has moved so far (see GivingWay).
+        virtual void noteMovement(platform::Clock::TimePoint now) = 0;
     };
     using ConnectionFactory
         = std::function<std::shared_ptr<Connection>(std::shared_ptr<AsyncSocket> socket, HTTPServer& server)>;
@@ -130,14 +138,7 @@ private:
     void admitWaiting();
     // Lets the first in turn that can get a place in; false when none can now.
     bool admitNext();
-    // Comes back to the waiting when the first connection that is not yet free to go will be.
-    void scheduleNextTurn();
-    void scheduleTurnAt(platform::Clock::TimePoint at);
     void sweep();
-    // The connection of `address` ("" for any) that may give way first (of those that may only
-    // after `after`, when given), and from when.
-    std::pair<Connection*, std::optional<platform::Clock::TimePoint>> firstToGiveWay(
-        const std::string& address, std::optional<platform::Clock::TimePoint> after = std::nullopt) const;
     WaitingLine<AsyncSocket>::Places places() const;
     std::size_t activeFrom(const std::string& address) const;
 
@@ -148,9 +149,7 @@ private:
     std::unordered_map<std::string, std::size_t> perAddress_;
     WaitingLine<AsyncSocket> waiting_;
     std::unique_ptr<platform::Timer> sweeper_;
-    // Set while some waiting connection can get a place only once a connection may give way.
-    std::unique_ptr<platform::Timer> nextTurn_;
-    platform::Clock::TimePoint nextTurnAt_;
+    GivingWay<Connection> givingWay_;
     ConnectionFactory factory_;
     ServicePublisher publisher_;
     std::filesystem::path documentRoot_;

@@ -1,5 +1,6 @@
 #include "LoopbackPeer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -61,4 +62,20 @@ const std::string& LoopbackPeer::received()
         break;
     }
     return received_;
+}
+
+std::size_t LoopbackPeer::take(std::size_t most)
+{
+    char buffer[65536];
+    std::size_t taken = 0;
+    while (fd_ >= 0 && !closed_ && taken < most) {
+        ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, most - taken), MSG_DONTWAIT);
+        if (n > 0) {
+            taken += static_cast<std::size_t>(n);
+            continue;
+        }
+        closed_ = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
+    return taken;
 }

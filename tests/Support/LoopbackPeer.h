@@ -19,6 +19,9 @@ public:
     // Reads what has arrived without waiting; notes whether the server has closed.
     const std::string& received();
     bool closedByServer() const { return closed_; }
+    // Reads at most `most` bytes of what has arrived, without waiting, and drops them; answers how
+    // many. A slow reader, or one at a client's pace, that keeps nothing.
+    std::size_t take(std::size_t most);
 
 private:
     int fd_ = -1;

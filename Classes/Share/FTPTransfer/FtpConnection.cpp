@@ -100,6 +100,7 @@ FtpConnection::FtpConnection(std::shared_ptr<TarnSocket> socket, FtpServer& serv
     , server_(server)
     , passiveTimer_(server.context())
     , idleTimer_(server.context())
+    , movement_(server.limits().stall)
     , peerAddress_(connectionSocket_->connectedHost())
 {
     connectionSocket_->setDelegate(this);
@@ -168,8 +169,8 @@ void FtpConnection::onSocketDidWriteDataWithTag(TarnSocket& socket, long)
         return;
     // The last reply has gone: a newcomer may take this session's place once it has been quiet
     // long enough that no command of its client can be on its way.
-    lastReply_ = std::chrono::steady_clock::now();
-    if (givesWayFrom())
+    lastReply_ = platform::Clock::now();
+    if (idleGivesWayFrom())
         server_.sessionDidBecomeIdle(*this);
 }
 
@@ -178,7 +179,7 @@ void FtpConnection::notePartialLine()
     // Taking a whole line clears it (takeCommands).
     if (lineStarted_ || !parser_.hasUntakenBytes())
         return;
-    lineStarted_ = std::chrono::steady_clock::now();
+    lineStarted_ = platform::Clock::now();
     server_.sessionDidBecomeIdle(*this);
 }
 
@@ -269,10 +270,29 @@ void FtpConnection::doQuit(const Arguments&)
     connectionSocket_->disconnectAfterWriting();
 }
 
-std::optional<std::chrono::steady_clock::time_point> FtpConnection::givesWayFrom() const
+std::optional<platform::Clock::TimePoint> FtpConnection::givesWayFrom() const
+{
+    if (closing_)
+        return std::nullopt;
+    const auto stalled = movement_.stalledFrom(bytesMoved(), platform::Clock::now());
+    const auto idle = idleGivesWayFrom();
+    return idle ? std::min(*idle, stalled) : stalled;
+}
+
+void FtpConnection::noteMovement(platform::Clock::TimePoint now)
+{
+    movement_.note(bytesMoved(), now);
+}
+
+std::uint64_t FtpConnection::bytesMoved() const
+{
+    return connectionSocket_->bytesMoved() + (dataConnection_ ? dataConnection_->bytesMoved() : 0);
+}
+
+std::optional<platform::Clock::TimePoint> FtpConnection::idleGivesWayFrom() const
 {
     // A transfer, one waiting for its data connection, or a reply still going out keep the
-    // session, however long they take.
+    // session as long as they move.
     if (transferInProgress_ || queuedData_ || closing_ || connectionSocket_->pendingWriteCount() > 0)
         return std::nullopt;
     if (lineStarted_)
@@ -294,7 +314,17 @@ void FtpConnection::restartIdleTimer()
 
 void FtpConnection::giveWay()
 {
-    closeWithReply("421 Closing this idle session to make room for another.");
+    auto idle = idleGivesWayFrom();
+    if (idle && *idle <= platform::Clock::now()) {
+        closeWithReply("421 Closing this idle session to make room for another.");
+        return;
+    }
+    // The client waits for the end of its transfer on the control connection: it is told there.
+    const bool cut = transferInProgress_ || queuedData_.has_value();
+    closeDataPaths();
+    if (cut)
+        sendMessage("426 Connection closed; transfer aborted.");
+    closeWithReply("421 Closing this session, which has moved almost nothing for a while, to make room for another.");
 }
 
 void FtpConnection::closeWithReply(const std::string& reply)

@@ -2,6 +2,8 @@
 
 #include "Classes/Share/FTPTransfer/Asynch/TarnSocket.h"
 #include "Classes/Share/FTPTransfer/FtpCommandParser.h"
+#include "Clients/MovementMeter.h"
+#include "Platform/Foundation/Clock.h"
 
 #include <asio/steady_timer.hpp>
 
@@ -42,11 +44,15 @@ public:
     // The client's address, as the server counts its sessions.
     const std::string& peerAddress() const { return peerAddress_; }
     // From when the session may be closed to make room for a newcomer: idleGrace after its last
-    // reply went out while it waits for the next command with nothing of it come, or lineGrace
-    // after a command line began to come that is still not whole; none while a transfer or a
-    // reply is under way.
-    std::optional<std::chrono::steady_clock::time_point> givesWayFrom() const;
-    // Closes the session, with a reply that says why, so that a newcomer gets its place.
+    // reply went out while it waits for the next command with nothing of it come, lineGrace after
+    // a command line began to come that is still not whole, or once its control and data
+    // connections have moved too little for a while (see FtpServerLimits::stall), whatever it is
+    // doing: waiting for a data connection, sending a download or a reply.
+    std::optional<platform::Clock::TimePoint> givesWayFrom() const;
+    // Reads what its connections have moved so far.
+    void noteMovement(platform::Clock::TimePoint now);
+    // Closes the session, cutting a transfer under way, with replies that say why, so that a
+    // newcomer gets its place.
     void giveWay();
 
     // Told by the data connection.
@@ -103,6 +109,9 @@ private:
     static std::string fileNameFromArgs(const Arguments& arguments);
     bool needsArgument(const Arguments& arguments);
     bool acceptsActivePort(std::optional<std::uint16_t> port);
+    // From when it may give way for being idle or for a command line that does not come whole.
+    std::optional<platform::Clock::TimePoint> idleGivesWayFrom() const;
+    std::uint64_t bytesMoved() const;
     void restartIdleTimer();
     void closeWithReply(const std::string& reply);
     bool changedCurrentDirectoryTo(const std::string& path);
@@ -127,9 +136,10 @@ private:
     asio::steady_timer passiveTimer_;
     asio::steady_timer idleTimer_;
     // When the last reply (or the greeting) had gone out whole.
-    std::chrono::steady_clock::time_point lastReply_ = std::chrono::steady_clock::now();
+    platform::Clock::TimePoint lastReply_ = platform::Clock::now();
     // When the first byte of a command line still not whole came.
-    std::optional<std::chrono::steady_clock::time_point> lineStarted_;
+    std::optional<platform::Clock::TimePoint> lineStarted_;
+    clients::MovementMeter movement_;
     std::string peerAddress_;
     std::optional<Payload> queuedData_;
     std::uint16_t dataPort_ = 2001;

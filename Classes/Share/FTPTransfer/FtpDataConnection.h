@@ -26,6 +26,7 @@ public:
     int connectionState() const { return connectionState_; }
     void setConnectionState(int state) { connectionState_ = state; }
     std::string connectedHost() const { return dataSocket_->connectedHost(); }
+    std::uint64_t bytesMoved() const { return dataSocket_->bytesMoved(); }
 
     bool onReadStreamEnded(TarnSocket& socket) override;
     void onSocketWillDisconnectWithError(TarnSocket& socket, const TarnSocketError* error) override;

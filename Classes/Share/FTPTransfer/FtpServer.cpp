@@ -49,8 +49,14 @@ FtpServer::FtpServer(asio::io_context& context, std::shared_ptr<TarnSocket> list
     , tree_(std::move(tree))
     , limits_(limits)
     , waiting_(limits.maxWaiting)
-    , nextTurn_(context)
+    , givingWay_(
+          [this](const clients::GivingWay<FtpConnection>::Visitor& visit) {
+              for (const auto& connection : connections_)
+                  visit(*connection, connection->peerAddress());
+          },
+          [this] { admitWaiting(); })
 {
+    givingWay_.start();
 }
 
 FtpServer::~FtpServer()
@@ -79,8 +85,7 @@ void FtpServer::stopFtpServer()
         listenSocket_->setDelegate(nullptr);
         listenSocket_->disconnect();
     }
-    nextTurn_.cancel();
-    nextTurnAt_.reset();
+    givingWay_.stop();
     waiting_.clear();
     connections_.clear();
     leaving_.clear();
@@ -97,11 +102,8 @@ void FtpServer::sessionDidBecomeIdle(const FtpConnection& connection)
 {
     if (waiting_.empty())
         return;
-    auto from = connection.givesWayFrom();
-    if (from && *from <= Clock::now())
-        admitWaiting();
-    else if (from)
-        scheduleTurnAt(*from);
+    if (auto from = connection.givesWayFrom())
+        givingWay_.placeMayGiveWayFrom(*from);
 }
 
 void FtpServer::didReceiveFileListChanged()
@@ -156,33 +158,7 @@ void FtpServer::admitWaiting()
 {
     while (!waiting_.empty() && (connections_.size() < limits_.maxSessions || giveWay("")))
         admit(waiting_.take(waiting_.first(places())).socket);
-    scheduleNextTurn();
-}
-
-void FtpServer::scheduleNextTurn()
-{
-    if (waiting_.empty()) {
-        nextTurn_.cancel();
-        nextTurnAt_.reset();
-        return;
-    }
-    auto first = firstToGiveWay("", Clock::now());
-    if (first != connections_.end())
-        scheduleTurnAt(*(*first)->givesWayFrom());
-}
-
-void FtpServer::scheduleTurnAt(Clock::time_point at)
-{
-    if (nextTurnAt_ && *nextTurnAt_ <= at)
-        return;
-    nextTurnAt_ = at;
-    nextTurn_.expires_at(at);
-    nextTurn_.async_wait([this](std::error_code error) {
-        if (error)
-            return;
-        nextTurnAt_.reset();
-        admitWaiting();
-    });
+    givingWay_.scheduleNextTurn(!waiting_.empty());
 }
 
 void FtpServer::turnAway(std::shared_ptr<TarnSocket> socket)
@@ -194,27 +170,12 @@ void FtpServer::turnAway(std::shared_ptr<TarnSocket> socket)
     turnedAway_.push_back(std::move(socket));
 }
 
-FtpServer::Sessions::iterator FtpServer::firstToGiveWay(
-    const std::string& address, std::optional<Clock::time_point> after)
-{
-    auto first = connections_.end();
-    std::optional<Clock::time_point> firstFrom;
-    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-        if (!address.empty() && (*it)->peerAddress() != address)
-            continue;
-        auto from = (*it)->givesWayFrom();
-        if (from && (!after || *from > *after) && (!firstFrom || *from < *firstFrom)) {
-            first = it;
-            firstFrom = from;
-        }
-    }
-    return first;
-}
-
 bool FtpServer::giveWay(const std::string& address)
 {
-    auto first = firstToGiveWay(address);
-    if (first == connections_.end() || *(*first)->givesWayFrom() > Clock::now())
+    FtpConnection* place = givingWay_.firstToGiveWayNow(address);
+    auto first = std::find_if(connections_.begin(), connections_.end(),
+        [place](const auto& connection) { return connection.get() == place; });
+    if (!place || first == connections_.end())
         return false;
     std::shared_ptr<FtpConnection> leaving = std::move(*first);
     connections_.erase(first);

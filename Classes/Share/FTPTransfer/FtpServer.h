@@ -3,11 +3,9 @@
 #include "Classes/Share/FTPTransfer/Asynch/TarnSocket.h"
 #include "Classes/Share/FTPTransfer/FtpNotifyObject.h"
 #include "Classes/Share/FTPTransfer/FtpVirtualTree.h"
+#include "Clients/GivingWay.h"
+#include "Clients/MovementMeter.h"
 #include "Clients/WaitingLine.h"
-
-#include <asio/steady_timer.hpp>
-
-#include <chrono>
 
 #include <filesystem>
 #include <map>
@@ -34,6 +32,10 @@ struct FtpServerLimits {
     // A command line still not whole this long after its first byte gives way as an idle
     // session does: a client that starts a command and stops holds no place.
     double lineGrace = 3;
+    // Any session, whatever it is doing, whose control and data connections together have moved
+    // less than this gives way too: one that waits for a data connection never opened, or whose
+    // client reads a download a byte at a time, holds no place.
+    clients::StallLimits stall;
 };
 
 // The FTP server of WiFi sharing: listens for control connections and keeps one session per
@@ -43,10 +45,11 @@ struct FtpServerLimits {
 // server full waits, accepted and without a greeting, in a bounded line that lets in first the
 // addresses holding the least (see clients::WaitingLine). An idle session (one waiting for a
 // command, nothing of it come, no transfer or reply under way) gives way to a newcomer once it
-// has been idle for idleGrace, and one whose command line has been coming for lineGrace does so
-// too: the longest idle of the newcomer's own address when that address is at its share, else
-// the longest idle of all when the server is full. A newcomer whose address is at its share, every session of it busy,
-// is turned away.
+// has been idle for idleGrace, one whose command line has been coming for lineGrace does so too,
+// and so does any session that has moved too little (see Limits::stall): the longest idle of the
+// newcomer's own address when that address is at its share, else the longest idle of all when the
+// server is full (see clients::GivingWay). A transfer that moves at a client's pace never gives
+// way. A newcomer whose address is at its share, no session of it free to go, is turned away.
 class FtpServer : public TarnSocketDelegate {
 public:
     using Limits = FtpServerLimits;
@@ -85,7 +88,6 @@ public:
     void onSocketDidDisconnect(TarnSocket& socket) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
     using Sessions = std::vector<std::shared_ptr<FtpConnection>>;
 
     static std::map<std::string, std::string> loadCommands();
@@ -93,16 +95,9 @@ private:
     clients::WaitingLine<TarnSocket>::Places places() const;
     void admit(std::shared_ptr<TarnSocket> socket);
     void admitWaiting();
-    // Comes back to the waiting when the first session that is not yet free to go will be.
-    void scheduleNextTurn();
-    void scheduleTurnAt(Clock::time_point at);
     void turnAway(std::shared_ptr<TarnSocket> socket);
     // Closes the session of `address` ("" for any) that may give way first, if one may now.
     bool giveWay(const std::string& address);
-    // The session of `address` ("" for any) that may give way first (of those that may only
-    // after `after`, when given); end() when every one is busy.
-    Sessions::iterator firstToGiveWay(
-        const std::string& address, std::optional<Clock::time_point> after = std::nullopt);
 
     asio::io_context& context_;
     std::shared_ptr<TarnSocket> listenSocket_;
@@ -116,7 +111,5 @@ private:
     FtpVirtualTree tree_;
     const Limits limits_;
     clients::WaitingLine<TarnSocket> waiting_;
-    // Armed while someone waits for a session that is not yet free to go.
-    asio::steady_timer nextTurn_;
-    std::optional<Clock::time_point> nextTurnAt_;
+    clients::GivingWay<FtpConnection> givingWay_;
 };

@@ -38,6 +38,7 @@ HTTPConnection::HTTPConnection(std::shared_ptr<clients::AsyncSocket> socket, cli
     : socket_(std::move(socket))
     , server_(server)
     , limits_(server.limits())
+    , movement_(limits_.stall)
 {
     socket_->setDelegate(this);
 }
@@ -140,6 +141,21 @@ void HTTPConnection::checkDeadlines(platform::Clock::TimePoint now)
 }
 
 std::optional<platform::Clock::TimePoint> HTTPConnection::givesWayFrom() const
+{
+    if (state_ == State::Closed)
+        return std::nullopt;
+    // A reply the client takes a byte at a time, or not at all, keeps no place however long it is.
+    const auto stalled = movement_.stalledFrom(socket_->bytesMoved(), platform::Clock::now());
+    const auto idle = idleGivesWayFrom();
+    return idle ? std::min(*idle, stalled) : stalled;
+}
+
+void HTTPConnection::noteMovement(platform::Clock::TimePoint now)
+{
+    movement_.note(socket_->bytesMoved(), now);
+}
+
+std::optional<platform::Clock::TimePoint> HTTPConnection::idleGivesWayFrom() const
 {
     if (state_ != State::ReadingHead)
         return std::nullopt;

@@ -44,6 +44,7 @@ public:
     void abandon() override;
     void checkDeadlines(platform::Clock::TimePoint now) override;
     std::optional<platform::Clock::TimePoint> givesWayFrom() const override;
+    void noteMovement(platform::Clock::TimePoint now) override;
 
     void socketDidConnect(clients::AsyncSocket& socket) override;
     void socketDidRead(clients::AsyncSocket& socket, std::string_view chunk) override;
@@ -81,6 +82,8 @@ private:
     void handleVersionNotSupported(const std::string& version);
     void replyWithError(int status, AfterWrite after);
     void die();
+    // From when it may give way for being idle or for a head that does not come whole.
+    std::optional<platform::Clock::TimePoint> idleGivesWayFrom() const;
 
     std::shared_ptr<clients::AsyncSocket> socket_;
     clients::HTTPServer& server_;
@@ -91,6 +94,7 @@ private:
     std::optional<platform::Clock::TimePoint> headStarted_;
     // Body bytes received by each sweep of the last rate window, oldest first.
     std::deque<std::pair<platform::Clock::TimePoint, std::uint64_t>> bodyProgress_;
+    clients::MovementMeter movement_;
     clients::HTTPMessage request_ = clients::HTTPMessage::request();
     // Bytes read beyond what the current stage has taken: the rest of a body, or the next
     // request sent before this one was answered.

@@ -64,6 +64,8 @@ public:
     std::size_t pendingWriteCount() const { return socket_->pendingWriteCount(); }
     // Whether bytes have come that the delegate has not been given yet.
     bool hasUnreadInput() const { return socket_->hasUnreadInput(); }
+    // What the connection has moved so far (see clients::AsyncSocket::bytesMoved).
+    std::uint64_t bytesMoved() const { return socket_->bytesMoved(); }
     // Urgent data (a client's Telnet Synch, or a command sent as urgent data) stays in the stream
     // in its place instead of being set apart, so that no byte of a command goes missing.
     void keepUrgentDataInline();

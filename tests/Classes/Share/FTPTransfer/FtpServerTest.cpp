@@ -6,18 +6,66 @@
 #include "Support/TestHome.h"
 
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/VirtualClock.h"
+#include "Support/LoopbackPeer.h"
 #include "Support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A control connection that the test drives from the main thread, a reply line at a time.
+struct Session {
+    Session(const std::string& from, std::uint16_t port)
+        : peer(from, port)
+    {
+    }
+
+    // Whether a reply line has come that has not been read; never waits.
+    bool hasReply() { return peer.received().find("\r\n", taken) != std::string::npos; }
+    // The next reply line, once it has come; "" when the server closed first.
+    std::string reply()
+    {
+        pelmo::test::runMainUntil([&] { return hasReply() || peer.closedByServer(); });
+        if (!hasReply())
+            return "";
+        const std::string& wire = peer.received();
+        const std::size_t end = wire.find("\r\n", taken);
+        std::string line = wire.substr(taken, end - taken);
+        taken = end + 2;
+        return line;
+    }
+    std::string command(const std::string& line)
+    {
+        peer.send(line + "\r\n");
+        return reply();
+    }
+    // Asks for the video, opens the data connection from `from`, and takes its first byte: the
+    // file goes from a thread of its own, which may take a while to start on a busy machine while
+    // the virtual time stands still.
+    LoopbackPeer startDownload(const std::string& from)
+    {
+        const std::string passive = command("EPSV");
+        LoopbackPeer data(from, static_cast<std::uint16_t>(std::stoi(passive.substr(passive.find("|||") + 3))));
+        EXPECT_EQ(command("RETR /Videos/3.mov"), "150 Opening BINARY mode data connection for '/Videos/3.mov'.");
+        EXPECT_TRUE(pelmo::test::runMainUntil([&] { return data.take(1) == 1; }));
+        return data;
+    }
+
+    LoopbackPeer peer;
+    std::size_t taken = 0;
+};
+
+const std::string greeting = "220 OsslyFTP server ready.";
 
 class FtpServerTest : public HomeTest {
 protected:
@@ -360,6 +408,7 @@ TEST_F(FtpServerTest, AnAddressAtItsShareTakesThePlaceOfItsOwnIdleSessionOrIsTur
     FtpServer::Limits limits;
     limits.idleGrace = 0;
     limits.lineGrace = 600;
+    limits.stall.window = 600;
     start(limits);
     std::string output = script("share.py", R"(
 crowd = []
@@ -388,68 +437,143 @@ print(f.readline().decode().rstrip())
             + "421 Too many connections from your address.\n" + noop + noop + noop + noop + ready);
 }
 
-// Every idle session sends a command now and then, quiet for longer than an idle session's grace
-// in between: the one quiet longest gives way to a newcomer, and its client is told so in answer
-// to its next command. Commands under way stay so for as long as the test takes.
+// The idle sessions answered a command a moment ago, all but one: that one gives way to a
+// newcomer once it has been idle for its grace, and its client is told so. A command line under
+// way and a download that moves at a client's pace keep their sessions.
 TEST_F(FtpServerTest, WhenFullTheLongestIdleSessionGivesWayAfterItsGraceAndABusyOneNever)
 {
+    platform::VirtualClock clock;
     FtpServer::Limits patient;
     patient.lineGrace = 600;
     start(patient);
-    std::string output = script("full.py", R"(
-import struct
-partial, partial_f = session('127.0.0.2')
-partial_f.readline()
-partial.sendall(b'NOO')
-download, download_f = session('127.0.0.3')
-download_f.readline()
-download.sendall(b'EPSV\r\n')
-data = socket.socket()
-data.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-data.bind(('127.0.0.3', 0))
-data.connect(('127.0.0.1', int(download_f.readline().decode().split('|')[3])))
-download.sendall(b'RETR /Videos/3.mov\r\n')
-print(download_f.readline().decode().rstrip())
-idle = []
-for n in range(30):
-    s, f = session('127.0.0.%d' % (4 + n // 4))
-    f.readline()
-    idle.append((s, f))
-replies = []
-def noop(s, f):
-    s.sendall(b'NOOP\r\n')
-    reply = f.readline().decode().rstrip()
-    if reply != '200 NOOP command successful.':
-        replies.append(reply)
-    return reply.startswith('200')
-newcomer, newcomer_f = session('127.0.0.20')
-start = time.time()
-turn = 0
-while not select.select([newcomer], [], [], 0.05)[0] and time.time() - start < 30:
-    if noop(*idle[turn % len(idle)]):
-        turn += 1
-    else:
-        del idle[turn % len(idle)]
-print(newcomer_f.readline().decode().rstrip() if select.select([newcomer], [], [], 0)[0] else 'not served')
-for s, f in idle:
-    noop(s, f)
-print(replies)
-partial.sendall(b'P\r\n')
-print(partial_f.readline().decode().rstrip())
-received = 0
-while True:
-    chunk = data.recv(65536)
-    if not chunk:
-        break
-    received += len(chunk)
-print(received, download_f.readline().decode().rstrip())
-)");
-    EXPECT_EQ(output,
-        "150 Opening BINARY mode data connection for '/Videos/3.mov'.\n"
-        "220 OsslyFTP server ready.\n"
-        "['421 Closing this idle session to make room for another.']\n"
-        "200 NOOP command successful.\n"
-            + std::to_string(video.size()) + " 226 Transfer complete.\n");
+    const auto ftpPort = server->portNumber();
+    fs::path movie = documents / "Videos/3/original.mov";
+    // Far more than the sockets' buffers hold, so that the download is still under way.
+    fs::resize_file(movie, 1024 * 1024 * 1024);
+    Session partial("127.0.0.2", ftpPort);
+    EXPECT_EQ(partial.reply(), greeting);
+    partial.peer.send("NOO");
+    Session download("127.0.0.3", ftpPort);
+    EXPECT_EQ(download.reply(), greeting);
+    LoopbackPeer data = download.startDownload("127.0.0.3");
+    std::vector<Session> idle;
+    for (int n = 0; n < 30; ++n) {
+        idle.emplace_back("127.0.0." + std::to_string(4 + n / 4), ftpPort);
+        EXPECT_EQ(idle.back().reply(), greeting);
+    }
+    platform::RunLoop::main().runFor(0.5);
+    for (int n = 0; n < 30; ++n) {
+        if (n != 5)
+            EXPECT_EQ(idle[n].command("NOOP"), "200 NOOP command successful.");
+    }
+    Session newcomer("127.0.0.20", ftpPort);
+    std::size_t downloaded = 0;
+    for (int step = 0; step < 4 && !newcomer.hasReply(); ++step) {
+        downloaded += data.take(256 * 1024);
+        platform::RunLoop::main().runFor(0.25);
+    }
+    EXPECT_EQ(newcomer.reply(), greeting);
+    EXPECT_EQ(idle[5].reply(), "421 Closing this idle session to make room for another.");
+    for (int n = 0; n < 30; ++n) {
+        if (n != 5)
+            EXPECT_EQ(idle[n].command("NOOP"), "200 NOOP command successful.");
+    }
+    EXPECT_EQ(partial.command("P"), "200 NOOP command successful.");
+    downloaded += data.take(256 * 1024);
+    EXPECT_GT(downloaded, 0u);
+    EXPECT_FALSE(data.closedByServer());
+    EXPECT_FALSE(download.hasReply());
+    SharedLibraryFixture::write(movie, library->video);
+}
+
+// Downloads far larger than the sockets' buffers: one session never opens its data connection,
+// one reads a byte a second, one takes 256 KiB a second (a slow WiFi link). Two newcomers come
+// while all three are under way: the two that move almost nothing give way to them, with replies
+// that say so, and the third keeps its place.
+TEST_F(FtpServerTest, SessionsThatMoveAlmostNothingGiveWayToNewcomersAndADownloadAtAClientsPaceNever)
+{
+    platform::VirtualClock clock;
+    FtpServer::Limits limits;
+    limits.maxSessions = 3;
+    // The first newcomer, idle once greeted, keeps its place from the second.
+    limits.idleGrace = 600;
+    start(limits);
+    const auto ftpPort = server->portNumber();
+    fs::path movie = documents / "Videos/3/original.mov";
+    fs::resize_file(movie, 1024 * 1024 * 1024);
+    Session neverConnects("127.0.0.2", ftpPort);
+    Session byteASecond("127.0.0.3", ftpPort);
+    Session steady("127.0.0.4", ftpPort);
+    for (auto* session : { &neverConnects, &byteASecond, &steady })
+        EXPECT_EQ(session->reply(), greeting);
+    EXPECT_EQ(neverConnects.command("EPSV").substr(0, 4), "229 ");
+    EXPECT_EQ(neverConnects.command("RETR /Videos/3.mov").substr(0, 4), "150 ");
+    LoopbackPeer slowData = byteASecond.startDownload("127.0.0.3");
+    LoopbackPeer steadyData = steady.startDownload("127.0.0.4");
+    platform::RunLoop::main().runFor(1);
+    std::vector<Session> newcomers;
+    for (const char* from : { "127.0.0.8", "127.0.0.9" })
+        newcomers.emplace_back(from, ftpPort);
+    auto greeted = [&] {
+        return std::all_of(newcomers.begin(), newcomers.end(), [](Session& newcomer) { return newcomer.hasReply(); });
+    };
+    std::size_t steadyTook = 0;
+    for (int second = 0; second < 10 && !greeted(); ++second) {
+        slowData.take(1);
+        steadyTook += steadyData.take(256 * 1024);
+        platform::RunLoop::main().runFor(1);
+    }
+    for (auto& newcomer : newcomers)
+        EXPECT_EQ(newcomer.reply(), greeting);
+    const std::string gaveWay
+        = "421 Closing this session, which has moved almost nothing for a while, to make room for another.";
+    for (auto* session : { &neverConnects, &byteASecond }) {
+        EXPECT_EQ(session->reply(), "426 Connection closed; transfer aborted.");
+        EXPECT_EQ(session->reply(), gaveWay);
+    }
+    EXPECT_GT(steadyTook, 256u * 1024);
+    steadyData.take(256 * 1024);
+    EXPECT_FALSE(steadyData.closedByServer());
+    EXPECT_FALSE(steady.hasReply());
+    SharedLibraryFixture::write(movie, library->video);
+}
+
+// Downloads whose clients read nothing, each sent by a thread of its own blocked on the client:
+// every newcomer takes the place of the one stalled longest, and the server stops with the last
+// ones still under way. The fixture checks that nothing is left open.
+TEST_F(FtpServerTest, StalledDownloadsGiveWayInTurnAndTheServerStopsWithSomeUnderWay)
+{
+    platform::VirtualClock clock;
+    FtpServer::Limits limits;
+    limits.maxSessions = 4;
+    start(limits);
+    const auto ftpPort = server->portNumber();
+    fs::path movie = documents / "Videos/3/original.mov";
+    fs::resize_file(movie, 1024 * 1024 * 1024);
+    std::vector<Session> sessions;
+    std::vector<LoopbackPeer> downloads;
+    for (int n = 0; n < 16; ++n) {
+        const std::string from = "127.0.0." + std::to_string(10 + n % 8);
+        sessions.emplace_back(from, ftpPort);
+        for (int second = 0; second < 10 && !sessions.back().hasReply(); ++second)
+            platform::RunLoop::main().runFor(1);
+        ASSERT_EQ(sessions.back().reply(), greeting) << n;
+        downloads.push_back(sessions.back().startDownload(from));
+    }
+    server->stopFtpServer();
+    const std::string gaveWay
+        = "421 Closing this session, which has moved almost nothing for a while, to make room for another.";
+    std::size_t told = 0;
+    for (auto& session : sessions) {
+        if (session.reply() == "426 Connection closed; transfer aborted.") {
+            EXPECT_EQ(session.reply(), gaveWay);
+            ++told;
+        }
+    }
+    EXPECT_EQ(told, sessions.size() - limits.maxSessions);
+    SharedLibraryFixture::write(movie, library->video);
+    // The fixture counts the descriptors of a running server.
+    start({});
 }
 
 // A crowd from many addresses that each start a command and stop: the first of them hold every
@@ -457,25 +581,29 @@ print(received, download_f.readline().decode().rstrip())
 // newcomer keeps its session however long its client takes to send a command.
 TEST_F(FtpServerTest, HalfSentCommandsGiveWayToANewcomer)
 {
+    platform::VirtualClock clock;
     FtpServer::Limits limits;
     limits.maxSessions = 4;
     limits.maxSessionsPerAddress = 2;
-    limits.lineGrace = 1;
     limits.idleGrace = 600;
+    // Here only a line that does not come whole makes a session give way.
+    limits.stall.window = 600;
     start(limits);
-    std::string output = script("crowd.py", R"(
-crowd = []
-for n in range(20):
-    s, f = session('127.0.0.%d' % (10 + n // 2))
-    s.sendall(b'NOOP')
-    crowd.append(s)
-newcomer, newcomer_f = session('127.0.0.2')
-served = select.select([newcomer], [], [], 30)[0]
-print(newcomer_f.readline().decode().rstrip() if served else 'not served')
-newcomer.sendall(b'NOOP\r\n')
-print(newcomer_f.readline().decode().rstrip() if served else '')
-)");
-    EXPECT_EQ(output, "220 OsslyFTP server ready.\n200 NOOP command successful.\n");
+    const auto ftpPort = server->portNumber();
+    std::vector<LoopbackPeer> crowd;
+    for (int n = 0; n < 20; ++n) {
+        crowd.emplace_back("127.0.0." + std::to_string(10 + n / 2), ftpPort);
+        crowd.back().send("NOOP");
+    }
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == limits.maxSessions; }));
+    Session newcomer("127.0.0.2", ftpPort);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->waitingCount() == 17; }));
+    platform::RunLoop::main().runFor(limits.lineGrace / 2);
+    EXPECT_FALSE(newcomer.hasReply());
+    platform::RunLoop::main().runFor(limits.lineGrace);
+    EXPECT_EQ(newcomer.reply(), greeting);
+    platform::RunLoop::main().runFor(limits.lineGrace);
+    EXPECT_EQ(newcomer.command("NOOP"), "200 NOOP command successful.");
 }
 
 // A session that has just answered is not idle yet, however many wait: its client's next command
@@ -485,6 +613,7 @@ TEST_F(FtpServerTest, AJustAnsweredSessionKeepsItsPlaceWhileOthersWait)
     FtpServer::Limits limits;
     limits.maxSessions = 1;
     limits.idleGrace = 600;
+    limits.stall.window = 600;
     start(limits);
     std::string output = script("wait.py", R"(
 s, f = session('127.0.0.2')

@@ -346,8 +346,8 @@ TEST_F(HTTPConnectionTest, OneGreedyAddressLeavesRoomForOthers)
 }
 
 // Every idle connection here has been idle for a second at least, and the head under way for
-// longer than the others.
-TEST_F(HTTPConnectionTest, TheLongestIdleGivesWayToANewcomerAndAReplyUnderWayNever)
+// longer than the others; the reply under way has not stood still long enough to give way.
+TEST_F(HTTPConnectionTest, TheLongestIdleGivesWayToANewcomerBeforeAReplyUnderWay)
 {
     platform::VirtualClock clock;
     clients::HTTPServer::Limits limits;
@@ -400,6 +400,51 @@ TEST_F(HTTPConnectionTest, TheLongestIdleGivesWayToANewcomerAndAReplyUnderWayNev
     HTTPReply whole = HTTPReply::parse(wire);
     EXPECT_EQ(whole.status, 200);
     EXPECT_EQ(whole.body.size(), size);
+}
+
+// Replies far larger than the sockets' buffers: one client takes a byte a second, one takes
+// nothing, one takes 256 KiB a second (a slow WiFi link). Two newcomers come while all three are
+// under way: the two that move almost nothing give way to them, the third keeps its place.
+TEST_F(HTTPConnectionTest, RepliesThatMoveAlmostNothingGiveWayToNewcomersAndOneAtAClientsPaceNever)
+{
+    platform::VirtualClock clock;
+    clients::HTTPServer::Limits limits;
+    limits.maxConnections = 3;
+    startServer(limits);
+    writeFile(root / "big.bin", "");
+    fs::resize_file(root / "big.bin", 1024 * 1024 * 1024);
+    const std::string bigRequest = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    LoopbackPeer byteASecond("127.0.0.2", port);
+    LoopbackPeer nothing("127.0.0.3", port);
+    LoopbackPeer steady("127.0.0.4", port);
+    for (auto* peer : { &byteASecond, &nothing, &steady })
+        peer->send(bigRequest);
+    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server->connectionCount() == 3; }));
+    platform::RunLoop::main().runFor(1);
+    std::vector<LoopbackPeer> newcomers;
+    for (const char* from : { "127.0.0.8", "127.0.0.9" }) {
+        newcomers.emplace_back(from, port);
+        newcomers.back().send("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    auto answered = [&] {
+        return std::all_of(newcomers.begin(), newcomers.end(),
+            [](LoopbackPeer& peer) { return HTTPReply::complete(peer.received()); });
+    };
+    std::size_t steadyTook = 0;
+    for (int second = 0; second < 10 && !answered(); ++second) {
+        byteASecond.take(1);
+        steadyTook += steady.take(256 * 1024);
+        platform::RunLoop::main().runFor(1);
+    }
+    ASSERT_TRUE(answered());
+    for (auto& newcomer : newcomers) {
+        std::string wire = newcomer.received();
+        EXPECT_EQ(HTTPReply::parse(wire).status, 200);
+    }
+    EXPECT_GT(steadyTook, 256u * 1024);
+    steady.take(256 * 1024);
+    EXPECT_FALSE(steady.closedByServer());
+    EXPECT_EQ(server->connectionCount(), 3u);
 }
 
 TEST_F(HTTPConnectionTest, AtTheCapABusyConnectionStaysOpenUntilANewcomerQueuesUp)
