@@ -200,9 +200,12 @@ TEST(WebLayoutBoundsTest, TextDeepInTablesShowsAsFarAsTheBudgetGoes)
         work *= 3;
     // The elements and words before the paragraphs take a little of the budget.
     const auto fit = WebLayoutBounds::maximumWork / (work * 201);
-    for (const std::string table : { "<table><tr><td>", "<table style='x:\"'><tr style='x:\"'><td style='x:\"'>" }) {
-        SCOPED_TRACE(table);
-        const auto inTables = container.layOut(repeated(table, static_cast<int>(limit)) + paragraphs);
+    // Plain, and with a string left open in the style of each table, row, cell and paragraph.
+    for (const std::string style : { "", " style='x:\"'" }) {
+        SCOPED_TRACE(style);
+        const auto table = "<table" + style + "><tr" + style + "><td" + style + ">";
+        const auto inTables = container.layOut(repeated(table, static_cast<int>(limit))
+            + repeated("<p" + style + ">" + repeated("word ", 100) + "</p>", 100));
         ASSERT_TRUE(inTables);
         const auto displays = displaysOf(*inTables, "p");
         const auto shown = static_cast<std::size_t>(std::count(displays.begin(), displays.end(), litehtml::display_block));
