@@ -14,9 +14,11 @@ output. Pages:
   /hostile/NAME          pages that try the view's limits (nested, longline, bigpicture, endlesscss,
                          filepicture, importself, importpair, styleimport, importchain, neverends,
                          stalls, deepstyle, deeplink, titles, ampersands, reopened, tables,
-                         opentables, numbered, opennumbered, attributes, open, deep); open
-                         (20,000) and deep (800,000, a 4 MB page) are a red block, 17 KB of
-                         comment and <div> never closed, as many as ?count= says
+                         opentables, numbered, opennumbered, attributes, quoted, quotedimportant,
+                         inlineblocks, colspans, colspancells, bigstart, floats, open, deep); floats
+                         are 10 x 10 floats, 20,000 or as many as ?count= says; open (20,000) and
+                         deep (800,000, a 4 MB page) are a red block, 17 KB of comment and <div>
+                         never closed, as many as ?count= says
   /css/NAME              the style sheets those pages import: self.css imports itself, pair-a.css
                          and pair-b.css each other, chain-N.css chain-(N+1).css without end;
                          deep.css nests its blocks 3,000 deep
@@ -89,6 +91,13 @@ def open_elements(count):
             + b"x" * 17000 + b"-->" + b"<div>" * count)
 
 
+def floats(count):
+    """`count` 10 x 10 floats, left and right in turn, all in one formatting context."""
+    return (b"<html><body><p>Shown</p>" + b"".join(
+        b"<div style='float:%s;width:10px;height:10px;background:#%s'></div>"
+        % ((b"left", b"336699") if i % 2 == 0 else (b"right", b"993366")) for i in range(count)) + b"</body></html>")
+
+
 HOSTILE = {
     "nested": lambda: ("<html><body>" + "<div>" * 10000 + "deep" + "</div>" * 10000 + "</body></html>").encode(),
     "longline": lambda: ("<html><body><p>" + "x" * (4 * 1024 * 1024 - 64) + "</p></body></html>").encode(),
@@ -113,6 +122,21 @@ HOSTILE = {
     "numbered": lambda: b"<html><body><ol>" + b"<li>x</li>" * 30000 + b"</ol></body></html>",
     "opennumbered": lambda: b"<html><body><ol>" + b"<li>x" * 30000,
     "attributes": lambda: b"<html><body>" + (b"<p " + b" ".join(b"a%d=v%d" % (i, i) for i in range(64)) + b">x</p>") * 5000,
+    # Tables in tables, each part leaving a string open in its style attribute, or asking to stay a table.
+    "quoted": lambda: (b"<html><body>" + b"<table style='x:\"'><tr style='x:\"'><td style='x:\"'>" * 12
+                       + b"<p>deep</p>" + b"</td></tr></table>" * 12),
+    "quotedimportant": lambda: (b"<html><body>" + b"<table style='display:table !important;x:\"'><tr><td>" * 24
+                                + b"<p>deep</p>" + b"</td></tr></table>" * 24),
+    # Boxes sized to fit their content, each laid out more than once, nested.
+    "inlineblocks": lambda: (b"<html><body>" + b"<div style='display:inline-block'>a " * 40 + b"<p>x</p>"
+                             + b"</div>" * 40 + b"</body></html>"),
+    # Cells spanning as many columns as they may, and more.
+    "colspans": lambda: b"<html><body><p>Shown</p><table><tr>" + b"<td colspan=65534>x</td>" * 200 + b"</tr></table>",
+    "colspancells": lambda: (b"<html><body><p>Shown</p><table><tr>" + b"<td colspan=1000>x</td>" * 8000
+                             + b"</tr></table>"),
+    # A list's numbers past the largest 32-bit integer, and a start that does not fit in one.
+    "bigstart": lambda: (b"<html><body><ol start=2147483647><li>a<li>b</ol>"
+                         b"<ol start=99999999999><li>c<li>d</ol></body></html>"),
 }
 
 # Lines of accented letters and of the quotes, dashes and signs that windows-1252 keeps at 0x80-0x9F.
@@ -222,6 +246,9 @@ class WebHandler(StandInHandler):
         if path in ("/hostile/open", "/hostile/deep"):
             count = urllib.parse.parse_qs(url.query).get("count", ["20000" if path == "/hostile/open" else "800000"])
             return self.reply(200, open_elements(int(count[0])), TYPES[".html"])
+        if path == "/hostile/floats":
+            count = urllib.parse.parse_qs(url.query).get("count", ["20000"])
+            return self.reply(200, floats(int(count[0])), TYPES[".html"])
         if path.startswith("/hostile/") and path[9:] in HOSTILE:
             return self.reply(200, HOSTILE[path[9:]](), TYPES[".html"])
         if path == "/login.html":

@@ -28,7 +28,15 @@ void WebRootElement::parse_styles(bool isReparse)
     litehtml::html_tag::parse_styles(isReparse);
     // A parse of the root alone leaves the rest of the tree as it was shaped.
     if (!isReparse)
-        WebLayoutBounds::shape(*this);
+        shape_ = WebLayoutBounds::shape(*this);
+}
+
+bool WebRootElement::find_styles_changes(litehtml::position::vector& redrawBoxes, int x, int y)
+{
+    const bool changed = litehtml::html_tag::find_styles_changes(redrawBoxes, x, y);
+    if (changed)
+        WebLayoutBounds::reshape(shape_);
+    return changed;
 }
 
 }

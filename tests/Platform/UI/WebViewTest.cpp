@@ -497,6 +497,16 @@ TEST_F(WebViewTest, HostilePagesEndInBoundedTimeAndMemory)
         { "opennumbered", "li", false, false, "/product.html" },
         // What the parse may do is counted, not timed: a slow machine shows it too.
         { "attributes", "p" },
+        // Tables deep in tables, whatever their style attributes say or leave open.
+        { "quoted", "p", false, false, "/product.html" },
+        { "quotedimportant", "p", false, false, "/product.html" },
+        // Boxes sized to fit, deep in one another; 20,000 floats; cells spanning 65,534 columns.
+        { "inlineblocks", "p", false, false, "/product.html" },
+        { "floats", "p", false, false, "/product.html" },
+        { "colspans", "p", false, false, "/product.html" },
+        { "colspancells", "p", false, false, "/product.html" },
+        // Numbers past the largest 32-bit integer.
+        { "bigstart", "li", false, false, "/product.html" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
