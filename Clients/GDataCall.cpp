@@ -26,20 +26,16 @@ GDataCall::GDataCall(Completion completion, Progress progress)
 
 void GDataCall::cancel()
 {
-    // Taken out under the lock and let go outside it: what they hold may end with them.
-    std::shared_ptr<platform::URLConnection> connection;
-    Completion completion;
-    Progress progress;
-    std::shared_ptr<GDataCall> self;
-    {
-        std::lock_guard lock(mutex_);
-        connection = std::exchange(connection_, nullptr);
-        completion = std::exchange(completion_, nullptr);
-        progress = std::exchange(progress_, nullptr);
-        self = std::exchange(self_, nullptr);
-    }
-    if (connection)
-        connection->cancel();
+    const Held held = letGo();
+    if (held.connection)
+        held.connection->cancel();
+}
+
+GDataCall::Held GDataCall::letGo()
+{
+    std::lock_guard lock(mutex_);
+    return Held { std::exchange(self_, nullptr), std::exchange(completion_, nullptr),
+        std::exchange(progress_, nullptr), std::exchange(connection_, nullptr) };
 }
 
 void GDataCall::connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponse& response)
@@ -88,17 +84,7 @@ void GDataCall::connectionDidFailWithError(platform::URLConnection&, const platf
 
 void GDataCall::finish(std::optional<GDataAnswer> answer, std::optional<GDataError> error)
 {
-    std::shared_ptr<GDataCall> keep;
-    Completion completion;
-    std::shared_ptr<platform::URLConnection> connection;
-    Progress progress;
-    {
-        std::lock_guard lock(mutex_);
-        keep = std::exchange(self_, nullptr);
-        completion = std::exchange(completion_, nullptr);
-        connection = std::exchange(connection_, nullptr);
-        progress = std::exchange(progress_, nullptr);
-    }
-    if (completion)
-        completion(std::move(answer), std::move(error));
+    const Held held = letGo();
+    if (held.completion)
+        held.completion(std::move(answer), std::move(error));
 }

@@ -56,7 +56,17 @@ public:
     void connectionDidFailWithError(platform::URLConnection&, const platform::URLError& error) override;
 
 private:
+    // What the call holds, taken out under the lock and let go outside it: what they hold may end
+    // with them. The call itself goes last, after what it held.
+    struct Held {
+        std::shared_ptr<GDataCall> self;
+        Completion completion;
+        Progress progress;
+        std::shared_ptr<platform::URLConnection> connection;
+    };
+
     void finish(std::optional<GDataAnswer> answer, std::optional<GDataError> error);
+    Held letGo();
 
     // Guards what a cancel from another thread takes away; the answer is the starting thread's alone.
     std::mutex mutex_;

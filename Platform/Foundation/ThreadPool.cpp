@@ -11,6 +11,14 @@
 namespace platform {
 
 struct ThreadPool::State {
+    // Spelled out, since not every compiler the fuzzers use builds an aggregate from parentheses.
+    State(std::string name, int maximum, std::chrono::duration<double> idle)
+        : threadName(std::move(name))
+        , maximumThreads(maximum)
+        , idleTime(idle)
+    {
+    }
+
     std::string threadName;
     int maximumThreads;
     std::chrono::duration<double> idleTime;
