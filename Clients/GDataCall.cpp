@@ -34,8 +34,8 @@ void GDataCall::cancel()
 GDataCall::Held GDataCall::letGo()
 {
     std::lock_guard lock(mutex_);
-    return Held { std::exchange(self_, nullptr), std::exchange(completion_, nullptr),
-        std::exchange(progress_, nullptr), std::exchange(connection_, nullptr) };
+    return Held { std::exchange(self_, nullptr), std::exchange(completion_, nullptr), std::exchange(progress_, nullptr),
+        std::exchange(connection_, nullptr) };
 }
 
 void GDataCall::connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponse& response)

@@ -29,7 +29,10 @@ public:
     platform::Clock::TimePoint stalledFrom(std::uint64_t total, platform::Clock::TimePoint now) const;
 
 private:
-    bool hasMovedEnough(std::uint64_t total) const { return total >= markTotal_ && total - markTotal_ >= limits_.bytes; }
+    bool hasMovedEnough(std::uint64_t total) const
+    {
+        return total >= markTotal_ && total - markTotal_ >= limits_.bytes;
+    }
 
     StallLimits limits_;
     // When the total last reached `bytes` beyond the mark before, and what it was then.

@@ -51,8 +51,7 @@ bool isXMLCharacter(char32_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
-template<typename Accept>
-bool everyCharacter(std::string_view text, Accept accept)
+template <typename Accept> bool everyCharacter(std::string_view text, Accept accept)
 {
     std::size_t at = 0;
     while (at < text.size()) {

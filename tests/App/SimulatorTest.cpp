@@ -467,7 +467,13 @@ TEST_F(SimulatorTest, TextTheSettingsFileCannotHoldIsRefusedAndTheNextLaunchKeep
     ASSERT_TRUE(run("setting TimerLimit 7"));
     ASSERT_TRUE(run("setting Password Secret-1"));
     ASSERT_TRUE(run("setting TwitterConsumerKey key-1"));
-    for (const std::string text : { "a\xFF" "b", "a\x80" "b", "\xC0\xAF", "\xED\xA0\x80", "a\xE2\x82", "a\x01" "b",
+    for (const std::string text : { "a\xFF"
+                                    "b",
+             "a\x80"
+             "b",
+             "\xC0\xAF", "\xED\xA0\x80", "a\xE2\x82",
+             "a\x01"
+             "b",
              "\xEF\xBF\xBE" }) {
         SCOPED_TRACE(testing::PrintToString(text));
         for (const char* key : { "CopyrightText", "TwitterConsumerKey", "Password" })

@@ -192,7 +192,8 @@ struct PacedRead {
 
 // Takes at most `look` bytes from `peer` at each look, pausing between looks, until `size` bytes
 // came or the connection ended.
-PacedRead readWithPauses(asio::ip::tcp::socket& peer, std::size_t size, std::size_t look, std::chrono::milliseconds pause)
+PacedRead readWithPauses(
+    asio::ip::tcp::socket& peer, std::size_t size, std::size_t look, std::chrono::milliseconds pause)
 {
     PacedRead read;
     std::vector<char> buffer(look);
@@ -289,7 +290,8 @@ TEST_P(AsyncSocketFileTest, AWriteTimesOutOnlyWhenThePeerStopsTakingBytes)
     ASSERT_EQ(::setsockopt(sender.nativeHandle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
     sender.writeFile({ clients::FileDescriptor::openForReading(path), 0, size }, timeout, 5);
     auto reader = std::async(std::launch::async, [&] { return readWithPauses(peer, size, look, pause); });
-    ASSERT_TRUE(pelmo::test::runMainUntil([&] { return server.written.size() == 1 || server.willDisconnect > 0; }, 120));
+    ASSERT_TRUE(
+        pelmo::test::runMainUntil([&] { return server.written.size() == 1 || server.willDisconnect > 0; }, 120));
     const PacedRead read = reader.get();
     if (server.willDisconnect > 0) {
         // Only a peer that took nothing for the whole time-out may be cut off; a machine busy

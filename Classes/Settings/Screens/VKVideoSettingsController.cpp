@@ -61,7 +61,8 @@ void VKVideoSettingsController::viewDidLoad()
 
 void VKVideoSettingsController::viewWillAppear(bool)
 {
-    mTimeLapseIntervalLabel_->setText(VKSettingsRows::decimal(static_cast<float>(VKSettingValues::boundedDecimal(Key::TimeLapseDurationKey))));
+    mTimeLapseIntervalLabel_->setText(
+        VKSettingsRows::decimal(static_cast<float>(VKSettingValues::boundedDecimal(Key::TimeLapseDurationKey))));
 }
 
 void VKVideoSettingsController::toggleAudioCaptureMode(platform::Control&)

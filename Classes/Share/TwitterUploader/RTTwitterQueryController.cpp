@@ -83,7 +83,8 @@ void RTTwitterQueryController::storeCachedTwitterOAuthDataForUsername(const std:
 {
     if (!VKSettingValues::storeText(VKSettingsKeys::TAT, data))
         return; // The engine keeps the sign-in for this run; the next one asks again.
-    (void)platform::UserDefaults::standard().synchronize(); // kept in memory for this run even when the file could not be written
+    (void)platform::UserDefaults::standard()
+        .synchronize(); // kept in memory for this run even when the file could not be written
 }
 
 std::optional<std::string> RTTwitterQueryController::cachedTwitterOAuthDataForUsername(const std::string&)

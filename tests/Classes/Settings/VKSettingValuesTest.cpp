@@ -81,12 +81,20 @@ TEST_F(VKSettingValuesTest, TextIsKeptOnlyWhenItsRangeTakesIt)
         { Key::CopyrightText, std::string(100, 'x'), true },
         { Key::CopyrightText, "\xC2\xA9 " + std::string(98, 'x'), true },
         { Key::CopyrightText, std::string(101, 'x'), false },
-        { Key::CopyrightText, "a\xFF" "b", false },
-        { Key::TAT, "a\x80" "b", false },
-        { Key::TAT, "a\xE2\x82", false },
-        { Key::YTUsername, "\xEF\xBF\xBF", false },
+        { Key::CopyrightText,
+            "a\xFF"
+            "b",
+            false },
+        { Key::TAT,
+            "a\x80"
+            "b",
+            false },
+        { Key::TAT, "a\xE2\x82", false }, { Key::YTUsername, "\xEF\xBF\xBF", false },
         { Key::YTUserPassword, std::string(1025, 'x'), false },
-        { Key::TwitterConsumerKey, "a\xFF" "b", false },
+        { Key::TwitterConsumerKey,
+            "a\xFF"
+            "b",
+            false },
         { Key::ProductPageURL, "https://example.com/\xC0\xAF", false },
         { Key::Password, "plain", false }, // kept only as its hash, by VKLockPassword
     };

@@ -231,8 +231,12 @@ TEST_F(SettingsScreensTest, TheCopyrightFieldKeepsOnlyWhatTheSettingCommandTakes
     const std::pair<std::string, bool> typed[] = {
         { std::string(100, 'x'), true },
         { std::string(101, 'y'), false },
-        { "a\x01" "b", false },
-        { "a\xFF" "b", false },
+        { "a\x01"
+          "b",
+            false },
+        { "a\xFF"
+          "b",
+            false },
         { "\xEF\xBF\xBE", false },
         { "\xC2\xA9 Ann", true },
     };

@@ -120,8 +120,12 @@ TEST_F(VKLockSettingsControllerTest, APasswordTheSettingCommandRefusesIsRefusedH
 {
     const std::pair<std::string, bool> typed[] = {
         { std::string(65, 'p'), false },
-        { "a\xFF" "b", false },
-        { "a\x01" "b", false },
+        { "a\xFF"
+          "b",
+            false },
+        { "a\x01"
+          "b",
+            false },
         { std::string(64, 'p'), true },
     };
     for (const auto& [password, kept] : typed) {
